@@ -1,0 +1,42 @@
+#pragma once
+
+#include "engine/app_clock.h"
+
+#include <QDateTime>
+#include <QPointer>
+#include <QTimeZone>
+
+#include <map>
+
+// A clock that stands still until a test moves it; timers fire in order of
+// their due time as the clock passes them. Installed for its lifetime.
+class FakeClock final : public ClockSource {
+public:
+    explicit FakeClock(const QDateTime& start, const QTimeZone& zone = QTimeZone::utc());
+    ~FakeClock() override;
+
+    qint64 nowMs() const override { return _nowMs; }
+    QTimeZone zone() const override { return _zone; }
+    quint64 startTimer(qint64 delayMs, QObject* context, std::function<void()> fire) override;
+    void cancelTimer(quint64 id) override;
+
+    // Moves time forward, firing every timer that falls due on the way.
+    void advanceMs(qint64 ms);
+    void advanceSeconds(qint64 s) { advanceMs(s * 1000); }
+    // Jumps to an instant (forwards fires timers on the way; backwards fires nothing).
+    void setNow(const QDateTime& instant);
+    void setZone(const QTimeZone& zone) { _zone = zone; }
+    int pendingTimers() const { return static_cast<int>(_timers.size()); }
+
+private:
+    struct Timer {
+        qint64 dueMs;
+        QPointer<QObject> context;
+        bool hadContext;
+        std::function<void()> fire;
+    };
+    qint64 _nowMs;
+    QTimeZone _zone;
+    quint64 _nextId = 0;
+    std::map<quint64, Timer> _timers;
+};

@@ -1,0 +1,24 @@
+#include "support/test_env.h"
+
+#include "platform/paths/app_paths.h"
+
+#include <QDir>
+
+void TestEnv::installDefaults(const QString& home)
+{
+    AppPaths::overrideRoot(home + QStringLiteral("/app"));
+}
+
+QString TestEnv::fixture(const QString& relative)
+{
+    return QStringLiteral(VELUNOR_TEST_FIXTURES) + QLatin1Char('/') + relative;
+}
+
+QString TestEnv::outputDir(const QString& sub)
+{
+    const QString dir = QStringLiteral(VELUNOR_TEST_OUTPUT) + QLatin1Char('/') + sub;
+    QDir().mkpath(dir);
+    return dir;
+}
+
+QString TestEnv::sourceDir() { return QStringLiteral(VELUNOR_SOURCE_DIR); }
