@@ -1,0 +1,154 @@
+#include "app/service_locator.h"
+
+#include <cxxabi.h>
+
+#include <array>
+#include <cstdlib>
+
+ServiceLocator sl;
+
+namespace {
+
+bool g_dependenciesRegistered = false;
+
+QString typeName(std::type_index type)
+{
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+    const QString name = QString::fromUtf8(status == 0 && demangled ? demangled : type.name());
+    std::free(demangled);
+    return name;
+}
+
+QString describe(std::type_index type, const QString& instanceName)
+{
+    return instanceName.isEmpty() ? typeName(type) : QStringLiteral("%1 named \"%2\"").arg(typeName(type), instanceName);
+}
+
+// One function per row of the registry's table, in table order. Each fills in
+// its registration when the service it names lands in the tree.
+void registerLibraryDiscoveryRepository() {}
+void registerQuranReadingLocalStorage() {}
+void registerQuranReadingRepository() {}
+void registerTasbihLocalStorage() {}
+void registerTasbihRepository() {}
+void registerIqamahLocalStorage() {}
+void registerIqamahRepository() {}
+void registerBookmarkLocalStorage() {}
+void registerBookmarkRepository() {}
+void registerCycleLocalStorage() {}
+void registerCycleTrackingRepository() {}
+void registerTravelModeLocalStorage() {}
+void registerTravelModeRepository() {}
+void registerNearbyMasjidsRepository() {}
+void registerCommunityRepository() {}
+void registerBuddyRepository() {}
+void registerFamilyRepository() {}
+void registerPrayerTimesRepository() {}
+void registerPrayerWindowRepository() {}
+void registerAutoLocationRepository() {}
+void registerPermissionRepository() {}
+void registerStreakRepository() {}
+void registerActivityTrackerRepository() {}
+void registerAchievementNotificationRepository() {}
+void registerNotificationSettingsRepository() {}
+void registerIcsBusyTimeSource() {}
+void registerSmartReminderRepository() {}
+void registerQuranFontLoader() {}
+void registerQuranReferenceService() {}
+void registerQuranTafsirService() {}
+void registerQuranAudioPlayer() {}
+void registerDuasPack() {}
+void registerQuranPack() {}
+void registerDuaRepository() {}
+void registerQuranRepository() {}
+
+constexpr std::array kRegistrations = {
+    &registerLibraryDiscoveryRepository,
+    &registerQuranReadingLocalStorage,
+    &registerQuranReadingRepository,
+    &registerTasbihLocalStorage,
+    &registerTasbihRepository,
+    &registerIqamahLocalStorage,
+    &registerIqamahRepository,
+    &registerBookmarkLocalStorage,
+    &registerBookmarkRepository,
+    &registerCycleLocalStorage,
+    &registerCycleTrackingRepository,
+    &registerTravelModeLocalStorage,
+    &registerTravelModeRepository,
+    &registerNearbyMasjidsRepository,
+    &registerCommunityRepository,
+    &registerBuddyRepository,
+    &registerFamilyRepository,
+    &registerPrayerTimesRepository,
+    &registerPrayerWindowRepository,
+    &registerAutoLocationRepository,
+    &registerPermissionRepository,
+    &registerStreakRepository,
+    &registerActivityTrackerRepository,
+    &registerAchievementNotificationRepository,
+    &registerNotificationSettingsRepository,
+    &registerIcsBusyTimeSource,
+    &registerSmartReminderRepository,
+    &registerQuranFontLoader,
+    &registerQuranReferenceService,
+    &registerQuranTafsirService,
+    &registerQuranAudioPlayer,
+    &registerDuasPack,
+    &registerQuranPack,
+    &registerDuaRepository,
+    &registerQuranRepository,
+};
+
+} // namespace
+
+void ServiceLocator::_register(std::type_index type, const QString& instanceName, Kind kind, Creator creator)
+{
+    const Key key{type, instanceName};
+    if (_entries.count(key))
+        throw ServiceLocatorError(QStringLiteral("%1 is already registered").arg(describe(type, instanceName)).toStdString());
+    _entries.emplace(key, Entry{kind, std::move(creator), nullptr, false});
+}
+
+std::shared_ptr<void> ServiceLocator::_get(std::type_index type, const QString& instanceName)
+{
+    const auto found = _entries.find(Key{type, instanceName});
+    if (found == _entries.end())
+        throw ServiceLocatorError(QStringLiteral("%1 is not registered").arg(describe(type, instanceName)).toStdString());
+    Entry& entry = found->second;
+    if (entry.kind == Kind::LazySingleton && entry.instance)
+        return entry.instance;
+    // A creator that asks for its own service would recurse without end.
+    if (entry.creating)
+        throw ServiceLocatorError(QStringLiteral("%1 depends on itself").arg(describe(type, instanceName)).toStdString());
+    entry.creating = true;
+    std::shared_ptr<void> instance;
+    try {
+        instance = entry.creator();
+    } catch (...) {
+        entry.creating = false;
+        throw;
+    }
+    entry.creating = false;
+    if (!instance)
+        throw ServiceLocatorError(QStringLiteral("The creator of %1 returned nothing").arg(describe(type, instanceName)).toStdString());
+    if (entry.kind == Kind::LazySingleton)
+        entry.instance = instance;
+    return instance;
+}
+
+void ServiceLocator::resetForTesting()
+{
+    _entries.clear();
+    g_dependenciesRegistered = false;
+}
+
+void registerDependencies()
+{
+    if (g_dependenciesRegistered)
+        throw ServiceLocatorError("The services are already registered");
+    g_dependenciesRegistered = true;
+    for (const auto registration : kRegistrations)
+        registration();
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+
+// The fixed date formats of storage keys and stored times, and the one way to
+// format a date-time with a date pattern (English, wall-clock fields as given).
+class AppFormatters {
+public:
+    // "yyyy-MM-dd" of the date-time's own calendar day (no zone conversion).
+    static QString date(const QDateTime& t);
+    static QString date(QDate day);
+    // "yyyy-MM-dd'T'HH:mm" of the date-time's own wall-clock fields.
+    static QString isoDateTime(const QDateTime& t);
+
+    // Formats `t`'s wall-clock fields (no zone conversion) with a date pattern
+    // such as "h:mm a" or "EEEE, d MMMM y", in English.
+    static QString pattern(const QDateTime& t, const QString& datePattern);
+};
