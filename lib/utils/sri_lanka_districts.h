@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+#include <span>
+
+struct SriLankaDistrictPoint {
+    const char* name;
+    double latitude;
+    double longitude;
+};
+
+// The 28 district points, in table order; their names are the `user_city`
+// values in Sri Lanka and the `city_name` keys of `city_zone_map`.
+std::span<const SriLankaDistrictPoint> sriLankaDistrictPoints();
+
+// Name of the nearest district point; ties keep the earlier entry, and a point
+// whose distances are all undefined answers the first entry.
+QString nearestSriLankaDistrict(double latitude, double longitude);
