@@ -1,0 +1,150 @@
+#include "data/repositories/notification_settings_repository.h"
+
+#include "platform/paths/app_paths.h"
+#include "platform/preferences/preferences.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+namespace {
+
+const QString voiceKey = QStringLiteral("azan_voice");
+const QString customFileKey = QStringLiteral("azan_custom_filename");
+const QString channelVersionKey = QStringLiteral("azan_channel_version");
+
+// The sound formats a custom call to prayer may have; the extension becomes part
+// of a file name, so nothing else from the chosen file's name is used.
+const QSet<QString> soundExtensions{QStringLiteral("wav"),  QStringLiteral("aiff"), QStringLiteral("aif"),
+                                    QStringLiteral("caf"),  QStringLiteral("mp3"),  QStringLiteral("m4a"),
+                                    QStringLiteral("aac"),  QStringLiteral("ogg"),  QStringLiteral("oga"),
+                                    QStringLiteral("opus"), QStringLiteral("flac")};
+const QSet<QString> applePlayable{QStringLiteral("wav"), QStringLiteral("aiff"), QStringLiteral("aif"),
+                                  QStringLiteral("caf")};
+
+QString soundKey(const QString& prayer) { return QStringLiteral("notification_sound_") + prayer.toLower(); }
+
+Preferences& prefs() { return Preferences::instance(); }
+
+} // namespace
+
+const QString NotificationSettingsRepository::iosSoundWarning = QStringLiteral(
+    "iOS needs a .wav or .aiff file to play a custom sound - this file may fall back to the default notification sound on iPhone.");
+
+QCoro::Task<QString> NotificationSettingsRepository::getSoundSetting(QString prayer)
+{
+    co_return prefs().getString(soundKey(prayer), QStringLiteral("azan"));
+}
+
+QCoro::Task<> NotificationSettingsRepository::setSoundSetting(QString prayer, QString value)
+{
+    prefs().setString(soundKey(prayer), value);
+    co_return;
+}
+
+QCoro::Task<QList<QPair<QString, QString>>> NotificationSettingsRepository::getAllSettings()
+{
+    QList<QPair<QString, QString>> all;
+    for (const char* prayer : {"fajr", "dhuhr", "asr", "maghrib", "isha"})
+        all.append({QLatin1String(prayer), co_await getSoundSetting(QLatin1String(prayer))});
+    co_return all;
+}
+
+QCoro::Task<QString> NotificationSettingsRepository::getAzanVoice()
+{
+    co_return prefs().getString(voiceKey, QStringLiteral("default"));
+}
+
+QCoro::Task<std::optional<QString>> NotificationSettingsRepository::getCustomAzanFilename()
+{
+    co_return prefs().getString(customFileKey);
+}
+
+QCoro::Task<int> NotificationSettingsRepository::getAzanChannelVersion()
+{
+    co_return static_cast<int>(prefs().getInt(channelVersionKey, 1));
+}
+
+QCoro::Task<QString> NotificationSettingsRepository::getAzanChannelId()
+{
+    co_return QStringLiteral("channel_azan_v%1").arg(co_await getAzanChannelVersion());
+}
+
+QCoro::Task<int> NotificationSettingsRepository::_bumpChannelVersion()
+{
+    const int next = static_cast<int>(prefs().getInt(channelVersionKey, 1)) + 1;
+    prefs().setInt(channelVersionKey, next);
+    co_return next;
+}
+
+QString NotificationSettingsRepository::_customAzanDirectory()
+{
+    return AppPaths::support() + QStringLiteral("/azan_sounds");
+}
+
+QCoro::Task<std::optional<QString>> NotificationSettingsRepository::setCustomAzanFile(QString filePath)
+{
+    const QString extension = QFileInfo(filePath).suffix().toLower();
+    if (!soundExtensions.contains(extension))
+        throw AzanFileError("not a sound file: " + filePath.toStdString());
+    const QString directory = _customAzanDirectory();
+    if (!QDir().mkpath(directory))
+        throw AzanFileError("cannot create " + directory.toStdString());
+    const QString name = QStringLiteral("custom_azan.") + extension;
+    const QString target = directory + QLatin1Char('/') + name;
+    if (QFile::exists(target) && !QFile::remove(target))
+        throw AzanFileError("cannot replace " + target.toStdString());
+    if (!QFile::copy(filePath, target))
+        throw AzanFileError("cannot copy " + filePath.toStdString());
+
+    prefs().setString(customFileKey, name);
+    prefs().setString(voiceKey, QStringLiteral("custom"));
+    co_await _bumpChannelVersion();
+    if (applePlayable.contains(extension))
+        co_return std::nullopt;
+    co_return iosSoundWarning;
+}
+
+QCoro::Task<> NotificationSettingsRepository::resetToDefaultAzan()
+{
+    prefs().setString(voiceKey, QStringLiteral("default"));
+    co_await _bumpChannelVersion();
+}
+
+QCoro::Task<bool> NotificationSettingsRepository::isSunnahReminderEnabled()
+{
+    co_return prefs().getBool(QStringLiteral("notif_sunnah_reminder_enabled"), true);
+}
+QCoro::Task<bool> NotificationSettingsRepository::isQadha30mWarningEnabled()
+{
+    co_return prefs().getBool(QStringLiteral("notif_qadha_30m_enabled"), true);
+}
+QCoro::Task<bool> NotificationSettingsRepository::isQadha10mWarningEnabled()
+{
+    co_return prefs().getBool(QStringLiteral("notif_qadha_10m_enabled"), true);
+}
+QCoro::Task<bool> NotificationSettingsRepository::isMidnightWarningEnabled()
+{
+    co_return prefs().getBool(QStringLiteral("notif_midnight_warning_enabled"), true);
+}
+QCoro::Task<> NotificationSettingsRepository::setSunnahReminderEnabled(bool on)
+{
+    prefs().setBool(QStringLiteral("notif_sunnah_reminder_enabled"), on);
+    co_return;
+}
+QCoro::Task<> NotificationSettingsRepository::setQadha30mWarningEnabled(bool on)
+{
+    prefs().setBool(QStringLiteral("notif_qadha_30m_enabled"), on);
+    co_return;
+}
+QCoro::Task<> NotificationSettingsRepository::setQadha10mWarningEnabled(bool on)
+{
+    prefs().setBool(QStringLiteral("notif_qadha_10m_enabled"), on);
+    co_return;
+}
+QCoro::Task<> NotificationSettingsRepository::setMidnightWarningEnabled(bool on)
+{
+    prefs().setBool(QStringLiteral("notif_midnight_warning_enabled"), on);
+    co_return;
+}

@@ -1,0 +1,85 @@
+#include "data/services/desktop_reminder_plan.h"
+
+#include "utils/prayer_utils.h"
+
+#include <QHash>
+
+namespace {
+
+constexpr qint64 afterPrayerSecs = 20 * 60;
+constexpr qint64 thirtyMinutesSecs = 30 * 60;
+constexpr qint64 tenMinutesSecs = 10 * 60;
+
+QString displayName(const DesktopPrayerTime& prayer)
+{
+    return PrayerUtils::getPrayerDisplayName(prayer.name, prayer.time);
+}
+
+void appendWarningPair(QList<DesktopReminder>& out, const QString& keyPrefix, const QDateTime& deadline,
+                       const QString& label, const QString& body30, const QString& body10)
+{
+    out.append({keyPrefix + QStringLiteral("_30"), deadline.addSecs(-thirtyMinutesSecs),
+                QStringLiteral("Upcoming: %1 in 30m").arg(label), body30, false});
+    out.append({keyPrefix + QStringLiteral("_10"), deadline.addSecs(-tenMinutesSecs),
+                QStringLiteral("Upcoming: %1 in 10m").arg(label), body10, false});
+}
+
+void appendMidnightPair(QList<DesktopReminder>& out, const QString& keyPrefix, const QDateTime& midnight)
+{
+    appendWarningPair(out, keyPrefix, midnight, QStringLiteral("Islamic Midnight"),
+                      QStringLiteral("Please pray Isha before Islamic midnight!"),
+                      QStringLiteral("Pray Isha now - only 10 minutes left until Islamic midnight."));
+}
+
+} // namespace
+
+QDateTime islamicMidnightBetween(const QDateTime& maghrib, const QDateTime& followingFajr)
+{
+    const qint64 spanMs = maghrib.msecsTo(followingFajr);
+    return maghrib.addMSecs(spanMs / 2);
+}
+
+QList<DesktopReminder> planDesktopReminders(const QList<DesktopPrayerTime>& prayerTimes,
+                                            const std::optional<QDateTime>& sunrise,
+                                            const DesktopReminderPlanOptions& options)
+{
+    QHash<QString, QDateTime> byName;
+    for (const auto& prayer : prayerTimes)
+        byName.insert(prayer.name, prayer.time);
+
+    QList<DesktopReminder> reminders;
+    for (const auto& prayer : prayerTimes) {
+        reminders.append({prayer.name + QStringLiteral("_after"), prayer.time.addSecs(afterPrayerSecs),
+                          QStringLiteral("Have you prayed %1?").arg(displayName(prayer)),
+                          QStringLiteral("The best deed is prayer on time. Take a moment while there is still time."),
+                          false});
+    }
+
+    for (qsizetype i = 0; i + 1 < prayerTimes.size(); ++i) {
+        const auto& current = prayerTimes[i];
+        const auto& next = prayerTimes[i + 1];
+        QDateTime deadline;
+        QString label;
+        if (next.name == QLatin1String("Dhuhr")) {
+            if (!sunrise)
+                continue;
+            deadline = *sunrise;
+            label = QStringLiteral("Sunrise");
+        } else {
+            deadline = next.time;
+            label = next.name;
+        }
+        const QString shown = displayName(current);
+        appendWarningPair(reminders, current.name, deadline, label,
+                          QStringLiteral("Please pray %1 before it becomes Qada!").arg(shown),
+                          QStringLiteral("Don't miss %1! Only 10 minutes left.").arg(shown));
+    }
+
+    if (options.yesterdayMaghrib && byName.contains(QStringLiteral("Fajr")))
+        appendMidnightPair(reminders, QStringLiteral("Isha_previous"),
+                           islamicMidnightBetween(*options.yesterdayMaghrib, byName.value(QStringLiteral("Fajr"))));
+    if (options.tomorrowFajr && byName.contains(QStringLiteral("Maghrib")))
+        appendMidnightPair(reminders, QStringLiteral("Isha"),
+                           islamicMidnightBetween(byName.value(QStringLiteral("Maghrib")), *options.tomorrowFajr));
+    return reminders;
+}

@@ -1,0 +1,471 @@
+#include "data/services/notification_service.h"
+
+#include "data/services/app_log.h"
+#include "data/services/crash_reporter.h"
+#include "data/services/mac_azan_service.h"
+#include "engine/app_clock.h"
+#include "engine/guarded_zone.h"
+#include "platform/notifications/freedesktop_notification_presenter.h"
+#include "platform/notifications/local_notification_scheduler.h"
+#include "platform/preferences/preferences.h"
+#include "utils/app_formatters.h"
+#include "utils/iso_time.h"
+#include "utils/prayer_utils.h"
+
+#include <QJsonDocument>
+#include <QObject>
+
+#include <coroutine>
+#include <utility>
+#include <vector>
+
+namespace {
+
+const QString snoozesKey = QStringLiteral("smart_reminder_snoozes");
+const QString alertChannel = QStringLiteral("channel_alerts_v1");
+const QString prayedAction = QStringLiteral("followup_prayed");
+const QString snoozeAction = QStringLiteral("followup_snooze");
+
+// Runs of the desktop schedule wait here while another run is in progress.
+class RunGate {
+public:
+    bool busy = false;
+    quint64 generation = 0;
+
+    struct Wait {
+        RunGate* gate;
+        bool await_ready() const noexcept { return !gate->busy; }
+        void await_suspend(std::coroutine_handle<> waiter) { gate->_waiters.push_back(waiter); }
+        void await_resume() const noexcept {}
+    };
+    Wait untilOpen() { return Wait{this}; }
+
+    void open()
+    {
+        busy = false;
+        auto waiters = std::exchange(_waiters, {});
+        for (auto waiter : waiters)
+            waiter.resume();
+    }
+
+private:
+    std::vector<std::coroutine_handle<>> _waiters;
+};
+
+struct State {
+    std::shared_ptr<LocalNotifications> plugin;
+    bool initialized = false;
+    QTimeZone localZone = QTimeZone::utc();
+    NotificationServiceHooks hooks;
+    RunGate* desktopRuns = new RunGate;
+};
+
+State& state()
+{
+    static State s;
+    return s;
+}
+
+QString orNull(const QString& text) { return text.isEmpty() ? QStringLiteral("null") : text; }
+
+
+bool reminderSwitch(const QString& key, const DesktopReminderSettings& settings)
+{
+    if (key.endsWith(QLatin1String("_after")))
+        return settings.sunnahReminder;
+    if (key.startsWith(QLatin1String("Isha")))
+        return settings.midnightWarning;
+    if (key.endsWith(QLatin1String("_30")))
+        return settings.qadha30mWarning;
+    return settings.qadha10mWarning;
+}
+
+NotificationRequest requestFor(int id, const QString& title, const QString& body, const QDateTime& when,
+                               const NotificationDetails& details)
+{
+    NotificationRequest request;
+    request.id = id;
+    request.title = title;
+    request.body = body;
+    request.when = when.toTimeZone(NotificationService::localZone());
+    request.presentAlert = details.presentAlert;
+    request.playSound = details.playSound;
+    return request;
+}
+
+QCoro::Task<> runDesktopSchedule(quint64 generation, QList<DesktopPrayerTime> prayerTimes,
+                                 QList<DesktopReminder> reminders)
+{
+    auto& plugin = NotificationService::plugin();
+    for (int id = NotificationService::desktopAlertFirstId; id <= NotificationService::desktopAlertLastId; ++id)
+        co_await plugin.cancel(id);
+    for (int id = NotificationService::followUpFirstId; id <= NotificationService::followUpLastId; ++id)
+        co_await plugin.cancel(id);
+
+    if (!Preferences::instance().getBool(QStringLiteral("notifications_enabled"), false))
+        co_return;
+
+    const WindowsAlertSound sound = WindowsPrayerNotificationService::savedSound();
+    const NotificationDetails prayerDetails = NotificationService::_macPrayerDetails(sound);
+    const NotificationDetails reminderDetails{true, sound != WindowsAlertSound::silent};
+    const QDateTime now = AppClock::now();
+    const auto superseded = [generation] { return state().desktopRuns->generation != generation; };
+
+    int counter = NotificationService::desktopAlertFirstId;
+    for (const auto& prayer : prayerTimes) {
+        const int id = counter++;
+        if (prayer.time <= now || !WindowsPrayerNotificationService::isPrayerEnabled(prayer.name))
+            continue;
+        const QString name = PrayerUtils::getPrayerDisplayName(prayer.name, prayer.time);
+        if (superseded())
+            co_return;
+        co_await plugin.zonedSchedule(requestFor(id, QStringLiteral("Time for %1").arg(name),
+                                                 QStringLiteral("It is now time for %1 prayer").arg(name),
+                                                 prayer.time, prayerDetails));
+    }
+
+    const DesktopReminderSettings settings = DesktopReminderSettings::load();
+    int followUpCounter = NotificationService::followUpFirstId;
+    for (const auto& reminder : reminders) {
+        int id = 0;
+        if (reminder.isFollowUp) {
+            if (reminder.time <= now || followUpCounter > NotificationService::followUpLastId)
+                continue;
+            id = followUpCounter++;
+        } else {
+            id = counter++;
+            if (!reminderSwitch(reminder.key, settings) || reminder.time <= now)
+                continue;
+        }
+        if (superseded())
+            co_return;
+        co_await plugin.zonedSchedule(requestFor(id, reminder.title, reminder.body, reminder.time, reminderDetails));
+    }
+}
+
+} // namespace
+
+LocalNotifications& NotificationService::plugin()
+{
+    auto& s = state();
+    if (!s.plugin)
+        s.plugin = std::make_shared<LocalNotificationScheduler>(std::make_shared<FreedesktopNotificationPresenter>());
+    return *s.plugin;
+}
+
+void NotificationService::setPlugin(std::shared_ptr<LocalNotifications> plugin) { state().plugin = std::move(plugin); }
+void NotificationService::setHooks(NotificationServiceHooks hooks) { state().hooks = std::move(hooks); }
+bool NotificationService::isInitialized() { return state().initialized; }
+QTimeZone NotificationService::localZone() { return state().localZone; }
+
+void NotificationService::resetForTesting()
+{
+    auto& s = state();
+    s.plugin.reset();
+    s.initialized = false;
+    s.localZone = QTimeZone::utc();
+    s.hooks = {};
+    s.desktopRuns->busy = false;
+    s.desktopRuns->generation = 0;
+}
+
+QCoro::Task<> NotificationService::init()
+{
+    auto& s = state();
+    if (s.initialized) {
+        consolePrint(QStringLiteral("⏭️ NotificationService already initialized, skipping..."));
+        co_return;
+    }
+    const QByteArray zoneName = AppClock::zone().id();
+    const QTimeZone zone = zoneName.isEmpty() ? QTimeZone() : QTimeZone(zoneName);
+    s.localZone = zone.isValid() ? zone : QTimeZone::utc();
+
+    const NotificationAction prayed{prayedAction, QStringLiteral("I've prayed"), true};
+    const NotificationAction snooze{snoozeAction, QStringLiteral("Remind me in 10 min"), true};
+    QList<NotificationCategory> categories{
+        {QStringLiteral("follow_up_category"), {prayed, snooze}},
+        {QStringLiteral("follow_up_soft_category"), {prayed}},
+    };
+    co_await plugin().initialize(std::move(categories), [](const NotificationResponse& response) {
+        detached(_onNotificationResponse(response), QStringLiteral("notification response"));
+    });
+    s.initialized = true;
+    consolePrint(QStringLiteral("✅ NotificationService fully initialized"));
+    detached(_handleLaunchResponse(), QStringLiteral("launch notification check"));
+}
+
+NotificationDetails NotificationService::_macPrayerDetails(WindowsAlertSound sound)
+{
+    return NotificationDetails{true, sound == WindowsAlertSound::system};
+}
+
+QCoro::Task<> NotificationService::scheduleMacDesktopAlerts(QList<DesktopPrayerTime> prayerTimes,
+                                                            QList<DesktopReminder> reminders)
+{
+    co_await init();
+    RunGate* gate = state().desktopRuns;
+    const quint64 generation = ++gate->generation;
+    while (gate->busy)
+        co_await gate->untilOpen();
+    // A newer run started while this one waited; it rebuilds the whole schedule.
+    if (gate->generation != generation)
+        co_return;
+    gate->busy = true;
+    std::exception_ptr failure;
+    try {
+        co_await runDesktopSchedule(generation, std::move(prayerTimes), std::move(reminders));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    gate->open();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+QCoro::Task<> NotificationService::showMacTestAlert()
+{
+    if (!Preferences::instance().getBool(QStringLiteral("notifications_enabled"), false))
+        throw NotificationStateError("Prayer notifications are not active yet.");
+    co_await init();
+    const WindowsAlertSound sound = WindowsPrayerNotificationService::savedSound();
+    NotificationRequest request = requestFor(desktopTestAlertId, QStringLiteral("Velunor test alert"),
+                                             QStringLiteral("Prayer notifications are ready."), AppClock::now(),
+                                             _macPrayerDetails(sound));
+    co_await plugin().show(std::move(request));
+    if (sound == WindowsAlertSound::shortAzan)
+        co_await MacAzanService::instance().play();
+}
+
+QCoro::Task<bool> NotificationService::requestMacOSPermissions()
+{
+    auto& scheduler = plugin();
+    if (!scheduler.hasDesktopSide()) {
+        CrashReporter::log(QStringLiteral("⚠️ requestMacOSPermissions: macOS plugin not available"));
+        co_return false;
+    }
+    const std::optional<bool> result = co_await scheduler.requestPermissions(true, true, true);
+    consolePrint(QStringLiteral("🔔 macOS notification permission request result: %1")
+                     .arg(result ? (*result ? QStringLiteral("true") : QStringLiteral("false")) : QStringLiteral("null")));
+    co_return result.value_or(false);
+}
+
+QCoro::Task<> NotificationService::_handleLaunchResponse()
+{
+    try {
+        const NotificationLaunchDetails details = co_await plugin().launchDetails();
+        consolePrint(QStringLiteral("📅 Launch details: launchedByNotification=%1 action=%2 payload=%3")
+                         .arg(details.launchedByNotification ? QStringLiteral("true") : QStringLiteral("false"),
+                              details.response ? orNull(details.response->actionId) : QStringLiteral("null"),
+                              details.response ? orNull(details.response->payload) : QStringLiteral("null")));
+        if (details.launchedByNotification && details.response)
+            co_await _onNotificationResponse(*details.response);
+    } catch (const std::exception& error) {
+        consolePrint(QStringLiteral("⚠️ Launch notification check failed: %1").arg(QString::fromUtf8(error.what())));
+    }
+}
+
+QCoro::Task<> NotificationService::_onNotificationResponse(NotificationResponse response)
+{
+    consolePrint(QStringLiteral("📅 Notification response: action=%1 payload=%2")
+                     .arg(orNull(response.actionId), orNull(response.payload)));
+    if (!response.payload.startsWith(QLatin1String("followup:")) || response.actionId.isEmpty())
+        co_return;
+    const QStringList parts = response.payload.split(QLatin1Char(':'));
+    if (parts.size() != 3)
+        co_return;
+    const QDate date = QDate::fromString(parts[2], QStringLiteral("yyyy-MM-dd"));
+    if (!date.isValid())
+        co_return;
+    const QString prayer = parts[1];
+
+    try {
+        if (response.actionId == prayedAction) {
+            const auto& hooks = state().hooks;
+            if (!hooks.markPrayerCompleted)
+                throw std::runtime_error("Prayer marking is not available");
+            co_await hooks.markPrayerCompleted(prayer);
+            co_await cancelPrayerNotifications(prayer, date);
+            if (hooks.syncToWidget)
+                co_await hooks.syncToWidget();
+        } else if (response.actionId == snoozeAction) {
+            co_await _snoozeFollowUp(prayer, date);
+        }
+    } catch (const std::exception& error) {
+        consolePrint(QStringLiteral("⚠️ Follow-up action \"%1\" failed: %2")
+                         .arg(response.actionId, QString::fromUtf8(error.what())));
+    }
+}
+
+QCoro::Task<> NotificationService::_scheduleSingleNotification(int id, QString title, QString body,
+                                                               QDateTime scheduledDate, QString channelId,
+                                                               QString payload, QList<NotificationAction>,
+                                                               QString iosCategoryId)
+{
+    NotificationRequest request = requestFor(id, title, body, scheduledDate, NotificationDetails{true, true});
+    if (channelId.startsWith(QLatin1String("channel_azan_v"))) {
+        const auto& prefs = Preferences::instance();
+        const auto custom = prefs.getString(QStringLiteral("azan_custom_filename"));
+        request.soundName = prefs.getString(QStringLiteral("azan_voice"), QStringLiteral("default")) == QLatin1String("custom")
+                                && custom
+                            ? *custom
+                            : QStringLiteral("azan.aiff");
+    }
+    request.categoryId = iosCategoryId;
+    request.payload = payload;
+    co_await plugin().zonedSchedule(std::move(request));
+}
+
+int NotificationService::_getPrayerBaseId(const QString& prayer, QDate date)
+{
+    static const QHash<QString, int> prayerSlots{{QStringLiteral("fajr"), 10}, {QStringLiteral("dhuhr"), 20},
+                                           {QStringLiteral("asr"), 30},  {QStringLiteral("maghrib"), 40},
+                                           {QStringLiteral("isha"), 50}};
+    return date.year() * 1000000 + date.month() * 10000 + date.day() * 100 + prayerSlots.value(prayer.toLower(), 90);
+}
+
+QCoro::Task<> NotificationService::cancelPrayerNotifications(QString prayer, QDate date)
+{
+    consolePrint(QStringLiteral("🔕 Cancelling alerts for completed prayer: %1").arg(prayer));
+    auto& scheduler = plugin();
+    const int base = _getPrayerBaseId(prayer, date);
+    for (int offset : {1, 2, 3})
+        co_await scheduler.cancel(base + offset);
+
+    static const QHash<QString, QString> nextPrayer{{QStringLiteral("fajr"), QStringLiteral("dhuhr")},
+                                                    {QStringLiteral("dhuhr"), QStringLiteral("asr")},
+                                                    {QStringLiteral("asr"), QStringLiteral("maghrib")},
+                                                    {QStringLiteral("maghrib"), QStringLiteral("isha")},
+                                                    {QStringLiteral("isha"), QStringLiteral("fajr")}};
+    const QString lower = prayer.toLower();
+    if (nextPrayer.contains(lower)) {
+        const QString next = nextPrayer.value(lower);
+        const QDate nextDate = lower == QLatin1String("isha") ? date.addDays(1) : date;
+        consolePrint(QStringLiteral("🔕 Smart Cancel: Removing Qada warnings attached to %1").arg(next));
+        const int nextBase = _getPrayerBaseId(next, nextDate);
+        co_await scheduler.cancel(nextBase + 2);
+        co_await scheduler.cancel(nextBase + 3);
+    }
+
+    consolePrint(QStringLiteral("📋 --- REMAINING PENDING NOTIFICATIONS ---"));
+    const auto pending = co_await scheduler.pendingNotificationRequests();
+    for (const auto& p : pending)
+        consolePrint(QStringLiteral("ID: %1 | Title: %2").arg(p.id).arg(p.title));
+    consolePrint(QString(42, QLatin1Char('-')));
+}
+
+QCoro::Task<> NotificationService::cancelFollowUps(QString prayer)
+{
+    const QDateTime now = AppClock::now();
+    auto& scheduler = plugin();
+    for (const QDate date : {now.date(), now.addSecs(-24 * 3600).date()}) {
+        const int base = _getPrayerBaseId(prayer, date);
+        co_await scheduler.cancel(base + 6);
+        co_await scheduler.cancel(base + 7);
+    }
+    _forgetSnoozes(prayer);
+}
+
+QCoro::Task<> NotificationService::requestExactAlarms()
+{
+    // Desktop notifications need no exact-alarm permission.
+    co_return;
+}
+
+QCoro::Task<> NotificationService::_snoozeFollowUp(QString prayer, QDate date)
+{
+    const auto& hooks = state().hooks;
+    const QDateTime now = AppClock::now();
+    std::optional<QDateTime> deadline;
+    if (hooks.prayerWindowEnd)
+        deadline = co_await hooks.prayerWindowEnd(prayer);
+    if (prayer == QLatin1String("Isha") && hooks.islamicMidnight) {
+        if (const auto midnight = co_await hooks.islamicMidnight(now))
+            deadline = midnight;
+    }
+    const QDateTime remindAt = now.addSecs(10 * 60);
+    if (!deadline) {
+        consolePrint(QStringLiteral("📅 Snooze for %1 skipped: no window found").arg(prayer));
+        co_return;
+    }
+    if (!(remindAt < *deadline)) {
+        consolePrint(QStringLiteral("📅 Snooze for %1 skipped: window ends before the reminder").arg(prayer));
+        co_return;
+    }
+    const QString shown = PrayerUtils::getPrayerDisplayName(prayer, date);
+    const QString title = QStringLiteral("Have you prayed %1?").arg(shown);
+    const QString body = QStringLiteral("A reminder, as you asked. %1 ends at %2.")
+                             .arg(shown, AppFormatters::pattern(deadline->toTimeZone(AppClock::zone()),
+                                                                QStringLiteral("h:mm a")));
+    co_await _scheduleSingleNotification(_getPrayerBaseId(prayer, date) + 7, title, body, remindAt, alertChannel,
+                                         QStringLiteral("snoozed:") + prayer);
+
+    auto& prefs = Preferences::instance();
+    QJsonObject snoozes = _readSnoozes(prefs);
+    snoozes.insert(prayer + QLatin1Char(':') + AppFormatters::date(date),
+                   QJsonObject{{QStringLiteral("prayer"), prayer},
+                               {QStringLiteral("date"), AppFormatters::date(date)},
+                               {QStringLiteral("at"), formatLocalMillis(remindAt)},
+                               {QStringLiteral("title"), title},
+                               {QStringLiteral("body"), body}});
+    _writeSnoozes(prefs, snoozes);
+    consolePrint(QStringLiteral("📅 Snooze for %1 set for %2").arg(prayer, formatLocalMillis(remindAt)));
+}
+
+QJsonObject NotificationService::_readSnoozes(const Preferences& preferences)
+{
+    const auto text = preferences.getString(snoozesKey);
+    if (!text)
+        return {};
+    const QJsonDocument doc = QJsonDocument::fromJson(text->toUtf8());
+    return doc.isObject() ? doc.object() : QJsonObject();
+}
+
+void NotificationService::_writeSnoozes(Preferences& preferences, const QJsonObject& snoozes)
+{
+    if (snoozes.isEmpty())
+        preferences.remove(snoozesKey);
+    else
+        preferences.setString(snoozesKey, QString::fromUtf8(QJsonDocument(snoozes).toJson(QJsonDocument::Compact)));
+}
+
+void NotificationService::_forgetSnoozes(const QString& prayer)
+{
+    auto& prefs = Preferences::instance();
+    QJsonObject snoozes = _readSnoozes(prefs);
+    for (const QString& key : snoozes.keys()) {
+        if (snoozes.value(key).toObject().value(QStringLiteral("prayer")).toString() == prayer)
+            snoozes.remove(key);
+    }
+    _writeSnoozes(prefs, snoozes);
+}
+
+void NotificationService::_clearSnoozes() { Preferences::instance().remove(snoozesKey); }
+
+QCoro::Task<> NotificationService::_restoreSnoozes(QDateTime now)
+{
+    auto& prefs = Preferences::instance();
+    const QJsonObject snoozes = _readSnoozes(prefs);
+    if (snoozes.isEmpty())
+        co_return;
+    QJsonObject kept;
+    for (auto it = snoozes.begin(); it != snoozes.end(); ++it) {
+        if (!it.value().isObject())
+            throw std::runtime_error("a snoozed reminder is not an object");
+        const QJsonObject record = it.value().toObject();
+        const auto at = parseIsoDateTime(record.value(QStringLiteral("at")).toString());
+        const QDate date = QDate::fromString(record.value(QStringLiteral("date")).toString(), QStringLiteral("yyyy-MM-dd"));
+        if (!at || !date.isValid() || !(at->time > now))
+            continue;
+        for (const auto* field : {"prayer", "title", "body"}) {
+            if (!record.value(QLatin1String(field)).isString())
+                throw std::runtime_error("a snoozed reminder lacks its texts");
+        }
+        const QString prayer = record.value(QStringLiteral("prayer")).toString();
+        co_await _scheduleSingleNotification(_getPrayerBaseId(prayer, date) + 7,
+                                             record.value(QStringLiteral("title")).toString(),
+                                             record.value(QStringLiteral("body")).toString(), at->time, alertChannel,
+                                             QStringLiteral("snoozed:") + prayer);
+        kept.insert(it.key(), record);
+    }
+    _writeSnoozes(prefs, kept);
+}

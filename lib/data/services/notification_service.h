@@ -1,0 +1,99 @@
+#pragma once
+
+#include "data/services/windows_prayer_notification_service.h"
+#include "domain/models/desktop_prayer_time.h"
+#include "domain/models/desktop_reminder.h"
+#include "platform/notifications/local_notifications.h"
+
+#include <QCoro/QCoroTask>
+#include <QDate>
+#include <QDateTime>
+#include <QJsonObject>
+#include <QList>
+#include <QTimeZone>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+class Preferences;
+
+// Raised when an operation is asked for while notifications are switched off.
+class NotificationStateError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// How one notification is presented.
+struct NotificationDetails {
+    bool presentAlert = true;
+    bool playSound = true;
+
+    bool operator==(const NotificationDetails&) const = default;
+};
+
+// What the response handling and snoozes need from other subsystems. The app
+// frame connects these at start-up; unset, marking fails and no window is known.
+struct NotificationServiceHooks {
+    std::function<QCoro::Task<>(QString prayer)> markPrayerCompleted;
+    std::function<QCoro::Task<>()> syncToWidget;
+    // End of today's window of the prayer, none when it has no window.
+    std::function<QCoro::Task<std::optional<QDateTime>>(QString prayer)> prayerWindowEnd;
+    // Islamic midnight around the reference time, none when no times are stored.
+    std::function<QCoro::Task<std::optional<QDateTime>>(QDateTime reference)> islamicMidnight;
+};
+
+// The process-wide door to the local-notification scheduler.
+class NotificationService {
+public:
+    static constexpr int desktopAlertFirstId = 8000;
+    static constexpr int desktopAlertLastId = 8049;
+    static constexpr int desktopTestAlertId = 8099;
+    static constexpr int followUpFirstId = 8200;
+    static constexpr int followUpLastId = 8259;
+
+    static QCoro::Task<> init();
+    static bool isInitialized();
+    // The zone every scheduled time is expressed in; set by init.
+    static QTimeZone localZone();
+
+    // Desktop alerts: withdraws ids 8000-8049 and 8200-8259, then schedules the
+    // prayer alerts and reminders again. Overlapping runs are serialised: a run
+    // never schedules after a newer run has started.
+    static QCoro::Task<> scheduleMacDesktopAlerts(QList<DesktopPrayerTime> prayerTimes,
+                                                  QList<DesktopReminder> reminders);
+    // Throws NotificationStateError "Prayer notifications are not active yet." when alerts are off.
+    static QCoro::Task<> showMacTestAlert();
+    static QCoro::Task<bool> requestMacOSPermissions();
+    static NotificationDetails _macPrayerDetails(WindowsAlertSound sound);
+
+    // Responses and launch.
+    static QCoro::Task<> _handleLaunchResponse();
+    static QCoro::Task<> _onNotificationResponse(NotificationResponse response);
+
+    // Phone-style requests and ids.
+    static QCoro::Task<> _scheduleSingleNotification(int id, QString title, QString body, QDateTime scheduledDate,
+                                                     QString channelId, QString payload,
+                                                     QList<NotificationAction> androidActions = {},
+                                                     QString iosCategoryId = {});
+    static int _getPrayerBaseId(const QString& prayer, QDate date);
+    static QCoro::Task<> cancelPrayerNotifications(QString prayer, QDate date);
+    static QCoro::Task<> cancelFollowUps(QString prayer);
+    static QCoro::Task<> requestExactAlarms();
+
+    // Snoozed follow-ups, kept under the preference `smart_reminder_snoozes`.
+    static QCoro::Task<> _snoozeFollowUp(QString prayer, QDate date);
+    static QJsonObject _readSnoozes(const Preferences& preferences);
+    static void _writeSnoozes(Preferences& preferences, const QJsonObject& snoozes);
+    static void _forgetSnoozes(const QString& prayer);
+    static void _clearSnoozes();
+    // Throws when a kept record is not a well-formed object.
+    static QCoro::Task<> _restoreSnoozes(QDateTime now);
+
+    // The scheduler; created on first use (the desktop's own) unless set.
+    static LocalNotifications& plugin();
+    static void setPlugin(std::shared_ptr<LocalNotifications> plugin);
+    static void setHooks(NotificationServiceHooks hooks);
+    static void resetForTesting();
+};

@@ -1,0 +1,86 @@
+#include "data/services/windows_prayer_notification_service.h"
+
+#include "platform/preferences/preferences.h"
+
+#include <QStringList>
+
+#include <stdexcept>
+
+namespace {
+
+const QString soundKey = QStringLiteral("windows_alert_sound");
+const QString azanEnabledKey = QStringLiteral("windows_azan_enabled");
+
+QString prayerKey(const QString& name) { return QStringLiteral("windows_alert_") + name; }
+
+} // namespace
+
+QString windowsAlertSoundName(WindowsAlertSound sound)
+{
+    switch (sound) {
+    case WindowsAlertSound::system:
+        return QStringLiteral("system");
+    case WindowsAlertSound::shortAzan:
+        return QStringLiteral("shortAzan");
+    case WindowsAlertSound::silent:
+        return QStringLiteral("silent");
+    }
+    return QStringLiteral("system");
+}
+
+std::optional<WindowsAlertSound> windowsAlertSoundFromName(const QString& name)
+{
+    for (auto sound : {WindowsAlertSound::system, WindowsAlertSound::shortAzan, WindowsAlertSound::silent}) {
+        if (windowsAlertSoundName(sound) == name)
+            return sound;
+    }
+    return std::nullopt;
+}
+
+DesktopReminderSettings DesktopReminderSettings::load()
+{
+    const auto& prefs = Preferences::instance();
+    return DesktopReminderSettings{
+        prefs.getBool(QStringLiteral("notif_sunnah_reminder_enabled"), true),
+        prefs.getBool(QStringLiteral("notif_qadha_30m_enabled"), true),
+        prefs.getBool(QStringLiteral("notif_qadha_10m_enabled"), true),
+        prefs.getBool(QStringLiteral("notif_midnight_warning_enabled"), true),
+    };
+}
+
+WindowsPrayerNotificationService& WindowsPrayerNotificationService::instance()
+{
+    static WindowsPrayerNotificationService service;
+    return service;
+}
+
+WindowsAlertSound WindowsPrayerNotificationService::savedSound()
+{
+    const auto& prefs = Preferences::instance();
+    if (const auto stored = prefs.getString(soundKey)) {
+        if (const auto sound = windowsAlertSoundFromName(*stored))
+            return *sound;
+    }
+    return prefs.getBool(azanEnabledKey, false) ? WindowsAlertSound::shortAzan : WindowsAlertSound::system;
+}
+
+void WindowsPrayerNotificationService::setSound(WindowsAlertSound sound)
+{
+    auto& prefs = Preferences::instance();
+    prefs.setString(soundKey, windowsAlertSoundName(sound));
+    prefs.setBool(azanEnabledKey, sound == WindowsAlertSound::shortAzan);
+}
+
+void WindowsPrayerNotificationService::setPrayerEnabled(const QString& name, bool enabled)
+{
+    static const QStringList prayers{QStringLiteral("Fajr"), QStringLiteral("Dhuhr"), QStringLiteral("Asr"),
+                                     QStringLiteral("Maghrib"), QStringLiteral("Isha")};
+    if (!prayers.contains(name))
+        throw std::invalid_argument(QStringLiteral("Invalid argument (name): %1").arg(name).toStdString());
+    Preferences::instance().setBool(prayerKey(name), enabled);
+}
+
+bool WindowsPrayerNotificationService::isPrayerEnabled(const QString& name)
+{
+    return Preferences::instance().getBool(prayerKey(name), true);
+}
