@@ -40,12 +40,14 @@ PrayerInstantsResult computePrayerInstants(int year, int month, int day, double 
     const SolarTime solarTime(before, today, tomorrow, latitude, longitude);
 
     PrayerInstantsResult result;
-    if (std::isnan(solarTime.sunrise()) || std::isnan(solarTime.sunset())) {
+    const double sunriseHours = solarTime.sunrise();
+    const double sunsetHours = solarTime.sunset();
+    if (std::isnan(sunriseHours) || std::isnan(sunsetHours)) {
         result.failure = PrayerCalculationFailure::NoSunriseOrSunset;
         return result;
     }
-    const SolarTime tomorrowSolarTime(today, tomorrow, afterTomorrow, latitude, longitude);
-    if (std::isnan(tomorrowSolarTime.sunrise())) {
+    const double nextSunriseHours = SolarTime(today, tomorrow, afterTomorrow, latitude, longitude).sunrise();
+    if (std::isnan(nextSunriseHours)) {
         result.failure = PrayerCalculationFailure::NoSunriseNextDay;
         return result;
     }
@@ -56,9 +58,9 @@ PrayerInstantsResult computePrayerInstants(int year, int month, int day, double 
     }
 
     const std::int64_t dayStart = daysFromCivil(year, month, day) * 86400;
-    const std::int64_t sunrise = instantFromHours(dayStart, solarTime.sunrise());
-    const std::int64_t sunset = instantFromHours(dayStart, solarTime.sunset());
-    const std::int64_t nextSunrise = instantFromHours(dayStart + 86400, tomorrowSolarTime.sunrise());
+    const std::int64_t sunrise = instantFromHours(dayStart, sunriseHours);
+    const std::int64_t sunset = instantFromHours(dayStart, sunsetHours);
+    const std::int64_t nextSunrise = instantFromHours(dayStart + 86400, nextSunriseHours);
     const std::int64_t night = nextSunrise - sunset;
 
     const double fajrHours = solarTime.hourAngle(-parameters.fajrAngle, false);

@@ -24,8 +24,12 @@ double meanSolarAnomaly(double T) { return unwindAngle(357.52911 + 35999.05029 *
 double solarEquationOfTheCenter(double T, double M)
 {
     const double m = radians(M);
-    return std::sin(m) * (1.914602 - 0.004817 * T - 0.000014 * T * T)
-        + std::sin(2 * m) * (0.019993 - 0.000101 * T) + std::sin(3 * m) * 0.000289;
+    const double sinM = std::sin(m);
+    const double cosM = std::cos(m);
+    // sin 2M and sin 3M from sin M and cos M: one trigonometric call instead of three.
+    const double sin2M = 2 * sinM * cosM;
+    const double sin3M = sinM * (3 - 4 * sinM * sinM);
+    return sinM * (1.914602 - 0.004817 * T - 0.000014 * T * T) + sin2M * (0.019993 - 0.000101 * T) + sin3M * 0.000289;
 }
 
 double apparentSolarLongitude(double T, double L0)

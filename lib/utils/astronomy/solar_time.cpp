@@ -28,8 +28,6 @@ SolarTime::SolarTime(const SolarCoordinates& previous, const SolarCoordinates& t
     _approximateTransit = astronomy::approximateTransit(longitude, today.apparentSiderealTime, today.rightAscension);
     _transit = astronomy::correctedTransit(_approximateTransit, longitude, today.apparentSiderealTime,
                                            today.rightAscension, previous.rightAscension, next.rightAscension);
-    _sunrise = hourAngle(kRiseSetAltitude, false);
-    _sunset = hourAngle(kRiseSetAltitude, true);
 }
 
 double SolarTime::hourAngle(double altitude, bool afterTransit) const

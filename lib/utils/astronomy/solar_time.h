@@ -16,8 +16,9 @@ public:
               double latitude, double longitude);
 
     double transit() const { return _transit; }
-    double sunrise() const { return _sunrise; }
-    double sunset() const { return _sunset; }
+    // Computed on each call: a caller that only needs one of them pays for one.
+    double sunrise() const { return hourAngle(kRiseSetAltitude, false); }
+    double sunset() const { return hourAngle(kRiseSetAltitude, true); }
 
     // When the sun's centre stands at `altitude` degrees, in the morning or the afternoon.
     double hourAngle(double altitude, bool afterTransit) const;
@@ -34,6 +35,4 @@ private:
     double _longitude;
     double _approximateTransit;
     double _transit;
-    double _sunrise;
-    double _sunset;
 };
