@@ -1,0 +1,43 @@
+#pragma once
+
+#include "platform/backend/cancellation_token.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QUrl>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+
+class QNetworkAccessManager;
+
+struct DownloadOptions {
+    // Bytes received so far and the total (-1 when the server did not say).
+    std::function<void(qint64 received, qint64 total)> onProgress;
+    CancellationToken cancel;
+    // The download fails when no data arrives for this long (app clock time).
+    qint64 inactivityTimeoutMs = 60'000;
+    QList<QPair<QByteArray, QByteArray>> headers;
+};
+
+// Streams a URL into a file. The file appears only when the whole body arrived
+// with a 2xx status; on any failure or cancel nothing is written at `filePath`
+// and a BackendException (kind Network, Timeout, Cancelled or Backend) is thrown.
+class HttpDownloader {
+public:
+    // Uses `network` when given (it must outlive the downloader), else its own.
+    explicit HttpDownloader(QNetworkAccessManager* network = nullptr);
+    ~HttpDownloader();
+    HttpDownloader(const HttpDownloader&) = delete;
+    HttpDownloader& operator=(const HttpDownloader&) = delete;
+
+    // Answers the number of bytes written.
+    QCoro::Task<qint64> download(QUrl url, QString filePath, DownloadOptions options = {});
+
+private:
+    QNetworkAccessManager* _network;
+    bool _ownsNetwork;
+};
