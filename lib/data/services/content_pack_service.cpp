@@ -2,6 +2,7 @@
 
 #include "data/services/app_log.h"
 #include "engine/asset_bundle.h"
+#include "engine/guarded_zone.h"
 #include "platform/backend/backend_client.h"
 #include "platform/backend/http_downloader.h"
 #include "platform/paths/app_paths.h"
@@ -87,17 +88,6 @@ QString sha256Hex(const QString& path)
     if (!hash.addData(&file))
         throw ContentPackError(QStringLiteral("Cannot read %1").arg(path).toStdString());
     return QString::fromLatin1(hash.result().toHex());
-}
-
-QString describe(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
 }
 
 } // namespace
@@ -248,7 +238,7 @@ QCoro::Task<bool> ContentPackService::checkForUpdate()
         co_return co_await _update();
     } catch (...) {
         consolePrint(QStringLiteral("❌ [ContentPack:") + _descriptor.name + QStringLiteral("] update check failed: ")
-            + describe(std::current_exception()));
+            + GuardedZone::describe(std::current_exception()));
         co_return false;
     }
 }
