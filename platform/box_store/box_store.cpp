@@ -105,7 +105,7 @@ struct BoxStore::Impl {
 
     nlohmann::json encode(const QVariant& value) const
     {
-        if (!value.isValid() || value.isNull())
+        if (!value.isValid() || value.metaType().id() == QMetaType::Nullptr)
             return nullptr;
         const QMetaType type = value.metaType();
         if (auto adapter = adaptersByMetaType.find(type.id()); adapter != adaptersByMetaType.end())

@@ -1,6 +1,7 @@
 #include "data/services/crash_reporter.h"
 
 #include "data/services/app_log.h"
+#include "engine/guarded_zone.h"
 
 #include <QtGlobal>
 
@@ -13,6 +14,11 @@ bool g_handlersInstalled = false;
 thread_local bool t_inMessageHandler = false;
 
 QString textOf(const std::exception& error) { return QString::fromUtf8(error.what()); }
+
+QString textOf(const std::exception_ptr& error)
+{
+    return error ? GuardedZone::describe(error) : QStringLiteral("Unknown error");
+}
 
 void onQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
@@ -70,7 +76,7 @@ QCoro::Task<> CrashReporter::recordNonFatal(const std::exception& error, const Q
 
 QCoro::Task<> CrashReporter::recordNonFatal(const std::exception_ptr& error, const QString& stack, const QString& reason)
 {
-    return recordNonFatal(describe(error), stack, reason);
+    return recordNonFatal(textOf(error), stack, reason);
 }
 
 QCoro::Task<> CrashReporter::recordFatal(QString error, QString stack)
@@ -95,7 +101,7 @@ QCoro::Task<> CrashReporter::recordFatal(const std::exception& error, const QStr
 
 QCoro::Task<> CrashReporter::recordFatal(const std::exception_ptr& error, const QString& stack)
 {
-    return recordFatal(describe(error), stack);
+    return recordFatal(textOf(error), stack);
 }
 
 void CrashReporter::installHandlers()
@@ -113,17 +119,4 @@ void CrashReporter::reportWorkerError(const QVariantList& message)
     const QVariant second = message.value(1);
     const QString stack = second.isNull() ? QString() : second.toString();
     recordFatal(error, stack);
-}
-
-QString CrashReporter::describe(const std::exception_ptr& error)
-{
-    if (!error)
-        return QStringLiteral("Unknown error");
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return textOf(e);
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
 }

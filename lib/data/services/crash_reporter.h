@@ -46,7 +46,4 @@ public:
     // An error message of a worker: [error text, stack text]; a missing text
     // reports "Isolate error", a missing stack an empty one.
     static void reportWorkerError(const QVariantList& message);
-
-    // The text of an error: what() of a std::exception, else "Unknown error".
-    static QString describe(const std::exception_ptr& error);
 };
