@@ -278,8 +278,9 @@ BoxStore::BoxStore(const QString& filePath)
     sqlite3_busy_timeout(_impl->db, 5000);
     try {
         _impl->exec("PRAGMA journal_mode=WAL");
-        // FULL: a committed write is on disk before the call returns.
-        _impl->exec("PRAGMA synchronous=FULL");
+        // With WAL, NORMAL keeps every committed write through a killed process;
+        // only a power loss may drop the last commits, and writes stay ~100x cheaper than FULL.
+        _impl->exec("PRAGMA synchronous=NORMAL");
     } catch (...) {
         sqlite3_close(_impl->db);
         _impl->db = nullptr;

@@ -98,8 +98,9 @@ struct Preferences::Impl {
         try {
             if (!readOnly) {
                 exec("PRAGMA journal_mode=WAL");
-                // FULL: a committed write is on disk before the call returns.
-                exec("PRAGMA synchronous=FULL");
+                // With WAL, NORMAL keeps every committed write through a killed process;
+                // only a power loss may drop the last commits, and writes stay ~100x cheaper than FULL.
+                exec("PRAGMA synchronous=NORMAL");
                 exec("CREATE TABLE IF NOT EXISTS preferences (key TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL, value)");
             } else {
                 // Touch the schema so a file that is not a database fails here, not on first read.
