@@ -1,7 +1,6 @@
 #include "data/services/crash_reporter.h"
 
 #include "data/services/app_log.h"
-#include "engine/guarded_zone.h"
 
 #include <QtGlobal>
 
@@ -17,7 +16,15 @@ QString textOf(const std::exception& error) { return QString::fromUtf8(error.wha
 
 QString textOf(const std::exception_ptr& error)
 {
-    return error ? GuardedZone::describe(error) : QStringLiteral("Unknown error");
+    if (!error)
+        return QStringLiteral("Unknown error");
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return textOf(e);
+    } catch (...) {
+        return QStringLiteral("Unknown error");
+    }
 }
 
 void onQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
