@@ -1,5 +1,6 @@
 #include "data/services/notification_service.h"
 
+#include "data/repositories/prayer_window_repository.h"
 #include "data/services/app_log.h"
 #include "data/services/crash_reporter.h"
 #include "data/services/mac_azan_service.h"
@@ -376,10 +377,19 @@ QCoro::Task<> NotificationService::_snoozeFollowUp(QString prayer, QDate date)
     const auto& hooks = state().hooks;
     const QDateTime now = AppClock::now();
     std::optional<QDateTime> deadline;
-    if (hooks.prayerWindowEnd)
+    PrayerWindowRepository windows;
+    if (hooks.prayerWindowEnd) {
         deadline = co_await hooks.prayerWindowEnd(prayer);
-    if (prayer == QLatin1String("Isha") && hooks.islamicMidnight) {
-        if (const auto midnight = co_await hooks.islamicMidnight(now))
+    } else {
+        for (const auto& [name, window] : co_await windows.getAllPrayerWindows()) {
+            if (name == prayer)
+                deadline = window.end;
+        }
+    }
+    if (prayer == QLatin1String("Isha")) {
+        const auto midnight = hooks.islamicMidnight ? co_await hooks.islamicMidnight(now)
+                                                    : co_await windows.calculateIslamicMidnight({.referenceTime = now});
+        if (midnight)
             deadline = midnight;
     }
     const QDateTime remindAt = now.addSecs(10 * 60);

@@ -1,17 +1,7 @@
 #pragma once
 
 #include "domain/models/busy_block.h"
-
-#include <QDateTime>
-#if __has_include("domain/models/prayer_window.h")
 #include "domain/models/prayer_window.h"
-#else
-// Until the prayer-window model lands beside the other models.
-struct PrayerWindow {
-    QDateTime start;
-    QDateTime end;
-};
-#endif
 
 #include <QDate>
 #include <QDateTime>

@@ -61,6 +61,16 @@ IcsBusyTimeSource::IcsBusyTimeSource(std::shared_ptr<CalendarLinkStore> linkStor
 {
 }
 
+std::optional<QUrl> IcsBusyTimeSource::feedUrl(const QString& link, const QStringList& allowedSchemes)
+{
+    QUrl url(link.trimmed(), QUrl::StrictMode);
+    if (url.scheme().compare(QLatin1String("webcal"), Qt::CaseInsensitive) == 0)
+        url.setScheme(QStringLiteral("https"));
+    if (!url.isValid() || url.host().isEmpty() || !allowedSchemes.contains(url.scheme().toLower()))
+        return std::nullopt;
+    return url;
+}
+
 bool IcsBusyTimeSource::hasLink() { return _linkStore->read().has_value(); }
 
 CalendarAccess IcsBusyTimeSource::access()
@@ -88,14 +98,11 @@ QCoro::Task<std::optional<QString>> IcsBusyTimeSource::_currentBody()
     if (_body && _fetchedAtMs && now - *_fetchedAtMs < refreshAfterSecs * 1000)
         co_return _body;
 
-    QUrl url(link->trimmed(), QUrl::StrictMode);
-    if (url.scheme().compare(QLatin1String("webcal"), Qt::CaseInsensitive) == 0)
-        url.setScheme(QStringLiteral("https"));
     std::optional<QString> downloaded;
-    if (!url.isValid() || url.host().isEmpty() || !_allowedSchemes.contains(url.scheme().toLower()))
-        CrashReporter::log(QStringLiteral("📅 calendar link could not be reached (ArgumentError)"));
+    if (const auto url = feedUrl(*link, _allowedSchemes))
+        downloaded = co_await _download(*url);
     else
-        downloaded = co_await _download(url);
+        CrashReporter::log(QStringLiteral("📅 calendar link could not be reached (ArgumentError)"));
 
     if (downloaded && downloaded->contains(QLatin1String("BEGIN:VCALENDAR"))) {
         _body = downloaded;

@@ -4,6 +4,7 @@
 
 #include <QNetworkAccessManager>
 #include <QStringList>
+#include <QUrl>
 
 #include <memory>
 
@@ -20,6 +21,10 @@ public:
     // `allowedSchemes` is {"https"} in the app; tests add "http" for their local server.
     explicit IcsBusyTimeSource(std::shared_ptr<CalendarLinkStore> linkStore = std::make_shared<UnsupportedCalendarLinkStore>(),
                                QStringList allowedSchemes = {QStringLiteral("https")});
+
+    // The address to fetch for a stored link: webcal is read as https; any other
+    // scheme outside `allowedSchemes`, or a link that does not parse, gives none.
+    static std::optional<QUrl> feedUrl(const QString& link, const QStringList& allowedSchemes);
 
     bool hasLink();
     CalendarAccess access() override;
