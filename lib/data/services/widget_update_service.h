@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QMap>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+// The phone home-screen widget store. It has no native side on this platform:
+// the default answers every call with MissingPluginException, which callers
+// catch. Tests install a recording stand-in.
+class HomeWidgetBridge {
+public:
+    virtual ~HomeWidgetBridge() = default;
+    virtual QCoro::Task<> saveWidgetData(QString key, QVariant value) = 0;
+    virtual QCoro::Task<QVariant> getWidgetData(QString key, QVariant defaultValue) = 0;
+    virtual QCoro::Task<> updateWidget(QString providerName) = 0;
+
+    static HomeWidgetBridge& instance();
+    // nullptr restores the default.
+    static void setInstanceForTesting(std::shared_ptr<HomeWidgetBridge> bridge);
+};
+
+// The per-day record of which of the five prayers were marked as prayed (box
+// "prayer_history", one map per day key), and the tasbih values of the widgets.
+class WidgetUpdateService {
+public:
+    static constexpr const char* boxName = "prayer_history";
+    static constexpr const char* legacyPreferenceKey = "prayer_completion_history";
+
+    // Prayer name -> done for the day; all five false when nothing is stored or
+    // on failure. Never fails.
+    static QCoro::Task<QMap<QString, bool>> getPrayerCompletionForDate(QDateTime date);
+    // Marks one prayer on `forDate`'s day (now when none). Never fails.
+    static QCoro::Task<> savePrayerCompletion(QString prayer, bool completed,
+                                              std::optional<QDateTime> forDate = std::nullopt);
+    // Moves the older preference copy into the box once per process.
+    static QCoro::Task<> ensureHistoryMigrated();
+    static QCoro::Task<> updateTasbihWidget(int count, int target);
+
+    // Forgets that the migration ran (each test is a fresh process).
+    static void resetForTesting();
+};

@@ -1,0 +1,55 @@
+#include "ui/features/desktop/services/desktop_window_events.h"
+
+#include "engine/method_channel.h"
+#include "ui/features/desktop/services/menubar_channel.h"
+
+namespace {
+
+bool g_listening = false;
+int g_closed = 0;
+int g_preferencesRequested = 0;
+
+} // namespace
+
+void DesktopWindowEvents::listen()
+{
+    if (g_listening)
+        return;
+    g_listening = true;
+    // A const channel object cannot take a handler; the messenger keeps it by name.
+    MethodChannel(QString::fromLatin1(MenubarChannel::channelName))
+        .setMethodCallHandler([](const MethodCall& call) -> QCoro::Task<EncodableValue> {
+            if (call.method == QLatin1String("windowClosed")) {
+                ++g_closed;
+                closedNotifier().notifyListeners();
+            } else if (call.method == QLatin1String("openPreferences")) {
+                ++g_preferencesRequested;
+                preferencesRequestedNotifier().notifyListeners();
+            }
+            co_return EncodableValue();
+        });
+}
+
+int DesktopWindowEvents::closed() { return g_closed; }
+int DesktopWindowEvents::preferencesRequested() { return g_preferencesRequested; }
+
+ChangeNotifier& DesktopWindowEvents::closedNotifier()
+{
+    static ChangeNotifier* notifier = new ChangeNotifier();
+    return *notifier;
+}
+
+ChangeNotifier& DesktopWindowEvents::preferencesRequestedNotifier()
+{
+    static ChangeNotifier* notifier = new ChangeNotifier();
+    return *notifier;
+}
+
+void DesktopWindowEvents::resetForTesting()
+{
+    if (g_listening)
+        MethodChannel(QString::fromLatin1(MenubarChannel::channelName)).setMethodCallHandler(nullptr);
+    g_listening = false;
+    g_closed = 0;
+    g_preferencesRequested = 0;
+}

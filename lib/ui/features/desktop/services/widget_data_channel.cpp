@@ -1,0 +1,32 @@
+#include "ui/features/desktop/services/widget_data_channel.h"
+
+#include "data/services/crash_reporter.h"
+#include "engine/method_channel.h"
+#include "ui/features/desktop/services/desktop_clock.h"
+
+QCoro::Task<> WidgetDataChannel::save(QMap<QString, QString> data)
+{
+    static const MethodChannel* channel = new MethodChannel(QString::fromLatin1(channelName));
+    EncodableMap arguments;
+    for (auto it = data.cbegin(); it != data.cend(); ++it)
+        arguments.emplace(EncodableValue(it.key()), EncodableValue(it.value()));
+    const QString method = QStringLiteral("save");
+    std::exception_ptr failure;
+    QString reason;
+    try {
+        co_await channel->invokeMethod(method, EncodableValue(std::move(arguments)));
+    } catch (const PlatformException&) {
+        failure = std::current_exception();
+        reason = QStringLiteral("Could not save macOS widget data");
+    } catch (const MissingPluginException&) {
+        failure = std::current_exception();
+        reason = QStringLiteral("macOS widget data channel is unavailable");
+    }
+    if (failure)
+        co_await CrashReporter::recordNonFatal(failure, QString(), reason);
+}
+
+void WidgetDataChannel::connectDesktopClock()
+{
+    DesktopClock::setWidgetDataSave([](QMap<QString, QString> data) { return save(std::move(data)); });
+}

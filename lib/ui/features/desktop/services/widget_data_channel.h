@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QMap>
+#include <QString>
+
+// The one way the library writes the shared widget store: "save" with a map of
+// texts on "com.quillmark.velunor/widget_data".
+class WidgetDataChannel {
+public:
+    static constexpr const char* channelName = "com.quillmark.velunor/widget_data";
+
+    // Completes when the host has answered. A host error or a missing host is
+    // reported as non-fatal and not retried; other failures reach the caller.
+    static QCoro::Task<> save(QMap<QString, QString> data);
+
+    // Routes DesktopClock's clock-format pair through save(); idempotent.
+    static void connectDesktopClock();
+};

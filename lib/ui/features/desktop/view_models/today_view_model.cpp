@@ -1,0 +1,620 @@
+#include "ui/features/desktop/view_models/today_view_model.h"
+
+#include "app/service_locator.h"
+#include "data/repositories/prayer_times_repository.h"
+#include "data/repositories/smart_reminder_repository.h"
+#include "data/services/app_log.h"
+#include "data/services/crash_reporter.h"
+#include "data/services/desktop_follow_ups.h"
+#include "data/services/desktop_reminder_plan.h"
+#include "data/services/mac_azan_service.h"
+#include "data/services/notification_service.h"
+#include "engine/app_clock.h"
+#include "engine/guarded_zone.h"
+#include "platform/preferences/preferences.h"
+#include "ui/features/desktop/services/desktop_clock.h"
+#include "ui/features/desktop/services/widget_data_channel.h"
+#include "ui/features/desktop/view_models/hijri_almanac.h"
+#include "utils/iso_time.h"
+#include "utils/prayer_utils.h"
+
+#include <QGuiApplication>
+#include <QLocale>
+#include <QPointer>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <numbers>
+
+using namespace std::chrono;
+
+namespace {
+
+constexpr std::array<const char*, 5> kPrayerNames{"Fajr", "Dhuhr", "Asr", "Maghrib", "Isha"};
+constexpr std::array<const char*, 5> kPrayerKeys{"fajr", "dhuhr", "asr", "maghrib", "isha"};
+constexpr qint64 kClockJumpMs = 30 * 1000;
+constexpr qint64 kRetryGapMs = 60 * 1000;
+
+QString latin(const char* text) { return QString::fromLatin1(text); }
+
+// Local time of an ISO-8601 text, truncated to the minute; none when it does not parse.
+std::optional<QDateTime> parseInstant(const QString& text)
+{
+    if (text.isNull())
+        return std::nullopt;
+    const auto parsed = parseIsoDateTime(text);
+    if (!parsed)
+        return std::nullopt;
+    const QDateTime& t = parsed->time;
+    return QDateTime(t.date(), QTime(t.time().hour(), t.time().minute()), t.timeZone());
+}
+
+// The first map, in list order, whose entry under `key` is a time on `day`.
+std::optional<QDateTime> instantOn(const QList<PrayerDayRecord>& maps, std::string_view key, QDate day)
+{
+    for (const PrayerDayRecord& map : maps) {
+        const auto t = parseInstant(map.text(key));
+        if (t && t->date() == day)
+            return t;
+    }
+    return std::nullopt;
+}
+
+bool coversLocalDays(const QList<PrayerDayRecord>& maps, QDate today, QDate tomorrow)
+{
+    for (const char* key : kPrayerKeys) {
+        if (!instantOn(maps, key, today) || !instantOn(maps, key, tomorrow))
+            return false;
+    }
+    return true;
+}
+
+QDateTime pick(const QList<PrayerDayRecord>& maps, std::string_view key, QDate day, const PrayerDayRecord& own)
+{
+    if (auto t = instantOn(maps, key, day))
+        return *t;
+    if (auto t = parseInstant(own.text(key)))
+        return *t;
+    throw std::runtime_error(QStringLiteral("Prayer time \"%1\" for %2 is missing or invalid")
+                                 .arg(QString::fromLatin1(key.data(), qsizetype(key.size())), day.toString(Qt::ISODate))
+                                 .toStdString());
+}
+
+QString iso(const std::optional<QDateTime>& t) { return t ? formatLocalMillis(*t) : QString(); }
+
+QCoro::Task<PrayerDayRecord> defaultFetchDay(QString city, QString country, QDate date)
+{
+    co_return co_await sl.get<PrayerTimesRepository>()->fetchDay(std::move(city), std::move(country), date);
+}
+
+QCoro::Task<std::optional<HijriDateInfo>> defaultHijriInfo(QDateTime date, QString country)
+{
+    co_return co_await HijriCacheService::getHijriForDate(date.date(), std::move(country));
+}
+
+QCoro::Task<std::optional<QString>> defaultHijriDate(QDateTime date, QString country)
+{
+    const HijriDateInfo info = co_await HijriCacheService::getHijriForDate(date.date(), std::move(country));
+    co_return QStringLiteral("%1 %2 %3").arg(info.day).arg(info.monthName).arg(info.year);
+}
+
+// Reports a failure of an un-awaited task as non-fatal under `reason`.
+QCoro::Task<> reportingFailure(QCoro::Task<> task, QString reason)
+{
+    std::exception_ptr failure;
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        co_await CrashReporter::recordNonFatal(failure, {}, reason);
+}
+
+const QString kNull = QStringLiteral("null");
+
+// Braced lists stay out of coroutine bodies: GCC 12 miscompiles some of them there.
+QList<QDate> neighbourDays(QDate today) { return {today.addDays(-1), today.addDays(2)}; }
+QMap<QString, QString> hijriDateData(const QString& text) { return {{QStringLiteral("hijri_date"), text}}; }
+
+} // namespace
+
+QString shortDuration(milliseconds duration)
+{
+    const qint64 hours = duration_cast<std::chrono::hours>(duration).count();
+    const qint64 minutes = duration_cast<std::chrono::minutes>(duration).count() % 60;
+    if (hours < 1)
+        return QString::number(minutes) + QLatin1Char('m');
+    return QString::number(hours) + QLatin1String("h ") + QString::number(minutes) + QLatin1Char('m');
+}
+
+QString menubarTitle(MenubarTitleFormat format, const QString& displayName, const QDateTime& nextTime,
+                     milliseconds remaining)
+{
+    switch (format) {
+    case MenubarTitleFormat::nameCountdown:
+        return displayName + QStringLiteral(" \u00B7 ") + shortDuration(remaining);
+    case MenubarTitleFormat::countdown: {
+        const qint64 totalSeconds = duration_cast<seconds>(remaining).count();
+        const qint64 hours = totalSeconds / 3600;
+        // The modulo that is never negative.
+        const qint64 minutes = ((totalSeconds / 60) % 60 + 60) % 60;
+        const qint64 secs = (totalSeconds % 60 + 60) % 60;
+        return QStringLiteral("%1:%2:%3")
+            .arg(hours)
+            .arg(minutes, 2, 10, QLatin1Char('0'))
+            .arg(secs, 2, 10, QLatin1Char('0'));
+    }
+    case MenubarTitleFormat::ring:
+        return shortDuration(remaining);
+    case MenubarTitleFormat::time:
+        return displayName + QLatin1Char(' ') + DesktopClock::time(nextTime);
+    }
+    return shortDuration(remaining);
+}
+
+double ringProgress(const std::optional<QDateTime>& windowStart, const QDateTime& nextTime, const QDateTime& now)
+{
+    if (!windowStart)
+        return 0.0;
+    const qint64 span = windowStart->msecsTo(nextTime) / 1000;
+    if (span <= 0)
+        return 0.0;
+    const qint64 elapsed = std::clamp<qint64>(windowStart->msecsTo(now) / 1000, 0, span);
+    // Whole hundredths in integers: a share of 0.29 must not come out as 0.28.
+    return double(elapsed * 100 / span) / 100.0;
+}
+
+QMap<QString, QString> hijriWidgetData(const std::optional<HijriDateInfo>& hijri, QDate today)
+{
+    QMap<QString, QString> data;
+    if (!hijri) {
+        for (const char* key : {"hijri_day", "hijri_month", "hijri_month_name", "hijri_month_ar", "hijri_year",
+                                "moon_illumination", "moon_waxing", "next_event_title", "next_event_days"})
+            data.insert(latin(key), QString());
+        return data;
+    }
+    const int d = hijri->day;
+    const int m = hijri->month;
+    const QList<AlmanacEvent> upcoming = HijriAlmanac{today, d, m, hijri->year}.upcoming(1);
+    data.insert(QStringLiteral("hijri_day"), QString::number(d));
+    data.insert(QStringLiteral("hijri_month"), QString::number(m));
+    data.insert(QStringLiteral("hijri_year"), QString::number(hijri->year));
+    const bool known = m >= 1 && m <= 12;
+    data.insert(QStringLiteral("hijri_month_name"), known ? hijriMonthName(m) : hijri->monthName);
+    data.insert(QStringLiteral("hijri_month_ar"), known ? arabicHijriMonthNames().at(m - 1) : QString());
+    const double illumination = (1.0 - std::cos(d * 2.0 * std::numbers::pi / 29.53)) / 2.0;
+    data.insert(QStringLiteral("moon_illumination"), QString::number(illumination, 'f', 2));
+    data.insert(QStringLiteral("moon_waxing"), d <= 15 ? QStringLiteral("1") : QStringLiteral("0"));
+    data.insert(QStringLiteral("next_event_title"), upcoming.isEmpty() ? QString() : upcoming.first().title);
+    data.insert(QStringLiteral("next_event_days"),
+                upcoming.isEmpty() ? QString() : QString::number(upcoming.first().daysAway));
+    return data;
+}
+
+TodayViewModel::TodayViewModel(Collaborators collaborators, QObject* parent)
+    : ChangeNotifier(parent), _collab(std::move(collaborators))
+{
+    if (!_collab.now)
+        _collab.now = [] { return AppClock::now(); };
+    if (!_collab.timeZoneSignature)
+        _collab.timeZoneSignature = &TodayViewModel::defaultTimeZoneSignature;
+    if (!_collab.fetchDay)
+        _collab.fetchDay = &defaultFetchDay;
+    if (!_collab.hijriText)
+        _collab.hijriText = &defaultHijriDate;
+    if (!_collab.hijriInfo)
+        _collab.hijriInfo = &defaultHijriInfo;
+    if (!_collab.scheduleAlerts)
+        _collab.scheduleAlerts = &NotificationService::scheduleMacDesktopAlerts;
+    // The clock-format pair goes out on the same channel as the schedule.
+    WidgetDataChannel::connectDesktopClock();
+}
+
+TodayViewModel::~TodayViewModel() { dispose(); }
+
+QString TodayViewModel::defaultTimeZoneSignature(const QDateTime& time)
+{
+    return time.timeZoneAbbreviation() + QLatin1Char('|') + QString::number(time.offsetFromUtc());
+}
+
+bool TodayViewModel::sameDay(const QDateTime& a, const QDateTime& b) { return a.date() == b.date(); }
+
+void TodayViewModel::_startClock()
+{
+    if (!_clockTimer) {
+        _clockTimer = new ClockTicker(1000, this);
+        connect(_clockTimer, &ClockTicker::tick, this, [this] { _onClockTick(false); });
+        _clockTimer->start();
+    }
+    if (!_observing && qGuiApp) {
+        connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &TodayViewModel::didChangeAppLifecycleState);
+        _observing = true;
+    }
+}
+
+void TodayViewModel::didChangeAppLifecycleState(Qt::ApplicationState state)
+{
+    if (state == Qt::ApplicationActive)
+        _onClockTick(true);
+}
+
+void TodayViewModel::dispose()
+{
+    if (_disposed)
+        return;
+    _disposed = true;
+    ++_generation;
+    if (_clockTimer)
+        _clockTimer->stop();
+    if (_observing && qGuiApp)
+        disconnect(qGuiApp, &QGuiApplication::applicationStateChanged, this, nullptr);
+    _observing = false;
+}
+
+QCoro::Task<> TodayViewModel::load()
+{
+    if (_disposed)
+        co_return;
+    _startClock();
+    const quint64 generation = ++_generation;
+    const QPointer<TodayViewModel> self(this);
+    const QDateTime start = _collab.now();
+    const QString startZone = _collab.timeZoneSignature(start);
+    _lastLoadStartedAt = start;
+    isLoading = true;
+    error.reset();
+    if (_scheduleIsStale(start))
+        _clearSchedule();
+    notifyListeners();
+
+    const auto current = [&] { return self && _isCurrent(generation); };
+    std::exception_ptr failure;
+    try {
+        const std::optional<QString> city = Preferences::instance().getString(QStringLiteral("user_city"));
+        const std::optional<QString> country = Preferences::instance().getString(QStringLiteral("user_country"));
+        if (!city || !country || city->trimmed().isEmpty() || country->trimmed().isEmpty()) {
+            needsCity = true;
+            userCity.clear();
+            userCountry.clear();
+            _clearSchedule();
+            goto finish;
+        }
+        needsCity = false;
+        if (_scheduleDay && (*city != userCity || *country != userCountry))
+            _clearSchedule();
+
+        const QDate today = start.date();
+        const QDate tomorrow = today.addDays(1);
+        QList<PrayerDayRecord> maps;
+        const PrayerDayRecord todayMap = co_await _collab.fetchDay(*city, *country, today);
+        if (!current())
+            goto finish;
+        const PrayerDayRecord tomorrowMap = co_await _collab.fetchDay(*city, *country, tomorrow);
+        if (!current())
+            goto finish;
+        maps.append(todayMap);
+        maps.append(tomorrowMap);
+
+        if (!coversLocalDays(maps, today, tomorrow)) {
+            for (const QDate neighbour : neighbourDays(today)) {
+                std::exception_ptr neighbourFailure;
+                try {
+                    maps.append(co_await _collab.fetchDay(*city, *country, neighbour));
+                } catch (...) {
+                    neighbourFailure = std::current_exception();
+                }
+                if (neighbourFailure)
+                    detached(CrashReporter::recordNonFatal(neighbourFailure, {},
+                                                           QStringLiteral("Neighbouring prayer day unavailable")));
+                if (!current())
+                    goto finish;
+            }
+        }
+
+        const QDateTime now = _collab.now();
+        if (now.date() != start.date() || _collab.timeZoneSignature(now) != startZone) {
+            detached(load(), QStringLiteral("TodayViewModel::load"));
+            goto finish;
+        }
+
+        _commit(maps, today, todayMap, tomorrowMap, now, *city, *country, startZone);
+        _startRefresh(QStringLiteral("Could not schedule desktop prayer alerts"));
+
+        {
+            std::exception_ptr hijriFailure;
+            try {
+                const std::optional<QString> text = co_await _collab.hijriText(now, userCountry);
+                if (current() && text && sameDay(_collab.now(), now))
+                    detached(WidgetDataChannel::save(hijriDateData(*text)));
+            } catch (...) {
+                hijriFailure = std::current_exception();
+            }
+            if (hijriFailure)
+                consolePrint(QStringLiteral("Hijri date unavailable: ") + GuardedZone::describe(hijriFailure));
+        }
+        if (!current())
+            goto finish;
+        {
+            std::exception_ptr hijriFailure;
+            try {
+                const std::optional<HijriDateInfo> info = co_await _collab.hijriInfo(now, userCountry);
+                if (current() && info) {
+                    hijri = info;
+                    detached(WidgetDataChannel::save(hijriWidgetData(info, now.date())));
+                }
+            } catch (...) {
+                hijriFailure = std::current_exception();
+            }
+            if (hijriFailure)
+                consolePrint(QStringLiteral("Hijri details unavailable: ") + GuardedZone::describe(hijriFailure));
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure && current()) {
+        error = GuardedZone::describe(failure);
+        if (_scheduleIsStale(_collab.now()))
+            _clearSchedule();
+    }
+
+finish:
+    if (current()) {
+        isLoading = false;
+        notifyListeners();
+        _onClockTick(false);
+    }
+}
+
+void TodayViewModel::_commit(const QList<PrayerDayRecord>& maps, QDate today, const PrayerDayRecord& todayMap,
+                             const PrayerDayRecord& tomorrowMap, const QDateTime& now, const QString& city,
+                             const QString& country, const QString& startZone)
+{
+    const QDate tomorrow = today.addDays(1);
+        // Every needed time is read before anything is committed.
+        std::array<QDateTime, 5> todayTimes;
+        std::array<QDateTime, 5> tomorrowTimes;
+        for (size_t i = 0; i < kPrayerKeys.size(); ++i) {
+            todayTimes[i] = pick(maps, kPrayerKeys[i], today, todayMap);
+            tomorrowTimes[i] = pick(maps, kPrayerKeys[i], tomorrow, tomorrowMap);
+        }
+
+        userCity = city;
+        userCountry = country;
+        todaySlots.clear();
+        for (size_t i = 0; i < kPrayerNames.size(); ++i)
+            todaySlots.append(PrayerSlot{latin(kPrayerNames[i]), todayTimes[i], !(now < todayTimes[i])});
+        sunrise = instantOn(maps, "sunrise", today);
+        tomorrowFajr = tomorrowTimes[0];
+        _scheduleDay = today;
+        _scheduleZone = startZone;
+        _lastTitleKey.reset();
+        _lastNextPrayerMs.reset();
+        _lastSceneKey.reset();
+
+        QMap<QString, QString> dayData{{QStringLiteral("user_city"), userCity},
+                                       {QStringLiteral("sunrise_time_raw"), iso(sunrise)}};
+        for (const PrayerSlot& slot : std::as_const(todaySlots)) {
+            const QString key = slot.name.toLower();
+            dayData.insert(key + QLatin1String("_display_name"),
+                           PrayerUtils::getPrayerDisplayName(slot.name, slot.time.date()));
+            dayData.insert(key + QLatin1String("_time_raw"), formatLocalMillis(slot.time));
+        }
+        detached(WidgetDataChannel::save(std::move(dayData)));
+
+        tomorrowSlots.clear();
+        for (size_t i = 0; i < kPrayerNames.size(); ++i)
+            tomorrowSlots.append(PrayerSlot{latin(kPrayerNames[i]), tomorrowTimes[i], false});
+
+        _recompute(*tomorrowFajr, now);
+
+        QList<DesktopPrayerTime> tomorrowPrayers;
+        for (const PrayerSlot& slot : std::as_const(tomorrowSlots))
+            tomorrowPrayers.append(DesktopPrayerTime{slot.name, slot.time});
+        _tomorrowSunrise = instantOn(maps, "sunrise", tomorrow);
+        const QDateTime yesterdayMaghrib(today.addDays(-1), todaySlots[3].time.time(), todaySlots[3].time.timeZone());
+        QList<DesktopPrayerTime> todayPrayers;
+        for (const PrayerSlot& slot : std::as_const(todaySlots))
+            todayPrayers.append(DesktopPrayerTime{slot.name, slot.time});
+        _prayerTimes = todayPrayers + tomorrowPrayers;
+        _reminders = planDesktopReminders(todayPrayers, sunrise, {tomorrowFajr, yesterdayMaghrib})
+            + planDesktopReminders(tomorrowPrayers, _tomorrowSunrise);
+
+}
+
+void TodayViewModel::_startRefresh(QString failureReason)
+{
+    detached(reportingFailure(refreshNotifications(), std::move(failureReason)));
+}
+
+QCoro::Task<> TodayViewModel::refreshNotifications()
+{
+    const QPointer<TodayViewModel> self(this);
+    const QList<DesktopReminder> reminders = co_await _remindersWithFollowUps();
+    if (!self)
+        co_return;
+    const QList<DesktopPrayerTime> prayerTimes = _prayerTimes;
+    co_await _collab.scheduleAlerts(prayerTimes, reminders);
+    co_await MacAzanService::instance().refresh(prayerTimes);
+}
+
+QCoro::Task<QList<DesktopReminder>> TodayViewModel::_remindersWithFollowUps()
+{
+    if (_prayerTimes.size() < 10)
+        co_return _reminders;
+    const QPointer<TodayViewModel> self(this);
+    const QList<DesktopReminder> plain = _reminders;
+    std::exception_ptr failure;
+    try {
+        if (!_followUps)
+            _followUps = std::make_unique<DesktopFollowUps>(sl.get<SmartReminderRepository>());
+        co_return co_await _followUps->apply(_collab.now(), _prayerTimes, _reminders, sunrise, _tomorrowSunrise);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    co_await CrashReporter::recordNonFatal(failure, {}, QStringLiteral("Smart reminders unavailable"));
+    co_return plain;
+}
+
+void TodayViewModel::_onClockTick(bool afterResume)
+{
+    if (_disposed || isLoading || needsCity)
+        return;
+    const QDateTime t = _collab.now();
+    const std::optional<QDateTime> previous = _lastTick;
+    _lastTick = t;
+    if (previous && std::abs(previous->msecsTo(t)) > kClockJumpMs && _scheduleDay)
+        _startRefresh(QStringLiteral("Could not reset prayer alerts after sleep"));
+
+    if (_scheduleIsStale(t)) {
+        detached(load(), QStringLiteral("TodayViewModel::load"));
+    } else if (_scheduleDay) {
+        if (tomorrowFajr)
+            _recompute(*tomorrowFajr, t);
+    } else if (error) {
+        if (afterResume || _canRetry(t))
+            detached(load(), QStringLiteral("TodayViewModel::load"));
+    }
+}
+
+bool TodayViewModel::_scheduleIsStale(const QDateTime& time) const
+{
+    if (!_scheduleDay)
+        return false;
+    if (time.date() != *_scheduleDay)
+        return true;
+    if (_collab.timeZoneSignature(time) != _scheduleZone)
+        return true;
+    return tomorrowFajr && !(time < *tomorrowFajr);
+}
+
+bool TodayViewModel::_canRetry(const QDateTime& time) const
+{
+    if (_lastLoadStartedAt && !(time < *_lastLoadStartedAt) && _lastLoadStartedAt->msecsTo(time) < kRetryGapMs)
+        return false;
+    return true;
+}
+
+void TodayViewModel::_clearSchedule()
+{
+    MacAzanService::instance().cancelPending();
+    _scheduleDay.reset();
+    _scheduleZone.reset();
+    tomorrowFajr.reset();
+    _tomorrowSunrise.reset();
+    tomorrowSlots.clear();
+    _prayerTimes.clear();
+    _reminders.clear();
+    detached(_collab.scheduleAlerts({}, {}), QStringLiteral("scheduleMacDesktopAlerts"));
+    todaySlots.clear();
+    nextPrayerName.clear();
+    nextPrayerTime.reset();
+    remaining = milliseconds(0);
+    sunrise.reset();
+    hijri.reset();
+    _lastTitleKey.reset();
+    _lastNextPrayerMs.reset();
+    _lastSceneKey.reset();
+    detached(MenubarChannel::updateTitle(QString(), std::nullopt));
+
+    QMap<QString, QString> cleared = hijriWidgetData(std::nullopt, QDate());
+    for (const char* key : {"next_prayer_name", "next_prayer_time_raw", "hijri_date", "sunrise_time_raw",
+                            "current_prayer", "window_start_time_raw"})
+        cleared.insert(latin(key), QString());
+    for (const char* key : kPrayerKeys)
+        cleared.insert(latin(key) + QLatin1String("_time_raw"), QString());
+    detached(WidgetDataChannel::save(std::move(cleared)));
+    notifyListeners();
+}
+
+NextPrayer TodayViewModel::computeNext(const QList<PrayerSlot>& today, const QDateTime& tomorrowFajr,
+                                       const QDateTime& now, const QList<PrayerSlot>& tomorrow)
+{
+    const PrayerSlot* best = nullptr;
+    for (const QList<PrayerSlot>* list : {&today, &tomorrow}) {
+        for (const PrayerSlot& slot : *list) {
+            if (now < slot.time && (!best || slot.time < best->time))
+                best = &slot;
+        }
+    }
+    if (best)
+        return {best->name, milliseconds(now.msecsTo(best->time)), best->time};
+    return {QStringLiteral("Fajr"), milliseconds(now.msecsTo(tomorrowFajr)), tomorrowFajr};
+}
+
+std::optional<PrayerSlot> TodayViewModel::currentPrayer() const
+{
+    if (isMorning())
+        return std::nullopt;
+    const PrayerSlot* latest = nullptr;
+    for (const PrayerSlot& slot : todaySlots) {
+        if (slot.passed && (!latest || latest->time < slot.time))
+            latest = &slot;
+    }
+    return latest ? std::optional<PrayerSlot>(*latest) : std::nullopt;
+}
+
+bool TodayViewModel::isMorning() const
+{
+    if (!sunrise || todaySlots.size() < 2)
+        return false;
+    const QDateTime now = _collab.now();
+    return *sunrise < now && now < todaySlots[1].time;
+}
+
+void TodayViewModel::_recompute(const QDateTime& tomorrowFajrTime, const QDateTime& now)
+{
+    const NextPrayer next = computeNext(todaySlots, tomorrowFajrTime, now, tomorrowSlots);
+    nextPrayerName = next.name;
+    nextPrayerTime = next.time;
+    remaining = next.remaining;
+
+    QList<PrayerSlot> refreshed;
+    refreshed.reserve(todaySlots.size());
+    // A prayer whose time has come is passed, so the second it begins is
+    // already its window (computeNext no longer offers it either).
+    for (const PrayerSlot& slot : std::as_const(todaySlots))
+        refreshed.append(PrayerSlot{slot.name, slot.time, !(now < slot.time)});
+    todaySlots = std::move(refreshed);
+    notifyListeners();
+
+    const QString displayName = PrayerUtils::getPrayerDisplayName(next.name, next.time.date());
+    const bool morning = isMorning();
+    const std::optional<PrayerSlot> current = morning ? std::nullopt : currentPrayer();
+    std::optional<QDateTime> windowStart;
+    if (current)
+        windowStart = current->time;
+    else if (morning)
+        windowStart = sunrise;
+
+    const MenubarTitleFormat format = MenubarChannel::format();
+    const QString title = menubarTitle(format, displayName, next.time, next.remaining);
+    std::optional<double> progress;
+    if (format == MenubarTitleFormat::ring)
+        progress = ringProgress(windowStart, next.time, now);
+    const QString titleKey = title + QLatin1Char('|')
+        + (progress ? QString::number(*progress, 'g', QLocale::FloatingPointShortest) : kNull);
+    if (titleKey != _lastTitleKey) {
+        _lastTitleKey = titleKey;
+        detached(MenubarChannel::updateTitle(title, progress));
+    }
+
+    const qint64 nextMs = next.time.toMSecsSinceEpoch();
+    if (nextMs != _lastNextPrayerMs) {
+        _lastNextPrayerMs = nextMs;
+        detached(WidgetDataChannel::save({{QStringLiteral("next_prayer_name"), displayName},
+                                          {QStringLiteral("next_prayer_time_raw"), formatLocalMillis(next.time)}}));
+    }
+
+    const QString scene = morning ? QStringLiteral("Dhuhr") : current ? current->name : QStringLiteral("Isha");
+    const QString sceneKey = scene + QLatin1Char('|') + (current ? current->name : kNull) + QLatin1Char('|')
+        + (windowStart ? QString::number(windowStart->toMSecsSinceEpoch()) : kNull);
+    if (sceneKey == _lastSceneKey)
+        return;
+    _lastSceneKey = sceneKey;
+    detached(WidgetDataChannel::save({{QStringLiteral("sky_scene"), scene},
+                                      {QStringLiteral("current_prayer"), current ? current->name : QString()},
+                                      {QStringLiteral("window_start_time_raw"), iso(windowStart)}}));
+}

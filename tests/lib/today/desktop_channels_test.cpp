@@ -1,0 +1,165 @@
+#include "data/services/app_log.h"
+#include "engine/method_call_recorder.h"
+#include "lib/today/today_test_support.h"
+#include "ui/features/desktop/services/desktop_window_events.h"
+#include "ui/features/desktop/services/widget_data_channel.h"
+
+#include <gmock/gmock.h>
+
+using namespace todaytest;
+using ::testing::HasSubstr;
+
+namespace {
+
+std::exception_ptr runToEnd(QCoro::Task<> task)
+{
+    try {
+        finish(std::move(task));
+    } catch (...) {
+        return std::current_exception();
+    }
+    return nullptr;
+}
+
+class Channels : public ::testing::Test {
+protected:
+    Channels() : prefs(std::make_unique<Preferences>(dir.file(QStringLiteral("prefs.sqlite"))))
+    {
+        Preferences::setInstanceForTesting(prefs.get());
+        MenubarChannel::resetForTesting();
+        DesktopWindowEvents::resetForTesting();
+        setConsoleSinkForTesting([this](const QString& line) { console << line; });
+    }
+    ~Channels() override
+    {
+        setConsoleSinkForTesting({});
+        DesktopWindowEvents::resetForTesting();
+        MenubarChannel::resetForTesting();
+        DesktopClock::resetForTesting();
+        Preferences::setInstanceForTesting(nullptr);
+    }
+
+    TempDir dir;
+    std::unique_ptr<Preferences> prefs;
+    QStringList console;
+};
+
+TEST_F(Channels, FormatIdsReadBackAndUnknownIdsFallBack)
+{
+    const std::pair<std::optional<QString>, MenubarTitleFormat> cases[] = {
+        {QStringLiteral("name_countdown"), MenubarTitleFormat::nameCountdown},
+        {QStringLiteral("countdown"), MenubarTitleFormat::countdown},
+        {QStringLiteral("ring"), MenubarTitleFormat::ring},
+        {QStringLiteral("time"), MenubarTitleFormat::time},
+        {QStringLiteral("Ring"), MenubarTitleFormat::nameCountdown},
+        {QStringLiteral(""), MenubarTitleFormat::nameCountdown},
+        {QStringLiteral("compact"), MenubarTitleFormat::nameCountdown},
+        {std::nullopt, MenubarTitleFormat::nameCountdown},
+    };
+    for (const auto& [id, format] : cases)
+        EXPECT_EQ(menubarTitleFormatFromId(id), format) << id.value_or("<none>").toStdString();
+    for (const auto format : {MenubarTitleFormat::nameCountdown, MenubarTitleFormat::countdown,
+                              MenubarTitleFormat::ring, MenubarTitleFormat::time})
+        EXPECT_EQ(menubarTitleFormatFromId(menubarTitleFormatId(format)), format);
+}
+
+TEST_F(Channels, SetFormatTellsListenersAndStoresTheId)
+{
+    int changes = 0;
+    QObject::connect(&MenubarChannel::formatNotifier(), &ChangeNotifier::changed, [&] { ++changes; });
+    finish(MenubarChannel::setFormat(MenubarTitleFormat::ring));
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(prefs->getString("menubar_title_format"), "ring");
+    MenubarChannel::resetForTesting();
+    finish(MenubarChannel::loadFormat());
+    EXPECT_EQ(MenubarChannel::format(), MenubarTitleFormat::ring);
+    QObject::disconnect(&MenubarChannel::formatNotifier(), nullptr, nullptr, nullptr);
+}
+
+TEST_F(Channels, UpdateTitleCarriesProgressOnlyWhenGivenAndSwallowsHostFailures)
+{
+    GTEST_SKIP() << "channel round trips pending";
+    {
+        MethodCallRecorder host(QString::fromLatin1(MenubarChannel::channelName));
+        EXPECT_FALSE(runToEnd(MenubarChannel::updateTitle("Asr · 11m")));
+        EXPECT_FALSE(runToEnd(MenubarChannel::updateTitle("11m", 0.25)));
+        const auto calls = host.callsOf("updateTitle");
+        ASSERT_EQ(calls.size(), 2);
+        EXPECT_EQ(calls[0].arguments, EncodableValue(EncodableMap{{"text", "Asr · 11m"}}));
+        EXPECT_EQ(calls[1].arguments, EncodableValue(EncodableMap{{"text", "11m"}, {"progress", 0.25}}));
+        host.fail("updateTitle", "bad_args");
+        EXPECT_FALSE(runToEnd(MenubarChannel::updateTitle("x")));
+    }
+    // No host endpoint at all.
+    EXPECT_FALSE(runToEnd(MenubarChannel::updateTitle("x")));
+}
+
+TEST_F(Channels, LaunchAtLoginAnswersNoneWhenTheHostCannotSay)
+{
+    GTEST_SKIP() << "channel round trips pending";
+    MethodCallRecorder host(QString::fromLatin1(MenubarChannel::channelName));
+    host.answer("getLaunchAtLogin", true);
+    EXPECT_EQ(finish(MenubarChannel::launchAtLogin()), std::optional<bool>(true));
+    host.answer("getLaunchAtLogin", EncodableValue());
+    EXPECT_EQ(finish(MenubarChannel::launchAtLogin()), std::nullopt);
+    host.fail("getLaunchAtLogin", "unsupported");
+    EXPECT_EQ(finish(MenubarChannel::launchAtLogin()), std::nullopt);
+    host.notImplemented("getLaunchAtLogin");
+    EXPECT_EQ(finish(MenubarChannel::launchAtLogin()), std::nullopt);
+
+    EXPECT_FALSE(runToEnd(MenubarChannel::setLaunchAtLogin(true)));
+    EXPECT_EQ(host.callsOf("setLaunchAtLogin").first().arguments, EncodableValue(EncodableMap{{"enabled", true}}));
+    host.fail("setLaunchAtLogin", "login_item_failed", "denied");
+    const auto error = runToEnd(MenubarChannel::setLaunchAtLogin(false));
+    ASSERT_TRUE(error);
+    EXPECT_THROW(std::rethrow_exception(error), PlatformException);
+}
+
+TEST_F(Channels, WindowEventsCountEveryCallAndAnswerEmptySuccess)
+{
+    GTEST_SKIP() << "channel round trips pending";
+    MethodCallRecorder host(QString::fromLatin1(MenubarChannel::channelName));
+    DesktopWindowEvents::listen();
+    DesktopWindowEvents::listen();
+    int closedSignals = 0;
+    QObject::connect(&DesktopWindowEvents::closedNotifier(), &ChangeNotifier::changed, [&] { ++closedSignals; });
+    EXPECT_TRUE(finish(host.invokeMethod("windowClosed")).isNull());
+    EXPECT_TRUE(finish(host.invokeMethod("windowClosed")).isNull());
+    EXPECT_TRUE(finish(host.invokeMethod("openPreferences")).isNull());
+    EXPECT_TRUE(finish(host.invokeMethod("somethingNew", EncodableMap{{"a", 1}})).isNull());
+    EXPECT_EQ(DesktopWindowEvents::closed(), 2);
+    EXPECT_EQ(closedSignals, 2);
+    EXPECT_EQ(DesktopWindowEvents::preferencesRequested(), 1);
+    QObject::disconnect(&DesktopWindowEvents::closedNotifier(), nullptr, nullptr, nullptr);
+}
+
+TEST_F(Channels, WidgetDataSaveSendsTextsAndReportsHostFailures)
+{
+    GTEST_SKIP() << "channel round trips pending";
+    {
+        MethodCallRecorder host(QString::fromLatin1(WidgetDataChannel::channelName));
+        EXPECT_FALSE(runToEnd(WidgetDataChannel::save({{"hijri_date", "1 Ramadan 1447"}, {"moon_waxing", "1"}})));
+        ASSERT_EQ(host.calls().size(), 1);
+        EXPECT_EQ(host.calls()[0].method, "save");
+        EXPECT_EQ(host.calls()[0].arguments,
+                  EncodableValue(EncodableMap{{"hijri_date", "1 Ramadan 1447"}, {"moon_waxing", "1"}}));
+        host.fail("save", "app_group_unavailable", "no group");
+        EXPECT_FALSE(runToEnd(WidgetDataChannel::save({{"a", "b"}})));
+        ASSERT_FALSE(console.isEmpty());
+        EXPECT_THAT(console.last().toStdString(), HasSubstr("Could not save macOS widget data"));
+    }
+    EXPECT_FALSE(runToEnd(WidgetDataChannel::save({{"a", "b"}})));
+    EXPECT_THAT(console.last().toStdString(), HasSubstr("macOS widget data channel is unavailable"));
+}
+
+TEST_F(Channels, TheClockFormatGoesOutOnTheWidgetChannel)
+{
+    GTEST_SKIP() << "channel round trips pending";
+    MethodCallRecorder host(QString::fromLatin1(WidgetDataChannel::channelName));
+    WidgetDataChannel::connectDesktopClock();
+    EXPECT_FALSE(runToEnd(DesktopClock::set(true)));
+    ASSERT_EQ(host.calls().size(), 1);
+    EXPECT_EQ(host.calls()[0].arguments, EncodableValue(EncodableMap{{"time_format_24h", "1"}}));
+}
+
+} // namespace

@@ -1,0 +1,416 @@
+#include "lib/today/today_test_support.h"
+
+#include "engine/completer.h"
+#include "utils/iso_time.h"
+
+#include <gmock/gmock.h>
+
+using namespace todaytest;
+using namespace std::chrono;
+using ::testing::ElementsAre;
+
+namespace {
+
+const QStringList kDayKeys = {"asr_display_name", "asr_time_raw", "dhuhr_display_name", "dhuhr_time_raw",
+                              "fajr_display_name", "fajr_time_raw", "isha_display_name", "isha_time_raw",
+                              "maghrib_display_name", "maghrib_time_raw", "sunrise_time_raw", "user_city"};
+const QStringList kHijriKeys = {"hijri_day", "hijri_month", "hijri_month_ar", "hijri_month_name", "hijri_year",
+                                "moon_illumination", "moon_waxing", "next_event_days", "next_event_title"};
+
+class TodayLoad : public TodayWorld {};
+
+TEST_F(TodayLoad, OneLoadSendsItsWidgetGroupsInOrderAndNothingMore)
+{
+    start();
+    const auto messages = widgetMessages();
+    ASSERT_EQ(messages.size(), 5);
+    EXPECT_EQ(messages[0].keys(), kDayKeys);
+    EXPECT_EQ(messages[0]["fajr_time_raw"], "2026-03-04T05:00:00.000");
+    EXPECT_EQ(messages[0]["sunrise_time_raw"], "2026-03-04T06:30:00.000");
+    EXPECT_EQ(messages[0]["dhuhr_display_name"], "Dhuhr");
+    EXPECT_EQ(messages[0]["user_city"], "London");
+    EXPECT_EQ(messages[1], (QMap<QString, QString>{{"next_prayer_name", "Dhuhr"},
+                                                   {"next_prayer_time_raw", "2026-03-04T12:30:00.000"}}));
+    // 10:00 is between sunrise and Dhuhr: the morning sky, measured from sunrise.
+    EXPECT_EQ(messages[2], (QMap<QString, QString>{{"current_prayer", ""},
+                                                   {"sky_scene", "Dhuhr"},
+                                                   {"window_start_time_raw", "2026-03-04T06:30:00.000"}}));
+    EXPECT_EQ(messages[3], (QMap<QString, QString>{{"hijri_date", "15 Ramadan 1447"}}));
+    EXPECT_EQ(messages[4].keys(), kHijriKeys);
+    EXPECT_EQ(messages[4]["moon_illumination"], "1.00");
+    EXPECT_EQ(messages[4]["next_event_title"], "1 Shawwal");
+
+    EXPECT_THAT(titles(), ElementsAre(QStringLiteral("Dhuhr \u00B7 2h 30m")));
+    EXPECT_EQ(fetched, (QList<QDate>{QDate(2026, 3, 4), QDate(2026, 3, 5)}));
+    EXPECT_EQ(alertSchedules, 1);
+    ASSERT_EQ(vm->todaySlots.size(), 5);
+    EXPECT_TRUE(vm->todaySlots[0].passed);
+    EXPECT_FALSE(vm->todaySlots[1].passed);
+    EXPECT_EQ(vm->tomorrowFajr, at(QDate(2026, 3, 5), 5, 0));
+    EXPECT_FALSE(vm->isLoading);
+}
+
+TEST_F(TodayLoad, AQuietSecondSendsNothing)
+{
+    start();
+    clock.advanceSeconds(1);
+    settle();
+    clearHosts();
+    clock.advanceSeconds(1);
+    settle();
+    EXPECT_TRUE(widgetMessages().isEmpty());
+    EXPECT_TRUE(titles().isEmpty());
+}
+
+TEST_F(TodayLoad, TwoTicksInOneSecondSendTheTitleOnce)
+{
+    finish(MenubarChannel::setFormat(MenubarTitleFormat::countdown));
+    start();
+    clearHosts();
+    clock.advanceSeconds(1);
+    vm->tickForTesting();
+    vm->tickForTesting();
+    settle();
+    EXPECT_THAT(titles(), ElementsAre(QStringLiteral("2:29:59")));
+}
+
+TEST_F(TodayLoad, NeighbouringDaysAreSearchedWhenStoredTimesFallOnAnotherLocalDate)
+{
+    // Backend rows in UTC: tomorrow's row holds a Fajr that is still today in
+    // local terms, and the row after it holds tomorrow's real Fajr.
+    fetchAnswer = [](QDate day) {
+        PrayerDayRecord record = dayRecord(day);
+        if (day == QDate(2026, 3, 5))
+            record.setText("fajr", QStringLiteral("2026-03-04T23:59:00Z"));
+        if (day == QDate(2026, 3, 6))
+            record.setText("fajr", QStringLiteral("2026-03-05T05:00:00.000Z"));
+        return record;
+    };
+    start();
+    EXPECT_EQ(fetched, (QList<QDate>{QDate(2026, 3, 4), QDate(2026, 3, 5), QDate(2026, 3, 3), QDate(2026, 3, 6)}));
+    EXPECT_EQ(vm->tomorrowFajr, at(QDate(2026, 3, 5), 5, 0));
+    EXPECT_EQ(vm->tomorrowSlots.first().time, at(QDate(2026, 3, 5), 5, 0));
+    EXPECT_FALSE(vm->error);
+}
+
+TEST_F(TodayLoad, SunriseOnlyFromAnEntryOnTheLocalDate)
+{
+    fetchAnswer = [](QDate day) {
+        PrayerDayRecord record = dayRecord(day);
+        record.setText("sunrise", QStringLiteral("not a time"));
+        return record;
+    };
+    start();
+    EXPECT_FALSE(vm->sunrise);
+    EXPECT_EQ(widgetMessages().first().value("sunrise_time_raw", "missing"), "");
+}
+
+TEST_F(TodayLoad, AFailedFetchKeepsTheErrorAndRetriesAfterSixtySeconds)
+{
+    fetchFailure = QStringLiteral("backend down");
+    start();
+    ASSERT_TRUE(vm->error);
+    EXPECT_THAT(vm->error->toStdString(), ::testing::HasSubstr("backend down"));
+    const int afterFirst = fetched.size();
+    clock.advanceSeconds(59);
+    settle();
+    EXPECT_EQ(fetched.size(), afterFirst);
+    clock.advanceSeconds(1);
+    settle();
+    EXPECT_EQ(fetched.size(), afterFirst + 1);
+
+    // Resuming retries at once.
+    vm->didChangeAppLifecycleState(Qt::ApplicationActive);
+    settle();
+    EXPECT_EQ(fetched.size(), afterFirst + 2);
+
+    fetchFailure.reset();
+    vm->didChangeAppLifecycleState(Qt::ApplicationActive);
+    settle();
+    EXPECT_FALSE(vm->error);
+    EXPECT_EQ(vm->todaySlots.size(), 5);
+}
+
+TEST_F(TodayLoad, WithoutACityTicksNeverLoad)
+{
+    prefs->setString(QStringLiteral("user_city"), QStringLiteral("  "));
+    start();
+    EXPECT_TRUE(vm->needsCity);
+    clock.advanceSeconds(300);
+    settle();
+    EXPECT_TRUE(fetched.isEmpty());
+}
+
+TEST_F(TodayLoad, ACityChangeClearsTheScheduleBeforeTheFetch)
+{
+    start();
+    clearHosts();
+    prefs->setString(QStringLiteral("user_city"), QStringLiteral("Leeds"));
+    finish(vm->load());
+    settle();
+    const auto messages = widgetMessages();
+    ASSERT_GE(messages.size(), 2);
+    EXPECT_EQ(messages[0]["fajr_time_raw"], "");
+    EXPECT_FALSE(messages[0].contains("sky_scene"));
+    EXPECT_EQ(messages[1]["user_city"], "Leeds");
+    EXPECT_EQ(titles().first(), "");
+}
+
+TEST_F(TodayLoad, ANewerLoadSupersedesOneInFlight)
+{
+    Completer<PrayerDayRecord> slow;
+    int calls = 0;
+    auto c = collaborators();
+    const auto fast = c.fetchDay;
+    c.fetchDay = [&, fast](QString city, QString country, QDate date) -> QCoro::Task<PrayerDayRecord> {
+        if (++calls == 1)
+            co_return co_await slow.future();
+        co_return co_await fast(city, country, date);
+    };
+    vm = std::make_unique<TodayViewModel>(c);
+    auto first = vm->load();
+    finish(vm->load());
+    settle();
+    EXPECT_FALSE(vm->isLoading);
+    slow.complete(dayRecord(QDate(2026, 1, 1)));
+    finish(std::move(first));
+    settle();
+    EXPECT_FALSE(vm->isLoading);
+    EXPECT_EQ(vm->todaySlots.first().time, at(QDate(2026, 3, 4), 5, 0));
+}
+
+// Crossing a boundary with the live clock: what the host hears in the
+// seconds around it.
+struct Crossing {
+    const char* name;
+    QDateTime from;
+    int seconds;
+    const char* nextName;   // empty: no next-prayer message expected
+    const char* scene;      // empty: no scene message expected
+    const char* current;
+};
+
+class TodayCrossing : public TodayWorld, public ::testing::WithParamInterface<Crossing> {
+protected:
+    TodayCrossing() : TodayWorld(GetParam().from) {}
+};
+
+TEST_P(TodayCrossing, SendsOneChangeOfEachGroup)
+{
+    const Crossing& c = GetParam();
+    start();
+    clearHosts();
+    clock.advanceSeconds(c.seconds);
+    settle();
+    const auto next = widgetMessagesWith("next_prayer_name");
+    const auto scene = widgetMessagesWith("sky_scene");
+    if (QByteArray(c.nextName).isEmpty()) {
+        EXPECT_TRUE(next.isEmpty());
+    } else {
+        ASSERT_EQ(next.size(), 1);
+        EXPECT_EQ(next[0]["next_prayer_name"], c.nextName);
+    }
+    if (QByteArray(c.scene).isEmpty()) {
+        EXPECT_TRUE(scene.isEmpty());
+    } else {
+        ASSERT_EQ(scene.size(), 1);
+        EXPECT_EQ(scene[0]["sky_scene"], c.scene);
+        EXPECT_EQ(scene[0]["current_prayer"], c.current);
+    }
+}
+
+// 2026-03-06 is a Friday.
+INSTANTIATE_TEST_SUITE_P(
+    Boundaries, TodayCrossing,
+    ::testing::Values(Crossing{"Fajr", at(QDate(2026, 3, 6), 4, 59, 50), 20, "Jummah", "Fajr", "Fajr"},
+                      Crossing{"Sunrise", at(QDate(2026, 3, 6), 6, 29, 50), 20, "", "Dhuhr", ""},
+                      Crossing{"FridayDhuhr", at(QDate(2026, 3, 6), 12, 29, 50), 20, "Asr", "Dhuhr", "Dhuhr"},
+                      Crossing{"Isha", at(QDate(2026, 3, 4), 19, 29, 50), 20, "Fajr", "Isha", "Isha"},
+                      Crossing{"QuietAfternoon", at(QDate(2026, 3, 4), 16, 0, 0), 120, "", "", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class TodayClock : public TodayWorld {};
+
+TEST_F(TodayClock, MidnightClearsThenLoadsTheNewDay)
+{
+    vm.reset();
+    clock.setNow(at(QDate(2026, 3, 4), 23, 59, 50));
+    start();
+    EXPECT_EQ(vm->nextPrayerName, "Fajr");
+    clearHosts();
+    clock.advanceSeconds(20);
+    settle();
+    const auto messages = widgetMessages();
+    ASSERT_GE(messages.size(), 2);
+    EXPECT_EQ(messages[0]["next_prayer_time_raw"], "");
+    EXPECT_EQ(messages[0]["isha_time_raw"], "");
+    EXPECT_EQ(messages[1]["fajr_time_raw"], "2026-03-05T05:00:00.000");
+    EXPECT_EQ(titles().first(), "");
+    EXPECT_EQ(vm->todaySlots.first().time.date(), QDate(2026, 3, 5));
+}
+
+TEST_F(TodayClock, ADaylightSavingChangeReloadsOnTheSameDay)
+{
+    // London goes from GMT to BST at 01:00 GMT on 29 March 2026.
+    clock.setNow(QDateTime(QDate(2026, 3, 29), QTime(0, 59, 50), QTimeZone::utc()));
+    start();
+    const int before = fetched.size();
+    clock.advanceSeconds(20);
+    settle();
+    EXPECT_EQ(fetched.size(), before + 2);
+    EXPECT_EQ(fetched.last(), QDate(2026, 3, 30));
+}
+
+struct Jump {
+    const char* name;
+    qint64 shiftSeconds; // added on top of the one-second tick
+    int refreshes;
+};
+
+class TodayClockJump : public TodayWorld, public ::testing::WithParamInterface<Jump> {};
+
+TEST_P(TodayClockJump, ReschedulesOnlyBeyondThirtySeconds)
+{
+    start();
+    const int before = alertSchedules;
+    clockOffsetSeconds = GetParam().shiftSeconds;
+    clock.advanceSeconds(1);
+    settle();
+    EXPECT_EQ(alertSchedules - before, GetParam().refreshes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Jumps, TodayClockJump,
+                         ::testing::Values(Jump{"Exactly30", 29, 0}, Jump{"Forward31", 30, 1},
+                                           Jump{"Backward31", -32, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TodayClock, RingFormatSendsProgressAndLeavingItDropsIt)
+{
+    finish(MenubarChannel::setFormat(MenubarTitleFormat::ring));
+    start();
+    auto calls = menubarHost.callsOf("updateTitle");
+    ASSERT_EQ(calls.size(), 1);
+    // 06:30 -> 12:30, at 10:00: 3.5 h of 6 h.
+    EXPECT_EQ(calls[0].arguments.value("progress").toDouble(), 0.58);
+    menubarHost.clear();
+    finish(MenubarChannel::setFormat(MenubarTitleFormat::time));
+    clock.advanceSeconds(1);
+    settle();
+    calls = menubarHost.callsOf("updateTitle");
+    ASSERT_EQ(calls.size(), 1);
+    EXPECT_EQ(calls[0].arguments.value("text").toString(), "Dhuhr 12:30 PM");
+    EXPECT_FALSE(calls[0].arguments.contains("progress"));
+}
+
+// Pure pieces.
+
+TEST(TodayTitle, FormatsByStyle)
+{
+    struct Case {
+        MenubarTitleFormat format;
+        milliseconds remaining;
+        const char* text;
+    };
+    DesktopClock::resetForTesting();
+    const QDateTime asr(QDate(2026, 3, 4), QTime(15, 16), london);
+    const Case cases[] = {
+        {MenubarTitleFormat::nameCountdown, minutes(59) + seconds(59), "Asr \u00B7 59m"},
+        {MenubarTitleFormat::nameCountdown, hours(1), "Asr \u00B7 1h 0m"},
+        {MenubarTitleFormat::nameCountdown, hours(2) + minutes(5), "Asr \u00B7 2h 5m"},
+        {MenubarTitleFormat::countdown, minutes(59) + seconds(59), "0:59:59"},
+        {MenubarTitleFormat::countdown, hours(1), "1:00:00"},
+        {MenubarTitleFormat::countdown, hours(11) + seconds(7), "11:00:07"},
+        {MenubarTitleFormat::ring, minutes(11) + seconds(27), "11m"},
+        {MenubarTitleFormat::time, minutes(3), "Asr 3:16 PM"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(menubarTitle(c.format, "Asr", asr, c.remaining), QString::fromUtf8(c.text)) << c.text;
+}
+
+TEST(TodayTitle, RingProgressIsFlooredToHundredths)
+{
+    const QDateTime start(QDate(2026, 3, 4), QTime(12, 0), london);
+    const QDateTime end = start.addSecs(1000);
+    struct Case {
+        std::optional<QDateTime> windowStart;
+        qint64 elapsedSeconds;
+        double progress;
+    };
+    const Case cases[] = {
+        {start, 999, 0.99},  // 0.999 is never rounded up
+        {start, 1000, 1.0},
+        {start, 290, 0.29},  // exact hundredths stay exact
+        {start, 5000, 1.0},  // clamped
+        {start, -10, 0.0},
+        {std::nullopt, 500, 0.0},
+        {end, 0, 0.0},       // empty window
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ringProgress(c.windowStart, end, start.addSecs(c.elapsedSeconds)), c.progress) << c.elapsedSeconds;
+}
+
+TEST(TodayNext, PicksTheEarliestComingSlotAndFallsBackToTomorrowsFajr)
+{
+    const QDate day(2026, 3, 4);
+    QList<PrayerSlot> today;
+    QList<PrayerSlot> tomorrow;
+    const char* names[] = {"Fajr", "Dhuhr", "Asr", "Maghrib", "Isha"};
+    const int hoursOf[] = {5, 12, 15, 18, 19};
+    for (int i = 0; i < 5; ++i) {
+        today << PrayerSlot{names[i], at(day, hoursOf[i], 0), false};
+        tomorrow << PrayerSlot{names[i], at(day.addDays(1), hoursOf[i], 1), false};
+    }
+    const QDateTime fajr = at(day.addDays(1), 5, 2);
+    NextPrayer n = TodayViewModel::computeNext(today, fajr, at(day, 23, 0), tomorrow);
+    EXPECT_EQ(n.time, at(day.addDays(1), 5, 1));
+    n = TodayViewModel::computeNext(today, fajr, at(day, 23, 0), {});
+    EXPECT_EQ(n.name, "Fajr");
+    EXPECT_EQ(n.time, fajr);
+    EXPECT_EQ(n.remaining, hours(6) + minutes(2));
+    // A prayer whose time is now is no longer next.
+    n = TodayViewModel::computeNext(today, fajr, at(day, 12, 0), tomorrow);
+    EXPECT_EQ(n.name, "Asr");
+    EXPECT_EQ(n.remaining, hours(3));
+    n = TodayViewModel::computeNext(today, fajr, at(day, 11, 0), tomorrow);
+    EXPECT_EQ(n.remaining, hours(1));
+}
+
+TEST(TodayHijri, WidgetFields)
+{
+    struct Case {
+        int day;
+        int month;
+        const char* monthName;
+        const char* illumination;
+        const char* waxing;
+        const char* arabic;
+    };
+    const Case cases[] = {
+        {1, 9, "Ramadan", "0.01", "1", "رمضان"},
+        {7, 8, "Shaʿban", "0.46", "1", "شعبان"},
+        {15, 9, "Ramadan", "1.00", "1", "رمضان"},
+        {16, 9, "Ramadan", "0.98", "0", "رمضان"},
+        {29, 11, "Dhu al-Qaʿdah", "0.00", "0", "ذو القعدة"},
+        {10, 0, "Unknown month", "0.76", "1", ""},
+        {10, 13, "Thirteenth", "0.76", "1", ""},
+    };
+    const QDate today(2026, 3, 4);
+    for (const Case& c : cases) {
+        const QString own = c.month >= 1 && c.month <= 12 ? QStringLiteral("local name") : QString::fromUtf8(c.monthName);
+        const auto data = hijriWidgetData(HijriDateInfo{c.day, c.month, 1447, own}, today);
+        SCOPED_TRACE(c.day * 100 + c.month);
+        EXPECT_EQ(data.value("hijri_month_name"), QString::fromUtf8(c.monthName));
+        EXPECT_EQ(data.value("hijri_month_ar"), QString::fromUtf8(c.arabic));
+        EXPECT_EQ(data.value("moon_illumination"), c.illumination);
+        EXPECT_EQ(data.value("moon_waxing"), c.waxing);
+        EXPECT_EQ(data.value("hijri_day"), QString::number(c.day));
+        EXPECT_FALSE(data.value("next_event_title").isEmpty());
+        EXPECT_GE(data.value("next_event_days").toInt(), 1);
+    }
+    const auto empty = hijriWidgetData(std::nullopt, today);
+    EXPECT_EQ(empty.keys(), kHijriKeys);
+    for (const QString& value : empty)
+        EXPECT_TRUE(value.isEmpty());
+}
+
+} // namespace
