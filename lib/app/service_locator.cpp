@@ -1,5 +1,9 @@
 #include "app/service_locator.h"
 
+#include "data/repositories/prayer_times_repository.h"
+#include "data/repositories/prayer_window_repository.h"
+#include "data/services/desktop_coordinate_resolver.h"
+
 #include <cxxabi.h>
 
 #include <array>
@@ -44,8 +48,15 @@ void registerNearbyMasjidsRepository() {}
 void registerCommunityRepository() {}
 void registerBuddyRepository() {}
 void registerFamilyRepository() {}
-void registerPrayerTimesRepository() {}
-void registerPrayerWindowRepository() {}
+void registerPrayerTimesRepository()
+{
+    sl.registerLazySingleton<PrayerTimesRepository>(
+        [] { return std::make_shared<PrayerTimesRepository>(std::make_shared<DesktopCoordinateResolver>()); });
+}
+void registerPrayerWindowRepository()
+{
+    sl.registerLazySingleton<PrayerWindowRepository>([] { return std::make_shared<PrayerWindowRepository>(); });
+}
 void registerAutoLocationRepository() {}
 void registerPermissionRepository() {}
 void registerStreakRepository() {}
