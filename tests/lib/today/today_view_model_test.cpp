@@ -404,8 +404,12 @@ TEST(TodayHijri, WidgetFields)
         EXPECT_EQ(data.value("moon_illumination"), c.illumination);
         EXPECT_EQ(data.value("moon_waxing"), c.waxing);
         EXPECT_EQ(data.value("hijri_day"), QString::number(c.day));
-        EXPECT_FALSE(data.value("next_event_title").isEmpty());
-        EXPECT_GE(data.value("next_event_days").toInt(), 1);
+        if (c.month >= 1 && c.month <= 12) {
+            EXPECT_FALSE(data.value("next_event_title").isEmpty());
+            EXPECT_GE(data.value("next_event_days").toInt(), 1);
+        } else {
+            EXPECT_EQ(data.value("next_event_title"), "");
+        }
     }
     const auto empty = hijriWidgetData(std::nullopt, today);
     EXPECT_EQ(empty.keys(), kHijriKeys);

@@ -178,11 +178,12 @@ QMap<QString, QString> hijriWidgetData(const std::optional<HijriDateInfo>& hijri
     }
     const int d = hijri->day;
     const int m = hijri->month;
-    const QList<AlmanacEvent> upcoming = HijriAlmanac{today, d, m, hijri->year}.upcoming(1);
+    const bool known = m >= 1 && m <= 12;
+    // The almanac walks month tables and does not finish for a month outside 1 to 12.
+    const QList<AlmanacEvent> upcoming = known ? HijriAlmanac{today, d, m, hijri->year}.upcoming(1) : QList<AlmanacEvent>();
     data.insert(QStringLiteral("hijri_day"), QString::number(d));
     data.insert(QStringLiteral("hijri_month"), QString::number(m));
     data.insert(QStringLiteral("hijri_year"), QString::number(hijri->year));
-    const bool known = m >= 1 && m <= 12;
     data.insert(QStringLiteral("hijri_month_name"), known ? hijriMonthName(m) : hijri->monthName);
     data.insert(QStringLiteral("hijri_month_ar"), known ? arabicHijriMonthNames().at(m - 1) : QString());
     const double illumination = (1.0 - std::cos(d * 2.0 * std::numbers::pi / 29.53)) / 2.0;
