@@ -1,0 +1,333 @@
+#include "engine/animations.h"
+#include "engine/navigator.h"
+#include "engine/page_transitions.h"
+
+#include "settle.h"
+
+#include <QLabel>
+#include <QMouseEvent>
+#include <QTest>
+#include <QVariantAnimation>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QWidget* pageNamed(const QString& name)
+{
+    auto* page = new QLabel(name);
+    page->setObjectName(name);
+    return page;
+}
+
+Route* routeNamed(const QString& name) { return Route::page(pageNamed(name), RouteSettings{name, {}}); }
+
+QStringList names(const Navigator& navigator)
+{
+    QStringList list;
+    for (const Route* route : navigator.routes())
+        list << route->name();
+    return list;
+}
+
+class NavigatorTest : public testing::Test {
+protected:
+    NavigatorTest()
+    {
+        Animations::setEnabled(false);
+        navigator.setAttribute(Qt::WA_DontShowOnScreen);
+        navigator.resize(400, 300);
+        navigator.show();
+        navigator.push(routeNamed("home"));
+    }
+    ~NavigatorTest() override { Animations::setEnabled(true); }
+
+    Navigator navigator;
+};
+
+TEST_F(NavigatorTest, PushAnswersTheValueItIsPoppedWith)
+{
+    auto answer = navigator.push(routeNamed("city"));
+    EXPECT_EQ(names(navigator), (QStringList{"home", "city"}));
+    EXPECT_TRUE(navigator.pop(QVariant("Kandy")));
+
+    const auto result = settle(std::move(answer));
+    ASSERT_TRUE(result.value);
+    EXPECT_EQ(result.value->toString(), "Kandy");
+    EXPECT_EQ(names(navigator), QStringList{"home"});
+    EXPECT_FALSE(navigator.canPop());
+    EXPECT_FALSE(navigator.pop()) << "the last route stays";
+}
+
+TEST_F(NavigatorTest, OnlyTheTopPageAndWhatCoversItAreShown)
+{
+    QWidget* home = navigator.currentRoute()->widget();
+    navigator.push(routeNamed("settings"));
+    QWidget* settings = navigator.currentRoute()->widget();
+    navigator.showDialog(new QLabel("Choose a method"));
+    QWidget* dialogFrame = navigator.currentRoute()->widget()->parentWidget();
+
+    EXPECT_FALSE(home->isVisibleTo(&navigator));
+    EXPECT_TRUE(settings->isVisibleTo(&navigator)) << "a dialog covers its page without hiding it";
+    EXPECT_TRUE(dialogFrame->isVisibleTo(&navigator));
+    EXPECT_EQ(dialogFrame->geometry(), navigator.rect());
+
+    navigator.pop();
+    navigator.pop();
+    EXPECT_TRUE(home->isVisibleTo(&navigator));
+}
+
+TEST_F(NavigatorTest, ReplacingCompletesTheOldRoute)
+{
+    auto first = navigator.push(routeNamed("step1"));
+    auto second = navigator.pushReplacement(routeNamed("step2"), 5);
+    EXPECT_EQ(names(navigator), (QStringList{"home", "step2"}));
+    EXPECT_EQ(settle(std::move(first)).value, QVariant(5));
+
+    Route* step2 = navigator.currentRoute();
+    navigator.replace(step2, routeNamed("step3"));
+    EXPECT_EQ(names(navigator), (QStringList{"home", "step3"}));
+    const auto replaced = settle(std::move(second));
+    ASSERT_TRUE(replaced.value);
+    EXPECT_FALSE(replaced.value->isValid());
+}
+
+TEST_F(NavigatorTest, PushAndRemoveUntilClearsDownToTheKeptRoute)
+{
+    auto signIn = navigator.push(routeNamed("signIn"));
+    navigator.push(routeNamed("gender"));
+
+    navigator.pushAndRemoveUntil(routeNamed("summary"), [](const Route* r) { return r->name() == "home"; });
+    EXPECT_EQ(names(navigator), (QStringList{"home", "summary"}));
+    EXPECT_TRUE(settle(std::move(signIn)).value) << "removed routes answer null instead of hanging";
+
+    navigator.pushAndRemoveUntil(routeNamed("main"), [](const Route*) { return false; });
+    EXPECT_EQ(names(navigator), QStringList{"main"});
+}
+
+TEST_F(NavigatorTest, NamedRoutesCarryTheirArguments)
+{
+    navigator.setRoutes({{"prayerTimes", [](const RouteSettings& settings) {
+        return Route::page(pageNamed(settings.arguments.toString()));
+    }}});
+    navigator.pushNamed("prayerTimes", "Colombo");
+    EXPECT_EQ(navigator.currentRoute()->name(), "prayerTimes");
+    EXPECT_EQ(navigator.currentRoute()->arguments(), QVariant("Colombo"));
+    EXPECT_EQ(navigator.currentRoute()->widget()->objectName(), "Colombo");
+    EXPECT_THROW(navigator.pushNamed("nowhere"), std::invalid_argument);
+}
+
+struct Recorder : RouteAware {
+    Recorder(QString name, QStringList* log) : name(std::move(name)), log(log) {}
+    QString name;
+    QStringList* log;
+    void didPush() override { *log << name + ".didPush"; }
+    void didPop() override { *log << name + ".didPop"; }
+    void didPushNext() override { *log << name + ".didPushNext"; }
+    void didPopNext() override { *log << name + ".didPopNext"; }
+};
+
+TEST_F(NavigatorTest, RouteObserverTellsPagesWhenTheyShowAgain)
+{
+    RouteObserver observer;
+    navigator.addObserver(&observer);
+    QStringList log;
+    Recorder home("home", &log);
+    Recorder details("details", &log);
+    observer.subscribe(&home, navigator.currentRoute());
+
+    Route* detailsRoute = routeNamed("details");
+    observer.subscribe(&details, detailsRoute);
+    auto popped = navigator.push(detailsRoute);
+    EXPECT_EQ(log, (QStringList{"details.didPush", "home.didPushNext"}));
+    log.clear();
+
+    navigator.showDialog(new QLabel("Delete?"));
+    navigator.pop();
+    EXPECT_TRUE(log.isEmpty()) << "dialogs are not pages";
+
+    navigator.pop("done");
+    EXPECT_EQ(log, (QStringList{"details.didPop", "home.didPopNext"}));
+    EXPECT_EQ(settle(std::move(popped)).value, QVariant("done"));
+
+    log.clear();
+    observer.unsubscribe(&home);
+    navigator.push(routeNamed("again"));
+    navigator.pop();
+    EXPECT_TRUE(log.isEmpty());
+    navigator.removeObserver(&observer);
+}
+
+TEST_F(NavigatorTest, BarrierTapDismissesOnlyWhenAllowed)
+{
+    auto* content = new QLabel("Sheet");
+    content->setFixedSize(100, 50);
+    auto dismissible = navigator.showDialog(content);
+    QWidget* barrier = content->parentWidget();
+
+    QTest::mouseClick(barrier, Qt::LeftButton, {}, QPoint(200, 150)); // on the content
+    EXPECT_EQ(navigator.routes().size(), 2);
+    QTest::mouseClick(barrier, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(navigator.routes().size(), 1);
+    const auto result = settle(std::move(dismissible));
+    ASSERT_TRUE(result.value);
+    EXPECT_FALSE(result.value->isValid());
+
+    ModalOptions locked;
+    locked.barrierDismissible = false;
+    locked.barrierLabel = "Immersive Home";
+    navigator.showDialog(new QLabel("Stay"), locked);
+    QWidget* lockedBarrier = navigator.currentRoute()->widget()->parentWidget();
+    EXPECT_EQ(lockedBarrier->accessibleName(), "Immersive Home");
+    QTest::mouseClick(lockedBarrier, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(navigator.routes().size(), 2);
+}
+
+TEST_F(NavigatorTest, BottomSheetSitsAtTheBottom)
+{
+    auto* content = new QLabel("Save to…");
+    content->setFixedHeight(120);
+    navigator.showBottomSheet(content);
+    EXPECT_EQ(content->geometry(), QRect(0, 180, 400, 120));
+
+    auto* tall = new QLabel("Browser");
+    ModalOptions full;
+    full.fullHeight = true;
+    navigator.showBottomSheet(tall, full);
+    EXPECT_EQ(tall->geometry(), QRect(0, 0, 400, 300));
+}
+
+TEST_F(NavigatorTest, OverlayEntriesStayAboveNewRoutes)
+{
+    auto* toast = new QLabel("Saved");
+    navigator.insertOverlay(toast, [](const QSize& area, QWidget*) { return QRect(area.width() - 116, 16, 100, 40); });
+    EXPECT_EQ(toast->geometry(), QRect(284, 16, 100, 40));
+    navigator.push(routeNamed("next"));
+    navigator.showDialog(new QLabel("Dialog"));
+    EXPECT_EQ(navigator.children().last(), toast);
+
+    navigator.resize(500, 300);
+    EXPECT_EQ(toast->geometry(), QRect(384, 16, 100, 40));
+    navigator.removeOverlay(toast);
+    EXPECT_TRUE(navigator.overlayEntries().isEmpty());
+}
+
+TEST_F(NavigatorTest, OfFindsTheNearestOrTheRootNavigator)
+{
+    auto* inner = new Navigator();
+    navigator.push(Route::page(inner));
+    auto* label = new QLabel("deep");
+    inner->push(Route::page(label));
+    EXPECT_EQ(Navigator::of(label), inner);
+    EXPECT_EQ(Navigator::of(label, true), &navigator);
+    EXPECT_EQ(Navigator::of(nullptr), nullptr);
+}
+
+class PageTransitionTest : public testing::Test {
+protected:
+    PageTransitionTest()
+    {
+        Animations::setEnabled(true);
+        navigator.setAttribute(Qt::WA_DontShowOnScreen);
+        navigator.resize(400, 300);
+        navigator.show();
+        navigator.push(routeNamed("home"));
+    }
+
+    Navigator navigator;
+};
+
+TEST_F(PageTransitionTest, JourneyStepFadesInThenOutWithItsOwnCurves)
+{
+    EXPECT_EQ(navigator.activeTransition(), nullptr) << "the first route appears at once";
+    auto popped = navigator.push(PageTransitions::journeyStep(pageNamed("gender")));
+    QVariantAnimation* entrance = navigator.activeTransition();
+    ASSERT_TRUE(entrance);
+    EXPECT_EQ(entrance->duration(), 350);
+    entrance->setCurrentTime(175);
+    EXPECT_NEAR(navigator.transitionOpacity(), Curve::easeOut().transform(0.5), 1e-9);
+    EXPECT_DOUBLE_EQ(navigator.transitionScale(), 1.0);
+    entrance->setCurrentTime(350);
+    EXPECT_EQ(navigator.activeTransition(), nullptr);
+
+    navigator.pop();
+    QVariantAnimation* exit = navigator.activeTransition();
+    ASSERT_TRUE(exit);
+    EXPECT_EQ(exit->duration(), 300);
+    exit->setCurrentTime(150);
+    EXPECT_NEAR(navigator.transitionOpacity(), Curve::easeIn().transform(0.5), 1e-9);
+    EXPECT_EQ(navigator.routes().size(), 1) << "the stack changes at once; only the picture lags";
+    EXPECT_TRUE(settle(std::move(popped)).value);
+}
+
+TEST_F(PageTransitionTest, ZoomFadeIsOpaqueFromSixtyFivePercentWhileStillScaling)
+{
+    navigator.push(PageTransitions::zoomFade(pageNamed("main")));
+    QVariantAnimation* entrance = navigator.activeTransition();
+    ASSERT_TRUE(entrance);
+    EXPECT_EQ(entrance->duration(), 450);
+    entrance->setCurrentTime(0);
+    EXPECT_DOUBLE_EQ(navigator.transitionOpacity(), 0.0);
+    EXPECT_NEAR(navigator.transitionScale(), 0.88, 1e-9);
+    entrance->setCurrentTime(293); // just past 65 %
+    EXPECT_DOUBLE_EQ(navigator.transitionOpacity(), 1.0);
+    EXPECT_GT(std::abs(navigator.transitionScale() - 1.0), 1e-3);
+}
+
+TEST_F(PageTransitionTest, ANewPushFinishesTheRunningTransitionFirst)
+{
+    navigator.push(PageTransitions::fadeScale(pageNamed("splash")));
+    ASSERT_TRUE(navigator.activeTransition());
+    navigator.push(Route::page(pageNamed("plain")));
+    EXPECT_EQ(navigator.activeTransition(), nullptr);
+    EXPECT_TRUE(navigator.currentRoute()->widget()->isVisibleTo(&navigator));
+}
+
+TEST(PageTransitions, CurvesFollowTheirDefinitions)
+{
+    struct Case {
+        const char* name;
+        PageTransition transition;
+        double t;
+        bool reverse;
+        double opacity;
+        double scale;
+    };
+    const Case cases[] = {
+        {"journey start", PageTransitions::journeyStepTransition(), 0.0, false, 0.0, 1.0},
+        {"journey end", PageTransitions::journeyStepTransition(), 1.0, true, 1.0, 1.0},
+        {"fadeScale start", PageTransitions::fadeScaleTransition(), 0.0, false, 0.0, 0.95},
+        {"fadeScale end", PageTransitions::fadeScaleTransition(), 1.0, false, 1.0, 1.0},
+        {"fadeScale back halfway", PageTransitions::fadeScaleTransition(), 0.5, true,
+            Curve::easeInQuart().transform(0.5), 0.95 + 0.05 * Curve::easeInQuart().transform(0.5)},
+        {"zoomFade at 65 %", PageTransitions::zoomFadeTransition(), 0.65, false, 1.0,
+            0.88 + 0.12 * Curve::easeOutBack().transform(0.65)},
+        {"zoomFade back at 80 %", PageTransitions::zoomFadeTransition(), 0.8, true, 1.0,
+            0.88 + 0.12 * Curve::easeIn().transform(0.8)},
+    };
+    for (const Case& c : cases) {
+        EXPECT_NEAR(c.transition.opacityAt(c.t, c.reverse), c.opacity, 1e-9) << c.name;
+        EXPECT_NEAR(c.transition.scaleAt(c.t, c.reverse), c.scale, 1e-9) << c.name;
+    }
+}
+
+TEST(Curves, EaseInAndOutStayInRangeWhileBackOvershoots)
+{
+    double peak = 0;
+    for (int i = 0; i <= 100; ++i) {
+        const double t = i / 100.0;
+        for (const Curve& curve : {Curve::easeIn(), Curve::easeOut(), Curve::easeInQuart(), Curve::easeOutQuart()}) {
+            EXPECT_GE(curve.transform(t), -1e-9);
+            EXPECT_LE(curve.transform(t), 1 + 1e-9);
+        }
+        peak = std::max(peak, Curve::easeOutBack().transform(t));
+    }
+    EXPECT_GT(peak, 1.05);
+    EXPECT_LT(Curve::easeIn().transform(0.5), 0.5);
+    EXPECT_GT(Curve::easeOut().transform(0.5), 0.5);
+    EXPECT_DOUBLE_EQ(Curve::easeOutBack().transform(1.0), 1.0);
+    EXPECT_DOUBLE_EQ(Curve::easeOut().interval(0.0, 0.5).transform(0.75), 1.0);
+    EXPECT_DOUBLE_EQ(Curve::linear().interval(0.5, 1.0).transform(0.75), 0.5);
+}
+
+} // namespace
