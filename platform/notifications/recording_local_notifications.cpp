@@ -68,10 +68,14 @@ QCoro::Task<QList<PendingNotification>> RecordingLocalNotifications::pendingNoti
     co_return out;
 }
 
-QCoro::Task<NotificationLaunchDetails> RecordingLocalNotifications::launchDetails() { co_return launch; }
+QCoro::Task<NotificationLaunchDetails> RecordingLocalNotifications::launchDetails()
+{
+    // A copy: QCoro moves from a returned lvalue.
+    co_return NotificationLaunchDetails(launch);
+}
 
 QCoro::Task<std::optional<bool>> RecordingLocalNotifications::requestPermissions(bool, bool, bool)
 {
     calls << QStringLiteral("requestPermissions");
-    co_return permissionAnswer;
+    co_return std::optional<bool>(permissionAnswer);
 }

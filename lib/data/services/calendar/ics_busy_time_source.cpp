@@ -96,7 +96,7 @@ QCoro::Task<std::optional<QString>> IcsBusyTimeSource::_currentBody()
         co_return std::nullopt;
     const qint64 now = AppClock::nowMs();
     if (_body && _fetchedAtMs && now - *_fetchedAtMs < refreshAfterSecs * 1000)
-        co_return _body;
+        co_return std::optional<QString>(_body); // a copy: QCoro moves from lvalues it returns
 
     std::optional<QString> downloaded;
     if (const auto url = feedUrl(*link, _allowedSchemes))
@@ -107,10 +107,10 @@ QCoro::Task<std::optional<QString>> IcsBusyTimeSource::_currentBody()
     if (downloaded && downloaded->contains(QLatin1String("BEGIN:VCALENDAR"))) {
         _body = downloaded;
         _fetchedAtMs = AppClock::nowMs();
-        co_return _body;
+        co_return std::optional<QString>(_body); // a copy: QCoro moves from lvalues it returns
     }
     if (_body && _fetchedAtMs && AppClock::nowMs() - *_fetchedAtMs < keepLastGoodSecs * 1000)
-        co_return _body;
+        co_return std::optional<QString>(_body); // a copy: QCoro moves from lvalues it returns
     co_return std::nullopt;
 }
 
