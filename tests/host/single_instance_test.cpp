@@ -1,0 +1,72 @@
+#include "host/single_instance.h"
+
+#include "support/temp_dir.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+TEST(SingleInstance, SecondCopyHandsOverToTheFirst)
+{
+    TempDir runtime;
+    const QString first = runtime.file("velunor.instance");
+    const QString other = runtime.file("other.instance");
+
+    // Nobody listens yet: this copy is the first.
+    EXPECT_EQ(SingleInstance::handOver(first, 200), SingleInstance::Check::First);
+
+    int activations = 0;
+    SingleInstance running(first, [&] { ++activations; });
+    ASSERT_TRUE(running.listen());
+
+    EXPECT_EQ(SingleInstance::handOver(first), SingleInstance::Check::HandedOver);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return activations == 1; }));
+
+    // Another name belongs to another instance.
+    EXPECT_EQ(SingleInstance::handOver(other, 200), SingleInstance::Check::First);
+
+    EXPECT_EQ(SingleInstance::handOver(first), SingleInstance::Check::HandedOver);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return activations == 2; }));
+
+    // Only the user may reach the socket.
+    const QFile::Permissions perms = QFileInfo(first).permissions();
+    EXPECT_FALSE(perms & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther));
+}
+
+TEST(SingleInstance, StaleSocketFileDoesNotBlockTheFirstCopy)
+{
+    TempDir runtime;
+    const QString name = runtime.file("velunor.instance");
+    {
+        QFile stale(name);
+        ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    }
+    EXPECT_EQ(SingleInstance::handOver(name, 200), SingleInstance::Check::First);
+
+    int activations = 0;
+    SingleInstance running(name, [&] { ++activations; });
+    ASSERT_TRUE(running.listen());
+    EXPECT_EQ(SingleInstance::handOver(name), SingleInstance::Check::HandedOver);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return activations == 1; }));
+}
+
+TEST(SingleInstance, OnlyTheActivateMessageActivates)
+{
+    TempDir runtime;
+    const QString name = runtime.file("velunor.instance");
+    int activations = 0;
+    SingleInstance running(name, [&] { ++activations; });
+    ASSERT_TRUE(running.listen());
+
+    QLocalSocket socket;
+    socket.connectToServer(name);
+    ASSERT_TRUE(socket.waitForConnected(1000));
+    socket.write("open something\nactivate now\n");
+    socket.write(SingleInstance::activateMessage());
+    socket.flush();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return activations >= 1; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(activations, 1);
+}
