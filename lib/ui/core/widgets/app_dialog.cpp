@@ -1,0 +1,144 @@
+#include "ui/core/widgets/app_dialog.h"
+
+#include "providers/theme_provider.h"
+#include "ui/core/theme/app_typography.h"
+#include "ui/core/widgets/app_button.h"
+#include "ui/core/widgets/painting.h"
+#include "ui/core/widgets/styled_text.h"
+#include "ui/core/widgets/theme_binding.h"
+
+#include <QCoro/QCoroSignal>
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kSideMargin = 32;
+constexpr int kPadding = 20;
+constexpr double kRadius = 20;
+
+class DialogPanel final : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        Painting::roundedBox(p, QRectF(rect()), kRadius, ThemeProvider::of(this)->colors().backgroundCard);
+    }
+};
+
+} // namespace
+
+AppDialog::AppDialog(const QString& title, QWidget* content, const QList<QWidget*>& actions, QWidget* window)
+    : QWidget(window)
+    , _panel(new DialogPanel(this))
+    , _title(new QLabel(title))
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    _title->setWordWrap(true);
+    _panel->setAccessibleName(title);
+    auto* column = new QVBoxLayout(_panel);
+    column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
+    column->setSpacing(0);
+    column->addWidget(_title);
+    column->addSpacing(12);
+    if (content) {
+        // The content's default text style.
+        QList<QLabel*> labels = content->findChildren<QLabel*>();
+        labels << qobject_cast<QLabel*>(content);
+        for (QLabel* label : labels)
+            if (label)
+                StyledText::apply(label, AppTypography::bodyMedium(), ThemeProvider::of(window)->colors().textSecondary);
+        column->addWidget(content);
+    }
+    if (!actions.isEmpty()) {
+        column->addSpacing(20);
+        _actionRow = new QWidget;
+        auto* row = new QHBoxLayout(_actionRow);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(8);
+        row->addStretch();
+        for (QWidget* action : actions)
+            row->addWidget(action);
+        column->addWidget(_actionRow);
+    }
+    StyledText::apply(_title, AppTypography::headlineSmall(), ThemeProvider::of(window)->colors().textPrimary);
+    new ThemeBinding(this);
+    if (window)
+        window->installEventFilter(this);
+    setGeometry(window ? window->rect() : QRect(0, 0, 400, 300));
+    _layoutPanel();
+}
+
+void AppDialog::finish(bool result)
+{
+    if (_done)
+        return;
+    _done = true;
+    emit finished(result);
+    close();
+}
+
+QCoro::Task<bool> AppDialog::confirm(QWidget* context, QString title, QString message, QString confirmLabel,
+    QString cancelLabel, bool destructive)
+{
+    auto* text = new QLabel(message);
+    text->setWordWrap(true);
+    auto* cancel = new AppButton(cancelLabel);
+    cancel->setVariant(AppButtonVariant::text);
+    auto* accept = new AppButton(confirmLabel);
+    accept->setVariant(destructive ? AppButtonVariant::secondary : AppButtonVariant::primary);
+    QPointer<AppDialog> dialog = new AppDialog(title, text, {cancel, accept}, context->window());
+    cancel->setOnPressed([dialog] {
+        if (dialog)
+            dialog->finish(false);
+    });
+    accept->setOnPressed([dialog] {
+        if (dialog)
+            dialog->finish(true);
+    });
+    dialog->show();
+    dialog->raise();
+    const bool result = co_await qCoro(dialog.data(), &AppDialog::finished);
+    co_return result;
+}
+
+void AppDialog::_layoutPanel()
+{
+    const int width = std::max(0, this->width() - 2 * kSideMargin);
+    const int panelWidth = std::min(width, std::max(280, std::min(width, 560)));
+    const int height = _panel->layout()->hasHeightForWidth() ? _panel->layout()->totalHeightForWidth(panelWidth)
+                                                            : _panel->sizeHint().height();
+    _panel->setGeometry((this->width() - panelWidth) / 2, (this->height() - height) / 2, panelWidth, height);
+}
+
+void AppDialog::resizeEvent(QResizeEvent*) { _layoutPanel(); }
+
+bool AppDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        setGeometry(parentWidget()->rect());
+    return QWidget::eventFilter(watched, event);
+}
+
+void AppDialog::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), QColor::fromRgba(0x8A000000u));
+}
+
+void AppDialog::mouseReleaseEvent(QMouseEvent* event)
+{
+    // A tap outside the panel dismisses the dialog.
+    if (!_panel->geometry().contains(event->position().toPoint()))
+        finish(false);
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QList>
+#include <QWidget>
+
+#include <array>
+#include <functional>
+
+class QLabel;
+
+// The phone-style header: a gradient band with rounded bottom corners, an
+// optional Arabic watermark, a title and subtitle, and actions.
+class AppHeaderBand final : public QWidget {
+    Q_OBJECT
+public:
+    AppHeaderBand(const QString& title, const QString& subtitle, const QList<QColor>& gradient, QWidget* parent = nullptr);
+
+    void setWatermark(const QString& watermark); // empty: none
+    void setLeading(QWidget* leading);
+    void setActions(const QList<QWidget*>& actions);
+    void setCompact(bool compact);
+    // The safe-area top inset above the band's padding (0 on the desktop).
+    void setTopInset(int inset);
+
+    QString watermark() const { return _watermark; }
+    bool isCompact() const { return _compact; }
+    QLabel* titleLabel() const { return _title; }
+    QLabel* subtitleLabel() const { return _subtitle; }
+    double watermarkSize() const { return _compact ? 48 : 56; }
+    double titleSize() const { return _compact ? 22 : 25; }
+    QMargins padding() const;
+
+    // A white back arrow (20) that asks `maybePop` to leave the page.
+    static QWidget* backButton(std::function<void()> maybePop);
+    // A round translucent button with a white search icon (20).
+    static QWidget* action(std::function<void()> onTap);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void _relayout();
+
+    QString _watermark;
+    QList<QColor> _gradient;
+    QLabel* _title;
+    QLabel* _subtitle;
+    QWidget* _leading = nullptr;
+    QList<QWidget*> _actions;
+    bool _compact = false;
+    int _topInset = 0;
+};

@@ -1,0 +1,36 @@
+#!/usr/bin/env python3
+"""Copies exactly the glyphs the app draws from the pinned @phosphor-icons/core
+package into assets/icons/desktop/<regular|duotone|fill>/<name>.svg."""
+import pathlib
+import shutil
+
+ROOT = pathlib.Path(__file__).resolve().parent.parent
+SOURCE = ROOT / "tools" / "node_modules" / "@phosphor-icons" / "core" / "assets"
+TARGET = ROOT / "assets" / "icons" / "desktop"
+
+NAMES = [
+    "alarm", "apple-logo", "arrow-clockwise", "arrow-square-out", "bell", "calendar-dots",
+    "caret-left", "caret-right", "check", "check-circle", "circle", "clock", "compass",
+    "crosshair-simple", "hand-heart", "heart", "list-checks", "magnifying-glass", "map-pin",
+    "minus", "moon", "moon-stars", "plus", "plus-minus", "rocket-launch", "sliders-horizontal",
+    "sparkle", "speaker-high", "sun", "sun-horizon", "text-align-left", "user-circle",
+    "warning-circle", "x",
+    # The phone-style blocks: back and forward arrows, the badge star.
+    "arrow-left", "arrow-right", "star",
+]
+
+STYLES = {"regular": "{}.svg", "duotone": "{}-duotone.svg", "fill": "{}-fill.svg"}
+
+
+def main():
+    for style, pattern in STYLES.items():
+        folder = TARGET / style
+        if folder.exists():
+            shutil.rmtree(folder)
+        folder.mkdir(parents=True)
+        for name in NAMES:
+            shutil.copyfile(SOURCE / style / pattern.format(name), folder / f"{name}.svg")
+
+
+if __name__ == "__main__":
+    main()
