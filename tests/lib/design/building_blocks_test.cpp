@@ -307,7 +307,10 @@ TEST_F(BlocksTest, DISABLED_DialogConfirmAnswers)
     for (const auto& c : cases) {
         std::optional<bool> answer;
         auto task = askToDelete(&_root, &answer);
-        AppDialog* dialog = _root.findChild<AppDialog*>();
+        AppDialog* dialog = nullptr;
+        for (AppDialog* d : _root.findChildren<AppDialog*>())
+            if (d->isVisible())
+                dialog = d;
         ASSERT_NE(dialog, nullptr) << c.name;
         for (AppButton* b : dialog->findChildren<AppButton*>())
             if (b->label() == QStringLiteral("Delete"))

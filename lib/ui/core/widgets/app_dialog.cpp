@@ -43,7 +43,6 @@ AppDialog::AppDialog(const QString& title, QWidget* content, const QList<QWidget
     , _panel(new DialogPanel(this))
     , _title(new QLabel(title))
 {
-    setAttribute(Qt::WA_DeleteOnClose);
     _title->setWordWrap(true);
     _panel->setAccessibleName(title);
     auto* column = new QVBoxLayout(_panel);
@@ -84,8 +83,8 @@ void AppDialog::finish(bool result)
     if (_done)
         return;
     _done = true;
+    hide();
     emit finished(result);
-    close();
 }
 
 QCoro::Task<bool> AppDialog::confirm(QWidget* context, QString title, QString message, QString confirmLabel,
@@ -109,6 +108,9 @@ QCoro::Task<bool> AppDialog::confirm(QWidget* context, QString title, QString me
     dialog->show();
     dialog->raise();
     const bool result = co_await qCoro(dialog.data(), &AppDialog::finished);
+    // Deleted only after the answer arrived: the awaiter resumes through the dialog.
+    if (dialog)
+        dialog->deleteLater();
     co_return result;
 }
 

@@ -17,7 +17,7 @@ public:
     QLabel* titleLabel() const { return _title; }
     QWidget* panel() const { return _panel; }
     bool hasActionRow() const { return _actionRow != nullptr; }
-    // Closes the dialog with a result.
+    // Hides the dialog and reports the result once; the owner deletes it.
     void finish(bool result);
 
     // Asks a yes/no question; a dismissal counts as false.
