@@ -145,8 +145,12 @@ QCoro::Task<PrayerDayRecord> PrayerTimesRepository::fetchDay(QString city, QStri
         }
     }
 
-    const PrayerDayRecord raw = country == kSriLanka ? co_await _fetchFromBackend(city, date)
-                                                     : co_await _calculate(city, country, date);
+    // Plain statements: GCC 12 mishandles co_await inside a conditional expression.
+    PrayerDayRecord raw;
+    if (country == kSriLanka)
+        raw = co_await _fetchFromBackend(city, date);
+    else
+        raw = co_await _calculate(city, country, date);
     preferences.setString(key, raw.toJsonText());
     co_return withOffsets(raw, preferences);
 }

@@ -121,9 +121,17 @@ QCoro::Task<> PrayerWindowRepository::setStrictnessLevel(QString level)
     co_return;
 }
 
-QCoro::Task<bool> PrayerWindowRepository::isStrictMode() { co_return co_await getStrictnessLevel() == strict; }
+QCoro::Task<bool> PrayerWindowRepository::isStrictMode()
+{
+    const QString level = co_await getStrictnessLevel();
+    co_return level == strict;
+}
 
-QCoro::Task<bool> PrayerWindowRepository::isFlexibleMode() { co_return co_await getStrictnessLevel() == flexible; }
+QCoro::Task<bool> PrayerWindowRepository::isFlexibleMode()
+{
+    const QString level = co_await getStrictnessLevel();
+    co_return level == flexible;
+}
 
 QCoro::Task<std::optional<QDateTime>> PrayerWindowRepository::calculateIslamicMidnight(IslamicMidnightInput input)
 {
@@ -186,7 +194,10 @@ QCoro::Task<bool> PrayerWindowRepository::isIshaAfterMidnight(QDateTime time)
 
 QCoro::Task<QDateTime> PrayerWindowRepository::getEffectivePrayerDate(QString prayer, QDateTime time)
 {
-    if (prayer != QLatin1String("Isha") || !co_await isIshaAfterMidnight(time))
+    if (prayer != QLatin1String("Isha"))
+        co_return time;
+    const bool afterMidnight = co_await isIshaAfterMidnight(time);
+    if (!afterMidnight)
         co_return time;
     // The previous calendar day's start, not 24 hours back: after a clock
     // change those two fall on different dates.
@@ -194,35 +205,54 @@ QCoro::Task<QDateTime> PrayerWindowRepository::getEffectivePrayerDate(QString pr
     co_return day.addDays(-1).startOfDay(AppClock::zone());
 }
 
-QCoro::Task<PrayerWindowValidation> PrayerWindowRepository::canMarkPrayer(QString prayer, QDateTime now)
+namespace {
+
+// The decision itself is plain code: GCC 12 miscompiles braced temporaries
+// inside coroutine bodies, so the coroutine only gathers what it awaits.
+PrayerWindowValidation decideMarking(const QString& prayer, const QDateTime& now, bool strictMode, bool lateIsha,
+                                     const std::optional<QDateTime>& islamicMidnight,
+                                     const std::optional<TodayTimes>& times)
 {
-    const bool strictMode = co_await isStrictMode();
-
-    if (prayer == QLatin1String("Isha") && co_await isIshaAfterMidnight(now)) {
+    if (lateIsha) {
         if (!strictMode)
-            co_return answer(true, "Marking Isha for yesterday (after midnight)", {}, {}, false, true);
-        const std::optional<QDateTime> midnight = co_await calculateIslamicMidnight({.referenceTime = now});
-        if (midnight && now < *midnight)
-            co_return answer(true, "Within Isha window (before Islamic midnight)", {}, midnight, true, false);
-        co_return answer(false, "Isha time has passed (Islamic midnight)", {}, midnight, true, false);
+            return answer(true, "Marking Isha for yesterday (after midnight)", {}, {}, false, true);
+        if (islamicMidnight && now < *islamicMidnight)
+            return answer(true, "Within Isha window (before Islamic midnight)", {}, islamicMidnight, true, false);
+        return answer(false, "Isha time has passed (Islamic midnight)", {}, islamicMidnight, true, false);
     }
-
-    const std::optional<TodayTimes> times = readTodayTimes();
     if (!times)
-        co_return answer(true, "Prayer times not loaded", {}, {}, false, false);
+        return answer(true, "Prayer times not loaded", {}, {}, false, false);
 
     const QDateTime ishaEnd =
         prayer == QLatin1String("Isha") ? ishaEndFor(*times, now, strictMode) : QDateTime();
     const std::optional<PrayerWindow> window = windowOf(*times, prayer, ishaEnd);
     if (!window)
-        co_return answer(true, "Invalid prayer name", {}, {}, false, false);
+        return answer(true, "Invalid prayer name", {}, {}, false, false);
 
     if (now >= window->start && now < window->end)
-        co_return answer(true, "Within prayer window", window->start, window->end, strictMode, false);
+        return answer(true, "Within prayer window", window->start, window->end, strictMode, false);
     if (now < window->start)
-        co_return answer(!strictMode, "Prayer time has not arrived yet", window->start, window->end, strictMode,
-                         !strictMode);
-    co_return answer(!strictMode, "Prayer window has passed", window->start, window->end, strictMode, !strictMode);
+        return answer(!strictMode, "Prayer time has not arrived yet", window->start, window->end, strictMode,
+                      !strictMode);
+    return answer(!strictMode, "Prayer window has passed", window->start, window->end, strictMode, !strictMode);
+}
+
+} // namespace
+
+QCoro::Task<PrayerWindowValidation> PrayerWindowRepository::canMarkPrayer(QString prayer, QDateTime now)
+{
+    const bool strictMode = co_await isStrictMode();
+    bool lateIsha = false;
+    if (prayer == QLatin1String("Isha"))
+        lateIsha = co_await isIshaAfterMidnight(now);
+    std::optional<QDateTime> islamicMidnight;
+    if (lateIsha && strictMode) {
+        IslamicMidnightInput input;
+        input.referenceTime = now;
+        islamicMidnight = co_await calculateIslamicMidnight(input);
+    }
+    const std::optional<TodayTimes> times = readTodayTimes();
+    co_return decideMarking(prayer, now, strictMode, lateIsha, islamicMidnight, times);
 }
 
 QCoro::Task<PrayerWindowValidation> PrayerWindowRepository::canMarkPastPrayer(QDateTime day)
@@ -231,7 +261,8 @@ QCoro::Task<PrayerWindowValidation> PrayerWindowRepository::canMarkPastPrayer(QD
     const qint64 daysBack = day.toTimeZone(AppClock::zone()).date().daysTo(AppClock::today());
     if (daysBack < 1 || daysBack > kPastDaysLimit)
         co_return answer(false, "Can only mark prayers from the last 7 days", {}, {}, true, false);
-    if (co_await isStrictMode())
+    const bool strictMode = co_await isStrictMode();
+    if (strictMode)
         co_return answer(false, "Cannot mark prayers retroactively in strict mode", {}, {}, true, false);
     co_return answer(true, "Marking prayer retroactively", {}, {}, false, true);
 }

@@ -118,7 +118,7 @@ TEST(CoordinateFindCityTest, AGivenCodeSkipsTheCountryList)
 TEST(CoordinateFindCityTest, MalformedCatalogueTextFails)
 {
     FixtureCatalogue catalogue;
-    for (const char* broken : {R"([{"name":"A","countryCode":"XN","latitude":"1","longitude":"2"})",
+    for (const char* broken : {R"([{"name":"B","countryCode":"XN","latitude":"1","longitude":"2"})",
                                R"({"name":"A"})", R"([{"name":"A\q"}])", R"([{"name":"A"}] trailing)", ""}) {
         catalogue.cities = QString::fromUtf8(broken);
         EXPECT_THROW(catalogue.find("A", "Narnia"), std::exception) << broken;
