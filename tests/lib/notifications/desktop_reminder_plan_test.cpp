@@ -1,0 +1,120 @@
+#include "data/services/desktop_reminder_plan.h"
+#include "support/fake_clock.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QTimeZone london("Europe/London");
+
+QDateTime at(QDate day, int h, int m, int s = 0) { return QDateTime(day, QTime(h, m, s), london); }
+
+QList<DesktopPrayerTime> dayOf(QDate day)
+{
+    return {{"Fajr", at(day, 4, 59)}, {"Dhuhr", at(day, 12, 15)}, {"Asr", at(day, 15, 30)},
+            {"Maghrib", at(day, 18, 20)}, {"Isha", at(day, 19, 45)}};
+}
+
+QStringList keys(const QList<DesktopReminder>& reminders)
+{
+    QStringList out;
+    for (const auto& r : reminders)
+        out << r.key;
+    return out;
+}
+
+class ReminderPlan : public ::testing::Test {
+protected:
+    FakeClock clock{at(QDate(2026, 3, 26), 3, 0), london};
+};
+
+TEST_F(ReminderPlan, FullDayInOrder)
+{
+    const QDate thursday(2026, 3, 26);
+    const auto plan = planDesktopReminders(dayOf(thursday), at(thursday, 6, 0),
+                                           {at(thursday.addDays(1), 4, 59), at(thursday.addDays(-1), 18, 20)});
+    EXPECT_EQ(keys(plan), (QStringList{"Fajr_after", "Dhuhr_after", "Asr_after", "Maghrib_after", "Isha_after",
+                                       "Fajr_30", "Fajr_10", "Dhuhr_30", "Dhuhr_10", "Asr_30", "Asr_10", "Maghrib_30",
+                                       "Maghrib_10", "Isha_previous_30", "Isha_previous_10", "Isha_30", "Isha_10"}));
+    struct Expect {
+        const char* key;
+        QDateTime time;
+        const char* title;
+        const char* body;
+    };
+    const Expect expected[] = {
+        {"Asr_after", at(thursday, 15, 50), "Have you prayed Asr?",
+         "The best deed is prayer on time. Take a moment while there is still time."},
+        {"Fajr_30", at(thursday, 5, 30), "Upcoming: Sunrise in 30m", "Please pray Fajr before it becomes Qada!"},
+        {"Fajr_10", at(thursday, 5, 50), "Upcoming: Sunrise in 10m", "Don't miss Fajr! Only 10 minutes left."},
+        {"Maghrib_30", at(thursday, 19, 15), "Upcoming: Isha in 30m", "Please pray Maghrib before it becomes Qada!"},
+        {"Asr_10", at(thursday, 18, 10), "Upcoming: Maghrib in 10m", "Don't miss Asr! Only 10 minutes left."},
+        // Maghrib 18:20 to Fajr 04:59 is 10 h 39 min: midnight at 23:39:30.
+        {"Isha_30", at(thursday, 23, 9, 30), "Upcoming: Islamic Midnight in 30m", "Please pray Isha before Islamic midnight!"},
+        {"Isha_10", at(thursday, 23, 29, 30), "Upcoming: Islamic Midnight in 10m",
+         "Pray Isha now - only 10 minutes left until Islamic midnight."},
+        {"Isha_previous_30", at(thursday.addDays(-1), 23, 9, 30), "Upcoming: Islamic Midnight in 30m",
+         "Please pray Isha before Islamic midnight!"},
+    };
+    for (const auto& e : expected) {
+        const auto it = std::find_if(plan.begin(), plan.end(), [&](const auto& r) { return r.key == e.key; });
+        ASSERT_NE(it, plan.end()) << e.key;
+        EXPECT_EQ(it->time, e.time) << e.key;
+        EXPECT_EQ(it->title, e.title) << e.key;
+        EXPECT_EQ(it->body, e.body) << e.key;
+        EXPECT_FALSE(it->isFollowUp);
+    }
+}
+
+TEST_F(ReminderPlan, MissingInputsDropOnlyTheirReminders)
+{
+    const QDate day(2026, 3, 26);
+    EXPECT_EQ(planDesktopReminders(dayOf(day), at(day, 6, 0)).size(), 13) << "tomorrow's plan";
+    const auto noSunrise = keys(planDesktopReminders(dayOf(day), std::nullopt, {at(day.addDays(1), 5, 0), std::nullopt}));
+    EXPECT_FALSE(noSunrise.contains("Fajr_30"));
+    EXPECT_TRUE(noSunrise.contains("Isha_30"));
+    EXPECT_FALSE(noSunrise.contains("Isha_previous_30"));
+    EXPECT_EQ(noSunrise.size(), 13);
+    EXPECT_EQ(keys(planDesktopReminders({{"Asr", at(day, 15, 30)}}, std::nullopt)), QStringList{"Asr_after"});
+    EXPECT_TRUE(planDesktopReminders({}, at(day, 6, 0)).isEmpty());
+}
+
+TEST_F(ReminderPlan, FridayShowsJummahAndKeepsTheKeys)
+{
+    const QDate friday(2026, 3, 27);
+    const auto plan = planDesktopReminders(dayOf(friday), at(friday, 6, 0));
+    for (const auto& r : plan) {
+        if (r.key == "Dhuhr_after")
+            EXPECT_EQ(r.title, "Have you prayed Jummah?");
+        if (r.key == "Dhuhr_30") {
+            EXPECT_EQ(r.title, "Upcoming: Asr in 30m");
+            EXPECT_EQ(r.body, "Please pray Jummah before it becomes Qada!");
+        }
+        if (r.key == "Fajr_10")
+            EXPECT_EQ(r.title, "Upcoming: Sunrise in 10m");
+        EXPECT_FALSE(r.key.contains("Jummah"));
+    }
+}
+
+TEST_F(ReminderPlan, OffsetsAreElapsedTimeAcrossTheClockChange)
+{
+    // Early on Sunday 29 March 2026 the clocks go from 01:00 GMT to 02:00 BST.
+    const QDate sunday(2026, 3, 29);
+    const QDateTime maghrib = at(sunday.addDays(-1), 18, 30);
+    const QDateTime fajr = at(sunday, 4, 45);
+    const QDateTime midnight = islamicMidnightBetween(maghrib, fajr);
+    // 18:30 GMT to 03:45 GMT is 9 h 15 min: half is 4 h 37.5 min, 23:07:30 GMT.
+    EXPECT_EQ(midnight, QDateTime(sunday.addDays(-1), QTime(23, 7, 30), QTimeZone::utc()));
+    const auto plan = planDesktopReminders({{"Fajr", fajr}}, std::nullopt, {std::nullopt, maghrib});
+    EXPECT_EQ(plan.last().time, midnight.addSecs(-600));
+    EXPECT_EQ(plan.first().time, fajr.addSecs(1200));
+}
+
+TEST_F(ReminderPlan, MidnightHalfIsTruncatedToWholeMilliseconds)
+{
+    const QDateTime maghrib = at(QDate(2026, 6, 1), 21, 0);
+    EXPECT_EQ(islamicMidnightBetween(maghrib, maghrib.addMSecs(3)), maghrib.addMSecs(1));
+    EXPECT_EQ(islamicMidnightBetween(maghrib, maghrib.addMSecs(4)), maghrib.addMSecs(2));
+}
+
+} // namespace

@@ -1,0 +1,97 @@
+#include "data/repositories/notification_settings_repository.h"
+#include "lib/notifications/notify_test_support.h"
+#include "platform/paths/app_paths.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+class NotificationSettings : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QDir(NotificationSettingsRepository::_customAzanDirectory()).removeRecursively();
+    }
+    ScopedPreferences prefs;
+    TempDir picked;
+    NotificationSettingsRepository repo;
+};
+
+TEST_F(NotificationSettings, DefaultsWithNothingStored)
+{
+    const QList<QPair<QString, QString>> all{{"fajr", "azan"}, {"dhuhr", "azan"}, {"asr", "azan"}, {"maghrib", "azan"}, {"isha", "azan"}};
+    EXPECT_EQ(run(repo.getAllSettings()), all);
+    EXPECT_EQ(run(repo.getAzanVoice()), "default");
+    EXPECT_FALSE(run(repo.getCustomAzanFilename()));
+    EXPECT_EQ(run(repo.getAzanChannelId()), "channel_azan_v1");
+    EXPECT_TRUE(run(repo.isSunnahReminderEnabled()) && run(repo.isQadha30mWarningEnabled())
+                && run(repo.isQadha10mWarningEnabled()) && run(repo.isMidnightWarningEnabled()));
+    run(repo.setSoundSetting("Asr", "off"));
+    EXPECT_EQ(run(repo.getSoundSetting("asr")), "off");
+    EXPECT_EQ(prefs->getString("notification_sound_asr"), "off");
+    run(repo.setQadha30mWarningEnabled(false));
+    EXPECT_EQ(prefs->getBool("notif_qadha_30m_enabled"), false);
+}
+
+TEST_F(NotificationSettings, CustomFilesMoveTheChannelOn)
+{
+    writeFile(picked.file("Adhan.MP3"), "mp3");
+    writeFile(picked.file("adhan.wav"), "wav");
+    EXPECT_EQ(run(repo.setCustomAzanFile(picked.file("Adhan.MP3"))), NotificationSettingsRepository::iosSoundWarning);
+    EXPECT_EQ(run(repo.getCustomAzanFilename()), "custom_azan.mp3");
+    EXPECT_EQ(run(repo.getAzanVoice()), "custom");
+    EXPECT_EQ(run(repo.getAzanChannelId()), "channel_azan_v2");
+
+    EXPECT_EQ(run(repo.setCustomAzanFile(picked.file("adhan.wav"))), std::nullopt);
+    EXPECT_EQ(run(repo.getCustomAzanFilename()), "custom_azan.wav");
+    EXPECT_EQ(run(repo.getAzanChannelId()), "channel_azan_v3");
+    const QDir folder(NotificationSettingsRepository::_customAzanDirectory());
+    EXPECT_EQ(folder.entryList(QDir::Files), (QStringList{"custom_azan.mp3", "custom_azan.wav"}));
+
+    run(repo.resetToDefaultAzan());
+    EXPECT_EQ(run(repo.getAzanChannelId()), "channel_azan_v4");
+    EXPECT_EQ(run(repo.getAzanVoice()), "default");
+    EXPECT_EQ(run(repo.getCustomAzanFilename()), "custom_azan.wav");
+
+    // Choosing the same format again replaces the file.
+    writeFile(picked.file("second.wav"), "second");
+    run(repo.setCustomAzanFile(picked.file("second.wav")));
+    QFile copied(folder.filePath("custom_azan.wav"));
+    ASSERT_TRUE(copied.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copied.readAll(), "second");
+}
+
+TEST_F(NotificationSettings, TheNameNeverComesFromTheFoldersOfThePath)
+{
+    // A dot in a folder name once made the "extension" a path of its own.
+    writeFile(picked.file("music.d/adhan"), "x");
+    writeFile(picked.file("adhan.exe"), "x");
+    const QString cases[] = {picked.file("music.d/adhan"), picked.file("music.d/../adhan.exe"),
+                             picked.file("adhan.wav/../music.d/adhan")};
+    for (const auto& path : cases) {
+        EXPECT_THROW(run(repo.setCustomAzanFile(path)), AzanFileError) << path.toStdString();
+    }
+    EXPECT_FALSE(prefs->containsKey("azan_custom_filename"));
+    EXPECT_EQ(run(repo.getAzanChannelId()), "channel_azan_v1");
+    EXPECT_TRUE(QDir(NotificationSettingsRepository::_customAzanDirectory()).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(NotificationSettings, AFileThatCannotBeReadChangesNothing)
+{
+    EXPECT_THROW(run(repo.setCustomAzanFile(picked.file("gone.wav"))), AzanFileError);
+    EXPECT_EQ(run(repo.getAzanVoice()), "default");
+    EXPECT_EQ(run(repo.getAzanChannelId()), "channel_azan_v1");
+}
+
+} // namespace
