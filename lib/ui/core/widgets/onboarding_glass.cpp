@@ -26,7 +26,7 @@ QColor white(double a) { return ColorUtils::withAlpha(kWhite, a); }
 // A glass surface: a pill or box with a label, optional trailing arrow, tap action.
 class GlassSurface final : public QWidget {
 public:
-    struct Spec {
+    struct Look {
         QString label;
         TextStyle style;
         QColor fill;
@@ -40,23 +40,23 @@ public:
         double radius = 999;
     };
 
-    GlassSurface(Spec spec, std::function<void()> onTap)
-        : _spec(std::move(spec))
+    GlassSurface(Look look, std::function<void()> onTap)
+        : _look(std::move(look))
         , _onTap(std::move(onTap))
     {
-        setAccessibleName(_spec.label);
-        setSizePolicy(_spec.fullWidth ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Fixed);
+        setAccessibleName(_look.label);
+        setSizePolicy(_look.fullWidth ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Fixed);
         if (_onTap)
             setCursor(Qt::PointingHandCursor);
     }
 
     QSize sizeHint() const override
     {
-        const QFontMetricsF fm(_spec.style.font());
-        double w = fm.horizontalAdvance(_spec.label) + _spec.padding.left() + _spec.padding.right();
-        if (_spec.arrow)
+        const QFontMetricsF fm(_look.style.font());
+        double w = fm.horizontalAdvance(_look.label) + _look.padding.left() + _look.padding.right();
+        if (_look.arrow)
             w += 8 + 19;
-        const double h = _spec.height > 0 ? _spec.height : fm.height() + _spec.padding.top() + _spec.padding.bottom();
+        const double h = _look.height > 0 ? _look.height : fm.height() + _look.padding.top() + _look.padding.bottom();
         return {static_cast<int>(std::ceil(w)), static_cast<int>(std::ceil(h))};
     }
 
@@ -65,18 +65,18 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        Painting::roundedBox(p, QRectF(rect()), _spec.radius, _pressed ? ColorUtils::lerp(_spec.fill, kInk, 0.08) : _spec.fill,
-            _spec.border, _spec.borderWidth);
-        p.setFont(_spec.style.font());
-        p.setPen(_spec.content);
-        const QFontMetricsF fm(_spec.style.font());
-        const double labelWidth = fm.horizontalAdvance(_spec.label);
-        const double rowWidth = labelWidth + (_spec.arrow ? 8 + 19 : 0);
+        Painting::roundedBox(p, QRectF(rect()), _look.radius, _pressed ? ColorUtils::lerp(_look.fill, kInk, 0.08) : _look.fill,
+            _look.border, _look.borderWidth);
+        p.setFont(_look.style.font());
+        p.setPen(_look.content);
+        const QFontMetricsF fm(_look.style.font());
+        const double labelWidth = fm.horizontalAdvance(_look.label);
+        const double rowWidth = labelWidth + (_look.arrow ? 8 + 19 : 0);
         const double x = (width() - rowWidth) / 2;
-        p.drawText(QRectF(x, 0, labelWidth + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, _spec.label);
-        if (_spec.arrow)
+        p.drawText(QRectF(x, 0, labelWidth + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, _look.label);
+        if (_look.arrow)
             GlyphIcon::paint(p, QRectF(x + labelWidth + 8, (height() - 19) / 2.0, 19, 19), Glyph{QStringLiteral("arrow-right")},
-                GlyphStyle::regular, _spec.content);
+                GlyphStyle::regular, _look.content);
     }
     void mousePressEvent(QMouseEvent*) override
     {
@@ -93,7 +93,7 @@ protected:
     }
 
 private:
-    Spec _spec;
+    Look _look;
     std::function<void()> _onTap;
     bool _pressed = false;
 };
