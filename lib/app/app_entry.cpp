@@ -1,19 +1,11 @@
-#include <QPalette>
-#include <QWidget>
+#include "app/startup.h"
 
-// Entry the host resolves after loading the library; returns 0 when the UI root is up.
-// Until the desktop sections exist the root is an empty window in the desktop's base colour.
+#include <QtGlobal>
+
+// Entry the host resolves after loading the library. Start-up runs on the event
+// loop the host starts next; the UI root shows itself once the stores are ready.
 extern "C" Q_DECL_EXPORT int velunorAppMain()
 {
-    auto* root = new QWidget;
-    root->setAttribute(Qt::WA_DeleteOnClose);
-    root->setWindowTitle(QStringLiteral("Velunor"));
-    root->setAccessibleName(QStringLiteral("Velunor"));
-    QPalette palette = root->palette();
-    palette.setColor(QPalette::Window, QColor(0xF7, 0xF5, 0xF0));
-    root->setPalette(palette);
-    root->setAutoFillBackground(true);
-    root->resize(1100, 760);
-    root->show();
+    bootstrap();
     return 0;
 }

@@ -1,0 +1,335 @@
+#include "app/startup.h"
+
+#include "app/service_locator.h"
+#include "data/repositories/bookmark_adapters.h"
+#include "data/repositories/bookmark_repository.h"
+#include "data/services/app_log.h"
+#include "data/services/content_pack_service.h"
+#include "data/services/crash_reporter.h"
+#include "data/services/notification_service.h"
+#include "engine/app_clock.h"
+#include "engine/guarded_zone.h"
+#include "platform/backend/backend_client.h"
+#include "platform/box_store/box_store.h"
+#include "platform/env/dotenv.h"
+#include "ui/core/theme/app_fonts.h"
+#include "ui/core/theme/desktop_palette.h"
+#include "ui/features/desktop/desktop_design.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <stdexcept>
+
+namespace {
+
+QPointer<QWidget> g_root;
+
+// A step whose service is not in this build; the runner prints the skip line.
+class StepUnavailable : public std::runtime_error {
+public:
+    explicit StepUnavailable(const char* reason = "not available yet")
+        : std::runtime_error(reason)
+    {
+    }
+};
+
+void printSkipped(const QString& name, const QString& reason = QStringLiteral("not available yet"))
+{
+    consolePrint(QStringLiteral("⏭️ ") + name + QStringLiteral(" skipped: ") + reason);
+}
+
+// A step without which no screen works: a missing service is skipped, any other
+// failure leaves the sequence and reaches the guarded zone.
+QCoro::Task<> runRequired(QString name, StartupSteps::Async body)
+{
+    if (!body) {
+        printSkipped(name);
+        co_return;
+    }
+    try {
+        co_await body();
+    } catch (const StepUnavailable& unavailable) {
+        printSkipped(name, QString::fromUtf8(unavailable.what()));
+    }
+}
+
+// A step that talks to something outside the process: its failure is one console line.
+QCoro::Task<> runGuarded(QString name, QString failurePrefix, StartupSteps::Async body)
+{
+    if (!body) {
+        printSkipped(name);
+        co_return;
+    }
+    std::exception_ptr error;
+    try {
+        co_await body();
+    } catch (const StepUnavailable& unavailable) {
+        printSkipped(name, QString::fromUtf8(unavailable.what()));
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (error)
+        consolePrint(failurePrefix + GuardedZone::describe(error));
+}
+
+StartupSteps::Async fromSync(std::function<void()> body)
+{
+    if (!body)
+        return {};
+    return [body]() -> QCoro::Task<> {
+        body();
+        co_return;
+    };
+}
+
+QCoro::Task<> postFrame(StartupSteps steps)
+{
+    // A failure here is not caught: the zone reports it as fatal and the
+    // background steps of this run are skipped.
+    co_await runRequired(QStringLiteral("app-open count"), steps.countAppOpen);
+    co_await _initializeServicesInBackground(steps);
+}
+
+// The window of the UI root until the desktop root takes its place: a plain
+// background from the desktop palette, repainted when the theme changes.
+QWidget* buildPlainRoot()
+{
+    auto* window = new QWidget();
+    window->setObjectName(QStringLiteral("velunorRoot"));
+    window->setWindowTitle(QStringLiteral("Velunor"));
+    window->resize(1100, 760);
+    auto* theme = new DesktopThemeProvider(window);
+    ThemeProvider::provide(window, theme);
+    auto applyBackground = [window] {
+        QPalette palette = window->palette();
+        palette.setColor(QPalette::Window, DesktopPalette::of(window).base);
+        window->setPalette(palette);
+        window->setAutoFillBackground(true);
+    };
+    applyBackground();
+    QObject::connect(theme, &ChangeNotifier::changed, window, applyBackground);
+    window->show();
+    return window;
+}
+
+// Fires once, after the root's first paint has been handled.
+class FirstFrameWatcher final : public QObject {
+public:
+    FirstFrameWatcher(QWidget* root, std::function<void()> callback)
+        : QObject(root)
+        , _callback(std::move(callback))
+    {
+        root->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && _callback) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, watched, std::exchange(_callback, {}));
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> _callback;
+};
+
+QCoro::Task<> openStandardBoxes()
+{
+    BoxStore& store = BoxStore::instance();
+    // Colour 200, icon 201, prayer-streak 0 and achievement 1 come with devotion tracking.
+    printSkipped(QStringLiteral("record adapters 200, 201, 0, 1"));
+    if (!store.isAdapterRegistered(10))
+        store.registerAdapter(std::make_shared<BookmarkItemAdapter>());
+    if (!store.isAdapterRegistered(11))
+        store.registerAdapter(std::make_shared<BookmarkCategoryAdapter>());
+    for (const char* name : {"prayer_data", "achievements", "activity_tracker", "prayer_history",
+             "achievement_notifications", "bookmarks", "iqamah_data"})
+        store.openBox(QString::fromLatin1(name));
+    co_return;
+}
+
+QCoro::Task<> seedStandardBookmarks()
+{
+    if (!sl.isRegistered<BookmarkRepository>())
+        throw StepUnavailable();
+    co_await sl.get<BookmarkRepository>()->seedDefaultsIfNeeded();
+}
+
+QCoro::Task<> prepareStandardPacks()
+{
+    if (!sl.isRegistered<ContentPackService>(ContentPackService::duasPackName)
+        || !sl.isRegistered<ContentPackService>(ContentPackService::quranPackName))
+        throw StepUnavailable();
+    const auto duas = sl.get<ContentPackService>(ContentPackService::duasPackName);
+    const auto quran = sl.get<ContentPackService>(ContentPackService::quranPackName);
+    // Both start before either is awaited.
+    auto duasReady = duas->ensureReady();
+    auto quranReady = quran->ensureReady();
+    std::exception_ptr first;
+    try {
+        co_await std::move(duasReady);
+    } catch (...) {
+        first = std::current_exception();
+    }
+    try {
+        co_await std::move(quranReady);
+    } catch (...) {
+        if (!first)
+            first = std::current_exception();
+    }
+    if (first)
+        std::rethrow_exception(first);
+}
+
+QCoro::Task<> checkStandardDuasPack()
+{
+    if (!sl.isRegistered<ContentPackService>(ContentPackService::duasPackName))
+        throw StepUnavailable();
+    co_await sl.get<ContentPackService>(ContentPackService::duasPackName)->checkForUpdate();
+}
+
+QCoro::Task<> initStandardCrashReporting()
+{
+    // No crash service exists on this platform, so reports stay on the console.
+    if (!CrashReporter::isReady())
+        throw StepUnavailable("no crash service on this platform");
+    CrashReporter::installHandlers();
+    co_return;
+}
+
+} // namespace
+
+StartupSteps StartupSteps::standard()
+{
+    StartupSteps steps;
+    steps.ensureBindings = [] {
+        if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+            throw std::logic_error("the application object must exist before start-up");
+    };
+    steps.registerFonts = [] { AppFonts::registerAll(); };
+    steps.loadConfiguration = [] {
+        DotEnv::setCurrent(DotEnv());
+        DotEnv::setCurrent(DotEnv::loadAsset());
+    };
+    steps.openBoxes = openStandardBoxes;
+    steps.registerServices = registerDependencies;
+    steps.seedBookmarks = seedStandardBookmarks;
+    steps.prepareContentPacks = prepareStandardPacks;
+    steps.configValue = [](const QString& key) { return DotEnv::current().value(key); };
+    steps.initBackend = [](const QUrl& url, const QString& key) { BackendClient::initialize(url, key); };
+    steps.initCrashReporting = initStandardCrashReporting;
+    steps.initNotifications = [] { return NotificationService::init(); };
+    steps.buildUiRoot = buildPlainRoot;
+    steps.afterFirstFrame = [](QWidget* root, std::function<void()> callback) {
+        new FirstFrameWatcher(root, std::move(callback));
+    };
+    steps.checkDuasPackUpdate = checkStandardDuasPack;
+    return steps;
+}
+
+void bootstrap() { bootstrap(StartupSteps::standard()); }
+
+void bootstrap(StartupSteps steps)
+{
+    GuardedZone::setFatalHandler([](const QString& error, const QString& stack) {
+        // Not awaited: the zone's handler reports and returns.
+        CrashReporter::recordFatal(error, stack);
+    });
+    detached(_bootstrap(std::move(steps)), QStringLiteral("bootstrap"));
+}
+
+QCoro::Task<> _bootstrap(StartupSteps steps)
+{
+    co_await runRequired(QStringLiteral("engine bindings"), fromSync(steps.ensureBindings));
+    co_await runRequired(QStringLiteral("fonts"), fromSync(steps.registerFonts));
+
+    if (!steps.loadConfiguration) {
+        printSkipped(QStringLiteral(".env"));
+    } else {
+        try {
+            steps.loadConfiguration();
+        } catch (...) {
+            consolePrint(QStringLiteral("⚠️ .env failed to load: ") + GuardedZone::describe(std::current_exception()));
+        }
+    }
+
+    co_await runRequired(QStringLiteral("typed boxes"), steps.openBoxes);
+    co_await runRequired(QStringLiteral("service registry"), fromSync(steps.registerServices));
+    co_await runRequired(QStringLiteral("bookmark defaults"), steps.seedBookmarks);
+    co_await runGuarded(QStringLiteral("content packs"), QStringLiteral("❌ Content pack init failed: "),
+        steps.prepareContentPacks);
+
+    const QString url = steps.configValue ? steps.configValue(QStringLiteral("SUPABASE_URL")) : QString();
+    const QString key = steps.configValue ? steps.configValue(QStringLiteral("SUPABASE_ANON_KEY")) : QString();
+    if (url.isEmpty() || key.isEmpty()) {
+        consolePrint(QStringLiteral("❌ SUPABASE_URL or SUPABASE_ANON_KEY missing from .env - check asset bundling"));
+    } else {
+        co_await runGuarded(QStringLiteral("Supabase init"), QStringLiteral("❌ Supabase init failed: "),
+            fromSync(steps.initBackend ? std::function<void()>([&steps, url, key] { steps.initBackend(QUrl(url), key); })
+                                       : std::function<void()>()));
+    }
+
+    co_await runGuarded(QStringLiteral("Firebase init"), QStringLiteral("❌ Firebase init failed: "),
+        steps.initCrashReporting);
+    co_await runGuarded(QStringLiteral("NotificationService init"),
+        QStringLiteral("❌ NotificationService init failed: "), steps.initNotifications);
+    co_await runGuarded(QStringLiteral("HomeVariant load"), QStringLiteral("❌ HomeVariant load failed: "),
+        steps.loadHomeVariant);
+
+    if (!steps.buildUiRoot) {
+        printSkipped(QStringLiteral("UI root"));
+        co_return;
+    }
+    QWidget* root = steps.buildUiRoot();
+    g_root = root;
+
+    if (!steps.afterFirstFrame)
+        co_return;
+    steps.afterFirstFrame(root, [steps] {
+        AppClock::singleShot(kPostFrameDelayMs, qApp, [steps] {
+            detached(postFrame(steps), QStringLiteral("post-frame start-up"));
+        });
+    });
+}
+
+QCoro::Task<> _initializeServicesInBackground(const StartupSteps& steps)
+{
+    // The Quran pack is never checked for updates.
+    co_await runGuarded(QStringLiteral("content pack update check"),
+        QStringLiteral("❌ Content pack update check failed: "), steps.checkDuasPackUpdate);
+    co_await _step(QStringLiteral("iqamah live countdown"), steps.syncIqamahCountdown);
+    consolePrint(QStringLiteral("✅ Background services initialized"));
+}
+
+QCoro::Task<> _step(QString name, StartupSteps::Async body)
+{
+    if (!body) {
+        printSkipped(name);
+        co_return;
+    }
+    std::exception_ptr error;
+    try {
+        co_await body();
+    } catch (const StepUnavailable& unavailable) {
+        printSkipped(name, QString::fromUtf8(unavailable.what()));
+        co_return;
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (error)
+        co_await CrashReporter::recordNonFatal(error, QString(), QStringLiteral("bootstrap step failed: ") + name);
+}
+
+QWidget* startupRootWindow() { return g_root.data(); }
+
+void resetStartupForTesting()
+{
+    delete g_root.data();
+    g_root.clear();
+}
