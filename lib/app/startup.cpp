@@ -270,9 +270,14 @@ QCoro::Task<> _bootstrap(StartupSteps steps)
     if (url.isEmpty() || key.isEmpty()) {
         consolePrint(QStringLiteral("❌ SUPABASE_URL or SUPABASE_ANON_KEY missing from .env - check asset bundling"));
     } else {
-        co_await runGuarded(QStringLiteral("Supabase init"), QStringLiteral("❌ Supabase init failed: "),
-            fromSync(steps.initBackend ? std::function<void()>([&steps, url, key] { steps.initBackend(QUrl(url), key); })
-                                       : std::function<void()>()));
+        // Built before the await: GCC 12 mis-destroys temporaries of a ?: inside a coroutine.
+        std::function<void()> initBackend;
+        if (steps.initBackend) {
+            auto init = steps.initBackend;
+            initBackend = [init, url, key] { init(QUrl(url), key); };
+        }
+        auto backendStep = fromSync(initBackend);
+        co_await runGuarded(QStringLiteral("Supabase init"), QStringLiteral("❌ Supabase init failed: "), backendStep);
     }
 
     co_await runGuarded(QStringLiteral("Firebase init"), QStringLiteral("❌ Firebase init failed: "),
