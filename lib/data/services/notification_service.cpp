@@ -144,6 +144,71 @@ QCoro::Task<> runDesktopSchedule(quint64 generation, QList<DesktopPrayerTime> pr
     }
 }
 
+// Built outside the coroutines: GCC 12 mishandles braced temporaries in them.
+QList<NotificationCategory> followUpCategories()
+{
+    const NotificationAction prayed{prayedAction, QStringLiteral("I've prayed"), true};
+    const NotificationAction snooze{snoozeAction, QStringLiteral("Remind me in 10 min"), true};
+    return {
+        {QStringLiteral("follow_up_category"), {prayed, snooze}},
+        {QStringLiteral("follow_up_soft_category"), {prayed}},
+    };
+}
+
+std::optional<QDateTime> windowEndIn(const PrayerWindows& windows, const QString& prayer)
+{
+    std::optional<QDateTime> end;
+    for (const auto& [name, window] : windows) {
+        if (name == prayer)
+            end = window.end;
+    }
+    return end;
+}
+
+QCoro::Task<std::optional<QDateTime>> snoozeWindowEnd(QString prayer)
+{
+    const auto hook = state().hooks.prayerWindowEnd;
+    if (hook) {
+        auto task = hook(prayer);
+        const std::optional<QDateTime> end = co_await task;
+        co_return end;
+    }
+    PrayerWindowRepository repository;
+    auto task = repository.getAllPrayerWindows();
+    const PrayerWindows windows = co_await task;
+    co_return windowEndIn(windows, prayer);
+}
+
+QCoro::Task<std::optional<QDateTime>> snoozeIslamicMidnight(QDateTime reference)
+{
+    const auto hook = state().hooks.islamicMidnight;
+    if (hook) {
+        auto task = hook(reference);
+        const std::optional<QDateTime> midnight = co_await task;
+        co_return midnight;
+    }
+    PrayerWindowRepository repository;
+    IslamicMidnightInput input;
+    input.referenceTime = reference;
+    auto task = repository.calculateIslamicMidnight(input);
+    const std::optional<QDateTime> midnight = co_await task;
+    co_return midnight;
+}
+
+void requireSnoozeTexts(const QJsonObject& record)
+{
+    for (const auto* field : {"prayer", "title", "body"}) {
+        if (!record.value(QLatin1String(field)).isString())
+            throw std::runtime_error("a snoozed reminder lacks its texts");
+    }
+}
+
+QString snoozeBody(const QString& shown, const QDateTime& deadline)
+{
+    return QStringLiteral("A reminder, as you asked. %1 ends at %2.")
+        .arg(shown, AppFormatters::pattern(deadline.toTimeZone(AppClock::zone()), QStringLiteral("h:mm a")));
+}
+
 } // namespace
 
 LocalNotifications& NotificationService::plugin()
@@ -181,15 +246,11 @@ QCoro::Task<> NotificationService::init()
     const QTimeZone zone = zoneName.isEmpty() ? QTimeZone() : QTimeZone(zoneName);
     s.localZone = zone.isValid() ? zone : QTimeZone::utc();
 
-    const NotificationAction prayed{prayedAction, QStringLiteral("I've prayed"), true};
-    const NotificationAction snooze{snoozeAction, QStringLiteral("Remind me in 10 min"), true};
-    QList<NotificationCategory> categories{
-        {QStringLiteral("follow_up_category"), {prayed, snooze}},
-        {QStringLiteral("follow_up_soft_category"), {prayed}},
-    };
-    co_await plugin().initialize(std::move(categories), [](const NotificationResponse& response) {
+    const NotificationResponseHandler onResponse = [](const NotificationResponse& response) {
         detached(_onNotificationResponse(response), QStringLiteral("notification response"));
-    });
+    };
+    auto initializeTask = plugin().initialize(followUpCategories(), onResponse);
+    co_await initializeTask;
     s.initialized = true;
     consolePrint(QStringLiteral("✅ NotificationService fully initialized"));
     detached(_handleLaunchResponse(), QStringLiteral("launch notification check"));
@@ -329,7 +390,7 @@ QCoro::Task<> NotificationService::cancelPrayerNotifications(QString prayer, QDa
     consolePrint(QStringLiteral("🔕 Cancelling alerts for completed prayer: %1").arg(prayer));
     auto& scheduler = plugin();
     const int base = _getPrayerBaseId(prayer, date);
-    for (int offset : {1, 2, 3})
+    for (int offset = 1; offset <= 3; ++offset)
         co_await scheduler.cancel(base + offset);
 
     static const QHash<QString, QString> nextPrayer{{QStringLiteral("fajr"), QStringLiteral("dhuhr")},
@@ -358,7 +419,9 @@ QCoro::Task<> NotificationService::cancelFollowUps(QString prayer)
 {
     const QDateTime now = AppClock::now();
     auto& scheduler = plugin();
-    for (const QDate date : {now.date(), now.addSecs(-24 * 3600).date()}) {
+    QList<QDate> dates;
+    dates << now.date() << now.addSecs(-24 * 3600).date();
+    for (const QDate date : dates) {
         const int base = _getPrayerBaseId(prayer, date);
         co_await scheduler.cancel(base + 6);
         co_await scheduler.cancel(base + 7);
@@ -374,21 +437,14 @@ QCoro::Task<> NotificationService::requestExactAlarms()
 
 QCoro::Task<> NotificationService::_snoozeFollowUp(QString prayer, QDate date)
 {
-    const auto& hooks = state().hooks;
     const QDateTime now = AppClock::now();
-    std::optional<QDateTime> deadline;
-    PrayerWindowRepository windows;
-    if (hooks.prayerWindowEnd) {
-        deadline = co_await hooks.prayerWindowEnd(prayer);
-    } else {
-        for (const auto& [name, window] : co_await windows.getAllPrayerWindows()) {
-            if (name == prayer)
-                deadline = window.end;
-        }
-    }
+    // Each await is a plain statement over a named task: GCC 12 corrupts the
+    // frame when an await sits inside ?:, a range-for head or an argument list.
+    auto windowEndTask = snoozeWindowEnd(prayer);
+    std::optional<QDateTime> deadline = co_await windowEndTask;
     if (prayer == QLatin1String("Isha")) {
-        const auto midnight = hooks.islamicMidnight ? co_await hooks.islamicMidnight(now)
-                                                    : co_await windows.calculateIslamicMidnight({.referenceTime = now});
+        auto midnightTask = snoozeIslamicMidnight(now);
+        const std::optional<QDateTime> midnight = co_await midnightTask;
         if (midnight)
             deadline = midnight;
     }
@@ -403,11 +459,14 @@ QCoro::Task<> NotificationService::_snoozeFollowUp(QString prayer, QDate date)
     }
     const QString shown = PrayerUtils::getPrayerDisplayName(prayer, date);
     const QString title = QStringLiteral("Have you prayed %1?").arg(shown);
-    const QString body = QStringLiteral("A reminder, as you asked. %1 ends at %2.")
-                             .arg(shown, AppFormatters::pattern(deadline->toTimeZone(AppClock::zone()),
-                                                                QStringLiteral("h:mm a")));
-    co_await _scheduleSingleNotification(_getPrayerBaseId(prayer, date) + 7, title, body, remindAt, alertChannel,
-                                         QStringLiteral("snoozed:") + prayer);
+    const QString body = snoozeBody(shown, *deadline);
+    const int id = _getPrayerBaseId(prayer, date) + 7;
+    const QString payload = QStringLiteral("snoozed:") + prayer;
+    const QList<NotificationAction> noActions;
+    const QString noCategory;
+    auto scheduleTask = _scheduleSingleNotification(id, title, body, remindAt, alertChannel, payload, noActions,
+                                                    noCategory);
+    co_await scheduleTask;
 
     auto& prefs = Preferences::instance();
     QJsonObject snoozes = _readSnoozes(prefs);
@@ -466,15 +525,17 @@ QCoro::Task<> NotificationService::_restoreSnoozes(QDateTime now)
         const QDate date = QDate::fromString(record.value(QStringLiteral("date")).toString(), QStringLiteral("yyyy-MM-dd"));
         if (!at || !date.isValid() || !(at->time > now))
             continue;
-        for (const auto* field : {"prayer", "title", "body"}) {
-            if (!record.value(QLatin1String(field)).isString())
-                throw std::runtime_error("a snoozed reminder lacks its texts");
-        }
+        requireSnoozeTexts(record);
         const QString prayer = record.value(QStringLiteral("prayer")).toString();
-        co_await _scheduleSingleNotification(_getPrayerBaseId(prayer, date) + 7,
-                                             record.value(QStringLiteral("title")).toString(),
-                                             record.value(QStringLiteral("body")).toString(), at->time, alertChannel,
-                                             QStringLiteral("snoozed:") + prayer);
+        const int id = _getPrayerBaseId(prayer, date) + 7;
+        const QString title = record.value(QStringLiteral("title")).toString();
+        const QString body = record.value(QStringLiteral("body")).toString();
+        const QString payload = QStringLiteral("snoozed:") + prayer;
+        const QList<NotificationAction> noActions;
+        const QString noCategory;
+        auto scheduleTask = _scheduleSingleNotification(id, title, body, at->time, alertChannel, payload, noActions,
+                                                        noCategory);
+        co_await scheduleTask;
         kept.insert(it.key(), record);
     }
     _writeSnoozes(prefs, kept);

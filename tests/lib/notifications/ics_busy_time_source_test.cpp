@@ -199,8 +199,16 @@ TEST_F(CalendarFeed, ASlowServerCountsAsUnreachableAfterTwentySeconds)
     server.dropConnections();
 }
 
-// Fails: a quoted or us-ascii charset is refused; open fault, see the issue.
-TEST_F(CalendarFeed, DISABLED_BodiesAreDecodedByTheirCharacterSet)
+// A calendar answer with exactly one Content-Type header.
+HttpServerResponse calendarAnswer(const QByteArray& body, const QByteArray& contentType)
+{
+    HttpServerResponse r;
+    r.body = body;
+    r.headers.append({"Content-Type", contentType});
+    return r;
+}
+
+TEST_F(CalendarFeed, BodiesAreDecodedByTheirCharacterSet)
 {
     QByteArray latin = feed;
     latin.insert(latin.indexOf("UID:"), "SUMMARY:Caf\xe9\r\n");
@@ -219,10 +227,12 @@ TEST_F(CalendarFeed, DISABLED_BodiesAreDecodedByTheirCharacterSet)
         {"text/calendar; charset=iso-8859-1", latin, true},
         {"text/calendar", latin, true},
         {"text/calendar; charset=windows-1252", utf8, true},
+        {"text/calendar;charset=US-ASCII", latin, false},
+        {"text/calendar; charset=\"us-ascii\"; method=PUBLISH", feed, true},
     };
     for (const auto& c : cases) {
         server.clearRoutes();
-        server.on("GET", "/c.ics", HttpServerResponse::text(c.body).withHeader("Content-Type", c.contentType));
+        server.on("GET", "/c.ics", calendarAnswer(c.body, c.contentType));
         auto source = sourceFor("/c.ics");
         crumbs->lines.clear();
         EXPECT_EQ(blocks(*source).size(), c.accepted ? 1 : 0) << c.contentType.toStdString();

@@ -163,7 +163,7 @@ TEST_F(NotificationCore, SnoozeSchedulesOnceAndIsStored)
 }
 
 // Crashes with GCC 12 (heap corruption inside the snooze coroutine); open fault, see the issue.
-TEST_F(NotificationCore, DISABLED_SnoozeNeedsTenMinutesOfWindow)
+TEST_F(NotificationCore, SnoozeNeedsTenMinutesOfWindow)
 {
     hooks(at(QDate(2026, 1, 31), 16, 10));
     run(NotificationService::_snoozeFollowUp("Asr", QDate(2026, 1, 31)));

@@ -37,7 +37,9 @@ template <typename T>
 QCoro::Task<> drive(QCoro::Task<T>& task, std::optional<T>& out, std::exception_ptr& error, bool& done, QEventLoop& loop)
 {
     try {
-        out.emplace(co_await std::move(task));
+        // A named value: GCC 12 miscompiles an await inside an argument list.
+        T value = co_await task;
+        out.emplace(std::move(value));
     } catch (...) {
         error = std::current_exception();
     }
@@ -47,7 +49,7 @@ QCoro::Task<> drive(QCoro::Task<T>& task, std::optional<T>& out, std::exception_
 inline QCoro::Task<> driveVoid(QCoro::Task<>& task, std::exception_ptr& error, bool& done, QEventLoop& loop)
 {
     try {
-        co_await std::move(task);
+        co_await task;
     } catch (...) {
         error = std::current_exception();
     }
