@@ -46,8 +46,12 @@ QCoro::Task<> NotificationSettingsRepository::setSoundSetting(QString prayer, QS
 QCoro::Task<QList<QPair<QString, QString>>> NotificationSettingsRepository::getAllSettings()
 {
     QList<QPair<QString, QString>> all;
-    for (const char* prayer : {"fajr", "dhuhr", "asr", "maghrib", "isha"})
-        all.append({QLatin1String(prayer), co_await getSoundSetting(QLatin1String(prayer))});
+    const QStringList prayers = QStringLiteral("fajr dhuhr asr maghrib isha").split(QLatin1Char(' '));
+    for (const QString& prayer : prayers) {
+        auto soundTask = getSoundSetting(prayer);
+        const QString sound = co_await soundTask;
+        all.append(qMakePair(prayer, sound));
+    }
     co_return all;
 }
 
@@ -68,7 +72,9 @@ QCoro::Task<int> NotificationSettingsRepository::getAzanChannelVersion()
 
 QCoro::Task<QString> NotificationSettingsRepository::getAzanChannelId()
 {
-    co_return QStringLiteral("channel_azan_v%1").arg(co_await getAzanChannelVersion());
+    auto versionTask = getAzanChannelVersion();
+    const int version = co_await versionTask;
+    co_return QStringLiteral("channel_azan_v%1").arg(version);
 }
 
 QCoro::Task<int> NotificationSettingsRepository::_bumpChannelVersion()

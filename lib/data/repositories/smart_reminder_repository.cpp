@@ -98,7 +98,7 @@ QCoro::Task<QList<PlannedFollowUp>> SmartReminderRepository::planForWindows(Pray
                                                                            QDateTime now)
 {
     if (windowsByDay.isEmpty() || !isEnabled() || _source->access() != CalendarAccess::granted)
-        co_return {};
+        co_return QList<PlannedFollowUp>();
     const bool travel = _travelMode();
     const FollowUpPlanner planner(getDelayMinutes() * 60);
 
@@ -110,35 +110,48 @@ QCoro::Task<QList<PlannedFollowUp>> SmartReminderRepository::planForWindows(Pray
         }
     }
     if (!latestEnd)
-        co_return {};
+        co_return QList<PlannedFollowUp>();
 
     const QDate today = now.toTimeZone(AppClock::zone()).date();
-    const QList<BusyBlock> busy = co_await _source->busyBlocks(localMidnight(today), *latestEnd, getSelectedCalendarIds());
+    // Awaits stay plain statements over named tasks (GCC 12 miscompiles the other forms).
+    const QDateTime busyFrom = localMidnight(today);
+    const auto calendarIds = getSelectedCalendarIds();
+    auto busyTask = _source->busyBlocks(busyFrom, *latestEnd, calendarIds);
+    const QList<BusyBlock> busy = co_await busyTask;
     AppLog::d(QStringLiteral("📅 Smart reminders: %1 busy blocks read").arg(busy.size()));
 
     QList<PlannedFollowUp> planned;
     for (auto day = windowsByDay.constBegin(); day != windowsByDay.constEnd(); ++day) {
-        if (_isCycleDay && co_await _isCycleDay(day.key()))
-            continue;
+        if (_isCycleDay) {
+            auto cycleTask = _isCycleDay(day.key());
+            const bool cycleDay = co_await cycleTask;
+            if (cycleDay)
+                continue;
+        }
         QMap<QString, bool> completion;
-        if (day.key() == today && _completionFor)
-            completion = co_await _completionFor(day.key());
+        if (day.key() == today && _completionFor) {
+            auto completionTask = _completionFor(day.key());
+            const QMap<QString, bool> done = co_await completionTask;
+            completion = done;
+        }
         for (const QString& prayer : prayerOrder) {
             const auto window = day->constFind(prayer);
             if (window == day->constEnd() || !isPrayerEnabled(prayer))
                 continue;
             const auto alert = planner.plan(completion.value(prayer, false), busy, prayer, travel, *window);
             if (alert && alert->time > now)
-                planned.append({day.key(), *alert});
+                planned.append(PlannedFollowUp{day.key(), *alert});
         }
     }
     co_return planned;
 }
 
-QCoro::Task<QList<PlannedFollowUp>> SmartReminderRepository::planFollowUps(QDateTime now)
+namespace {
+
+// Today's and tomorrow's windows from the prayer-day cache.
+PrayerWindowsByDay cachedWindows(QDate today)
 {
     const QString city = Preferences::instance().getString(QStringLiteral("user_city"), QStringLiteral("Colombo"));
-    const QDate today = now.toTimeZone(AppClock::zone()).date();
     PrayerWindowsByDay windowsByDay;
     for (const QDate day : {today, localMidnight(today).addSecs(24 * 3600).date()}) {
         const auto times = cachedDayTimes(city, day);
@@ -161,5 +174,15 @@ QCoro::Task<QList<PlannedFollowUp>> SmartReminderRepository::planFollowUps(QDate
                                      {QStringLiteral("Isha"), {times->value(QStringLiteral("isha")), islamicMidnightBetween(maghrib, *followingFajr)}},
                                  });
     }
-    co_return co_await planForWindows(windowsByDay, now);
+    return windowsByDay;
+}
+
+} // namespace
+
+QCoro::Task<QList<PlannedFollowUp>> SmartReminderRepository::planFollowUps(QDateTime now)
+{
+    const PrayerWindowsByDay windowsByDay = cachedWindows(now.toTimeZone(AppClock::zone()).date());
+    auto planTask = planForWindows(windowsByDay, now);
+    const QList<PlannedFollowUp> planned = co_await planTask;
+    co_return planned;
 }

@@ -64,8 +64,9 @@ QCoro::Task<QList<DesktopReminder>> DesktopFollowUps::apply(QDateTime now, QList
     const QStringList prayers = _repository->prayersWithFollowUp();
     if (prayers.isEmpty())
         co_return reminders;
-    const QList<PlannedFollowUp> planned =
-        co_await _repository->planForWindows(windowsFor(prayerTimes, todaySunrise, tomorrowSunrise), now);
+    const PrayerWindowsByDay windows = windowsFor(prayerTimes, todaySunrise, tomorrowSunrise);
+    auto planTask = _repository->planForWindows(windows, now);
+    const QList<PlannedFollowUp> planned = co_await planTask;
 
     QList<DesktopReminder> result;
     for (const auto& reminder : std::as_const(reminders)) {
@@ -77,8 +78,9 @@ QCoro::Task<QList<DesktopReminder>> DesktopFollowUps::apply(QDateTime now, QList
     for (const auto& followUp : planned) {
         const FollowUpMessage message = FollowUpMessageBuilder::build(
             followUp.alert, PrayerUtils::getPrayerDisplayName(followUp.alert.prayer, followUp.day));
-        result.append({QStringLiteral("followup_%1_%2").arg(followUp.alert.prayer, AppFormatters::date(followUp.day)),
-                       followUp.alert.time, message.title, message.body, true});
+        result.append(DesktopReminder{
+            QStringLiteral("followup_%1_%2").arg(followUp.alert.prayer, AppFormatters::date(followUp.day)),
+            followUp.alert.time, message.title, message.body, true});
     }
     co_return result;
 }
