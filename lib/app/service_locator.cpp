@@ -1,7 +1,10 @@
 #include "app/service_locator.h"
 
+#include "data/repositories/notification_settings_repository.h"
 #include "data/repositories/prayer_times_repository.h"
 #include "data/repositories/prayer_window_repository.h"
+#include "data/repositories/smart_reminder_repository.h"
+#include "data/services/calendar/ics_busy_time_source.h"
 #include "data/services/desktop_coordinate_resolver.h"
 
 #include <cxxabi.h>
@@ -62,9 +65,24 @@ void registerPermissionRepository() {}
 void registerStreakRepository() {}
 void registerActivityTrackerRepository() {}
 void registerAchievementNotificationRepository() {}
-void registerNotificationSettingsRepository() {}
-void registerIcsBusyTimeSource() {}
-void registerSmartReminderRepository() {}
+void registerNotificationSettingsRepository()
+{
+    sl.registerLazySingleton<NotificationSettingsRepository>(
+        [] { return std::make_shared<NotificationSettingsRepository>(); });
+}
+void registerIcsBusyTimeSource()
+{
+    sl.registerLazySingleton<IcsBusyTimeSource>([] { return std::make_shared<IcsBusyTimeSource>(); });
+}
+void registerSmartReminderRepository()
+{
+    sl.registerLazySingleton<SmartReminderRepository>([] {
+        // No cycle days and nothing done yet: this build has neither store.
+        return std::make_shared<SmartReminderRepository>(
+            sl.get<IcsBusyTimeSource>(), [](QDate) -> QCoro::Task<bool> { co_return false; },
+            [](QDate) -> QCoro::Task<QMap<QString, bool>> { co_return QMap<QString, bool>(); });
+    });
+}
 void registerQuranFontLoader() {}
 void registerQuranReferenceService() {}
 void registerQuranTafsirService() {}
