@@ -87,6 +87,42 @@ TEST_F(NotificationSettings, TheNameNeverComesFromTheFoldersOfThePath)
     EXPECT_TRUE(QDir(NotificationSettingsRepository::_customAzanDirectory()).entryList(QDir::Files).isEmpty());
 }
 
+TEST_F(NotificationSettings, OnlySoundExtensionsFromTheFixedSetAreTaken)
+{
+    struct Case {
+        const char* file;
+        const char* stored; // nullptr: refused
+        bool warning;
+    };
+    const Case cases[] = {
+        {"call.CAF", "custom_azan.caf", false},
+        {"call.aif", "custom_azan.aif", false},
+        {"call.Ogg", "custom_azan.ogg", true},
+        {"call.flac", "custom_azan.flac", true},
+        {"call.wav.exe", nullptr, false},
+        {"call.sh", nullptr, false},
+        {"call", nullptr, false},
+        {"call.", nullptr, false},
+        {"folder.wav/call", nullptr, false},
+    };
+    for (const auto& c : cases) {
+        prefs->remove("azan_custom_filename");
+        const QString path = picked.file(QString::fromLatin1(c.file));
+        writeFile(path, "sound");
+        if (!c.stored) {
+            EXPECT_THROW(run(repo.setCustomAzanFile(path)), AzanFileError) << c.file;
+            EXPECT_FALSE(prefs->containsKey("azan_custom_filename")) << c.file;
+            continue;
+        }
+        const auto warning = run(repo.setCustomAzanFile(path));
+        EXPECT_EQ(warning.has_value(), c.warning) << c.file;
+        EXPECT_EQ(run(repo.getCustomAzanFilename()), QString::fromLatin1(c.stored)) << c.file;
+    }
+    QStringList files = QDir(NotificationSettingsRepository::_customAzanDirectory()).entryList(QDir::Files);
+    files.sort();
+    EXPECT_EQ(files, (QStringList{"custom_azan.aif", "custom_azan.caf", "custom_azan.flac", "custom_azan.ogg"}));
+}
+
 TEST_F(NotificationSettings, AFileThatCannotBeReadChangesNothing)
 {
     EXPECT_THROW(run(repo.setCustomAzanFile(picked.file("gone.wav"))), AzanFileError);
