@@ -1,0 +1,183 @@
+#pragma once
+
+#include "data/services/mac_azan_service.h"
+#include "domain/models/prayer_day_record.h"
+#include "engine/completer.h"
+#include "engine/method_call_recorder.h"
+#include "platform/preferences/preferences.h"
+#include "support/fake_clock.h"
+#include "support/temp_dir.h"
+#include "ui/core/theme/app_fonts.h"
+#include "ui/core/widgets/motion.h"
+#include "ui/features/desktop/desktop_design.h"
+#include "ui/features/desktop/services/desktop_clock.h"
+#include "ui/features/desktop/services/menubar_channel.h"
+#include "ui/features/desktop/today/today_screen.h"
+#include "ui/features/desktop/today/today_widgets.h"
+#include "ui/features/desktop/view_models/today_view_model.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace todaypage {
+
+inline const QTimeZone london("Europe/London");
+
+// Lets queued messages and resumed coroutines run.
+inline void settle()
+{
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+// Runs a task to its end on the event loop.
+inline void finish(QCoro::Task<> task)
+{
+    auto done = std::make_shared<bool>(false);
+    auto error = std::make_shared<std::exception_ptr>();
+    [](QCoro::Task<> inner, std::shared_ptr<bool> done, std::shared_ptr<std::exception_ptr> error) -> QCoro::Task<> {
+        try {
+            co_await std::move(inner);
+        } catch (...) {
+            *error = std::current_exception();
+        }
+        *done = true;
+    }(std::move(task), done, error);
+    for (int i = 0; i < 100000 && !*done; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    if (!*done)
+        ADD_FAILURE() << "task never finished";
+    if (*error)
+        std::rethrow_exception(*error);
+}
+
+inline QDateTime at(QDate day, int h, int m, int s = 0) { return QDateTime(day, QTime(h, m, s), london); }
+
+// Fajr 05:00, sunrise 06:30, Dhuhr 12:30, Asr 15:45, Maghrib 18:10, Isha 19:30.
+inline PrayerDayRecord dayRecord(QDate day, const QString& city)
+{
+    const std::string d = day.toString(Qt::ISODate).toStdString();
+    return PrayerDayRecord::fromJson({{"date", d},
+                                      {"city", city.toStdString()},
+                                      {"fajr", d + "T05:00"},
+                                      {"sunrise", d + "T06:30"},
+                                      {"dhuhr", d + "T12:30"},
+                                      {"asr", d + "T15:45"},
+                                      {"maghrib", d + "T18:10"},
+                                      {"isha", d + "T19:30"}});
+}
+
+// Wednesday 4 March 2026 and the Friday after it.
+inline const QDate wednesday(2026, 3, 4);
+inline const QDate friday(2026, 3, 6);
+
+// A view model loaded through its own load with fake collaborators, a fake
+// clock, a theme provider, and recorders answering both host channels.
+class TodayPageWorld {
+public:
+    TodayPageWorld() : prefs(std::make_unique<Preferences>(dir.file(QStringLiteral("prefs.sqlite")))), clock(at(wednesday, 10, 0), london)
+    {
+        AppFonts::registerAll();
+        Motion::setEnabled(false);
+        Preferences::setInstanceForTesting(prefs.get());
+        prefs->setString(QStringLiteral("user_city"), QStringLiteral("London"));
+        prefs->setString(QStringLiteral("user_country"), QStringLiteral("United Kingdom"));
+        MacAzanService::instance().resetForTesting();
+        MacAzanService::instance().setChannelCall([](QString) -> QCoro::Task<> { co_return; });
+        MenubarChannel::resetForTesting();
+        DesktopClock::resetForTesting();
+        theme = std::make_unique<DesktopThemeProvider>();
+        QCoreApplication::sendPostedEvents(theme.get());
+    }
+    ~TodayPageWorld()
+    {
+        screen.reset();
+        if (vm)
+            vm->dispose();
+        settle();
+        vm.reset();
+        MacAzanService::instance().resetForTesting();
+        MenubarChannel::resetForTesting();
+        DesktopClock::resetForTesting();
+        Preferences::setInstanceForTesting(nullptr);
+    }
+
+    TodayViewModel::Collaborators collaborators()
+    {
+        TodayViewModel::Collaborators c;
+        c.now = [] { return AppClock::now(); };
+        c.fetchDay = [this](QString city, QString, QDate date) -> QCoro::Task<PrayerDayRecord> {
+            if (gate) {
+                QCoro::Task<> wait = gate->future();
+                co_await std::move(wait);
+            }
+            if (fetchFailure)
+                throw std::runtime_error("offline");
+            co_return dayRecord(date, city);
+        };
+        c.hijriText = [](QDateTime, QString) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
+        c.hijriInfo = [this](QDateTime, QString) -> QCoro::Task<std::optional<HijriDateInfo>> { co_return hijri; };
+        c.scheduleAlerts = [](QList<DesktopPrayerTime>, QList<DesktopReminder>) -> QCoro::Task<> { co_return; };
+        return c;
+    }
+
+    // Moves the clock to `time` and loads the schedule there.
+    TodayViewModel& loadAt(const QDateTime& time)
+    {
+        clock.setNow(time);
+        vm = std::make_unique<TodayViewModel>(collaborators());
+        finish(vm->load());
+        settle();
+        return *vm;
+    }
+
+    void useTheme(const char* id, ThemeMode mode)
+    {
+        theme->setColorTheme(AppThemes::getThemeById(QString::fromLatin1(id)));
+        theme->setThemeMode(mode);
+    }
+
+    // Painted for real only when `painted`; otherwise laid out without a window.
+    TodayScreen& show(QSize size = QSize(1000, 800), bool painted = false)
+    {
+        screen.reset();
+        host = std::make_unique<QWidget>();
+        ThemeProvider::provide(host.get(), theme.get());
+        host->setAttribute(Qt::WA_DontShowOnScreen, !painted);
+        host->resize(size);
+        screen.reset(new TodayScreen(vm.get(), host.get()));
+        screen->setGeometry(QRect(QPoint(0, 0), size));
+        host->show();
+        settle();
+        return *screen;
+    }
+
+    void setUse24(bool value)
+    {
+        finish(DesktopClock::set(value));
+        settle();
+    }
+
+    TempDir dir;
+    std::unique_ptr<Preferences> prefs;
+    FakeClock clock;
+    MethodCallRecorder menubarHost{QString::fromLatin1(MenubarChannel::channelName)};
+    MethodCallRecorder widgetHost{QStringLiteral("com.quillmark.velunor/widget_data")};
+    std::unique_ptr<DesktopThemeProvider> theme;
+    std::optional<HijriDateInfo> hijri = HijriDateInfo{15, 9, 1447, QStringLiteral("Ramadan")};
+    bool fetchFailure = false;
+    // While set, every fetch waits for it.
+    std::optional<Completer<void>> gate;
+    std::unique_ptr<TodayViewModel> vm;
+    std::unique_ptr<QWidget> host;
+    // Declared last: goes before the view model it observes.
+    std::unique_ptr<TodayScreen> screen;
+};
+
+} // namespace todaypage
