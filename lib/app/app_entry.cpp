@@ -1,4 +1,5 @@
 #include "app/startup.h"
+#include "ui/features/desktop/today/today_root.h"
 
 #include <QtGlobal>
 
@@ -6,6 +7,9 @@
 // loop the host starts next; the UI root shows itself once the stores are ready.
 extern "C" Q_DECL_EXPORT int velunorAppMain()
 {
-    bootstrap();
+    StartupSteps steps = StartupSteps::standard();
+    // The Today page stands in for the desktop root until the sidebar shell exists.
+    steps.buildUiRoot = buildTodayRoot;
+    bootstrap(std::move(steps));
     return 0;
 }
