@@ -145,7 +145,8 @@ QCoro::Task<> WidgetUpdateService::ensureHistoryMigrated()
 
 QCoro::Task<QMap<QString, bool>> WidgetUpdateService::getPrayerCompletionForDate(QDateTime date)
 {
-    co_await ensureHistoryMigrated();
+    QCoro::Task<> migrating = ensureHistoryMigrated();
+    co_await migrating;
     try {
         const QVariant stored = BoxStore::instance().openBox(QString::fromLatin1(boxName)).get(dayKey(date.date()));
         if (!stored.isValid() || stored.isNull())
@@ -163,7 +164,8 @@ QCoro::Task<QMap<QString, bool>> WidgetUpdateService::getPrayerCompletionForDate
 
 QCoro::Task<> WidgetUpdateService::savePrayerCompletion(QString prayer, bool completed, std::optional<QDateTime> forDate)
 {
-    co_await ensureHistoryMigrated();
+    QCoro::Task<> migrating = ensureHistoryMigrated();
+    co_await migrating;
     try {
         const QString key = dayKey((forDate ? *forDate : AppClock::now()).date());
         // Read, change and put back without yielding to the event loop, so two
@@ -198,10 +200,14 @@ QCoro::Task<> WidgetUpdateService::updateTasbihWidget(int count, int target)
         prefs.setInt(QStringLiteral("tasbih_target"), target);
         prefs.setString(QStringLiteral("current_dhikr"), dhikr);
         HomeWidgetBridge& bridge = HomeWidgetBridge::instance();
-        co_await bridge.saveWidgetData(QStringLiteral("tasbih_count"), count);
-        co_await bridge.saveWidgetData(QStringLiteral("tasbih_session"), session);
-        co_await bridge.saveWidgetData(QStringLiteral("tasbih_target"), target);
-        co_await bridge.saveWidgetData(QStringLiteral("current_dhikr"), dhikr);
+        QCoro::Task<> savingTasbihCount = bridge.saveWidgetData(QStringLiteral("tasbih_count"), count);
+        co_await savingTasbihCount;
+        QCoro::Task<> savingTasbihSession = bridge.saveWidgetData(QStringLiteral("tasbih_session"), session);
+        co_await savingTasbihSession;
+        QCoro::Task<> savingTasbihTarget = bridge.saveWidgetData(QStringLiteral("tasbih_target"), target);
+        co_await savingTasbihTarget;
+        QCoro::Task<> savingCurrentDhikr = bridge.saveWidgetData(QStringLiteral("current_dhikr"), dhikr);
+        co_await savingCurrentDhikr;
         AppLog::d(QStringLiteral("✅ Tasbih widget updated successfully"));
     } catch (...) {
         failure = std::current_exception();

@@ -78,7 +78,6 @@ TEST_F(Channels, SetFormatTellsListenersAndStoresTheId)
 
 TEST_F(Channels, UpdateTitleCarriesProgressOnlyWhenGivenAndSwallowsHostFailures)
 {
-    GTEST_SKIP() << "channel round trips pending";
     {
         MethodCallRecorder host(QString::fromLatin1(MenubarChannel::channelName));
         EXPECT_FALSE(runToEnd(MenubarChannel::updateTitle("Asr · 11m")));
@@ -96,7 +95,6 @@ TEST_F(Channels, UpdateTitleCarriesProgressOnlyWhenGivenAndSwallowsHostFailures)
 
 TEST_F(Channels, LaunchAtLoginAnswersNoneWhenTheHostCannotSay)
 {
-    GTEST_SKIP() << "channel round trips pending";
     MethodCallRecorder host(QString::fromLatin1(MenubarChannel::channelName));
     host.answer("getLaunchAtLogin", true);
     EXPECT_EQ(finish(MenubarChannel::launchAtLogin()), std::optional<bool>(true));
@@ -117,7 +115,6 @@ TEST_F(Channels, LaunchAtLoginAnswersNoneWhenTheHostCannotSay)
 
 TEST_F(Channels, WindowEventsCountEveryCallAndAnswerEmptySuccess)
 {
-    GTEST_SKIP() << "channel round trips pending";
     MethodCallRecorder host(QString::fromLatin1(MenubarChannel::channelName));
     DesktopWindowEvents::listen();
     DesktopWindowEvents::listen();
@@ -135,7 +132,6 @@ TEST_F(Channels, WindowEventsCountEveryCallAndAnswerEmptySuccess)
 
 TEST_F(Channels, WidgetDataSaveSendsTextsAndReportsHostFailures)
 {
-    GTEST_SKIP() << "channel round trips pending";
     {
         MethodCallRecorder host(QString::fromLatin1(WidgetDataChannel::channelName));
         EXPECT_FALSE(runToEnd(WidgetDataChannel::save({{"hijri_date", "1 Ramadan 1447"}, {"moon_waxing", "1"}})));
@@ -154,7 +150,6 @@ TEST_F(Channels, WidgetDataSaveSendsTextsAndReportsHostFailures)
 
 TEST_F(Channels, TheClockFormatGoesOutOnTheWidgetChannel)
 {
-    GTEST_SKIP() << "channel round trips pending";
     MethodCallRecorder host(QString::fromLatin1(WidgetDataChannel::channelName));
     WidgetDataChannel::connectDesktopClock();
     EXPECT_FALSE(runToEnd(DesktopClock::set(true)));

@@ -41,7 +41,8 @@ T finish(QCoro::Task<T> task)
                 co_await inner;
                 value->emplace(0);
             } else {
-                value->emplace(co_await inner);
+                auto result = co_await inner;
+                value->emplace(std::move(result));
             }
         } catch (...) {
             *error = std::current_exception();
@@ -100,10 +101,6 @@ protected:
         DesktopClock::resetForTesting();
         Preferences::setInstanceForTesting(nullptr);
     }
-
-    // Channel round trips do not finish yet in this test program; the pure
-    // tests and the history tests run meanwhile.
-    void SetUp() override { GTEST_SKIP() << "channel round trips pending"; }
 
     TodayViewModel::Collaborators collaborators()
     {

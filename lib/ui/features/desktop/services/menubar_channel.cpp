@@ -48,7 +48,8 @@ QCoro::Task<> sendTitle(EncodableValue arguments)
 {
     const QString method = QStringLiteral("updateTitle");
     try {
-        co_await MenubarChannel::channel().invokeMethod(method, std::move(arguments));
+        QCoro::Task<EncodableValue> sending = MenubarChannel::channel().invokeMethod(method, std::move(arguments));
+        co_await sending;
     } catch (const PlatformException&) {
     } catch (const MissingPluginException&) {
     }
@@ -100,7 +101,8 @@ QCoro::Task<std::optional<bool>> MenubarChannel::launchAtLogin()
     const QString method = QStringLiteral("getLaunchAtLogin");
     EncodableValue answer;
     try {
-        answer = co_await channel().invokeMethod(method);
+        QCoro::Task<EncodableValue> asking = channel().invokeMethod(method);
+        answer = co_await asking;
     } catch (const PlatformException&) {
         co_return std::nullopt;
     } catch (const MissingPluginException&) {
@@ -115,7 +117,8 @@ QCoro::Task<> MenubarChannel::setLaunchAtLogin(bool enabled)
 {
     const QString method = QStringLiteral("setLaunchAtLogin");
     EncodableValue arguments = enabledArguments(enabled);
-    co_await channel().invokeMethod(method, std::move(arguments));
+    QCoro::Task<EncodableValue> sending = channel().invokeMethod(method, std::move(arguments));
+    co_await sending;
 }
 
 QCoro::Task<> MenubarChannel::loadFormat()

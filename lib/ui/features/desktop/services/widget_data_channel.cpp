@@ -14,7 +14,8 @@ QCoro::Task<> WidgetDataChannel::save(QMap<QString, QString> data)
     std::exception_ptr failure;
     QString reason;
     try {
-        co_await channel->invokeMethod(method, EncodableValue(std::move(arguments)));
+        QCoro::Task<EncodableValue> sending = channel->invokeMethod(method, EncodableValue(std::move(arguments)));
+        co_await sending;
     } catch (const PlatformException&) {
         failure = std::current_exception();
         reason = QStringLiteral("Could not save macOS widget data");
@@ -22,8 +23,10 @@ QCoro::Task<> WidgetDataChannel::save(QMap<QString, QString> data)
         failure = std::current_exception();
         reason = QStringLiteral("macOS widget data channel is unavailable");
     }
-    if (failure)
-        co_await CrashReporter::recordNonFatal(failure, QString(), reason);
+    if (failure) {
+        QCoro::Task<> reporting = CrashReporter::recordNonFatal(failure, QString(), reason);
+        co_await reporting;
+    }
 }
 
 void WidgetDataChannel::connectDesktopClock()

@@ -86,17 +86,23 @@ QString iso(const std::optional<QDateTime>& t) { return t ? formatLocalMillis(*t
 
 QCoro::Task<PrayerDayRecord> defaultFetchDay(QString city, QString country, QDate date)
 {
-    co_return co_await sl.get<PrayerTimesRepository>()->fetchDay(std::move(city), std::move(country), date);
+    QCoro::Task<PrayerDayRecord> fetching =
+        sl.get<PrayerTimesRepository>()->fetchDay(std::move(city), std::move(country), date);
+    PrayerDayRecord record = co_await fetching;
+    co_return record;
 }
 
 QCoro::Task<std::optional<HijriDateInfo>> defaultHijriInfo(QDateTime date, QString country)
 {
-    co_return co_await HijriCacheService::getHijriForDate(date.date(), std::move(country));
+    QCoro::Task<HijriDateInfo> reading = HijriCacheService::getHijriForDate(date.date(), std::move(country));
+    const HijriDateInfo info = co_await reading;
+    co_return info;
 }
 
 QCoro::Task<std::optional<QString>> defaultHijriDate(QDateTime date, QString country)
 {
-    const HijriDateInfo info = co_await HijriCacheService::getHijriForDate(date.date(), std::move(country));
+    QCoro::Task<HijriDateInfo> reading = HijriCacheService::getHijriForDate(date.date(), std::move(country));
+    const HijriDateInfo info = co_await reading;
     co_return QStringLiteral("%1 %2 %3").arg(info.day).arg(info.monthName).arg(info.year);
 }
 
@@ -105,12 +111,14 @@ QCoro::Task<> reportingFailure(QCoro::Task<> task, QString reason)
 {
     std::exception_ptr failure;
     try {
-        co_await std::move(task);
+        co_await task;
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure)
-        co_await CrashReporter::recordNonFatal(failure, {}, reason);
+    if (failure) {
+        QCoro::Task<> reporting = CrashReporter::recordNonFatal(failure, QString(), reason);
+        co_await reporting;
+    }
 }
 
 const QString kNull = QStringLiteral("null");
@@ -290,10 +298,12 @@ QCoro::Task<> TodayViewModel::load()
         const QDate today = start.date();
         const QDate tomorrow = today.addDays(1);
         QList<PrayerDayRecord> maps;
-        const PrayerDayRecord todayMap = co_await _collab.fetchDay(*city, *country, today);
+        QCoro::Task<PrayerDayRecord> fetchingToday = _collab.fetchDay(*city, *country, today);
+        const PrayerDayRecord todayMap = co_await fetchingToday;
         if (!current())
             goto finish;
-        const PrayerDayRecord tomorrowMap = co_await _collab.fetchDay(*city, *country, tomorrow);
+        QCoro::Task<PrayerDayRecord> fetchingTomorrow = _collab.fetchDay(*city, *country, tomorrow);
+        const PrayerDayRecord tomorrowMap = co_await fetchingTomorrow;
         if (!current())
             goto finish;
         maps.append(todayMap);
@@ -303,12 +313,14 @@ QCoro::Task<> TodayViewModel::load()
             for (const QDate neighbour : neighbourDays(today)) {
                 std::exception_ptr neighbourFailure;
                 try {
-                    maps.append(co_await _collab.fetchDay(*city, *country, neighbour));
+                    QCoro::Task<PrayerDayRecord> fetchingNeighbour = _collab.fetchDay(*city, *country, neighbour);
+                    const PrayerDayRecord neighbourMap = co_await fetchingNeighbour;
+                    maps.append(neighbourMap);
                 } catch (...) {
                     neighbourFailure = std::current_exception();
                 }
                 if (neighbourFailure)
-                    detached(CrashReporter::recordNonFatal(neighbourFailure, {},
+                    detached(CrashReporter::recordNonFatal(neighbourFailure, QString(),
                                                            QStringLiteral("Neighbouring prayer day unavailable")));
                 if (!current())
                     goto finish;
@@ -327,7 +339,8 @@ QCoro::Task<> TodayViewModel::load()
         {
             std::exception_ptr hijriFailure;
             try {
-                const std::optional<QString> text = co_await _collab.hijriText(now, userCountry);
+                QCoro::Task<std::optional<QString>> readingText = _collab.hijriText(now, userCountry);
+                const std::optional<QString> text = co_await readingText;
                 if (current() && text && sameDay(_collab.now(), now))
                     detached(WidgetDataChannel::save(hijriDateData(*text)));
             } catch (...) {
@@ -341,7 +354,8 @@ QCoro::Task<> TodayViewModel::load()
         {
             std::exception_ptr hijriFailure;
             try {
-                const std::optional<HijriDateInfo> info = co_await _collab.hijriInfo(now, userCountry);
+                QCoro::Task<std::optional<HijriDateInfo>> readingInfo = _collab.hijriInfo(now, userCountry);
+                const std::optional<HijriDateInfo> info = co_await readingInfo;
                 if (current() && info) {
                     hijri = info;
                     detached(WidgetDataChannel::save(hijriWidgetData(info, now.date())));
@@ -433,12 +447,15 @@ void TodayViewModel::_startRefresh(QString failureReason)
 QCoro::Task<> TodayViewModel::refreshNotifications()
 {
     const QPointer<TodayViewModel> self(this);
-    const QList<DesktopReminder> reminders = co_await _remindersWithFollowUps();
+    QCoro::Task<QList<DesktopReminder>> planning = _remindersWithFollowUps();
+    const QList<DesktopReminder> reminders = co_await planning;
     if (!self)
         co_return;
     const QList<DesktopPrayerTime> prayerTimes = _prayerTimes;
-    co_await _collab.scheduleAlerts(prayerTimes, reminders);
-    co_await MacAzanService::instance().refresh(prayerTimes);
+    QCoro::Task<> scheduling = _collab.scheduleAlerts(prayerTimes, reminders);
+    co_await scheduling;
+    QCoro::Task<> timers = MacAzanService::instance().refresh(prayerTimes);
+    co_await timers;
 }
 
 QCoro::Task<QList<DesktopReminder>> TodayViewModel::_remindersWithFollowUps()
@@ -451,11 +468,15 @@ QCoro::Task<QList<DesktopReminder>> TodayViewModel::_remindersWithFollowUps()
     try {
         if (!_followUps)
             _followUps = std::make_unique<DesktopFollowUps>(sl.get<SmartReminderRepository>());
-        co_return co_await _followUps->apply(_collab.now(), _prayerTimes, _reminders, sunrise, _tomorrowSunrise);
+        QCoro::Task<QList<DesktopReminder>> applying =
+            _followUps->apply(_collab.now(), _prayerTimes, _reminders, sunrise, _tomorrowSunrise);
+        const QList<DesktopReminder> withFollowUps = co_await applying;
+        co_return withFollowUps;
     } catch (...) {
         failure = std::current_exception();
     }
-    co_await CrashReporter::recordNonFatal(failure, {}, QStringLiteral("Smart reminders unavailable"));
+    QCoro::Task<> reporting = CrashReporter::recordNonFatal(failure, QString(), QStringLiteral("Smart reminders unavailable"));
+    co_await reporting;
     co_return plain;
 }
 
