@@ -3,6 +3,8 @@
 #include "engine/completer.h"
 #include "utils/iso_time.h"
 
+#include <QRegularExpression>
+
 #include <gmock/gmock.h>
 
 using namespace todaytest;
@@ -48,6 +50,33 @@ TEST_F(TodayLoad, OneLoadSendsItsWidgetGroupsInOrderAndNothingMore)
     EXPECT_FALSE(vm->todaySlots[1].passed);
     EXPECT_EQ(vm->tomorrowFajr, at(QDate(2026, 3, 5), 5, 0));
     EXPECT_FALSE(vm->isLoading);
+}
+
+// The readers parse every value as text in fixed forms; anything else is lost
+// on their side.
+TEST_F(TodayLoad, EveryWidgetValueIsTextInTheReadersForms)
+{
+    start();
+    clock.advanceSeconds(6 * 3600); // past Dhuhr and Asr: the later groups too
+    settle();
+    const QRegularExpression time(QStringLiteral(R"(^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:00\.000$)"));
+    const QStringList flags = {"moon_waxing"};
+    int times = 0;
+    ASSERT_FALSE(widgetHost.calls().isEmpty());
+    for (const MethodCall& call : widgetHost.calls()) {
+        for (const auto& [key, value] : call.arguments.toMap()) {
+            const QString name = key.toString();
+            ASSERT_TRUE(value.is<QString>()) << name.toStdString();
+            const QString text = value.toString();
+            if (name.endsWith("_time_raw") && !text.isEmpty()) {
+                EXPECT_TRUE(time.match(text).hasMatch()) << name.toStdString() << " " << text.toStdString();
+                ++times;
+            }
+            if (flags.contains(name))
+                EXPECT_TRUE(text == "1" || text == "0") << name.toStdString();
+        }
+    }
+    EXPECT_GE(times, 8);
 }
 
 TEST_F(TodayLoad, AQuietSecondSendsNothing)
@@ -163,9 +192,14 @@ TEST_F(TodayLoad, ANewerLoadSupersedesOneInFlight)
     auto c = collaborators();
     const auto fast = c.fetchDay;
     c.fetchDay = [&, fast](QString city, QString country, QDate date) -> QCoro::Task<PrayerDayRecord> {
-        if (++calls == 1)
-            co_return co_await slow.future();
-        co_return co_await fast(city, country, date);
+        if (++calls == 1) {
+            QCoro::Task<PrayerDayRecord> waiting = slow.future();
+            const PrayerDayRecord record = co_await waiting;
+            co_return record;
+        }
+        QCoro::Task<PrayerDayRecord> fetching = fast(city, country, date);
+        const PrayerDayRecord record = co_await fetching;
+        co_return record;
     };
     vm = std::make_unique<TodayViewModel>(c);
     auto first = vm->load();
@@ -300,6 +334,27 @@ TEST_F(TodayClock, RingFormatSendsProgressAndLeavingItDropsIt)
     ASSERT_EQ(calls.size(), 1);
     EXPECT_EQ(calls[0].arguments.value("text").toString(), "Dhuhr 12:30 PM");
     EXPECT_FALSE(calls[0].arguments.contains("progress"));
+}
+
+TEST_F(TodayClock, RingTitleGoesOutAgainWhenOnlyTheProgressMoves)
+{
+    // Sunrise 06:30 to Dhuhr 12:30 is 21600 s, so a hundredth is 216 s: the
+    // share turns 0.59 at 10:02:24, while the title reads "2h 27m" from
+    // 10:02:01 to 10:03:00.
+    finish(MenubarChannel::setFormat(MenubarTitleFormat::ring));
+    vm.reset();
+    clock.setNow(at(QDate(2026, 3, 4), 10, 2, 10));
+    start();
+    menubarHost.clear();
+    clock.advanceSeconds(13); // 10:02:23: same title, still 0.58
+    settle();
+    EXPECT_TRUE(menubarHost.calls().isEmpty());
+    clock.advanceSeconds(1); // 10:02:24: same title, 0.59
+    settle();
+    const auto calls = menubarHost.callsOf("updateTitle");
+    ASSERT_EQ(calls.size(), 1);
+    EXPECT_EQ(calls[0].arguments.value("text").toString(), "2h 27m");
+    EXPECT_EQ(calls[0].arguments.value("progress").toDouble(), 0.59);
 }
 
 // Pure pieces.
