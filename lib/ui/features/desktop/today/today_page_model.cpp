@@ -182,8 +182,29 @@ QString arabicPrayerName(const QString& displayName, const QString& name)
     return names.value(name);
 }
 
-Snapshot snapshotOf(const TodayViewModel& vm, const QDateTime& now)
+const QString& DayTexts::dateLine(QDate day)
 {
+    if (_dateLineDay != day) {
+        _dateLineDay = day;
+        _dateLine = AppFormatters::pattern(QDateTime(day, QTime(12, 0)), QStringLiteral("EEEE, d MMMM y"));
+    }
+    return _dateLine;
+}
+
+const QList<ComingUp>& DayTexts::comingUp(QDate day, const HijriDateInfo& hijri)
+{
+    const std::pair<QDate, HijriDateInfo> key{day, hijri};
+    if (_comingUpKey != key) {
+        _comingUpKey = key;
+        _comingUp = comingUpOf(hijri, day);
+    }
+    return _comingUp;
+}
+
+Snapshot snapshotOf(const TodayViewModel& vm, const QDateTime& now, DayTexts* dayTexts)
+{
+    DayTexts fresh;
+    DayTexts& day = dayTexts ? *dayTexts : fresh;
     Snapshot s;
     s.state = stateOf(vm);
     s.refreshEnabled = !vm.isLoading;
@@ -194,7 +215,7 @@ Snapshot snapshotOf(const TodayViewModel& vm, const QDateTime& now)
     if (s.state != State::schedule)
         return s;
 
-    s.dateLine = AppFormatters::pattern(now, QStringLiteral("EEEE, d MMMM y"));
+    s.dateLine = day.dateLine(now.date());
     QStringList place;
     for (const QString& part : {vm.userCity, vm.userCountry}) {
         if (!part.isEmpty())
@@ -274,7 +295,7 @@ Snapshot snapshotOf(const TodayViewModel& vm, const QDateTime& now)
                           .arg(moonPercent(hijri.day))
                           .arg(hijri.day)
                           .arg(hijriMonthName(hijri.month, hijri.monthName))};
-        s.comingUp = comingUpOf(hijri, now.date());
+        s.comingUp = day.comingUp(now.date(), hijri);
     }
     return s;
 }

@@ -118,7 +118,21 @@ struct Snapshot {
     bool operator==(const Snapshot&) const = default;
 };
 
-Snapshot snapshotOf(const TodayViewModel& vm, const QDateTime& now);
+// The texts that change only with the day and the Hijri date; a page keeps
+// one so its one-second updates skip the date formatting and the almanac.
+class DayTexts {
+public:
+    const QString& dateLine(QDate day);
+    const QList<ComingUp>& comingUp(QDate day, const HijriDateInfo& hijri);
+
+private:
+    std::optional<QDate> _dateLineDay;
+    QString _dateLine;
+    std::optional<std::pair<QDate, HijriDateInfo>> _comingUpKey;
+    QList<ComingUp> _comingUp;
+};
+
+Snapshot snapshotOf(const TodayViewModel& vm, const QDateTime& now, DayTexts* dayTexts = nullptr);
 
 // The pieces of the snapshot, apart so their rules can be pinned.
 QString heroPill(const TodayViewModel& vm, const QDateTime& now);

@@ -124,7 +124,7 @@ void TodayScreen::_refresh()
         return;
     // One reading of the clock for every text of this update.
     const QDateTime now = AppClock::now();
-    TodayPage::Snapshot snapshot = TodayPage::snapshotOf(*_viewModel, now);
+    TodayPage::Snapshot snapshot = TodayPage::snapshotOf(*_viewModel, now, &_dayTexts);
     const Shape shape = _shapeOf(snapshot, DesktopPalette::of(this), DesktopClock::use24());
     if (shape != _shape) {
         _shape = shape;

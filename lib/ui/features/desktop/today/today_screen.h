@@ -53,6 +53,7 @@ private:
 
     QPointer<TodayViewModel> _viewModel;
     TodayPage::Snapshot _snapshot;
+    TodayPage::DayTexts _dayTexts;
     std::optional<Shape> _shape;
     QWidget* _content = nullptr;
 };
