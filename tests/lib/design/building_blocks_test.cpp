@@ -284,7 +284,7 @@ QCoro::Task<> askToDelete(QWidget* context, std::optional<bool>* answer)
 
 } // namespace
 
-TEST_F(BlocksTest, DISABLED_DialogConfirmAnswers)
+TEST_F(BlocksTest, DialogConfirmAnswers)
 {
     _root.show();
     const struct {
