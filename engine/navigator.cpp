@@ -2,6 +2,7 @@
 
 #include "engine/animations.h"
 
+#include <QChildEvent>
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -9,6 +10,7 @@
 #include <QPropertyAnimation>
 #include <QResizeEvent>
 
+#include <algorithm>
 #include <stdexcept>
 
 // Paints a still of the animated page with the transition's opacity and scale
@@ -132,7 +134,114 @@ private:
     QPointer<QWidget> _content;
 };
 
-Navigator::Navigator(QWidget* parent) : QWidget(parent) {}
+Overlay::Overlay(QWidget* host) : QObject(host)
+{
+    host->installEventFilter(this);
+    for (QObject* child : host->children()) {
+        if (auto* widget = qobject_cast<QWidget*>(child))
+            _watch(widget);
+    }
+}
+
+Overlay* Overlay::of(const QWidget* context)
+{
+    if (!context)
+        return nullptr;
+    if (Navigator* navigator = Navigator::of(context))
+        return navigator->overlay();
+    QWidget* window = context->window();
+    if (auto* existing = window->findChild<Overlay*>(QString(), Qt::FindDirectChildrenOnly))
+        return existing;
+    return new Overlay(window);
+}
+
+QWidget* Overlay::host() const { return static_cast<QWidget*>(parent()); }
+
+void Overlay::insert(QWidget* entry, Placement placement)
+{
+    if (!entry || _isEntry(entry))
+        return;
+    // Listed before it joins the host, so that its own arrival raises nothing.
+    _entries.append(Entry{entry, std::move(placement)});
+    entry->setParent(host());
+    const Entry& added = _entries.last();
+    entry->setGeometry(added.placement ? added.placement(host()->size(), entry) : host()->rect());
+    entry->show();
+    raiseEntries();
+}
+
+void Overlay::remove(QWidget* entry)
+{
+    for (qsizetype i = 0; i < _entries.size(); ++i) {
+        if (_entries[i].widget == entry) {
+            _entries.removeAt(i);
+            entry->hide();
+            // May run inside the entry's own event handler.
+            entry->deleteLater();
+            return;
+        }
+    }
+}
+
+QList<QWidget*> Overlay::entries() const
+{
+    QList<QWidget*> shown;
+    for (const Entry& entry : _entries) {
+        if (entry.widget)
+            shown << entry.widget;
+    }
+    return shown;
+}
+
+void Overlay::raiseEntries()
+{
+    for (const Entry& entry : std::as_const(_entries)) {
+        if (entry.widget)
+            entry.widget->raise();
+    }
+}
+
+bool Overlay::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == host()) {
+        if (event->type() == QEvent::Resize) {
+            _layout();
+        } else if (event->type() == QEvent::ChildAdded) {
+            auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child());
+            if (child && !_isEntry(child)) {
+                _watch(child);
+                raiseEntries();
+            }
+        }
+    } else if (event->type() == QEvent::ZOrderChange && !_isEntry(watched) && watched->parent() == host()) {
+        raiseEntries();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void Overlay::_watch(QWidget* child)
+{
+    if (!child->isWindow())
+        child->installEventFilter(this);
+}
+
+void Overlay::_layout()
+{
+    _entries.removeIf([](const Entry& entry) { return entry.widget.isNull(); });
+    for (const Entry& entry : std::as_const(_entries))
+        entry.widget->setGeometry(entry.placement ? entry.placement(host()->size(), entry.widget) : host()->rect());
+}
+
+bool Overlay::_isEntry(const QObject* object) const
+{
+    return std::any_of(_entries.begin(), _entries.end(), [object](const Entry& entry) { return entry.widget == object; });
+}
+
+void NavigatorKey::attach(Navigator* navigator) { _navigator = navigator; }
+void NavigatorKey::detach() { _navigator = nullptr; }
+Navigator* NavigatorKey::currentNavigator() const { return _navigator.data(); }
+
+Navigator::Navigator(QWidget* parent) : QWidget(parent), _overlayLayer(new Overlay(this)) {}
 
 Navigator::~Navigator()
 {
@@ -311,39 +420,9 @@ void Navigator::removeRoute(Route* route)
     emit routesChanged();
 }
 
-void Navigator::insertOverlay(QWidget* entry, OverlayPlacement placement)
-{
-    if (!entry)
-        return;
-    entry->setParent(this);
-    _overlay.append(OverlayEntry{entry, std::move(placement)});
-    const OverlayEntry& added = _overlay.last();
-    entry->setGeometry(added.placement ? added.placement(size(), entry) : rect());
-    entry->show();
-    entry->raise();
-}
-
-void Navigator::removeOverlay(QWidget* entry)
-{
-    for (qsizetype i = 0; i < _overlay.size(); ++i) {
-        if (_overlay[i].widget == entry) {
-            _overlay.removeAt(i);
-            entry->hide();
-            entry->deleteLater();
-            return;
-        }
-    }
-}
-
-QList<QWidget*> Navigator::overlayEntries() const
-{
-    QList<QWidget*> entries;
-    for (const OverlayEntry& entry : _overlay) {
-        if (entry.widget)
-            entries << entry.widget;
-    }
-    return entries;
-}
+void Navigator::insertOverlay(QWidget* entry, OverlayPlacement placement) { _overlayLayer->insert(entry, std::move(placement)); }
+void Navigator::removeOverlay(QWidget* entry) { _overlayLayer->remove(entry); }
+QList<QWidget*> Navigator::overlayEntries() const { return _overlayLayer->entries(); }
 
 void Navigator::addObserver(NavigatorObserver* observer)
 {
@@ -364,10 +443,6 @@ void Navigator::resizeEvent(QResizeEvent* event)
         _layoutFrame(route);
     if (_surface)
         _surface->setGeometry(rect());
-    for (const OverlayEntry& entry : std::as_const(_overlay)) {
-        if (entry.widget)
-            entry.widget->setGeometry(entry.placement ? entry.placement(size(), entry.widget) : rect());
-    }
 }
 
 void Navigator::_install(Route* route)
@@ -433,10 +508,7 @@ void Navigator::_raiseOverlay()
 {
     if (_surface)
         _surface->raise();
-    for (const OverlayEntry& entry : std::as_const(_overlay)) {
-        if (entry.widget)
-            entry.widget->raise();
-    }
+    _overlayLayer->raiseEntries();
 }
 
 void Navigator::_startTransition(Route* animated, bool reverse)

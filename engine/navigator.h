@@ -16,6 +16,56 @@
 class QVariantAnimation;
 class TransitionSurface;
 
+// Entries that float above everything else in one host widget (toasts): the
+// pages of a navigator, or the content of a window that has no navigator.
+// Entries follow the host's size through their placement and stay on top when
+// widgets are added or raised under them.
+class Overlay final : public QObject {
+    Q_OBJECT
+public:
+    using Placement = std::function<QRect(const QSize& area, QWidget* entry)>;
+
+    explicit Overlay(QWidget* host);
+
+    // The overlay of the navigator nearest to `context`, else that of the
+    // context's window (made on first use); nullptr without a context.
+    static Overlay* of(const QWidget* context);
+
+    QWidget* host() const;
+    // Takes ownership; `placement` (default: the whole area) sets its geometry.
+    void insert(QWidget* entry, Placement placement = {});
+    // Hides and deletes `entry`; an entry of another overlay is left alone.
+    void remove(QWidget* entry);
+    QList<QWidget*> entries() const;
+    void raiseEntries();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void _watch(QWidget* child);
+    void _layout();
+    bool _isEntry(const QObject* object) const;
+
+    struct Entry {
+        QPointer<QWidget> widget;
+        Placement placement;
+    };
+    QList<Entry> _entries;
+};
+
+// A process-wide handle on one navigator, for code that has no view context.
+// It answers no navigator until one is attached, and none once that one is gone.
+class NavigatorKey final {
+public:
+    void attach(Navigator* navigator);
+    void detach();
+    Navigator* currentNavigator() const;
+
+private:
+    QPointer<Navigator> _navigator;
+};
+
 // A stack of routes shown in one widget: the top page fills it, dialogs and
 // sheets cover the page below them, and overlay entries (toasts) float above
 // everything. Pushes answer, once awaited, the value their route is popped with.
@@ -24,7 +74,7 @@ class Navigator : public QWidget {
 public:
     using RouteFactory = std::function<Route*(const RouteSettings& settings)>;
     using RoutePredicate = std::function<bool(const Route* route)>;
-    using OverlayPlacement = std::function<QRect(const QSize& area, QWidget* entry)>;
+    using OverlayPlacement = Overlay::Placement;
 
     explicit Navigator(QWidget* parent = nullptr);
     ~Navigator() override;
@@ -64,6 +114,7 @@ public:
     void insertOverlay(QWidget* entry, OverlayPlacement placement = {});
     void removeOverlay(QWidget* entry);
     QList<QWidget*> overlayEntries() const;
+    Overlay* overlay() const { return _overlayLayer; }
 
     // Observers are not owned; remove them before they go.
     void addObserver(NavigatorObserver* observer);
@@ -94,11 +145,7 @@ private:
     QList<Route*> _routes;
     QHash<QString, RouteFactory> _routeTable;
     QList<NavigatorObserver*> _observers;
-    struct OverlayEntry {
-        QPointer<QWidget> widget;
-        OverlayPlacement placement;
-    };
-    QList<OverlayEntry> _overlay;
+    Overlay* _overlayLayer;
     QPointer<TransitionSurface> _surface;
     // Routes popped while their exit animates; deleted when it ends.
     QList<QPointer<Route>> _leaving;

@@ -223,6 +223,74 @@ TEST_F(NavigatorTest, OfFindsTheNearestOrTheRootNavigator)
     EXPECT_EQ(Navigator::of(nullptr), nullptr);
 }
 
+TEST(Overlay, AWindowWithoutNavigatorGetsOneThatStaysAboveItsContent)
+{
+    QWidget window;
+    window.setAttribute(Qt::WA_DontShowOnScreen);
+    window.resize(400, 300);
+    window.show();
+    auto* sidebar = new QLabel("Sidebar", &window);
+    auto* content = new QLabel("Content", sidebar);
+
+    Overlay* overlay = Overlay::of(content);
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_EQ(overlay->host(), &window);
+    EXPECT_EQ(Overlay::of(sidebar), overlay) << "one overlay per window";
+
+    auto* toast = new QLabel("Saved");
+    overlay->insert(toast, [](const QSize& area, QWidget*) { return QRect(area.width() - 116, 16, 100, 40); });
+    EXPECT_EQ(toast->parentWidget(), &window);
+    EXPECT_EQ(toast->geometry(), QRect(284, 16, 100, 40));
+
+    // Widgets added or raised later go under the entry.
+    auto* later = new QLabel("Later", &window);
+    later->show();
+    EXPECT_EQ(window.childAt(300, 20), toast);
+    later->setGeometry(window.rect());
+    later->raise();
+    EXPECT_EQ(window.childAt(300, 20), toast);
+    sidebar->raise();
+    EXPECT_EQ(window.childAt(300, 20), toast);
+
+    window.resize(500, 300);
+    EXPECT_EQ(toast->geometry(), QRect(384, 16, 100, 40));
+
+    overlay->remove(toast);
+    EXPECT_TRUE(overlay->entries().isEmpty());
+    EXPECT_FALSE(toast->isVisible());
+    EXPECT_EQ(Overlay::of(nullptr), nullptr);
+}
+
+TEST_F(NavigatorTest, TheNearestNavigatorsOverlayServesItsPagesAndDialogs)
+{
+    auto* inner = new Navigator();
+    navigator.push(Route::page(inner));
+    auto* deep = new QLabel("deep");
+    inner->push(Route::page(deep));
+    EXPECT_EQ(Overlay::of(deep), inner->overlay());
+    EXPECT_EQ(Overlay::of(&navigator), navigator.overlay());
+
+    auto* question = new QLabel("Delete?");
+    navigator.showDialog(question);
+    EXPECT_EQ(Overlay::of(question), navigator.overlay());
+}
+
+TEST(NavigatorKey, FindsTheAttachedNavigatorOnlyWhileItLives)
+{
+    NavigatorKey key;
+    EXPECT_EQ(key.currentNavigator(), nullptr);
+    auto navigator = std::make_unique<Navigator>();
+    key.attach(navigator.get());
+    EXPECT_EQ(key.currentNavigator(), navigator.get());
+    navigator.reset();
+    EXPECT_EQ(key.currentNavigator(), nullptr);
+
+    Navigator other;
+    key.attach(&other);
+    key.detach();
+    EXPECT_EQ(key.currentNavigator(), nullptr);
+}
+
 class PageTransitionTest : public testing::Test {
 protected:
     PageTransitionTest()
