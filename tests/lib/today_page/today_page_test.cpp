@@ -529,6 +529,25 @@ TEST(TodayClockFormat, TheWholePageFollowsIt)
     EXPECT_EQ(screen.schedule()->hero()->countdown()->until()->text(), QStringLiteral("until Maghrib at 18:10"));
 }
 
+TEST(TodayTheme, AChangeOfThemeRebuildsInTheNewPalette)
+{
+    TodayPageWorld world;
+    world.useTheme("emerald_teal", ThemeMode::light);
+    world.loadAt(at(wednesday, 16, 0));
+    TodayScreen& screen = world.show(QSize(1000, 800));
+    TodaySchedule* light = screen.schedule();
+    const DesktopPalette lightPalette = DesktopPalette::of(&screen);
+    EXPECT_EQ(light->cards().at(0)->frame()->effectiveColor(), lightPalette.card);
+
+    world.useTheme("midnight_indigo", ThemeMode::dark);
+    settle();
+    const DesktopPalette dark = DesktopPalette::of(&screen);
+    ASSERT_TRUE(dark.isDark);
+    ASSERT_NE(screen.schedule(), light);
+    EXPECT_EQ(screen.schedule()->cards().at(0)->frame()->effectiveColor(), dark.card);
+    EXPECT_EQ(screen.schedule()->cards().at(3)->frame()->effectiveColor(), dark.highlightSoft);
+}
+
 // ---- Ticking ----
 
 // Records every paint, in the window's coordinates.
