@@ -83,3 +83,17 @@ TEST(TodayScreenShots, AnotherThemeInTheAfternoon)
 }
 
 } // namespace
+
+namespace {
+
+// A small window: compact prayer cards, no Arabic in the hero, a page that scrolls.
+TEST(TodayScreenShots, SmallWindow)
+{
+    TodayPageWorld world;
+    world.loadAt(at(wednesday, 16, 20));
+    TodayScreen& screen = world.show(QSize(720, 520));
+    EXPECT_TRUE(screen.schedule()->cards().first()->isCompact());
+    EXPECT_GT(QFileInfo(saveScreenshot(world.host.get(), QStringLiteral("today_small_720x520"), QSize(720, 520))).size(), 0);
+}
+
+} // namespace

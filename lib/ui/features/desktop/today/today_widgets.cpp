@@ -843,7 +843,7 @@ TodaySchedule::TodaySchedule(const TodayPage::Snapshot& s, std::function<void()>
     top->addWidget(pin, 0, Qt::AlignVCenter);
     top->addSpacing(4);
     _place = new TodayText(s.place, medium(13), p.text2);
-    top->addWidget(_place, 1, Qt::AlignVCenter);
+    top->addWidget(_place, 0, Qt::AlignVCenter);
     top->addSpacing(4);
     _refresh = new QToolButton;
     _refresh->setAutoRaise(true);
@@ -855,6 +855,7 @@ TodaySchedule::TodaySchedule(const TodayPage::Snapshot& s, std::function<void()>
     _refresh->setCursor(Qt::PointingHandCursor);
     connect(_refresh, &QToolButton::clicked, this, [refresh] { refresh(); });
     top->addWidget(_refresh, 0, Qt::AlignVCenter);
+    top->addStretch(1);
     column->addLayout(top);
     column->addSpacing(14);
 
