@@ -5,6 +5,7 @@
 #include "utils/astronomy/seasonal_twilight.h"
 #include "utils/astronomy/solar_time.h"
 
+#include <bit>
 #include <cmath>
 
 namespace {
@@ -25,6 +26,44 @@ std::int64_t instantFromHours(std::int64_t dayStart, double hours)
 
 std::int64_t minutes(int count) { return std::int64_t{count} * 60; }
 
+// A run of days (a month, a year of records) asks for the sun's coordinates of
+// each day four times. They depend on the day alone, so the thread keeps the
+// last few: a kept value is exactly what computing it again would give.
+SolarCoordinates coordinatesOn(double julianDay)
+{
+    constexpr int kKept = 4;
+    thread_local double keptDays[kKept] = {std::nan(""), std::nan(""), std::nan(""), std::nan("")};
+    thread_local SolarCoordinates kept[kKept];
+    thread_local int oldest = 0;
+    for (int i = 0; i < kKept; ++i) {
+        if (keptDays[i] == julianDay)
+            return kept[i];
+    }
+    const SolarCoordinates computed = solarCoordinates(julianDay);
+    keptDays[oldest] = julianDay;
+    kept[oldest] = computed;
+    oldest = (oldest + 1) % kKept;
+    return computed;
+}
+
+// The day's sunrise is the next sunrise of the day before, worked out there
+// from the same three days of coordinates at the same place: the thread keeps
+// the last one for the next day of a run.
+struct KeptSunrise {
+    double julianDay = std::nan("");
+    std::uint64_t latitudeBits = 0;
+    std::uint64_t longitudeBits = 0;
+    double hours = 0;
+
+    bool holds(double day, double latitude, double longitude) const
+    {
+        return julianDay == day && latitudeBits == std::bit_cast<std::uint64_t>(latitude)
+            && longitudeBits == std::bit_cast<std::uint64_t>(longitude);
+    }
+};
+
+thread_local KeptSunrise keptSunrise;
+
 }  // namespace
 
 PrayerInstantsResult computePrayerInstants(int year, int month, int day, double latitude, double longitude,
@@ -33,20 +72,23 @@ PrayerInstantsResult computePrayerInstants(int year, int month, int day, double 
     // The sun's coordinates at 0h UT of the day before through two days after
     // serve today's events and tomorrow's sunrise.
     const double jd = astronomy::julianDay(year, month, day);
-    const SolarCoordinates before = solarCoordinates(jd - 1);
-    const SolarCoordinates today = solarCoordinates(jd);
-    const SolarCoordinates tomorrow = solarCoordinates(jd + 1);
-    const SolarCoordinates afterTomorrow = solarCoordinates(jd + 2);
+    const SolarCoordinates before = coordinatesOn(jd - 1);
+    const SolarCoordinates today = coordinatesOn(jd);
+    const SolarCoordinates tomorrow = coordinatesOn(jd + 1);
+    const SolarCoordinates afterTomorrow = coordinatesOn(jd + 2);
     const SolarTime solarTime(before, today, tomorrow, latitude, longitude);
 
     PrayerInstantsResult result;
-    const double sunriseHours = solarTime.sunrise();
+    const double sunriseHours =
+        keptSunrise.holds(jd, latitude, longitude) ? keptSunrise.hours : solarTime.sunrise();
     const double sunsetHours = solarTime.sunset();
     if (std::isnan(sunriseHours) || std::isnan(sunsetHours)) {
         result.failure = PrayerCalculationFailure::NoSunriseOrSunset;
         return result;
     }
     const double nextSunriseHours = SolarTime(today, tomorrow, afterTomorrow, latitude, longitude).sunrise();
+    keptSunrise = {jd + 1, std::bit_cast<std::uint64_t>(latitude), std::bit_cast<std::uint64_t>(longitude),
+                   nextSunriseHours};
     if (std::isnan(nextSunriseHours)) {
         result.failure = PrayerCalculationFailure::NoSunriseNextDay;
         return result;

@@ -32,11 +32,12 @@ double solarEquationOfTheCenter(double T, double M)
     return sinM * (1.914602 - 0.004817 * T - 0.000014 * T * T) + sin2M * (0.019993 - 0.000101 * T) + sin3M * 0.000289;
 }
 
-double apparentSolarLongitude(double T, double L0)
+double correctionAngle(double T) { return radians(125.04 - 1934.136 * T); }
+
+double apparentSolarLongitude(double T, double L0, double sinCorrectionAngle)
 {
     const double trueLongitude = L0 + solarEquationOfTheCenter(T, meanSolarAnomaly(T));
-    const double omega = 125.04 - 1934.136 * T;
-    return unwindAngle(trueLongitude - 0.00569 - 0.00478 * std::sin(radians(omega)));
+    return unwindAngle(trueLongitude - 0.00569 - 0.00478 * sinCorrectionAngle);
 }
 
 double meanObliquityOfTheEcliptic(double T)
@@ -44,9 +45,9 @@ double meanObliquityOfTheEcliptic(double T)
     return 23.439291 - 0.013004167 * T - 0.0000001639 * T * T + 0.0000005036 * T * T * T;
 }
 
-double apparentObliquityOfTheEcliptic(double T, double epsilon0)
+double apparentObliquityOfTheEcliptic(double epsilon0, double cosCorrectionAngle)
 {
-    return epsilon0 + 0.00256 * std::cos(radians(125.04 - 1934.136 * T));
+    return epsilon0 + 0.00256 * cosCorrectionAngle;
 }
 
 double meanSiderealTime(double T)
@@ -77,12 +78,15 @@ SolarCoordinates solarCoordinates(double julianDay)
     const double L0 = meanSolarLongitude(T);
     const double Lp = meanLunarLongitude(T);
     const double omega = ascendingLunarNodeLongitude(T);
-    const double lambda = radians(apparentSolarLongitude(T, L0));
+    const double correction = correctionAngle(T);
+    const double sinCorrection = std::sin(correction);
+    const double cosCorrection = std::cos(correction);
+    const double lambda = radians(apparentSolarLongitude(T, L0, sinCorrection));
     const double theta0 = meanSiderealTime(T);
     const double deltaPsi = nutationInLongitude(L0, Lp, omega);
     const double deltaEpsilon = nutationInObliquity(L0, Lp, omega);
     const double epsilon0 = meanObliquityOfTheEcliptic(T);
-    const double epsilonApparent = radians(apparentObliquityOfTheEcliptic(T, epsilon0));
+    const double epsilonApparent = radians(apparentObliquityOfTheEcliptic(epsilon0, cosCorrection));
 
     SolarCoordinates result;
     // Meeus 25.7 and 25.6.

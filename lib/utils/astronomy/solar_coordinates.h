@@ -19,9 +19,12 @@ double meanLunarLongitude(double T);                      // Meeus p. 144
 double ascendingLunarNodeLongitude(double T);             // Meeus p. 144
 double meanSolarAnomaly(double T);                        // Meeus 25.3
 double solarEquationOfTheCenter(double T, double M);      // Meeus p. 164
-double apparentSolarLongitude(double T, double L0);       // Meeus p. 164
+// The longitude and obliquity corrections share one angle, 125.04° - 1934.136° T;
+// the two take its sine or cosine so a caller computes both at once.
+double correctionAngle(double T);                         // in radians
+double apparentSolarLongitude(double T, double L0, double sinCorrectionAngle);  // Meeus p. 164
 double meanObliquityOfTheEcliptic(double T);              // Meeus 22.2
-double apparentObliquityOfTheEcliptic(double T, double epsilon0);  // Meeus p. 165
+double apparentObliquityOfTheEcliptic(double epsilon0, double cosCorrectionAngle);  // Meeus p. 165
 double meanSiderealTime(double T);                        // Meeus 12.4
 double nutationInLongitude(double L0, double Lp, double omega);    // Meeus p. 144
 double nutationInObliquity(double L0, double Lp, double omega);    // Meeus p. 144

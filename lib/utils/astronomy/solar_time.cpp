@@ -2,7 +2,6 @@
 
 #include "utils/astronomy/angles.h"
 #include "utils/astronomy/julian_day.h"
-#include "utils/astronomy/rise_transit_set.h"
 
 #include <cmath>
 
@@ -23,19 +22,19 @@ SolarTime::SolarTime(int year, int month, int day, double latitude, double longi
 
 SolarTime::SolarTime(const SolarCoordinates& previous, const SolarCoordinates& today, const SolarCoordinates& next,
                      double latitude, double longitude)
-    : _previous(previous), _today(today), _next(next), _latitude(latitude), _longitude(longitude)
+    : _today(today),
+      _latitude(latitude),
+      _day(astronomy::hourAngleDay(
+          astronomy::approximateTransit(longitude, today.apparentSiderealTime, today.rightAscension), latitude,
+          longitude, today.apparentSiderealTime, today.rightAscension, previous.rightAscension,
+          next.rightAscension, today.declination, previous.declination, next.declination)),
+      _transit(astronomy::correctedTransit(_day.m0, longitude, today.apparentSiderealTime, _day.rightAscension))
 {
-    _approximateTransit = astronomy::approximateTransit(longitude, today.apparentSiderealTime, today.rightAscension);
-    _transit = astronomy::correctedTransit(_approximateTransit, longitude, today.apparentSiderealTime,
-                                           today.rightAscension, previous.rightAscension, next.rightAscension);
 }
 
 double SolarTime::hourAngle(double altitude, bool afterTransit) const
 {
-    return astronomy::correctedHourAngle(_approximateTransit, altitude, _latitude, _longitude, afterTransit,
-                                         _today.apparentSiderealTime, _today.rightAscension,
-                                         _previous.rightAscension, _next.rightAscension, _today.declination,
-                                         _previous.declination, _next.declination);
+    return astronomy::correctedHourAngle(_day, altitude, afterTransit);
 }
 
 double SolarTime::afternoon(double shadowLength) const

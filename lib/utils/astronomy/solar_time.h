@@ -1,5 +1,6 @@
 #pragma once
 
+#include "utils/astronomy/rise_transit_set.h"
 #include "utils/astronomy/solar_coordinates.h"
 
 // The sun's daily events at one place on one UTC calendar day. Every time is in
@@ -28,11 +29,8 @@ public:
     const SolarCoordinates& solar() const { return _today; }
 
 private:
-    SolarCoordinates _previous;
     SolarCoordinates _today;
-    SolarCoordinates _next;
     double _latitude;
-    double _longitude;
-    double _approximateTransit;
+    astronomy::HourAngleDay _day;
     double _transit;
 };
