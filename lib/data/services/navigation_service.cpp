@@ -1,6 +1,8 @@
 #include "data/services/navigation_service.h"
 
 #include "data/services/crash_reporter.h"
+#include "engine/navigator.h"
+#include "engine/route_observer.h"
 
 #include <vector>
 
@@ -67,4 +69,17 @@ void NavigationService::resetForTesting()
     g_notifying = false;
     g_requestedRoute.reset();
     g_launchRoute.reset();
+}
+
+RouteObserver& appRouteObserver()
+{
+    // Never destroyed: it lives as long as the process, past the application object.
+    static auto* observer = new RouteObserver;
+    return *observer;
+}
+
+NavigatorKey& globalAppNavigatorKey()
+{
+    static NavigatorKey key;
+    return key;
 }

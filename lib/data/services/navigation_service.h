@@ -2,6 +2,9 @@
 
 #include <QString>
 
+class NavigatorKey;
+class RouteObserver;
+
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -26,3 +29,12 @@ public:
 
     static void resetForTesting();
 };
+
+// The process-wide observer of page routes: a view subscribes with its own page
+// route and hears didPopNext when the page above it is popped. Only a navigator
+// that adds it as an observer reports to it; the desktop root adds it to none.
+RouteObserver& appRouteObserver();
+
+// The process-wide key of the app's navigator, for code without a view context;
+// it finds no navigator while none is attached (the desktop root attaches none).
+NavigatorKey& globalAppNavigatorKey();

@@ -1,18 +1,20 @@
 #include "data/services/toast_service.h"
 
 #include "engine/app_clock.h"
+#include "engine/navigator.h"
+#include "engine/slide_transition_wrapper.h"
+#include "ui/core/theme/app_fonts.h"
+#include "ui/core/theme/text_style.h"
 
-#include <QEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
-#include <QVariantAnimation>
 
 namespace {
 
-// The card's measures, in logical pixels.
+// The toast's measures, in logical pixels.
 struct ToastMetrics {
     static constexpr int outerPadding = 16;
     static constexpr int maxWidth = 400;
@@ -21,15 +23,17 @@ struct ToastMetrics {
     static constexpr int iconSize = 18;
     static constexpr int iconGap = 10;
     static constexpr qreal radius = 30;
-    static constexpr int fontPixelSize = 13;
-    static constexpr int shadowBlur = 10;
-    static constexpr int shadowOffsetY = 4;
+    static constexpr double fontSize = 13;
+    static constexpr int fontWeight = 500;
+    static constexpr qreal shadowBlur = 10;
+    static constexpr qreal shadowOffsetY = 4;
     static constexpr qreal shadowOpacity = 0.15;
-    static constexpr int slideMs = 400;
     static constexpr qint64 visibleMs = 3000;
 };
 
-QPointer<CustomToast> g_toast;
+// The overlay entry (the sliding wrapper around the card) and its timer.
+QPointer<SlideTransitionWrapper> g_entry;
+QPointer<Overlay> g_overlay;
 quint64 g_dismissTimer = 0;
 
 QPixmap whiteIcon(const QIcon& icon, int size, qreal dpr)
@@ -43,80 +47,50 @@ QPixmap whiteIcon(const QIcon& icon, int size, qreal dpr)
     return pixmap;
 }
 
+// The entry spans the top edge of the overlay inside 16 points of padding;
+// the card sits in its top-right corner, at most 400 wide.
+QRect toastPlacement(const QSize& area, QWidget* entry)
+{
+    auto* wrapper = static_cast<SlideTransitionWrapper*>(entry);
+    auto* card = qobject_cast<CustomToast*>(wrapper->child());
+    if (!card)
+        return {};
+    const int room = std::max(0, area.width() - 2 * ToastMetrics::outerPadding);
+    const QSize size = card->sizeFor(std::min(ToastMetrics::maxWidth, room));
+    return {area.width() - ToastMetrics::outerPadding - size.width(), ToastMetrics::outerPadding, size.width(), size.height()};
+}
+
 } // namespace
 
-CustomToast::CustomToast(const QString& message, const QColor& color, const QIcon& icon, QWidget* host)
-    : QWidget(host)
+CustomToast::CustomToast(const QString& message, const QColor& color, const QIcon& icon, std::function<void()> onDismiss,
+    QWidget* parent)
+    : QWidget(parent)
     , _message(message)
     , _color(color)
     , _icon(icon)
-    , _slide(new QVariantAnimation(this))
+    , _font(TextStyle{AppFonts::poppins, ToastMetrics::fontSize, ToastMetrics::fontWeight}.font())
+    , _onDismiss(std::move(onDismiss))
 {
     setObjectName(QStringLiteral("CustomToast"));
     setAccessibleName(message);
     setAttribute(Qt::WA_TranslucentBackground);
     setCursor(Qt::PointingHandCursor);
-
-    _font = QFont(QStringLiteral("Poppins"));
-    _font.setPixelSize(ToastMetrics::fontPixelSize);
-    _font.setWeight(QFont::Medium);
-
-    auto* shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setBlurRadius(ToastMetrics::shadowBlur);
-    shadow->setOffset(0, ToastMetrics::shadowOffsetY);
-    shadow->setColor(QColor(0, 0, 0, qRound(255 * ToastMetrics::shadowOpacity)));
-    setGraphicsEffect(shadow);
-
-    host->installEventFilter(this);
-    resize(_cardSize());
-
-    // Slides in from one card width to the right and overshoots slightly before settling.
-    _slide->setDuration(ToastMetrics::slideMs);
-    _slide->setEasingCurve(QEasingCurve::OutBack);
-    _slide->setStartValue(width());
-    _slide->setEndValue(0);
-    connect(_slide, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        _slideOffset = value.toInt();
-        _place();
-    });
-    _slideOffset = width();
-    _place();
-    _slide->start();
 }
 
-QSize CustomToast::_cardSize() const
+QSize CustomToast::sizeFor(int maxWidth) const
 {
-    const QWidget* host = parentWidget();
-    const int hostWidth = host ? host->width() : ToastMetrics::maxWidth + 2 * ToastMetrics::outerPadding;
-    const int cardMax = std::max(0, std::min(ToastMetrics::maxWidth, hostWidth - 2 * ToastMetrics::outerPadding));
     const int chrome = 2 * ToastMetrics::horizontalPadding + ToastMetrics::iconSize + ToastMetrics::iconGap;
-    const int textMax = std::max(1, cardMax - chrome);
+    const int textMax = std::max(1, maxWidth - chrome);
     const QFontMetrics metrics(_font);
-    const QRect text = metrics.boundingRect(QRect(0, 0, textMax, 10000), Qt::TextWordWrap, _message);
-    const int textWidth = std::min(textMax, text.width());
+    const QRect text = metrics.boundingRect(QRect(0, 0, textMax, 100000), Qt::TextWordWrap, _message);
+    // Text that wraps takes the whole width it was given.
+    const bool wraps = metrics.horizontalAdvance(_message) > textMax;
+    const int textWidth = wraps ? textMax : std::min(textMax, text.width());
     const int height = 2 * ToastMetrics::verticalPadding + std::max(ToastMetrics::iconSize, text.height());
     return {chrome + textWidth, height};
 }
 
-QSize CustomToast::sizeHint() const { return _cardSize(); }
-
-void CustomToast::_place()
-{
-    const QWidget* host = parentWidget();
-    if (!host)
-        return;
-    const int x = host->width() - ToastMetrics::outerPadding - width() + _slideOffset;
-    move(x, ToastMetrics::outerPadding);
-}
-
-bool CustomToast::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == parentWidget() && event->type() == QEvent::Resize) {
-        resize(_cardSize());
-        _place();
-    }
-    return QWidget::eventFilter(watched, event);
-}
+QSize CustomToast::sizeHint() const { return sizeFor(ToastMetrics::maxWidth); }
 
 void CustomToast::paintEvent(QPaintEvent*)
 {
@@ -135,7 +109,7 @@ void CustomToast::paintEvent(QPaintEvent*)
 
     const int textLeft = left + ToastMetrics::iconSize + ToastMetrics::iconGap;
     const QRect textRect(textLeft, ToastMetrics::verticalPadding, width() - textLeft - ToastMetrics::horizontalPadding,
-                         height() - 2 * ToastMetrics::verticalPadding);
+        height() - 2 * ToastMetrics::verticalPadding);
     painter.setFont(_font);
     painter.setPen(Qt::white);
     painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, _message);
@@ -144,27 +118,37 @@ void CustomToast::paintEvent(QPaintEvent*)
 void CustomToast::mousePressEvent(QMouseEvent* event)
 {
     event->accept();
-    emit dismissRequested();
+    if (_onDismiss)
+        _onDismiss();
 }
 
 void ToastService::show(QWidget* context, const QString& message, const QColor& color, const QIcon& icon)
 {
     _remove();
-    QWidget* host = context ? context->window() : nullptr;
-    if (!host)
+    Overlay* overlay = Overlay::of(context);
+    if (!overlay)
         return;
-    auto* toast = new CustomToast(message, color, icon, host);
-    QObject::connect(toast, &CustomToast::dismissRequested, toast, [] { _remove(); });
-    toast->raise();
-    toast->show();
-    g_toast = toast;
-    g_dismissTimer = AppClock::singleShot(ToastMetrics::visibleMs, toast, [] {
+    auto* entry = new SlideTransitionWrapper(new CustomToast(message, color, icon, [] { _remove(); }));
+    entry->setObjectName(QStringLiteral("ToastEntry"));
+    // On the sliding entry, so the shadow follows the card and is drawn outside it.
+    auto* shadow = new QGraphicsDropShadowEffect(entry);
+    shadow->setBlurRadius(ToastMetrics::shadowBlur);
+    shadow->setOffset(0, ToastMetrics::shadowOffsetY);
+    shadow->setColor(QColor(0, 0, 0, qRound(255 * ToastMetrics::shadowOpacity)));
+    entry->setGraphicsEffect(shadow);
+    overlay->insert(entry, toastPlacement);
+    g_entry = entry;
+    g_overlay = overlay;
+    g_dismissTimer = AppClock::singleShot(ToastMetrics::visibleMs, entry, [] {
         g_dismissTimer = 0;
         _remove();
     });
 }
 
-CustomToast* ToastService::currentToast() { return g_toast.data(); }
+CustomToast* ToastService::currentToast()
+{
+    return g_entry ? qobject_cast<CustomToast*>(g_entry->child()) : nullptr;
+}
 
 void ToastService::_remove()
 {
@@ -172,10 +156,9 @@ void ToastService::_remove()
         AppClock::cancel(g_dismissTimer);
         g_dismissTimer = 0;
     }
-    if (CustomToast* toast = g_toast.data()) {
-        g_toast = nullptr;
-        toast->hide();
-        // May run inside the toast's own click handler.
-        toast->deleteLater();
-    }
+    SlideTransitionWrapper* entry = g_entry.data();
+    g_entry = nullptr;
+    if (entry && g_overlay)
+        g_overlay->remove(entry);
+    g_overlay = nullptr;
 }

@@ -4,47 +4,41 @@
 #include <QIcon>
 #include <QWidget>
 
-class QVariantAnimation;
+#include <functional>
 
-// The toast card: an icon and a message in white on `color`, top-right of the
-// window it lives in. A click asks for dismissal.
+// The toast card: an icon and a message in white on `color`, as narrow as its
+// content. A tap anywhere on it calls `onDismiss`.
 class CustomToast final : public QWidget {
     Q_OBJECT
 public:
-    CustomToast(const QString& message, const QColor& color, const QIcon& icon, QWidget* host);
+    CustomToast(const QString& message, const QColor& color, const QIcon& icon, std::function<void()> onDismiss,
+        QWidget* parent = nullptr);
 
     QString message() const { return _message; }
     QColor color() const { return _color; }
+    // The card's size when it may be at most `maxWidth` wide.
+    QSize sizeFor(int maxWidth) const;
     QSize sizeHint() const override;
-
-signals:
-    void dismissRequested();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QSize _cardSize() const;
-    void _place();
-
     QString _message;
     QColor _color;
     QIcon _icon;
     QFont _font;
-    QVariantAnimation* _slide;
-    int _slideOffset = 0;
+    std::function<void()> _onDismiss;
 };
 
-// One toast at a time, top right of the window of `context`, for three seconds
-// of app-clock time; a new toast replaces the one on screen at once.
+// One toast at a time, top right of the overlay nearest to `context`, for
+// three seconds of app-clock time; a new toast replaces the one on screen at once.
 class ToastService {
 public:
     static void show(QWidget* context, const QString& message, const QColor& color, const QIcon& icon = {});
-    // The toast on screen, or nullptr.
+    // The card on screen, or nullptr.
     static CustomToast* currentToast();
-
-private:
+    // Takes the toast off screen and stops its timer; nothing happens without one.
     static void _remove();
 };

@@ -2,13 +2,21 @@
 #include "data/services/navigation_service.h"
 #include "data/services/refresh_service.h"
 #include "data/services/toast_service.h"
+#include "engine/animations.h"
+#include "engine/navigator.h"
+#include "engine/route_observer.h"
+#include "engine/slide_transition_wrapper.h"
 
 #include "support/fake_clock.h"
 
+#include <QLabel>
 #include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -18,18 +26,32 @@ class ToastServiceTest : public testing::Test {
 protected:
     ToastServiceTest()
     {
+        window.setAttribute(Qt::WA_DontShowOnScreen);
         window.resize(800, 600);
         window.show();
         page = new QWidget(&window);
+        page->setGeometry(window.rect());
+        page->show();
     }
+    ~ToastServiceTest() override { ToastService::_remove(); }
 
-    QList<CustomToast*> visibleToasts() const
+    static QList<CustomToast*> visibleToasts(const QWidget& root)
     {
         QList<CustomToast*> shown;
-        for (CustomToast* toast : window.findChildren<CustomToast*>())
-            if (toast->isVisible())
+        for (CustomToast* toast : root.findChildren<CustomToast*>())
+            if (toast->isVisibleTo(&root))
                 shown.append(toast);
         return shown;
+    }
+    QList<CustomToast*> visibleToasts() const { return visibleToasts(window); }
+
+    // The card's place in the window once its entrance has settled.
+    static QRect settledCard(CustomToast* card)
+    {
+        auto* entry = qobject_cast<SlideTransitionWrapper*>(card->parentWidget());
+        if (entry && entry->animation())
+            entry->animation()->setCurrentTime(SlideTransitionWrapper::durationMs);
+        return QRect(card->mapTo(card->window(), QPoint(0, 0)), card->size());
     }
 
     FakeClock clock{QDateTime(QDate(2026, 1, 1), QTime(9, 0), QTimeZone::utc())};
@@ -56,6 +78,7 @@ TEST_F(ToastServiceTest, ASecondToastReplacesTheFirstAndLivesThreeSecondsFromIts
     clock.advanceMs(1);
     EXPECT_TRUE(visibleToasts().isEmpty());
     EXPECT_EQ(ToastService::currentToast(), nullptr);
+    EXPECT_EQ(clock.pendingTimers(), 0);
 }
 
 TEST_F(ToastServiceTest, ATapRemovesTheToastAndItsTimerSparesTheNextOne)
@@ -63,6 +86,7 @@ TEST_F(ToastServiceTest, ATapRemovesTheToastAndItsTimerSparesTheNextOne)
     ToastService::show(page, QStringLiteral("Cycle tracking enabled. Streak freezes during cycle."), green);
     QTest::mouseClick(ToastService::currentToast(), Qt::LeftButton);
     EXPECT_TRUE(visibleToasts().isEmpty());
+    EXPECT_EQ(ToastService::currentToast(), nullptr);
 
     clock.advanceSeconds(1);
     ToastService::show(page, QStringLiteral("Later"), green);
@@ -73,26 +97,78 @@ TEST_F(ToastServiceTest, ATapRemovesTheToastAndItsTimerSparesTheNextOne)
     EXPECT_TRUE(visibleToasts().isEmpty());
 }
 
-TEST_F(ToastServiceTest, TheCardSitsAtTheTopRightAndWrapsWithinFourHundredPixels)
+TEST_F(ToastServiceTest, RemovingWithNoToastOnScreenDoesNothing)
+{
+    ToastService::_remove();
+    ToastService::show(page, QStringLiteral("Saved"), green);
+    ToastService::_remove();
+    ToastService::_remove();
+    EXPECT_EQ(ToastService::currentToast(), nullptr);
+    EXPECT_TRUE(visibleToasts().isEmpty());
+    EXPECT_EQ(clock.pendingTimers(), 0);
+}
+
+TEST_F(ToastServiceTest, TheCardSitsInTheWindowsTopRightAndWrapsWithinFourHundredPixels)
 {
     ToastService::show(page, QStringLiteral("Saved"), green);
     CustomToast* shortToast = ToastService::currentToast();
     ASSERT_NE(shortToast, nullptr);
-    EXPECT_EQ(shortToast->parentWidget(), &window);
-    EXPECT_EQ(shortToast->y(), 16);
-    // It slides in from the right, never from the left of its resting place.
-    EXPECT_GE(shortToast->geometry().right() + 1, window.width() - 16);
-    const int shortHeight = shortToast->height();
+    // No navigator: the toast floats in the window's own overlay.
+    EXPECT_EQ(shortToast->parentWidget()->parentWidget(), &window);
+    // It enters from one card width to the right of its place.
+    EXPECT_EQ(shortToast->x(), shortToast->width());
+    const QRect shortCard = settledCard(shortToast);
+    EXPECT_EQ(shortCard.top(), 16);
+    EXPECT_EQ(shortCard.right() + 1, window.width() - 16);
+    EXPECT_LT(shortCard.width(), 200) << "as narrow as its content";
+    const int shortHeight = shortCard.height();
 
     ToastService::show(page, QString(QStringLiteral("A much longer message that needs wrapping ")).repeated(4), green);
     CustomToast* longToast = ToastService::currentToast();
-    EXPECT_LE(longToast->width(), 400);
-    EXPECT_GT(longToast->height(), shortHeight);
+    const QRect longCard = settledCard(longToast);
+    EXPECT_EQ(longCard.width(), 400);
+    EXPECT_GT(longCard.height(), shortHeight);
+    EXPECT_EQ(longCard.right() + 1, window.width() - 16);
 
     // A narrow window keeps 16 pixels free on both sides.
     window.resize(300, 400);
-    QCoreApplication::processEvents();
-    EXPECT_LE(longToast->width(), 300 - 32);
+    page->resize(window.size());
+    const QRect narrowCard = settledCard(longToast);
+    EXPECT_EQ(narrowCard.left(), 16);
+    EXPECT_EQ(narrowCard.right() + 1, 300 - 16);
+    EXPECT_TRUE(window.rect().contains(narrowCard));
+    EXPECT_GT(narrowCard.height(), longCard.height());
+
+    // Content raised over the page later stays under the toast.
+    auto* cover = new QWidget(&window);
+    cover->setGeometry(window.rect());
+    cover->show();
+    cover->raise();
+    EXPECT_EQ(window.childAt(narrowCard.center()), longToast);
+}
+
+TEST_F(ToastServiceTest, InsideANavigatorTheToastFloatsAboveItsPagesAndDialogs)
+{
+    Navigator navigator;
+    navigator.setAttribute(Qt::WA_DontShowOnScreen);
+    navigator.resize(600, 400);
+    navigator.show();
+    auto* home = new QWidget;
+    navigator.push(Route::page(home));
+
+    ToastService::show(home, QStringLiteral("Saved"), green);
+    CustomToast* toast = ToastService::currentToast();
+    ASSERT_NE(toast, nullptr);
+    EXPECT_EQ(navigator.overlayEntries(), QList<QWidget*>{toast->parentWidget()});
+    const QRect card = settledCard(toast);
+    EXPECT_EQ(card.right() + 1, 600 - 16);
+
+    navigator.push(Route::page(new QWidget));
+    navigator.showDialog(new QLabel(QStringLiteral("Delete?")));
+    EXPECT_EQ(navigator.childAt(card.center()), toast);
+    EXPECT_EQ(visibleToasts(navigator).size(), 1);
+    ToastService::_remove();
+    EXPECT_TRUE(navigator.overlayEntries().isEmpty());
 }
 
 TEST_F(ToastServiceTest, AToastWhoseWindowIsGoneLeavesNothingBehind)
@@ -159,6 +235,99 @@ TEST_F(NavigationServiceTest, TheInitialRouteIsAlwaysNoneAndIsLogged)
     CrashReporter::setBackend(backend);
     EXPECT_FALSE(NavigationService::getInitialRoute().has_value());
     EXPECT_EQ(backend->crumbs, QStringList{QStringLiteral("🔍 NavigationService.getInitialRoute(): null")});
+}
+
+// ---- app route observer and navigator key ----
+
+struct PopNextLog : RouteAware {
+    PopNextLog(QString name, QStringList* log) : name(std::move(name)), log(log) {}
+    QString name;
+    QStringList* log;
+    void didPopNext() override { *log << name; }
+};
+
+TEST(AppRouteObserver, ThePageBelowAPoppedPageHearsDidPopNext)
+{
+    enum class Step { pushPage, showDialog, showSheet, pop };
+    const struct {
+        const char* name;
+        bool attached;
+        std::vector<Step> steps;
+        QStringList heard;
+    } cases[] = {
+        {"a page popped", true, {Step::pushPage, Step::pop}, {"home"}},
+        {"each page in turn", true, {Step::pushPage, Step::pushPage, Step::pop, Step::pop}, {"page1", "home"}},
+        {"a dialog closed", true, {Step::showDialog, Step::pop}, {}},
+        {"a sheet closed", true, {Step::showSheet, Step::pop}, {}},
+        {"a dialog on the page above", true, {Step::pushPage, Step::showDialog, Step::pop, Step::pop}, {"home"}},
+        {"observer not attached", false, {Step::pushPage, Step::pop}, {}},
+    };
+    Animations::setEnabled(false);
+    for (const auto& c : cases) {
+        Navigator navigator;
+        if (c.attached)
+            navigator.addObserver(&appRouteObserver());
+        QStringList heard;
+        std::vector<std::unique_ptr<PopNextLog>> subscribers;
+        auto pushSubscribedPage = [&](const QString& name) {
+            Route* route = Route::page(new QWidget);
+            subscribers.push_back(std::make_unique<PopNextLog>(name, &heard));
+            appRouteObserver().subscribe(subscribers.back().get(), route);
+            navigator.push(route);
+        };
+        pushSubscribedPage(QStringLiteral("home"));
+        int pages = 0;
+        for (Step step : c.steps) {
+            switch (step) {
+            case Step::pushPage:
+                pushSubscribedPage(QStringLiteral("page%1").arg(++pages));
+                break;
+            case Step::showDialog:
+                navigator.showDialog(new QLabel(QStringLiteral("Sure?")));
+                break;
+            case Step::showSheet:
+                navigator.showBottomSheet(new QLabel(QStringLiteral("Options")));
+                break;
+            case Step::pop:
+                navigator.pop();
+                break;
+            }
+        }
+        EXPECT_EQ(heard, c.heard) << c.name;
+        for (const auto& subscriber : subscribers)
+            appRouteObserver().unsubscribe(subscriber.get());
+        navigator.removeObserver(&appRouteObserver());
+    }
+    Animations::setEnabled(true);
+}
+
+TEST(AppRouteObserver, AnUnsubscribedViewHearsNothing)
+{
+    Navigator navigator;
+    navigator.addObserver(&appRouteObserver());
+    QStringList heard;
+    PopNextLog home(QStringLiteral("home"), &heard);
+    Route* homeRoute = Route::page(new QWidget);
+    navigator.push(homeRoute);
+    appRouteObserver().subscribe(&home, homeRoute);
+    EXPECT_TRUE(appRouteObserver().isSubscribed(&home));
+    appRouteObserver().unsubscribe(&home);
+    EXPECT_FALSE(appRouteObserver().isSubscribed(&home));
+    navigator.push(Route::page(new QWidget));
+    navigator.pop();
+    EXPECT_TRUE(heard.isEmpty());
+    navigator.removeObserver(&appRouteObserver());
+}
+
+TEST(GlobalAppNavigatorKey, FindsNoNavigatorUntilOneIsAttached)
+{
+    EXPECT_EQ(globalAppNavigatorKey().currentNavigator(), nullptr);
+    {
+        Navigator navigator;
+        globalAppNavigatorKey().attach(&navigator);
+        EXPECT_EQ(globalAppNavigatorKey().currentNavigator(), &navigator);
+    }
+    EXPECT_EQ(globalAppNavigatorKey().currentNavigator(), nullptr);
 }
 
 // ---- refresh topics ----
