@@ -29,6 +29,9 @@ const QString& countries()
 // A name near the end of the list, so the whole list is walked.
 void BM_FindCityScan(benchmark::State& state)
 {
+    // The texts are read before timing: these figures are the scans alone.
+    cities();
+    countries();
     for (auto _ : state) {
         auto found = DesktopCoordinateResolver::_findCity(
             {cities(), countries(), QStringLiteral("Harare"), QStringLiteral("Zimbabwe"), QStringLiteral("ZW")});
@@ -40,6 +43,9 @@ BENCHMARK(BM_FindCityScan)->Unit(benchmark::kMillisecond);
 // A country that only the catalogue's names know, and a city it lacks: two lists, no early stop.
 void BM_FindCityScanMiss(benchmark::State& state)
 {
+    // The texts are read before timing: these figures are the scans alone.
+    cities();
+    countries();
     for (auto _ : state) {
         auto found = DesktopCoordinateResolver::_findCity(
             {cities(), countries(), QStringLiteral("Nowhere Town"), QStringLiteral("Cote d'Ivoire"), QString()});
@@ -50,6 +56,9 @@ BENCHMARK(BM_FindCityScanMiss)->Unit(benchmark::kMillisecond);
 
 void BM_NearestCityScan(benchmark::State& state)
 {
+    // The texts are read before timing: these figures are the scans alone.
+    cities();
+    countries();
     for (auto _ : state) {
         auto place = DesktopCoordinateResolver::_nearestOfflineCity({cities(), countries(), 51.5074, -0.1278});
         benchmark::DoNotOptimize(place);

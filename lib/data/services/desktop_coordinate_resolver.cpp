@@ -508,7 +508,9 @@ std::optional<ResolvedDesktopPlace> DesktopCoordinateResolver::_nearestOfflineCi
 QCoro::Task<std::optional<CityCoordinates>> DesktopCoordinateResolver::coordinatesFor(QString city, QString country)
 {
     FindCityMessage message{_loader(citiesAsset), _loader(countriesAsset), city, country, builtInCountryCode(country)};
-    co_return co_await runOnWorker(&DesktopCoordinateResolver::_findCity, std::move(message));
+    std::optional<CityCoordinates> found =
+        co_await runOnWorker(&DesktopCoordinateResolver::_findCity, std::move(message));
+    co_return found;
 }
 
 QCoro::Task<std::optional<ResolvedDesktopPlace>> DesktopCoordinateResolver::resolve(double latitude, double longitude)
