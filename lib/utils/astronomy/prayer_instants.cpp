@@ -7,6 +7,7 @@
 
 #include <bit>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -46,14 +47,15 @@ SolarCoordinates coordinatesOn(double julianDay)
     return computed;
 }
 
-// The day's sunrise is the next sunrise of the day before, worked out there
-// from the same three days of coordinates at the same place: the thread keeps
-// the last one for the next day of a run.
-struct KeptSunrise {
+// Tomorrow's solar time here, worked out for tonight's end, is the next day's
+// own solar time at the same place from the same three days of coordinates:
+// the thread keeps the last one, with its sunrise, for the next day of a run.
+struct KeptDay {
     double julianDay = std::nan("");
     std::uint64_t latitudeBits = 0;
     std::uint64_t longitudeBits = 0;
-    double hours = 0;
+    std::optional<SolarTime> solarTime;
+    double sunrise = 0;
 
     bool holds(double day, double latitude, double longitude) const
     {
@@ -62,7 +64,7 @@ struct KeptSunrise {
     }
 };
 
-thread_local KeptSunrise keptSunrise;
+thread_local KeptDay keptDay;
 
 }  // namespace
 
@@ -72,23 +74,24 @@ PrayerInstantsResult computePrayerInstants(int year, int month, int day, double 
     // The sun's coordinates at 0h UT of the day before through two days after
     // serve today's events and tomorrow's sunrise.
     const double jd = astronomy::julianDay(year, month, day);
-    const SolarCoordinates before = coordinatesOn(jd - 1);
+    const bool kept = keptDay.holds(jd, latitude, longitude);
     const SolarCoordinates today = coordinatesOn(jd);
     const SolarCoordinates tomorrow = coordinatesOn(jd + 1);
     const SolarCoordinates afterTomorrow = coordinatesOn(jd + 2);
-    const SolarTime solarTime(before, today, tomorrow, latitude, longitude);
+    const SolarTime solarTime =
+        kept ? *keptDay.solarTime : SolarTime(coordinatesOn(jd - 1), today, tomorrow, latitude, longitude);
 
     PrayerInstantsResult result;
-    const double sunriseHours =
-        keptSunrise.holds(jd, latitude, longitude) ? keptSunrise.hours : solarTime.sunrise();
+    const double sunriseHours = kept ? keptDay.sunrise : solarTime.sunrise();
     const double sunsetHours = solarTime.sunset();
     if (std::isnan(sunriseHours) || std::isnan(sunsetHours)) {
         result.failure = PrayerCalculationFailure::NoSunriseOrSunset;
         return result;
     }
-    const double nextSunriseHours = SolarTime(today, tomorrow, afterTomorrow, latitude, longitude).sunrise();
-    keptSunrise = {jd + 1, std::bit_cast<std::uint64_t>(latitude), std::bit_cast<std::uint64_t>(longitude),
-                   nextSunriseHours};
+    const SolarTime nextDay(today, tomorrow, afterTomorrow, latitude, longitude);
+    const double nextSunriseHours = nextDay.sunrise();
+    keptDay = {jd + 1, std::bit_cast<std::uint64_t>(latitude), std::bit_cast<std::uint64_t>(longitude), nextDay,
+               nextSunriseHours};
     if (std::isnan(nextSunriseHours)) {
         result.failure = PrayerCalculationFailure::NoSunriseNextDay;
         return result;
