@@ -1,10 +1,14 @@
 #include "app/service_locator.h"
 
+#include "data/repositories/bookmark_local_storage.h"
+#include "data/repositories/bookmark_repository.h"
 #include "data/repositories/notification_settings_repository.h"
+#include "data/repositories/permission_repository.h"
 #include "data/repositories/prayer_times_repository.h"
 #include "data/repositories/prayer_window_repository.h"
 #include "data/repositories/smart_reminder_repository.h"
 #include "data/services/calendar/ics_busy_time_source.h"
+#include "data/services/content_pack_service.h"
 #include "data/services/desktop_coordinate_resolver.h"
 
 #include <cxxabi.h>
@@ -41,8 +45,15 @@ void registerTasbihLocalStorage() {}
 void registerTasbihRepository() {}
 void registerIqamahLocalStorage() {}
 void registerIqamahRepository() {}
-void registerBookmarkLocalStorage() {}
-void registerBookmarkRepository() {}
+void registerBookmarkLocalStorage()
+{
+    sl.registerLazySingleton<BookmarkLocalStorage>([] { return std::make_shared<BookmarkLocalStorage>(); });
+}
+void registerBookmarkRepository()
+{
+    sl.registerLazySingleton<BookmarkRepository>(
+        [] { return std::make_shared<BookmarkRepository>(sl.get<BookmarkLocalStorage>()); });
+}
 void registerCycleLocalStorage() {}
 void registerCycleTrackingRepository() {}
 void registerTravelModeLocalStorage() {}
@@ -61,7 +72,10 @@ void registerPrayerWindowRepository()
     sl.registerLazySingleton<PrayerWindowRepository>([] { return std::make_shared<PrayerWindowRepository>(); });
 }
 void registerAutoLocationRepository() {}
-void registerPermissionRepository() {}
+void registerPermissionRepository()
+{
+    sl.registerLazySingleton<PermissionRepository>([] { return std::make_shared<PermissionRepository>(); });
+}
 void registerStreakRepository() {}
 void registerActivityTrackerRepository() {}
 void registerAchievementNotificationRepository() {}
@@ -87,8 +101,19 @@ void registerQuranFontLoader() {}
 void registerQuranReferenceService() {}
 void registerQuranTafsirService() {}
 void registerQuranAudioPlayer() {}
-void registerDuasPack() {}
-void registerQuranPack() {}
+// Each pack downloads through its own network access.
+void registerDuasPack()
+{
+    sl.registerLazySingleton<ContentPackService>(
+        [] { return std::make_shared<ContentPackService>(ContentPackDescriptor::duas()); },
+        ContentPackService::duasPackName);
+}
+void registerQuranPack()
+{
+    sl.registerLazySingleton<ContentPackService>(
+        [] { return std::make_shared<ContentPackService>(ContentPackDescriptor::quran()); },
+        ContentPackService::quranPackName);
+}
 void registerDuaRepository() {}
 void registerQuranRepository() {}
 

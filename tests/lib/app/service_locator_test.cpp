@@ -1,4 +1,8 @@
 #include "app/service_locator.h"
+#include "data/repositories/bookmark_local_storage.h"
+#include "data/repositories/bookmark_repository.h"
+#include "data/repositories/permission_repository.h"
+#include "data/services/content_pack_service.h"
 
 #include <gtest/gtest.h>
 
@@ -124,6 +128,24 @@ TEST(ServiceRegistry, RegisteringTheDependenciesTwiceIsAnError)
     EXPECT_THROW(registerDependencies(), ServiceLocatorError);
     sl.resetForTesting();
     EXPECT_NO_THROW(registerDependencies());
+    sl.resetForTesting();
+}
+
+TEST(ServiceRegistry, PacksAreTwoNamedServicesAndTheStoresAreShared)
+{
+    sl.resetForTesting();
+    registerDependencies();
+    const auto duas = sl.get<ContentPackService>(ContentPackService::duasPackName);
+    const auto quran = sl.get<ContentPackService>(ContentPackService::quranPackName);
+    EXPECT_NE(duas, quran);
+    EXPECT_EQ(duas->descriptor().fileName, QStringLiteral("duas.sqlite"));
+    EXPECT_EQ(quran->descriptor().fileName, QStringLiteral("quran.sqlite"));
+    EXPECT_EQ(duas, sl.get<ContentPackService>(ContentPackService::duasPackName));
+    EXPECT_THROW(sl.get<ContentPackService>(), ServiceLocatorError);
+
+    EXPECT_EQ(sl.get<BookmarkRepository>(), sl.get<BookmarkRepository>());
+    EXPECT_EQ(sl.get<BookmarkLocalStorage>(), sl.get<BookmarkLocalStorage>());
+    EXPECT_EQ(sl.get<PermissionRepository>(), sl.get<PermissionRepository>());
     sl.resetForTesting();
 }
 
