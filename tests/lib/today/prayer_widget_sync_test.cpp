@@ -16,16 +16,10 @@
 
 using ::testing::Contains;
 using ::testing::HasSubstr;
+using todaytest::RecordingCrash;
 using todaytest::finish;
 
 namespace {
-
-class RecordingCrash final : public CrashBackend {
-public:
-    void log(const QString& message) override { breadcrumbs << message; }
-    QCoro::Task<> recordError(QString, QString, QString, bool) override { co_return; }
-    QStringList breadcrumbs;
-};
 
 // The widget store of a phone: keeps what is saved and answers reads from it.
 class FakeWidgetStore final : public HomeWidgetBridge {

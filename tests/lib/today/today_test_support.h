@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/services/crash_reporter.h"
 #include "data/services/mac_azan_service.h"
 #include "domain/models/prayer_day_record.h"
 #include "engine/method_call_recorder.h"
@@ -18,6 +19,15 @@
 #include <memory>
 
 namespace todaytest {
+
+// Keeps the breadcrumbs that failures leave.
+class RecordingCrash final : public CrashBackend {
+public:
+    void log(const QString& message) override { breadcrumbs << message; }
+    QCoro::Task<> recordError(QString, QString, QString, bool) override { co_return; }
+    QStringList breadcrumbs;
+};
+
 
 inline const QTimeZone london("Europe/London");
 

@@ -15,16 +15,10 @@
 using ::testing::Contains;
 using ::testing::HasSubstr;
 
+using todaytest::RecordingCrash;
 using todaytest::finish;
 
 namespace {
-
-class RecordingCrash final : public CrashBackend {
-public:
-    void log(const QString& message) override { breadcrumbs << message; }
-    QCoro::Task<> recordError(QString, QString, QString, bool) override { co_return; }
-    QStringList breadcrumbs;
-};
 
 class RecordingBridge final : public HomeWidgetBridge {
 public:

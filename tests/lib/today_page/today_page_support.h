@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/services/mac_azan_service.h"
+#include "lib/today/today_test_support.h"
 #include "domain/models/prayer_day_record.h"
 #include "engine/completer.h"
 #include "engine/method_call_recorder.h"
@@ -27,51 +28,13 @@
 
 namespace todaypage {
 
-inline const QTimeZone london("Europe/London");
-
-// Lets queued messages and resumed coroutines run.
-inline void settle()
-{
-    for (int i = 0; i < 20; ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-}
-
-// Runs a task to its end on the event loop.
-inline void finish(QCoro::Task<> task)
-{
-    auto done = std::make_shared<bool>(false);
-    auto error = std::make_shared<std::exception_ptr>();
-    [](QCoro::Task<> inner, std::shared_ptr<bool> done, std::shared_ptr<std::exception_ptr> error) -> QCoro::Task<> {
-        try {
-            co_await std::move(inner);
-        } catch (...) {
-            *error = std::current_exception();
-        }
-        *done = true;
-    }(std::move(task), done, error);
-    for (int i = 0; i < 100000 && !*done; ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-    if (!*done)
-        ADD_FAILURE() << "task never finished";
-    if (*error)
-        std::rethrow_exception(*error);
-}
-
-inline QDateTime at(QDate day, int h, int m, int s = 0) { return QDateTime(day, QTime(h, m, s), london); }
-
-// Fajr 05:00, sunrise 06:30, Dhuhr 12:30, Asr 15:45, Maghrib 18:10, Isha 19:30.
-inline PrayerDayRecord dayRecord(QDate day, const QString& city)
-{
-    const std::string d = day.toString(Qt::ISODate).toStdString();
-    return PrayerDayRecord::fromJson({{"date", d},
-                                      {"city", city.toStdString()},
-                                      {"fajr", d + "T05:00"},
-                                      {"sunrise", d + "T06:30"},
-                                      {"dhuhr", d + "T12:30"},
-                                      {"asr", d + "T15:45"},
-                                      {"maghrib", d + "T18:10"},
-                                      {"isha", d + "T19:30"}});
-}
+// The view model tests' helpers: the London zone, settling the event loop,
+// running a task to its end and the fixed prayer day.
+using todaytest::at;
+using todaytest::dayRecord;
+using todaytest::finish;
+using todaytest::london;
+using todaytest::settle;
 
 // Wednesday 4 March 2026 and the Friday after it.
 inline const QDate wednesday(2026, 3, 4);
