@@ -1,4 +1,5 @@
 #include "data/services/notification_service.h"
+#include "lib/notifications/desktop_alert_day.h"
 #include "lib/notifications/notify_test_support.h"
 #include "platform/notifications/local_notification_scheduler.h"
 #include "utils/prayer_utils.h"
@@ -9,15 +10,6 @@
 // The desktop alerts through the real scheduler: what reaches the screen, and when.
 namespace {
 
-const QTimeZone london("Europe/London");
-
-QDateTime at(QDate day, int h, int m) { return QDateTime(day, QTime(h, m), london); }
-
-QList<DesktopPrayerTime> dayOf(QDate day)
-{
-    return {{"Fajr", at(day, 5, 0)}, {"Dhuhr", at(day, 12, 15)}, {"Asr", at(day, 15, 30)},
-            {"Maghrib", at(day, 18, 20)}, {"Isha", at(day, 19, 45)}};
-}
 
 class ScreenPresenter final : public NotificationPresenter {
 public:

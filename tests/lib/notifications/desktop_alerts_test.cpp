@@ -2,6 +2,7 @@
 #include "data/services/mac_azan_service.h"
 #include "data/services/notification_service.h"
 #include "data/services/windows_prayer_notification_service.h"
+#include "lib/notifications/desktop_alert_day.h"
 #include "lib/notifications/notify_test_support.h"
 #include "platform/notifications/recording_local_notifications.h"
 #include "support/fake_clock.h"
@@ -10,15 +11,6 @@
 
 namespace {
 
-const QTimeZone london("Europe/London");
-
-QDateTime at(QDate day, int h, int m) { return QDateTime(day, QTime(h, m), london); }
-
-QList<DesktopPrayerTime> dayOf(QDate day)
-{
-    return {{"Fajr", at(day, 5, 0)}, {"Dhuhr", at(day, 12, 15)}, {"Asr", at(day, 15, 30)},
-            {"Maghrib", at(day, 18, 20)}, {"Isha", at(day, 19, 45)}};
-}
 
 QList<DesktopPrayerTime> twoDays(QDate today) { return dayOf(today) + dayOf(today.addDays(1)); }
 
