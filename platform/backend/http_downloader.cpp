@@ -110,6 +110,11 @@ QCoro::Task<qint64> HttpDownloader::download(QUrl url, QString filePath, Downloa
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QNetworkReply::NetworkError error = reply->error();
     const QString errorString = reply->errorString();
+    // A connection closed early can end without an error; the announced length tells.
+    const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+    const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
+    const bool truncated = announced.isValid() && (encoding.isEmpty() || encoding == "identity")
+        && written < announced.toLongLong();
     if (reply->isOpen())
         errorBody += reply->readAll();
     reply->deleteLater();
@@ -137,6 +142,11 @@ QCoro::Task<qint64> HttpDownloader::download(QUrl url, QString filePath, Downloa
         file->cancelWriting();
         throw BackendException(BackendException::Kind::Network, status, QStringLiteral("network_error"),
             errorString);
+    }
+    if (truncated) {
+        file->cancelWriting();
+        throw BackendException(BackendException::Kind::Network, status, QStringLiteral("network_error"),
+            QStringLiteral("Download ended after %1 of %2 bytes").arg(written).arg(announced.toLongLong()));
     }
     if (!file->commit())
         throw BackendException(BackendException::Kind::Network, 0, QStringLiteral("file_error"),
