@@ -42,36 +42,47 @@ void printSkipped(const QString& name, const QString& reason = QStringLiteral("n
     consolePrint(QStringLiteral("⏭️ ") + name + QStringLiteral(" skipped: ") + reason);
 }
 
-// A step without which no screen works: a missing service is skipped, any other
-// failure leaves the sequence and reaches the guarded zone.
-QCoro::Task<> runRequired(QString name, StartupSteps::Async body)
-{
-    if (!body) {
-        printSkipped(name);
-        co_return;
-    }
-    try {
-        co_await body();
-    } catch (const StepUnavailable& unavailable) {
-        printSkipped(name, QString::fromUtf8(unavailable.what()));
-    }
-}
-
-// A step that talks to something outside the process: its failure is one console line.
-QCoro::Task<> runGuarded(QString name, QString failurePrefix, StartupSteps::Async body)
-{
-    if (!body) {
-        printSkipped(name);
-        co_return;
-    }
+// A task cannot carry an exception_ptr as its value, so it travels wrapped.
+struct StepFailure {
     std::exception_ptr error;
+};
+
+// Runs one step: a missing service prints its skip line; any other failure is
+// handed back for the caller to deal with.
+QCoro::Task<StepFailure> attemptStep(QString name, StartupSteps::Async body)
+{
+    StepFailure failure;
+    if (!body) {
+        printSkipped(name);
+        co_return failure;
+    }
     try {
         co_await body();
     } catch (const StepUnavailable& unavailable) {
         printSkipped(name, QString::fromUtf8(unavailable.what()));
     } catch (...) {
-        error = std::current_exception();
+        failure.error = std::current_exception();
     }
+    co_return failure;
+}
+
+// A step without which no screen works: its failure leaves the sequence and
+// reaches the guarded zone.
+QCoro::Task<> runRequired(QString name, StartupSteps::Async body)
+{
+    auto attempt = attemptStep(name, std::move(body));
+    const StepFailure failure = co_await attempt;
+    const std::exception_ptr error = failure.error;
+    if (error)
+        std::rethrow_exception(error);
+}
+
+// A step that talks to something outside the process: its failure is one console line.
+QCoro::Task<> runGuarded(QString name, QString failurePrefix, StartupSteps::Async body)
+{
+    auto attempt = attemptStep(name, std::move(body));
+    const StepFailure failure = co_await attempt;
+    const std::exception_ptr error = failure.error;
     if (error)
         consolePrint(failurePrefix + GuardedZone::describe(error));
 }
@@ -314,21 +325,13 @@ QCoro::Task<> _initializeServicesInBackground(const StartupSteps& steps)
 
 QCoro::Task<> _step(QString name, StartupSteps::Async body)
 {
-    if (!body) {
-        printSkipped(name);
+    auto attempt = attemptStep(name, std::move(body));
+    const StepFailure failure = co_await attempt;
+    const std::exception_ptr error = failure.error;
+    if (!error)
         co_return;
-    }
-    std::exception_ptr error;
-    try {
-        co_await body();
-    } catch (const StepUnavailable& unavailable) {
-        printSkipped(name, QString::fromUtf8(unavailable.what()));
-        co_return;
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (error)
-        co_await CrashReporter::recordNonFatal(error, QString(), QStringLiteral("bootstrap step failed: ") + name);
+    auto report = CrashReporter::recordNonFatal(error, QString(), QStringLiteral("bootstrap step failed: ") + name);
+    co_await report;
 }
 
 QWidget* startupRootWindow() { return g_root.data(); }
