@@ -1,7 +1,6 @@
 #include "data/services/desktop_coordinate_resolver.h"
 #include "engine/asset_bundle.h"
 
-#include <QCoreApplication>
 
 #include <QCoro/QCoroTask>
 
@@ -101,14 +100,3 @@ void BM_ResolveColdAssets(benchmark::State& state)
 BENCHMARK(BM_ResolveColdAssets)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

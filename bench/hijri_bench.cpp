@@ -3,7 +3,6 @@
 #include "platform/preferences/preferences.h"
 #include "ui/features/desktop/view_models/hijri_almanac.h"
 
-#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include <QCoro/QCoroTask>
@@ -68,12 +67,3 @@ void BM_AlmanacUpcoming(benchmark::State& state)
 BENCHMARK(BM_AlmanacUpcoming);
 
 }  // namespace
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

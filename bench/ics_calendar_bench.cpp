@@ -2,7 +2,6 @@
 // 10 MiB): it runs on the event loop on every follow-up plan with a new feed.
 #include "data/services/calendar/ics_calendar.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QTimeZone>
 
@@ -40,12 +39,3 @@ void BM_BusyBlocksOverTwoDays(benchmark::State& state)
 BENCHMARK(BM_BusyBlocksOverTwoDays)->Arg(100)->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

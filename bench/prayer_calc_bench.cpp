@@ -80,5 +80,3 @@ void BM_YearOfRecords(benchmark::State& state)
 BENCHMARK(BM_YearOfRecords)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -1,7 +1,6 @@
 #include "ui/features/desktop/widgets/living_sky.h"
 #include "ui/features/desktop/widgets/sky_layer.h"
 
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 
@@ -42,13 +41,3 @@ void skyLayerPaint(benchmark::State& state)
 BENCHMARK_CAPTURE(livingSkyPaint, dhuhr, "Dhuhr")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(livingSkyPaint, isha, "Isha")->Unit(benchmark::kMillisecond);
 BENCHMARK(skyLayerPaint)->Unit(benchmark::kMillisecond);
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -39,5 +39,3 @@ void decodeFloat64List(benchmark::State& state)
 BENCHMARK(decodeFloat64List)->Arg(1024)->Arg(1 << 16);
 
 } // namespace
-
-BENCHMARK_MAIN();

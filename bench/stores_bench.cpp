@@ -77,5 +77,3 @@ void BM_DesktopClockTime(benchmark::State& state)
 BENCHMARK(BM_DesktopClockTime);
 
 } // namespace
-
-BENCHMARK_MAIN();

@@ -2,14 +2,11 @@
 #include "engine/app_clock.h"
 #include "engine/method_call_recorder.h"
 #include "platform/preferences/preferences.h"
-#include "ui/core/theme/app_fonts.h"
-#include "ui/core/widgets/motion.h"
 #include "ui/features/desktop/desktop_design.h"
 #include "ui/features/desktop/services/menubar_channel.h"
 #include "ui/features/desktop/today/today_screen.h"
 #include "ui/features/desktop/view_models/today_view_model.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QImage>
 #include <QPaintEvent>
@@ -151,19 +148,3 @@ void BM_TodayPageFullRender(benchmark::State& state)
 BENCHMARK(BM_TodayPageFullRender)->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
-    QApplication app(argc, argv);
-    AppFonts::registerAll();
-    Motion::setEnabled(false);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

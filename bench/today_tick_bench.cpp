@@ -5,7 +5,6 @@
 #include "ui/features/desktop/services/menubar_channel.h"
 #include "ui/features/desktop/view_models/today_view_model.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
@@ -125,17 +124,3 @@ void BM_TickAcrossPrayerTime(benchmark::State& state)
 BENCHMARK(BM_TickAcrossPrayerTime);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
