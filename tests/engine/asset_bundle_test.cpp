@@ -9,14 +9,6 @@
 
 namespace {
 
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
 TEST(AssetBundle, LoadsByKeyWithOrWithoutTheAssetsPrefix)
 {
     TempDir dir;

@@ -1,6 +1,7 @@
 #include "data/repositories/notification_settings_repository.h"
 #include "lib/notifications/notify_test_support.h"
 #include "platform/paths/app_paths.h"
+#include "support/temp_dir.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,14 +9,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
 
 class NotificationSettings : public ::testing::Test {
 protected:

@@ -85,12 +85,11 @@ inline PrayerDayRecord dayRecord(QDate day, const QString& city = QStringLiteral
                                       {"isha", (d + "T19:30").toStdString()}});
 }
 
-// A test world: preferences, fake clock, fake host on both channels and the
-// view model's collaborators.
-class TodayWorld : public ::testing::Test {
-protected:
-    explicit TodayWorld(QDateTime start = at(QDate(2026, 3, 4), 10, 0))
-        : prefs(std::make_unique<Preferences>(dir.file(QStringLiteral("prefs.sqlite")))), clock(start, london)
+// The process-wide state the Today view model reaches, set up for London and
+// put back afterwards: the test's own preferences, a silent call-to-prayer
+// channel, and fresh menu-bar and clock-format state.
+struct TodayStores {
+    TodayStores() : prefs(std::make_unique<Preferences>(dir.file(QStringLiteral("prefs.sqlite"))))
     {
         Preferences::setInstanceForTesting(prefs.get());
         prefs->setString(QStringLiteral("user_city"), QStringLiteral("London"));
@@ -100,16 +99,31 @@ protected:
         MenubarChannel::resetForTesting();
         DesktopClock::resetForTesting();
     }
+    ~TodayStores()
+    {
+        MacAzanService::instance().resetForTesting();
+        MenubarChannel::resetForTesting();
+        DesktopClock::resetForTesting();
+        Preferences::setInstanceForTesting(nullptr);
+    }
+    TodayStores(const TodayStores&) = delete;
+    TodayStores& operator=(const TodayStores&) = delete;
+
+    TempDir dir;
+    std::unique_ptr<Preferences> prefs;
+};
+
+// A test world: preferences, fake clock, fake host on both channels and the
+// view model's collaborators.
+class TodayWorld : public ::testing::Test, protected TodayStores {
+protected:
+    explicit TodayWorld(QDateTime start = at(QDate(2026, 3, 4), 10, 0)) : clock(start, london) {}
     ~TodayWorld() override
     {
         if (vm)
             vm->dispose();
         settle();
         vm.reset();
-        MacAzanService::instance().resetForTesting();
-        MenubarChannel::resetForTesting();
-        DesktopClock::resetForTesting();
-        Preferences::setInstanceForTesting(nullptr);
     }
 
     TodayViewModel::Collaborators collaborators()
@@ -177,8 +191,6 @@ protected:
         menubarHost.clear();
     }
 
-    TempDir dir;
-    std::unique_ptr<Preferences> prefs;
     FakeClock clock;
     MethodCallRecorder menubarHost{QString::fromLatin1(MenubarChannel::channelName)};
     MethodCallRecorder widgetHost{QStringLiteral("com.quillmark.velunor/widget_data")};

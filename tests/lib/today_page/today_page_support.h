@@ -42,19 +42,12 @@ inline const QDate friday(2026, 3, 6);
 
 // A view model loaded through its own load with fake collaborators, a fake
 // clock, a theme provider, and recorders answering both host channels.
-class TodayPageWorld {
+class TodayPageWorld : public todaytest::TodayStores {
 public:
-    TodayPageWorld() : prefs(std::make_unique<Preferences>(dir.file(QStringLiteral("prefs.sqlite")))), clock(at(wednesday, 10, 0), london)
+    TodayPageWorld() : clock(at(wednesday, 10, 0), london)
     {
         AppFonts::registerAll();
         Motion::setEnabled(false);
-        Preferences::setInstanceForTesting(prefs.get());
-        prefs->setString(QStringLiteral("user_city"), QStringLiteral("London"));
-        prefs->setString(QStringLiteral("user_country"), QStringLiteral("United Kingdom"));
-        MacAzanService::instance().resetForTesting();
-        MacAzanService::instance().setChannelCall([](QString) -> QCoro::Task<> { co_return; });
-        MenubarChannel::resetForTesting();
-        DesktopClock::resetForTesting();
         theme = std::make_unique<DesktopThemeProvider>();
         QCoreApplication::sendPostedEvents(theme.get());
     }
@@ -65,10 +58,6 @@ public:
             vm->dispose();
         settle();
         vm.reset();
-        MacAzanService::instance().resetForTesting();
-        MenubarChannel::resetForTesting();
-        DesktopClock::resetForTesting();
-        Preferences::setInstanceForTesting(nullptr);
     }
 
     TodayViewModel::Collaborators collaborators()
@@ -127,8 +116,6 @@ public:
         settle();
     }
 
-    TempDir dir;
-    std::unique_ptr<Preferences> prefs;
     FakeClock clock;
     MethodCallRecorder menubarHost{QString::fromLatin1(MenubarChannel::channelName)};
     MethodCallRecorder widgetHost{QStringLiteral("com.quillmark.velunor/widget_data")};
