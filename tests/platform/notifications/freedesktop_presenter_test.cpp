@@ -3,9 +3,11 @@
 #include "support/fake_clock.h"
 #include "support/temp_dir.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusPendingCall>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
@@ -82,6 +84,18 @@ protected:
         }
     }
 
+    // The server records a notification before its answer reaches the client:
+    // a later call answered by the server cannot overtake that answer, so once
+    // it is back and the queued replies have run, the client knows the id.
+    void awaitClientCaughtUp()
+    {
+        const QDBusMessage ask = QDBusMessage::createMethodCall(serviceName, objectPath, serviceName,
+                                                                QStringLiteral("GetCapabilities"));
+        const QDBusPendingCall pending = client->asyncCall(ask);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pending.isFinished(); }, 5000));
+        QCoreApplication::processEvents();
+    }
+
     void emitSignal(QDBusConnection& from, const QString& name, const QVariantList& args)
     {
         QDBusMessage signal = QDBusMessage::createSignal(objectPath, serviceName, name);
@@ -149,6 +163,7 @@ TEST_F(SessionBus, ScheduledAlertIsShownWithActionsAndAnswersTheUsersChoice)
     EXPECT_TRUE(fake.shown.isEmpty());
     clock.advanceSeconds(1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return fake.shown.size() == 1; }, 5000));
+    awaitClientCaughtUp();
     const auto shown = fake.shown[0];
     EXPECT_EQ(shown.summary, request.title);
     EXPECT_EQ(shown.body, request.body);
