@@ -7,5 +7,5 @@ function(velunor_glob_sources out dir)
 endfunction()
 
 function(velunor_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter -Winvalid-pch)
 endfunction()

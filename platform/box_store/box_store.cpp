@@ -21,7 +21,7 @@ constexpr const char* kValueKey = "@value";
 constexpr int kWrappedMap = -1;  // a plain map that itself has a kTypeKey key
 constexpr int kDateTime = -2;    // milliseconds since the epoch
 
-BoxStore* g_testInstance = nullptr;
+BoxStore* g_testBoxStore = nullptr;
 
 [[noreturn]] void fail(sqlite3* db, const QString& path, const QString& what)
 {
@@ -29,17 +29,17 @@ BoxStore* g_testInstance = nullptr;
     throw BoxStoreError(QStringLiteral("Box store %1: %2 (%3)").arg(path, what, detail).toStdString());
 }
 
-class Statement {
+class BoxStatement {
 public:
-    Statement(sqlite3* db, const QString& sql, const QString& path)
+    BoxStatement(sqlite3* db, const QString& sql, const QString& path)
         : _db(db), _path(path)
     {
         if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &_stmt, nullptr) != SQLITE_OK)
             fail(db, path, QStringLiteral("cannot prepare"));
     }
-    ~Statement() { sqlite3_finalize(_stmt); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
+    ~BoxStatement() { sqlite3_finalize(_stmt); }
+    BoxStatement(const BoxStatement&) = delete;
+    BoxStatement& operator=(const BoxStatement&) = delete;
 
     void bind(int index, const QByteArray& utf8)
     {
@@ -255,13 +255,13 @@ struct BoxStore::Impl {
 
 BoxStore& BoxStore::instance()
 {
-    if (g_testInstance)
-        return *g_testInstance;
+    if (g_testBoxStore)
+        return *g_testBoxStore;
     static BoxStore app(AppPaths::documents() + QStringLiteral("/boxes.sqlite"));
     return app;
 }
 
-void BoxStore::setInstanceForTesting(BoxStore* store) { g_testInstance = store; }
+void BoxStore::setInstanceForTesting(BoxStore* store) { g_testBoxStore = store; }
 
 BoxStore::BoxStore(const QString& filePath)
     : _impl(std::make_unique<Impl>())
@@ -371,7 +371,7 @@ QVariant Box::get(const QString& key, const QVariant& defaultValue) const
 {
     auto& impl = *_store->_impl;
     std::lock_guard lock(impl.mutex);
-    Statement stmt(impl.db, QStringLiteral("SELECT value FROM \"%1\" WHERE key = ?1").arg(_table), impl.path);
+    BoxStatement stmt(impl.db, QStringLiteral("SELECT value FROM \"%1\" WHERE key = ?1").arg(_table), impl.path);
     stmt.bind(1, key);
     if (!stmt.step())
         return defaultValue;
@@ -382,7 +382,7 @@ bool Box::containsKey(const QString& key) const
 {
     auto& impl = *_store->_impl;
     std::lock_guard lock(impl.mutex);
-    Statement stmt(impl.db, QStringLiteral("SELECT 1 FROM \"%1\" WHERE key = ?1").arg(_table), impl.path);
+    BoxStatement stmt(impl.db, QStringLiteral("SELECT 1 FROM \"%1\" WHERE key = ?1").arg(_table), impl.path);
     stmt.bind(1, key);
     return stmt.step();
 }
@@ -392,7 +392,7 @@ void Box::put(const QString& key, const QVariant& value)
     auto& impl = *_store->_impl;
     std::lock_guard lock(impl.mutex);
     const QByteArray encoded = impl.encodeText(value);
-    Statement stmt(impl.db, QStringLiteral("INSERT OR REPLACE INTO \"%1\" (key, value) VALUES (?1, ?2)").arg(_table), impl.path);
+    BoxStatement stmt(impl.db, QStringLiteral("INSERT OR REPLACE INTO \"%1\" (key, value) VALUES (?1, ?2)").arg(_table), impl.path);
     stmt.bind(1, key);
     stmt.bind(2, encoded);
     stmt.step();
@@ -408,7 +408,7 @@ void Box::putAll(const QVariantMap& entries)
     for (auto it = entries.begin(); it != entries.end(); ++it)
         encoded.emplace_back(it.key(), impl.encodeText(it.value()));
     impl.inTransaction([&] {
-        Statement stmt(impl.db, QStringLiteral("INSERT OR REPLACE INTO \"%1\" (key, value) VALUES (?1, ?2)").arg(_table), impl.path);
+        BoxStatement stmt(impl.db, QStringLiteral("INSERT OR REPLACE INTO \"%1\" (key, value) VALUES (?1, ?2)").arg(_table), impl.path);
         for (const auto& [key, value] : encoded) {
             stmt.bind(1, key);
             stmt.bind(2, value);
@@ -428,7 +428,7 @@ void Box::removeAll(const QStringList& keys)
     auto& impl = *_store->_impl;
     std::lock_guard lock(impl.mutex);
     impl.inTransaction([&] {
-        Statement stmt(impl.db, QStringLiteral("DELETE FROM \"%1\" WHERE key = ?1").arg(_table), impl.path);
+        BoxStatement stmt(impl.db, QStringLiteral("DELETE FROM \"%1\" WHERE key = ?1").arg(_table), impl.path);
         for (const QString& key : keys) {
             stmt.bind(1, key);
             stmt.step();
@@ -441,7 +441,7 @@ QStringList Box::keys() const
 {
     auto& impl = *_store->_impl;
     std::lock_guard lock(impl.mutex);
-    Statement stmt(impl.db, QStringLiteral("SELECT key FROM \"%1\" ORDER BY key COLLATE BINARY").arg(_table), impl.path);
+    BoxStatement stmt(impl.db, QStringLiteral("SELECT key FROM \"%1\" ORDER BY key COLLATE BINARY").arg(_table), impl.path);
     QStringList result;
     while (stmt.step())
         result.append(stmt.text(0));
@@ -452,7 +452,7 @@ QVariantList Box::values() const
 {
     auto& impl = *_store->_impl;
     std::lock_guard lock(impl.mutex);
-    Statement stmt(impl.db, QStringLiteral("SELECT key, value FROM \"%1\" ORDER BY key COLLATE BINARY").arg(_table), impl.path);
+    BoxStatement stmt(impl.db, QStringLiteral("SELECT key, value FROM \"%1\" ORDER BY key COLLATE BINARY").arg(_table), impl.path);
     QVariantList result;
     while (stmt.step())
         result.append(impl.decodeText(stmt.utf8(1), _name, stmt.text(0)));
@@ -463,7 +463,7 @@ QVariantMap Box::toMap() const
 {
     auto& impl = *_store->_impl;
     std::lock_guard lock(impl.mutex);
-    Statement stmt(impl.db, QStringLiteral("SELECT key, value FROM \"%1\"").arg(_table), impl.path);
+    BoxStatement stmt(impl.db, QStringLiteral("SELECT key, value FROM \"%1\"").arg(_table), impl.path);
     QVariantMap result;
     while (stmt.step()) {
         const QString key = stmt.text(0);
@@ -476,7 +476,7 @@ int Box::length() const
 {
     auto& impl = *_store->_impl;
     std::lock_guard lock(impl.mutex);
-    Statement stmt(impl.db, QStringLiteral("SELECT count(*) FROM \"%1\"").arg(_table), impl.path);
+    BoxStatement stmt(impl.db, QStringLiteral("SELECT count(*) FROM \"%1\"").arg(_table), impl.path);
     stmt.step();
     return int(stmt.integer(0));
 }

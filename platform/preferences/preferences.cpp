@@ -20,16 +20,16 @@ constexpr const char* kBool = "bool";
 constexpr const char* kStringList = "string_list";
 
 // A prepared statement that finalises itself.
-class Statement {
+class PreferenceStatement {
 public:
-    Statement(sqlite3* db, const char* sql, const QString& path)
+    PreferenceStatement(sqlite3* db, const char* sql, const QString& path)
     {
         if (sqlite3_prepare_v2(db, sql, -1, &_stmt, nullptr) != SQLITE_OK)
             throw PreferenceError(QStringLiteral("Preferences %1: %2").arg(path, QString::fromUtf8(sqlite3_errmsg(db))).toStdString());
     }
-    ~Statement() { sqlite3_finalize(_stmt); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
+    ~PreferenceStatement() { sqlite3_finalize(_stmt); }
+    PreferenceStatement(const PreferenceStatement&) = delete;
+    PreferenceStatement& operator=(const PreferenceStatement&) = delete;
 
     void bind(int index, const QString& text)
     {
@@ -50,7 +50,7 @@ QString columnText(sqlite3_stmt* stmt, int column)
     return QString::fromUtf8(text, sqlite3_column_bytes(stmt, column));
 }
 
-Preferences* g_testInstance = nullptr;
+Preferences* g_testPreferences = nullptr;
 
 } // namespace
 
@@ -122,7 +122,7 @@ struct Preferences::Impl {
 
     bool hasTable()
     {
-        Statement stmt(db, "SELECT 1 FROM sqlite_master WHERE type='table' AND name='preferences'", path);
+        PreferenceStatement stmt(db, "SELECT 1 FROM sqlite_master WHERE type='table' AND name='preferences'", path);
         return sqlite3_step(stmt.get()) == SQLITE_ROW;
     }
 
@@ -133,7 +133,7 @@ struct Preferences::Impl {
         std::lock_guard lock(mutex);
         if (!ensureOpen() || (readOnly && !hasTable()))
             return false;
-        Statement stmt(db, "SELECT type, value FROM preferences WHERE key = ?1", path);
+        PreferenceStatement stmt(db, "SELECT type, value FROM preferences WHERE key = ?1", path);
         stmt.bind(1, key);
         const int rc = sqlite3_step(stmt.get());
         if (rc == SQLITE_DONE)
@@ -155,7 +155,7 @@ struct Preferences::Impl {
         std::lock_guard lock(mutex);
         requireWritable();
         ensureOpen();
-        Statement stmt(db, "INSERT OR REPLACE INTO preferences (key, type, value) VALUES (?1, ?2, ?3)", path);
+        PreferenceStatement stmt(db, "INSERT OR REPLACE INTO preferences (key, type, value) VALUES (?1, ?2, ?3)", path);
         stmt.bind(1, key);
         stmt.bind(2, QString::fromLatin1(type));
         bindValue(stmt);
@@ -166,13 +166,13 @@ struct Preferences::Impl {
 
 Preferences& Preferences::instance()
 {
-    if (g_testInstance)
-        return *g_testInstance;
+    if (g_testPreferences)
+        return *g_testPreferences;
     static Preferences app(AppPaths::support() + QStringLiteral("/preferences.sqlite"));
     return app;
 }
 
-void Preferences::setInstanceForTesting(Preferences* preferences) { g_testInstance = preferences; }
+void Preferences::setInstanceForTesting(Preferences* preferences) { g_testPreferences = preferences; }
 
 Preferences::Preferences(const QString& filePath, bool readOnly)
     : _impl(std::make_unique<Impl>())
@@ -242,28 +242,28 @@ QStringList Preferences::getStringList(const QString& key, const QStringList& fa
 
 void Preferences::setString(const QString& key, const QString& value)
 {
-    _impl->write(key, kString, [&](Statement& stmt) { stmt.bind(3, value); });
+    _impl->write(key, kString, [&](PreferenceStatement& stmt) { stmt.bind(3, value); });
 }
 
 void Preferences::setInt(const QString& key, qint64 value)
 {
-    _impl->write(key, kInt, [&](Statement& stmt) { stmt.bind(3, value); });
+    _impl->write(key, kInt, [&](PreferenceStatement& stmt) { stmt.bind(3, value); });
 }
 
 void Preferences::setDouble(const QString& key, double value)
 {
-    _impl->write(key, kDouble, [&](Statement& stmt) { stmt.bind(3, value); });
+    _impl->write(key, kDouble, [&](PreferenceStatement& stmt) { stmt.bind(3, value); });
 }
 
 void Preferences::setBool(const QString& key, bool value)
 {
-    _impl->write(key, kBool, [&](Statement& stmt) { stmt.bind(3, static_cast<qint64>(value ? 1 : 0)); });
+    _impl->write(key, kBool, [&](PreferenceStatement& stmt) { stmt.bind(3, static_cast<qint64>(value ? 1 : 0)); });
 }
 
 void Preferences::setStringList(const QString& key, const QStringList& value)
 {
     const QString json = QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(value)).toJson(QJsonDocument::Compact));
-    _impl->write(key, kStringList, [&](Statement& stmt) { stmt.bind(3, json); });
+    _impl->write(key, kStringList, [&](PreferenceStatement& stmt) { stmt.bind(3, json); });
 }
 
 bool Preferences::containsKey(const QString& key) const
@@ -271,7 +271,7 @@ bool Preferences::containsKey(const QString& key) const
     std::lock_guard lock(_impl->mutex);
     if (!_impl->ensureOpen() || (_impl->readOnly && !_impl->hasTable()))
         return false;
-    Statement stmt(_impl->db, "SELECT 1 FROM preferences WHERE key = ?1", _impl->path);
+    PreferenceStatement stmt(_impl->db, "SELECT 1 FROM preferences WHERE key = ?1", _impl->path);
     stmt.bind(1, key);
     const int rc = sqlite3_step(stmt.get());
     if (rc != SQLITE_ROW && rc != SQLITE_DONE)
@@ -283,7 +283,7 @@ void Preferences::remove(const QString& key)
 {
     std::lock_guard lock(_impl->mutex);
     _impl->requireWritable();
-    Statement stmt(_impl->db, "DELETE FROM preferences WHERE key = ?1", _impl->path);
+    PreferenceStatement stmt(_impl->db, "DELETE FROM preferences WHERE key = ?1", _impl->path);
     stmt.bind(1, key);
     if (sqlite3_step(stmt.get()) != SQLITE_DONE)
         _impl->fail(QStringLiteral("cannot remove %1").arg(key));
@@ -296,7 +296,7 @@ QStringList Preferences::keys() const
     if (!_impl->ensureOpen() || (_impl->readOnly && !_impl->hasTable()))
         return result;
     // BINARY collation keeps the order independent of the locale.
-    Statement stmt(_impl->db, "SELECT key FROM preferences ORDER BY key COLLATE BINARY", _impl->path);
+    PreferenceStatement stmt(_impl->db, "SELECT key FROM preferences ORDER BY key COLLATE BINARY", _impl->path);
     int rc;
     while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW)
         result.append(columnText(stmt.get(), 0));

@@ -3,6 +3,9 @@
 #include "platform/paths/app_paths.h"
 
 #include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
 
 void TestEnv::installDefaults(const QString& home)
 {
@@ -12,6 +15,13 @@ void TestEnv::installDefaults(const QString& home)
 QString TestEnv::fixture(const QString& relative)
 {
     return QStringLiteral(VELUNOR_TEST_FIXTURES) + QLatin1Char('/') + relative;
+}
+
+QString TestEnv::fixtureText(const QString& relative)
+{
+    QFile file(fixture(relative));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << relative.toStdString();
+    return QString::fromUtf8(file.readAll());
 }
 
 QString TestEnv::outputDir(const QString& sub)

@@ -5,6 +5,7 @@
 #include "data/services/app_log.h"
 #include "data/services/refresh_service.h"
 #include "data/services/widget_update_service.h"
+#include "domain/models/prayer_names.h"
 #include "engine/app_clock.h"
 #include "engine/guarded_zone.h"
 #include "platform/preferences/preferences.h"
@@ -16,7 +17,6 @@
 
 namespace {
 
-constexpr std::array<const char*, 5> kPrayers{"Fajr", "Dhuhr", "Asr", "Maghrib", "Isha"};
 
 QString g_lastProcessed;
 
@@ -82,7 +82,7 @@ bool markOf(const WidgetStreakRecord& streak, const QString& prayer)
 QString widgetDataJson(const WidgetStreakRecord& streak)
 {
     nlohmann::ordered_json data = nlohmann::ordered_json::object();
-    for (const char* prayer : kPrayers)
+    for (const char* prayer : PrayerNames::daily)
         data[std::string("prayer_") + prayer] = markOf(streak, QString::fromLatin1(prayer));
     data["current_streak"] = streak.currentStreak;
     data["longest_streak"] = streak.longestStreak;
@@ -211,7 +211,7 @@ QCoro::Task<> syncFromNativeSharedPrefs()
         const WidgetStreakRecord streak = co_await reading;
         HomeWidgetBridge& bridge = HomeWidgetBridge::instance();
         bool applied = false;
-        for (const char* name : kPrayers) {
+        for (const char* name : PrayerNames::daily) {
             const QString prayer = QString::fromLatin1(name);
             QCoro::Task<QVariant> readingFlag = bridge.getWidgetData(widgetFlagKey(prayer), false);
             const QVariant stored = co_await readingFlag;

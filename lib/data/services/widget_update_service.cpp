@@ -1,6 +1,7 @@
 #include "data/services/widget_update_service.h"
 
 #include "data/services/app_log.h"
+#include "domain/models/prayer_names.h"
 #include "engine/app_clock.h"
 #include "engine/guarded_zone.h"
 #include "engine/method_exceptions.h"
@@ -14,7 +15,6 @@
 
 namespace {
 
-constexpr std::array<const char*, 5> kPrayers{"Fajr", "Dhuhr", "Asr", "Maghrib", "Isha"};
 
 class UnsupportedHomeWidgetBridge final : public HomeWidgetBridge {
 public:
@@ -46,7 +46,7 @@ bool g_migrated = false;
 QMap<QString, bool> allFalse()
 {
     QMap<QString, bool> record;
-    for (const char* name : kPrayers)
+    for (const char* name : PrayerNames::daily)
         record.insert(QString::fromLatin1(name), false);
     return record;
 }
@@ -176,7 +176,7 @@ QCoro::Task<> WidgetUpdateService::savePrayerCompletion(QString prayer, bool com
         if (stored.isValid() && !stored.isNull()) {
             record = stored.toMap();
         } else {
-            for (const char* name : kPrayers)
+            for (const char* name : PrayerNames::daily)
                 record.insert(QString::fromLatin1(name), false);
         }
         record.insert(prayer, completed);

@@ -15,7 +15,6 @@
 
 namespace {
 
-QColor argb(QRgb v) { return QColor::fromRgba(v); }
 
 DesktopPalette palette(bool dark, const char* id = "emerald_teal")
 {

@@ -1,3 +1,4 @@
+#include "lib/design/design_test_support.h"
 #include "ui/core/theme/app_themes.h"
 #include "ui/core/theme/color_utils.h"
 #include "ui/core/theme/desktop_palette.h"
@@ -6,8 +7,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QColor argb(QRgb v) { return QColor::fromRgba(v); }
 
 // Every role of every theme, light and dark, as AARRGGBB in field order
 // (base … negative). Computed by an independent model of the palette rules

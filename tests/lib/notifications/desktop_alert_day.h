@@ -9,7 +9,7 @@
 // A London day of desktop prayer times shared by the alert tests.
 inline const QTimeZone london("Europe/London");
 
-inline QDateTime at(QDate day, int h, int m) { return QDateTime(day, QTime(h, m), london); }
+inline QDateTime at(QDate day, int h, int m, int s = 0) { return QDateTime(day, QTime(h, m, s), london); }
 
 inline QList<DesktopPrayerTime> dayOf(QDate day)
 {

@@ -1,15 +1,12 @@
 #include "data/services/desktop_reminder_plan.h"
+#include "lib/notifications/desktop_alert_day.h"
 #include "support/fake_clock.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-const QTimeZone london("Europe/London");
-
-QDateTime at(QDate day, int h, int m, int s = 0) { return QDateTime(day, QTime(h, m, s), london); }
-
-QList<DesktopPrayerTime> dayOf(QDate day)
+QList<DesktopPrayerTime> planDayOf(QDate day)
 {
     return {{"Fajr", at(day, 4, 59)}, {"Dhuhr", at(day, 12, 15)}, {"Asr", at(day, 15, 30)},
             {"Maghrib", at(day, 18, 20)}, {"Isha", at(day, 19, 45)}};
@@ -31,7 +28,7 @@ protected:
 TEST_F(ReminderPlan, FullDayInOrder)
 {
     const QDate thursday(2026, 3, 26);
-    const auto plan = planDesktopReminders(dayOf(thursday), at(thursday, 6, 0),
+    const auto plan = planDesktopReminders(planDayOf(thursday), at(thursday, 6, 0),
                                            {at(thursday.addDays(1), 4, 59), at(thursday.addDays(-1), 18, 20)});
     EXPECT_EQ(keys(plan), (QStringList{"Fajr_after", "Dhuhr_after", "Asr_after", "Maghrib_after", "Isha_after",
                                        "Fajr_30", "Fajr_10", "Dhuhr_30", "Dhuhr_10", "Asr_30", "Asr_10", "Maghrib_30",
@@ -69,8 +66,8 @@ TEST_F(ReminderPlan, FullDayInOrder)
 TEST_F(ReminderPlan, MissingInputsDropOnlyTheirReminders)
 {
     const QDate day(2026, 3, 26);
-    EXPECT_EQ(planDesktopReminders(dayOf(day), at(day, 6, 0)).size(), 13) << "tomorrow's plan";
-    const auto noSunrise = keys(planDesktopReminders(dayOf(day), std::nullopt, {at(day.addDays(1), 5, 0), std::nullopt}));
+    EXPECT_EQ(planDesktopReminders(planDayOf(day), at(day, 6, 0)).size(), 13) << "tomorrow's plan";
+    const auto noSunrise = keys(planDesktopReminders(planDayOf(day), std::nullopt, {at(day.addDays(1), 5, 0), std::nullopt}));
     EXPECT_FALSE(noSunrise.contains("Fajr_30"));
     EXPECT_TRUE(noSunrise.contains("Isha_30"));
     EXPECT_FALSE(noSunrise.contains("Isha_previous_30"));
@@ -82,7 +79,7 @@ TEST_F(ReminderPlan, MissingInputsDropOnlyTheirReminders)
 TEST_F(ReminderPlan, FridayShowsJummahAndKeepsTheKeys)
 {
     const QDate friday(2026, 3, 27);
-    const auto plan = planDesktopReminders(dayOf(friday), at(friday, 6, 0));
+    const auto plan = planDesktopReminders(planDayOf(friday), at(friday, 6, 0));
     for (const auto& r : plan) {
         if (r.key == "Dhuhr_after")
             EXPECT_EQ(r.title, "Have you prayed Jummah?");

@@ -3,16 +3,13 @@
 #include "data/services/desktop_reminder_plan.h"
 #include "domain/use_cases/follow_up_message_builder.h"
 #include "domain/use_cases/follow_up_planner.h"
+#include "lib/notifications/desktop_alert_day.h"
 #include "lib/notifications/notify_test_support.h"
 #include "support/fake_clock.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-const QTimeZone london("Europe/London");
-
-QDateTime at(QDate day, int h, int m, int s = 0) { return QDateTime(day, QTime(h, m, s), london); }
 
 const QDate thursday(2026, 3, 26);
 
@@ -102,12 +99,6 @@ public:
     QDateTime lastFrom;
     std::optional<QSet<QString>> lastIds;
 };
-
-QList<DesktopPrayerTime> dayOf(QDate day)
-{
-    return {{"Fajr", at(day, 5, 0)}, {"Dhuhr", at(day, 12, 15)}, {"Asr", at(day, 15, 30)},
-            {"Maghrib", at(day, 18, 20)}, {"Isha", at(day, 19, 45)}};
-}
 
 class DesktopFollowUpApply : public ::testing::Test {
 protected:

@@ -1,5 +1,6 @@
 #include "data/services/calendar/ics_busy_time_source.h"
 #include "data/services/crash_reporter.h"
+#include "lib/notifications/desktop_alert_day.h"
 #include "lib/notifications/notify_test_support.h"
 #include "support/fake_clock.h"
 #include "support/http_server.h"
@@ -9,8 +10,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-const QTimeZone london("Europe/London");
 
 class FixedLink final : public CalendarLinkStore {
 public:
@@ -34,14 +33,14 @@ public:
     QStringList lines;
 };
 
-const QByteArray feed = "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:a\r\nDTSTART:20261025T090000Z\r\n"
+const QByteArray oneEventFeed = "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:a\r\nDTSTART:20261025T090000Z\r\n"
                         "DURATION:PT1H\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
 
-// `feed` padded with a long comment line to exactly `size` bytes.
+// `oneEventFeed` padded with a long comment line to exactly `size` bytes.
 QByteArray feedOfSize(qint64 size)
 {
-    QByteArray body = feed;
-    body.insert(body.indexOf("BEGIN:VEVENT"), "X-PAD:" + QByteArray(size - feed.size() - 8, 'x') + "\r\n");
+    QByteArray body = oneEventFeed;
+    body.insert(body.indexOf("BEGIN:VEVENT"), "X-PAD:" + QByteArray(size - oneEventFeed.size() - 8, 'x') + "\r\n");
     return body;
 }
 
@@ -115,7 +114,7 @@ TEST_F(CalendarFeed, WithoutALinkNothingIsDownloaded)
 
 TEST_F(CalendarFeed, ABodyIsReusedForTenMinutes)
 {
-    server.on("GET", "/feed.ics", HttpServerResponse::text(feed).withHeader("Content-Type", "text/calendar; charset=utf-8"));
+    server.on("GET", "/feed.ics", HttpServerResponse::text(oneEventFeed).withHeader("Content-Type", "text/calendar; charset=utf-8"));
     auto source = sourceFor("/feed.ics");
     EXPECT_EQ(blocks(*source).size(), 1);
     EXPECT_EQ(server.lastRequest().header("accept"), "text/calendar, */*");
@@ -129,7 +128,7 @@ TEST_F(CalendarFeed, ABodyIsReusedForTenMinutes)
 
 TEST_F(CalendarFeed, FailuresServeTheLastGoodBodyForSixHours)
 {
-    server.on("GET", "/feed.ics", HttpServerResponse::text(feed));
+    server.on("GET", "/feed.ics", HttpServerResponse::text(oneEventFeed));
     auto source = sourceFor("/feed.ics");
     ASSERT_EQ(blocks(*source).size(), 1);
 
@@ -210,9 +209,9 @@ HttpServerResponse calendarAnswer(const QByteArray& body, const QByteArray& cont
 
 TEST_F(CalendarFeed, BodiesAreDecodedByTheirCharacterSet)
 {
-    QByteArray latin = feed;
+    QByteArray latin = oneEventFeed;
     latin.insert(latin.indexOf("UID:"), "SUMMARY:Caf\xe9\r\n");
-    QByteArray utf8 = feed;
+    QByteArray utf8 = oneEventFeed;
     utf8.insert(utf8.indexOf("UID:"), "SUMMARY:Caf\xc3\xa9\r\n");
     struct Case {
         QByteArray contentType;
@@ -223,12 +222,12 @@ TEST_F(CalendarFeed, BodiesAreDecodedByTheirCharacterSet)
         {"text/calendar; charset=utf-8", utf8, true},
         {"text/calendar; charset=\"UTF-8\"", latin, false},
         {"text/calendar; charset=us-ascii", utf8, false},
-        {"text/calendar; charset=us-ascii", feed, true},
+        {"text/calendar; charset=us-ascii", oneEventFeed, true},
         {"text/calendar; charset=iso-8859-1", latin, true},
         {"text/calendar", latin, true},
         {"text/calendar; charset=windows-1252", utf8, true},
         {"text/calendar;charset=US-ASCII", latin, false},
-        {"text/calendar; charset=\"us-ascii\"; method=PUBLISH", feed, true},
+        {"text/calendar; charset=\"us-ascii\"; method=PUBLISH", oneEventFeed, true},
     };
     for (const auto& c : cases) {
         server.clearRoutes();
@@ -243,7 +242,7 @@ TEST_F(CalendarFeed, BodiesAreDecodedByTheirCharacterSet)
 
 TEST_F(CalendarFeed, PlainHttpIsNotFetchedByDefault)
 {
-    server.on("GET", "/feed.ics", HttpServerResponse::text(feed));
+    server.on("GET", "/feed.ics", HttpServerResponse::text(oneEventFeed));
     link = std::make_shared<FixedLink>(server.url("/feed.ics").toString());
     IcsBusyTimeSource source(link);
     EXPECT_TRUE(blocks(source).isEmpty());

@@ -1,12 +1,11 @@
 #include "data/services/calendar/ics_calendar.h"
+#include "lib/notifications/desktop_alert_day.h"
 #include "lib/notifications/notify_test_support.h"
 #include "support/fake_clock.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-const QTimeZone london("Europe/London");
 
 QDateTime utc(int y, int mo, int d, int h, int mi, int s = 0) { return QDateTime(QDate(y, mo, d), QTime(h, mi, s), QTimeZone::utc()); }
 

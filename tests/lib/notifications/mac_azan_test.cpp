@@ -1,6 +1,7 @@
 #include "data/services/mac_azan_service.h"
 #include "data/services/windows_prayer_notification_service.h"
 #include "engine/method_exceptions.h"
+#include "lib/notifications/desktop_alert_day.h"
 #include "lib/notifications/notify_test_support.h"
 #include "support/fake_clock.h"
 
@@ -9,8 +10,6 @@
 #include <map>
 
 namespace {
-
-const QTimeZone london("Europe/London");
 
 // A clock whose timers fire only when the test says so, at whatever time the
 // test has set: a machine that slept through a timer fires it late.
@@ -63,8 +62,6 @@ protected:
     QStringList calls;
     std::exception_ptr failure;
 };
-
-QDateTime at(QDate day, int h, int m, int s = 0) { return QDateTime(day, QTime(h, m, s), london); }
 
 TEST_F(AzanTimers, OneTimerPerComingPrayerThatIsSwitchedOn)
 {

@@ -1,5 +1,6 @@
 #include "data/services/app_log.h"
 #include "data/services/notification_service.h"
+#include "lib/notifications/desktop_alert_day.h"
 #include "lib/notifications/notify_test_support.h"
 #include "platform/notifications/recording_local_notifications.h"
 #include "support/fake_clock.h"
@@ -9,10 +10,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-const QTimeZone london("Europe/London");
-
-QDateTime at(QDate day, int h, int m) { return QDateTime(day, QTime(h, m), london); }
 
 class NotificationCore : public ::testing::Test {
 protected:

@@ -13,7 +13,7 @@
 
 namespace {
 
-using Json = nlohmann::json;
+using Json = nlohmann::ordered_json;
 
 // Method names of the published timetables and the ids the preferences store.
 const std::map<std::string, int> kMethodIds{

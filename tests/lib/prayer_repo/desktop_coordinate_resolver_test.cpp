@@ -11,18 +11,11 @@
 
 namespace {
 
-QString fixtureText(const QString& name)
-{
-    QFile file(TestEnv::fixture(QStringLiteral("prayer_repo/") + name));
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
-    return QString::fromUtf8(file.readAll());
-}
-
 // A loader over the small fixture catalogue that counts its reads.
 struct FixtureCatalogue {
     int loads = 0;
-    QString cities = fixtureText(QStringLiteral("cities.json"));
-    QString countries = fixtureText(QStringLiteral("countries.json"));
+    QString cities = TestEnv::fixtureText(QStringLiteral("prayer_repo/cities.json"));
+    QString countries = TestEnv::fixtureText(QStringLiteral("prayer_repo/countries.json"));
 
     DesktopCoordinateResolver resolver()
     {

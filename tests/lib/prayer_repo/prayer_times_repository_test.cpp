@@ -30,13 +30,6 @@ const QString kUk = QStringLiteral("United Kingdom");
 const QDate kDay(2024, 5, 20);
 const CityCoordinates kLondon{51.50853, -0.12574};
 
-QString fixtureText(const QString& name)
-{
-    QFile file(TestEnv::fixture(QStringLiteral("prayer_repo/") + name));
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
-    return QString::fromUtf8(file.readAll());
-}
-
 // Lets detached work that is ready to go run to its end.
 void settle()
 {
@@ -100,8 +93,8 @@ protected:
 private:
     TempDir _dir;
     std::unique_ptr<Preferences> _preferences;
-    QString _cities = fixtureText(QStringLiteral("cities.json"));
-    QString _countries = fixtureText(QStringLiteral("countries.json"));
+    QString _cities = TestEnv::fixtureText(QStringLiteral("prayer_repo/cities.json"));
+    QString _countries = TestEnv::fixtureText(QStringLiteral("prayer_repo/countries.json"));
     QObject _listener;
 };
 

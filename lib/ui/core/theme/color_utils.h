@@ -8,6 +8,10 @@
 // integer, halves away from zero (std::lround), then clamped to 0..255.
 namespace ColorUtils {
 
+// Opaque white and black, as the colour rules mix them.
+inline const QColor white = QColor::fromRgba(0xFFFFFFFFu);
+inline const QColor black = QColor::fromRgba(0xFF000000u);
+
 // Channel-wise a + (b − a)·t over alpha, red, green and blue.
 QColor lerp(const QColor& a, const QColor& b, double t);
 

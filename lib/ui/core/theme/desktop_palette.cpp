@@ -9,8 +9,6 @@ using ColorUtils::lerp;
 using ColorUtils::luminance;
 using ColorUtils::withAlpha;
 
-const QColor kWhite = QColor::fromRgba(0xFFFFFFFFu);
-const QColor kBlack = QColor::fromRgba(0xFF000000u);
 
 QColor argb(QRgb value) { return QColor::fromRgba(value); }
 
@@ -18,9 +16,9 @@ QColor argb(QRgb value) { return QColor::fromRgba(value); }
 DesktopPalette emeraldTeal(bool isDark, QColor p)
 {
     if (isDark && luminance(p) < 0.2)
-        p = lerp(p, kWhite, 0.28);
+        p = lerp(p, ColorUtils::white, 0.28);
     if (!isDark && luminance(p) > 0.35)
-        p = lerp(p, kBlack, 0.35);
+        p = lerp(p, ColorUtils::black, 0.35);
     DesktopPalette r;
     r.isDark = isDark;
     r.positive = p;
@@ -29,16 +27,16 @@ DesktopPalette emeraldTeal(bool isDark, QColor p)
         r.sidebar = argb(0xFF0E1512);
         r.card = argb(0xFF131C18);
         r.raised = argb(0xFF1A2520);
-        r.fill = withAlpha(kWhite, 0.06);
-        r.line = withAlpha(kWhite, 0.07);
-        r.lineStrong = withAlpha(kWhite, 0.14);
+        r.fill = withAlpha(ColorUtils::white, 0.06);
+        r.line = withAlpha(ColorUtils::white, 0.07);
+        r.lineStrong = withAlpha(ColorUtils::white, 0.14);
         r.text = argb(0xFFEEF2EC);
         r.text2 = argb(0xFFA3B0A8);
         r.text3 = argb(0xFF7A8880);
         r.highlight = argb(0xFFE3C07E);
         r.highlightSoft = withAlpha(argb(0xFFE3C07E), 0.1);
         r.onHighlight = argb(0xFF0B110F);
-        r.positiveStrong = lerp(p, kWhite, 0.45);
+        r.positiveStrong = lerp(p, ColorUtils::white, 0.45);
         r.positiveSoft = withAlpha(p, 0.16);
         r.negative = argb(0xFFF0A79B);
     } else {
@@ -91,9 +89,9 @@ DesktopPalette derived(bool d, const AppThemeColors& set)
 
 } // namespace
 
-QColor DesktopPalette::_readableTarget(double backgroundLuminance) { return backgroundLuminance >= 0.18 ? kBlack : kWhite; }
+QColor DesktopPalette::_readableTarget(double backgroundLuminance) { return backgroundLuminance >= 0.18 ? ColorUtils::black : ColorUtils::white; }
 bool DesktopPalette::_reads(double contrast) { return contrast >= 4.5; }
-QColor DesktopPalette::_contentOn(double highlightLuminance) { return highlightLuminance > 0.18 ? kBlack : kWhite; }
+QColor DesktopPalette::_contentOn(double highlightLuminance) { return highlightLuminance > 0.18 ? ColorUtils::black : ColorUtils::white; }
 
 QColor DesktopPalette::_readableOn(const QColor& color, const QColor& background)
 {

@@ -17,7 +17,7 @@
 namespace {
 
 constexpr int kSurfaceMs = 200;
-constexpr double kRadius = 12;
+constexpr double kButtonRadius = 12;
 constexpr int kIconGap = 8;
 
 const TextStyle& labelStyle(AppButtonSize size)
@@ -177,7 +177,7 @@ void AppButton::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), kRadius, kRadius);
+    shape.addRoundedRect(QRectF(rect()), kButtonRadius, kButtonRadius);
     p.setClipPath(shape);
     p.fillPath(shape, _fill->value());
     const QColor content = _content->value();

@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr double kRadius = 16;
+constexpr double kCardRadius = 16;
 }
 
 QString toString(AppCardVariant value)
@@ -68,6 +68,6 @@ void AppCard::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     // Keep the shadow inside the widget so it is not clipped away.
     const QRectF box = QRectF(rect()).adjusted(0, 0, 0, l.shadows.isEmpty() ? 0 : -2);
-    Painting::boxShadows(p, box, kRadius, l.shadows);
-    Painting::roundedBox(p, box, kRadius, l.fill, l.border, l.border.isValid() ? 1 : 0);
+    Painting::boxShadows(p, box, kCardRadius, l.shadows);
+    Painting::roundedBox(p, box, kCardRadius, l.fill, l.border, l.border.isValid() ? 1 : 0);
 }

@@ -20,8 +20,8 @@
 namespace {
 
 constexpr int kSideMargin = 32;
-constexpr int kPadding = 20;
-constexpr double kRadius = 20;
+constexpr int kDialogPadding = 20;
+constexpr double kDialogRadius = 20;
 
 class DialogPanel final : public QWidget {
 public:
@@ -32,7 +32,7 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        Painting::roundedBox(p, QRectF(rect()), kRadius, ThemeProvider::of(this)->colors().backgroundCard);
+        Painting::roundedBox(p, QRectF(rect()), kDialogRadius, ThemeProvider::of(this)->colors().backgroundCard);
     }
 };
 
@@ -46,7 +46,7 @@ AppDialog::AppDialog(const QString& title, QWidget* content, const QList<QWidget
     _title->setWordWrap(true);
     _panel->setAccessibleName(title);
     auto* column = new QVBoxLayout(_panel);
-    column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
+    column->setContentsMargins(kDialogPadding, kDialogPadding, kDialogPadding, kDialogPadding);
     column->setSpacing(0);
     column->addWidget(_title);
     column->addSpacing(12);

@@ -15,7 +15,6 @@
 
 namespace {
 
-const QColor kWhite = QColor::fromRgba(0xFFFFFFFFu);
 
 // A round, clipped icon button drawn in white.
 class BandIconButton final : public QWidget {
@@ -40,7 +39,7 @@ protected:
             p.setBrush(_background);
             p.drawEllipse(QRectF(rect()));
         }
-        GlyphIcon::paint(p, QRectF(_padding, _padding, 20, 20), _glyph, GlyphStyle::regular, kWhite);
+        GlyphIcon::paint(p, QRectF(_padding, _padding, 20, 20), _glyph, GlyphStyle::regular, ColorUtils::white);
     }
     void mouseReleaseEvent(QMouseEvent* event) override
     {
@@ -122,8 +121,8 @@ void AppHeaderBand::_relayout()
         row->addWidget(action);
         row->addSpacing(8);
     }
-    StyledText::apply(_title, AppTypography::_base(700, titleSize()), kWhite);
-    StyledText::apply(_subtitle, AppTypography::_base(400, 13), ColorUtils::withAlpha(kWhite, 0.72));
+    StyledText::apply(_title, AppTypography::_base(700, titleSize()), ColorUtils::white);
+    StyledText::apply(_subtitle, AppTypography::_base(400, 13), ColorUtils::withAlpha(ColorUtils::white, 0.72));
     updateGeometry();
     update();
 }
@@ -149,7 +148,7 @@ void AppHeaderBand::paintEvent(QPaintEvent*)
     if (!_watermark.isEmpty()) {
         const TextStyle style = AppArabicTypography::_header(600, watermarkSize());
         p.setFont(style.font());
-        p.setPen(ColorUtils::withAlpha(kWhite, 0.07));
+        p.setPen(ColorUtils::withAlpha(ColorUtils::white, 0.07));
         const QFontMetricsF fm(style.font());
         const double w = fm.horizontalAdvance(_watermark);
         // 6 from the top, overhanging the right edge by 8.
@@ -166,7 +165,7 @@ QWidget* AppHeaderBand::backButton(std::function<void()> maybePop)
 
 QWidget* AppHeaderBand::action(std::function<void()> onTap)
 {
-    auto* button = new BandIconButton(Glyph{QStringLiteral("magnifying-glass")}, ColorUtils::withAlpha(kWhite, 0.14), 10,
+    auto* button = new BandIconButton(Glyph{QStringLiteral("magnifying-glass")}, ColorUtils::withAlpha(ColorUtils::white, 0.14), 10,
         std::move(onTap));
     button->setAccessibleName(QStringLiteral("Search"));
     return button;

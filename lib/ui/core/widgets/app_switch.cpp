@@ -10,8 +10,8 @@
 #include <QPainter>
 
 namespace {
-constexpr int kAnimationMs = 200;
-constexpr double kPadding = 3;
+constexpr int kSwitchAnimationMs = 200;
+constexpr double kSwitchPadding = 3;
 constexpr double kThumb = 22;
 } // namespace
 
@@ -19,8 +19,8 @@ AppSwitch::AppSwitch(bool value, std::function<void(bool)> onChanged, QWidget* p
     : QWidget(parent)
     , _value(value)
     , _onChanged(std::move(onChanged))
-    , _track(new ColorTween(kAnimationMs, this, [this] { update(); }))
-    , _thumb(new Tween(kAnimationMs, QEasingCurve::OutCubic, this, [this] { update(); }))
+    , _track(new ColorTween(kSwitchAnimationMs, this, [this] { update(); }))
+    , _thumb(new Tween(kSwitchAnimationMs, QEasingCurve::OutCubic, this, [this] { update(); }))
 {
     installBlockAccessibility();
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -78,8 +78,8 @@ void AppSwitch::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     p.setOpacity(currentOpacity());
     Painting::roundedBox(p, QRectF(0, 0, 48, 28), 14, _track->value());
-    const double x = kPadding + (48 - 2 * kPadding - kThumb) * _thumb->value();
-    const QRectF thumb(x, kPadding, kThumb, kThumb);
+    const double x = kSwitchPadding + (48 - 2 * kSwitchPadding - kThumb) * _thumb->value();
+    const QRectF thumb(x, kSwitchPadding, kThumb, kThumb);
     Painting::boxShadow(p, thumb, kThumb / 2, BoxShadow{QColor::fromRgba(0x2E000000u), QPointF(0, 1), 4, 0});
     p.setPen(Qt::NoPen);
     p.setBrush(Qt::white);

@@ -15,11 +15,9 @@
 
 namespace {
 
-constexpr int kAnimationMs = 120;
+constexpr int kButtonAnimationMs = 120;
 constexpr int kGap = 8;
 constexpr double kSpinnerStroke = 1.6;
-const QColor kWhite = QColor::fromRgba(0xFFFFFFFFu);
-const QColor kBlack = QColor::fromRgba(0xFF000000u);
 
 } // namespace
 
@@ -27,8 +25,8 @@ DesktopButton::DesktopButton(const QString& label, std::function<void()> onPress
     : QWidget(parent)
     , _label(label)
     , _onPressed(std::move(onPressed))
-    , _fill(new ColorTween(kAnimationMs, this, [this] { update(); }))
-    , _opacity(new Tween(kAnimationMs, QEasingCurve::Linear, this, [this] { update(); }))
+    , _fill(new ColorTween(kButtonAnimationMs, this, [this] { update(); }))
+    , _opacity(new Tween(kButtonAnimationMs, QEasingCurve::Linear, this, [this] { update(); }))
     , _spin(new Tween(900, QEasingCurve::Linear, this, [this] { update(); }))
 {
     installBlockAccessibility();
@@ -122,7 +120,7 @@ DesktopButton::Colors DesktopButton::colorsFor(const DesktopPalette& palette, Ap
         return {palette.highlight, palette.onHighlight, Qt::transparent};
     switch (variant) {
     case AppButtonVariant::primary:
-        return {palette.positive, kWhite, Qt::transparent};
+        return {palette.positive, ColorUtils::white, Qt::transparent};
     case AppButtonVariant::secondary:
         return {palette.fill, palette.text, palette.line};
     case AppButtonVariant::text:
@@ -135,7 +133,7 @@ QColor DesktopButton::hoverBackground(const DesktopPalette& palette, AppButtonVa
 {
     if (variant == AppButtonVariant::text && !accent)
         return palette.fill;
-    return ColorUtils::lerp(colorsFor(palette, variant, accent).background, palette.isDark ? kWhite : kBlack, 0.08);
+    return ColorUtils::lerp(colorsFor(palette, variant, accent).background, palette.isDark ? ColorUtils::white : ColorUtils::black, 0.08);
 }
 
 DesktopButton::Metrics DesktopButton::metricsFor(AppButtonSize size)

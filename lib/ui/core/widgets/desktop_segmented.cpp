@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr int kAnimationMs = 160;
+constexpr int kSegmentedAnimationMs = 160;
 constexpr int kTrackPadding = 4;
 constexpr double kSegmentPadX = 14;
 constexpr double kSegmentPadY = 6;
@@ -96,8 +96,8 @@ DesktopSegment::DesktopSegment(DesktopSegmented* owner, const DesktopSegmented::
     : QWidget(owner)
     , _owner(owner)
     , _segment(segment)
-    , _fillTween(new ColorTween(kAnimationMs, this, [this] { update(); }))
-    , _borderTween(new ColorTween(kAnimationMs, this, [this] { update(); }))
+    , _fillTween(new ColorTween(kSegmentedAnimationMs, this, [this] { update(); }))
+    , _borderTween(new ColorTween(kSegmentedAnimationMs, this, [this] { update(); }))
 {
     setAccessibleName(segment.label);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

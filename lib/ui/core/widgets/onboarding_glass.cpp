@@ -19,9 +19,8 @@
 
 namespace {
 
-const QColor kWhite = QColor::fromRgba(0xFFFFFFFFu);
 const QColor kInk = QColor::fromRgba(0xFF10131Cu);
-QColor white(double a) { return ColorUtils::withAlpha(kWhite, a); }
+QColor white(double a) { return ColorUtils::withAlpha(ColorUtils::white, a); }
 
 // A glass surface: a pill or box with a label, optional trailing arrow, tap action.
 class GlassSurface final : public QWidget {
@@ -114,7 +113,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         Painting::roundedBox(p, QRectF(rect()), 12, white(0.14));
         const double side = _size / 2;
-        GlyphIcon::paint(p, QRectF((_size - side) / 2, (_size - side) / 2, side, side), _icon, GlyphStyle::regular, kWhite);
+        GlyphIcon::paint(p, QRectF((_size - side) / 2, (_size - side) / 2, side, side), _icon, GlyphStyle::regular, ColorUtils::white);
     }
 
 private:
@@ -170,18 +169,18 @@ OnboardingStepScaffold::BackdropFactory g_backdrop;
 
 QWidget* OnbGlass::primaryButton(const QString& label, std::function<void()> onTap)
 {
-    return new GlassSurface({label, AppTypography::_base(600, 16), kWhite, {}, 0, kInk, 54, {}, true, true}, std::move(onTap));
+    return new GlassSurface({label, AppTypography::_base(600, 16), ColorUtils::white, {}, 0, kInk, 54, {}, true, true}, std::move(onTap));
 }
 
 QWidget* OnbGlass::secondaryButton(const QString& label, std::function<void()> onTap)
 {
-    return new GlassSurface({label, AppTypography::_base(600, 15), white(0.1), white(0.3), 1, kWhite, 50, {}, true, false},
+    return new GlassSurface({label, AppTypography::_base(600, 15), white(0.1), white(0.3), 1, ColorUtils::white, 50, {}, true, false},
         std::move(onTap));
 }
 
 QWidget* OnbGlass::chip(const QString& label)
 {
-    return new GlassSurface({label, AppTypography::_base(600, 12.5), white(0.14), white(0.18), 1, kWhite, 0,
+    return new GlassSurface({label, AppTypography::_base(600, 12.5), white(0.14), white(0.18), 1, ColorUtils::white, 0,
                                 QMargins(12, 6, 12, 6), false, false},
         {});
 }
@@ -199,7 +198,7 @@ GlassDecoration OnbGlass::dialogPanel() { return {QColor::fromRgba(0xFF141A2Fu),
 
 QWidget* OnbGlass::dialogConfirm(const QString& label, std::function<void()> onTap)
 {
-    return new GlassSurface({label, AppTypography::_base(600, 14), kWhite, {}, 0, kInk, 0, QMargins(22, 11, 22, 11), false, false},
+    return new GlassSurface({label, AppTypography::_base(600, 14), ColorUtils::white, {}, 0, kInk, 0, QMargins(22, 11, 22, 11), false, false},
         std::move(onTap));
 }
 
@@ -216,7 +215,7 @@ QList<OnboardingStepScaffold::Dot> OnboardingStepScaffold::dotsFor(int step, int
 {
     QList<Dot> dots;
     for (int i = 1; i <= totalSteps; ++i)
-        dots.append({i == step ? 22.0 : 7.0, i <= step ? kWhite : white(0.3)});
+        dots.append({i == step ? 22.0 : 7.0, i <= step ? ColorUtils::white : white(0.3)});
     return dots;
 }
 
@@ -254,7 +253,7 @@ OnboardingStepScaffold::OnboardingStepScaffold(double skyProgress, int step, int
     titleBlock->setSpacing(0);
     auto* titleLabel = new QLabel(title);
     titleLabel->setWordWrap(true);
-    StyledText::apply(titleLabel, AppTypography::headlineLarge(), kWhite);
+    StyledText::apply(titleLabel, AppTypography::headlineLarge(), ColorUtils::white);
     auto* shadow = new QGraphicsDropShadowEffect(titleLabel);
     shadow->setColor(ColorUtils::withAlpha(QColor::fromRgba(0xFF000000u), 0.3));
     shadow->setBlurRadius(16);

@@ -13,7 +13,8 @@
 #include <cmath>
 #include <numbers>
 
-using namespace std::chrono;
+using std::chrono::duration_cast;
+using std::chrono::milliseconds;
 using namespace TodayFormat;
 
 namespace TodayPage {

@@ -9,6 +9,7 @@
 #include "data/services/desktop_reminder_plan.h"
 #include "data/services/mac_azan_service.h"
 #include "data/services/notification_service.h"
+#include "domain/models/prayer_names.h"
 #include "engine/app_clock.h"
 #include "engine/guarded_zone.h"
 #include "platform/preferences/preferences.h"
@@ -28,11 +29,12 @@
 #include <cstdlib>
 #include <numbers>
 
-using namespace std::chrono;
+using std::chrono::duration_cast;
+using std::chrono::milliseconds;
+using std::chrono::seconds;
 
 namespace {
 
-constexpr std::array<const char*, 5> kPrayerNames{"Fajr", "Dhuhr", "Asr", "Maghrib", "Isha"};
 constexpr std::array<const char*, 5> kPrayerKeys{"fajr", "dhuhr", "asr", "maghrib", "isha"};
 constexpr qint64 kClockJumpMs = 30 * 1000;
 constexpr qint64 kRetryGapMs = 60 * 1000;
@@ -399,8 +401,8 @@ void TodayViewModel::_commit(const QList<PrayerDayRecord>& maps, QDate today, co
         userCity = city;
         userCountry = country;
         todaySlots.clear();
-        for (size_t i = 0; i < kPrayerNames.size(); ++i)
-            todaySlots.append(PrayerSlot{latin(kPrayerNames[i]), todayTimes[i], !(now < todayTimes[i])});
+        for (size_t i = 0; i < PrayerNames::daily.size(); ++i)
+            todaySlots.append(PrayerSlot{latin(PrayerNames::daily[i]), todayTimes[i], !(now < todayTimes[i])});
         sunrise = instantOn(maps, "sunrise", today);
         tomorrowFajr = tomorrowTimes[0];
         _scheduleDay = today;
@@ -420,8 +422,8 @@ void TodayViewModel::_commit(const QList<PrayerDayRecord>& maps, QDate today, co
         detached(WidgetDataChannel::save(std::move(dayData)));
 
         tomorrowSlots.clear();
-        for (size_t i = 0; i < kPrayerNames.size(); ++i)
-            tomorrowSlots.append(PrayerSlot{latin(kPrayerNames[i]), tomorrowTimes[i], false});
+        for (size_t i = 0; i < PrayerNames::daily.size(); ++i)
+            tomorrowSlots.append(PrayerSlot{latin(PrayerNames::daily[i]), tomorrowTimes[i], false});
 
         _recompute(*tomorrowFajr, now);
 

@@ -10,8 +10,8 @@
 
 namespace {
 
-constexpr std::uint32_t starSeed = 7;
-constexpr int starCount = 46;
+constexpr std::uint32_t layerStarSeed = 7;
+constexpr int layerStarCount = 46;
 
 // Only these inputs show in the layer; the scene's alignment does not.
 bool drawsAlike(const SkyScene& a, const SkyScene& b)
@@ -20,13 +20,13 @@ bool drawsAlike(const SkyScene& a, const SkyScene& b)
         && a.moon == b.moon;
 }
 
-void paintStars(QPainter& p, double w, double h, const SkyScene& scene)
+void paintLayerStars(QPainter& p, double w, double h, const SkyScene& scene)
 {
     if (scene.nightness <= 0.01)
         return;
-    SkyPainting::Draws draws(starSeed);
+    SkyPainting::Draws draws(layerStarSeed);
     p.setPen(Qt::NoPen);
-    for (int i = 0; i < starCount; ++i) {
+    for (int i = 0; i < layerStarCount; ++i) {
         const double x = draws.next() * w;
         const double y = draws.next() * h * 0.7;
         const double radius = draws.next() * 1.1 + 0.5;
@@ -36,7 +36,7 @@ void paintStars(QPainter& p, double w, double h, const SkyScene& scene)
     }
 }
 
-void paintOrb(QPainter& p, const QSizeF& size, const SkyScene& scene)
+void paintLayerOrb(QPainter& p, const QSizeF& size, const SkyScene& scene)
 {
     const QPointF c = SkyLayer::arcPoint(size, std::clamp(scene.arcPosition, 0.0, 1.0));
     const auto circle = [c](double r) { return QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r); };
@@ -88,8 +88,8 @@ void SkyLayer::paintSky(QPainter& painter, const QSizeF& size, const SkyScene& s
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillRect(QRectF(QPointF(0, 0), size), skyGradient(scene, QRectF(QPointF(0, 0), size)));
-    paintStars(painter, size.width(), size.height(), scene);
-    paintOrb(painter, size, scene);
+    paintLayerStars(painter, size.width(), size.height(), scene);
+    paintLayerOrb(painter, size, scene);
     painter.restore();
 }
 
