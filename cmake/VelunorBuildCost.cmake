@@ -4,8 +4,8 @@
 #   shared templates once;
 # - two precompiled headers, one for the optimised libraries and programs and one
 #   for the test programs; every target reuses one of them instead of building its own;
-# - no debug information in the default build (the dev preset has it), and test
-#   code compiled without optimisation.
+# - no debug information in the default build (the dev preset of CMakePresets.json
+#   has it), and test code compiled without optimisation.
 
 option(VELUNOR_UNITY "Compile sources in unity batches" ON)
 set(CMAKE_UNITY_BUILD ${VELUNOR_UNITY})
@@ -14,9 +14,6 @@ set(CMAKE_UNITY_BUILD_BATCH_SIZE 16)
 # Release here means -O2 without debug information.
 set(CMAKE_C_FLAGS_RELEASE "-O2 -DNDEBUG")
 set(CMAKE_CXX_FLAGS_RELEASE "-O2 -DNDEBUG")
-# The sanitizer build wants line numbers in its reports, not full debug information.
-set(CMAKE_C_FLAGS_DEBUG "-O0 -g1")
-set(CMAKE_CXX_FLAGS_DEBUG "-O0 -g1")
 
 set(VELUNOR_PCH_HEADERS
   <algorithm> <functional> <memory> <optional> <vector> <map>

@@ -7,5 +7,8 @@ function(velunor_glob_sources out dir)
 endfunction()
 
 function(velunor_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter -Winvalid-pch)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter -Winvalid-pch
+    # Unity batches include each source from a generated file, so GCC no longer sees it as the main
+    # file and warns about file-local types in coroutine frames; the warning says nothing useful there.
+    -Wno-subobject-linkage)
 endfunction()
