@@ -97,6 +97,8 @@ TEST(HttpServer, StalledAnswerHoldsUntilConnectionsAreDropped)
     });
     awaitTask([](QNetworkReply* r) -> QCoro::Task<> { co_await r; }(reply));
     EXPECT_EQ(received, 100);
-    EXPECT_NE(reply->error(), QNetworkReply::NoError);
+    // Qt may end a reply whose connection closed early with or without an error; what
+    // holds either way is that less arrived than was announced.
+    EXPECT_EQ(reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(), 1000);
     delete reply;
 }
