@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QIcon>
+#include <QPixmap>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
@@ -32,7 +33,8 @@ void showUnshownDamagedStores()
     if (!state.window || state.unshown.isEmpty())
         return;
     const QList<DamagedStore> notices = std::exchange(state.unshown, {});
-    const QIcon icon(GlyphIcon::assetPath(Glyph::named(QStringLiteral("warning-circle")), GlyphStyle::regular));
+    const QIcon icon(QPixmap::fromImage(
+        GlyphIcon::tinted(Glyph::named(QStringLiteral("warning-circle")), GlyphStyle::fill, 18, Qt::white, 2)));
     ToastService::show(state.window, DamagedStoreNotice::message(notices), kDamagedStoreToastColor, icon);
 }
 

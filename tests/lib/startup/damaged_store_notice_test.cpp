@@ -1,12 +1,16 @@
 #include "app/damaged_store_notice.h"
 
 #include "data/services/app_log.h"
+#include "engine/slide_transition_wrapper.h"
 #include "platform/preferences/preferences.h"
+#include "ui/core/theme/app_fonts.h"
 #include "ui/core/widgets/toast_service.h"
 
 #include "support/fake_clock.h"
+#include "support/screenshot.h"
 #include "support/temp_dir.h"
 
+#include <QFileInfo>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -20,6 +24,7 @@ class DamagedStoreNoticeTest : public ::testing::Test {
 protected:
     DamagedStoreNoticeTest()
     {
+        AppFonts::registerAll();
         DamagedStoreNotice::resetForTesting();
         DamagedStores::resetForTesting();
         setConsoleSinkForTesting([this](const QString& line) { consoleLines << line; });
@@ -73,6 +78,10 @@ TEST_F(DamagedStoreNoticeTest, DamageBeforeTheWindowIsLoggedThenShownOnceWhenItI
                                              "The damaged file is kept at %1.")
                                   .arg(keptAt));
     EXPECT_EQ(ToastService::currentToast()->color(), QColor(0xC6, 0x28, 0x28));
+    if (auto* entry = qobject_cast<SlideTransitionWrapper*>(ToastService::currentToast()->parentWidget());
+        entry && entry->animation())
+        entry->animation()->setCurrentTime(SlideTransitionWrapper::durationMs);
+    EXPECT_GT(QFileInfo(saveScreenshot(&window, QStringLiteral("toast_damaged_store"))).size(), 0);
 
     ToastService::_remove();
     DamagedStoreNotice::showIn(&window);

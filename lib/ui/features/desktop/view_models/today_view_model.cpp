@@ -435,55 +435,62 @@ void TodayViewModel::_commit(const QList<PrayerDayRecord>& maps, QDate today, co
                              const QString& country, const QString& startZone)
 {
     const QDate tomorrow = today.addDays(1);
-        // Every needed time is read before anything is committed.
-        std::array<QDateTime, 5> todayTimes;
-        std::array<QDateTime, 5> tomorrowTimes;
-        for (size_t i = 0; i < PrayerNames::dailyKeys.size(); ++i) {
-            todayTimes[i] = pick(maps, PrayerNames::dailyKeys[i], today, todayMap);
-            tomorrowTimes[i] = pick(maps, PrayerNames::dailyKeys[i], tomorrow, tomorrowMap);
-        }
+    // Every needed time is read before anything is committed.
+    std::array<QDateTime, 5> todayTimes;
+    std::array<QDateTime, 5> tomorrowTimes;
+    for (size_t i = 0; i < PrayerNames::dailyKeys.size(); ++i) {
+        todayTimes[i] = pick(maps, PrayerNames::dailyKeys[i], today, todayMap);
+        tomorrowTimes[i] = pick(maps, PrayerNames::dailyKeys[i], tomorrow, tomorrowMap);
+    }
 
-        userCity = city;
-        userCountry = country;
-        todaySlots.clear();
-        for (size_t i = 0; i < PrayerNames::daily.size(); ++i)
-            todaySlots.append(PrayerSlot{latin(PrayerNames::daily[i]), todayTimes[i], !(now < todayTimes[i])});
-        sunrise = instantOn(maps, "sunrise", today);
-        tomorrowFajr = tomorrowTimes[0];
-        _scheduleDay = today;
-        _scheduleZone = startZone;
-        _lastTitleKey.reset();
-        _lastNextPrayerMs.reset();
-        _lastSceneKey.reset();
+    userCity = city;
+    userCountry = country;
+    todaySlots.clear();
+    tomorrowSlots.clear();
+    for (size_t i = 0; i < PrayerNames::daily.size(); ++i) {
+        todaySlots.append(PrayerSlot{latin(PrayerNames::daily[i]), todayTimes[i], !(now < todayTimes[i])});
+        tomorrowSlots.append(PrayerSlot{latin(PrayerNames::daily[i]), tomorrowTimes[i], false});
+    }
+    sunrise = instantOn(maps, "sunrise", today);
+    _tomorrowSunrise = instantOn(maps, "sunrise", tomorrow);
+    tomorrowFajr = tomorrowTimes[0];
+    _scheduleDay = today;
+    _scheduleZone = startZone;
+    _lastTitleKey.reset();
+    _lastNextPrayerMs.reset();
+    _lastSceneKey.reset();
 
-        QMap<QString, QString> dayData{{QStringLiteral("user_city"), userCity},
-                                       {QStringLiteral("sunrise_time_raw"), iso(sunrise)}};
-        for (const PrayerSlot& slot : std::as_const(todaySlots)) {
-            const QString key = slot.name.toLower();
-            dayData.insert(key + QLatin1String("_display_name"),
-                           PrayerUtils::getPrayerDisplayName(slot.name, slot.time.date()));
-            dayData.insert(key + QLatin1String("_time_raw"), formatLocalMillis(slot.time));
-        }
-        detached(WidgetDataChannel::save(std::move(dayData)));
+    _sendDayData();
+    _recompute(*tomorrowFajr, now);
+    _planAlerts(today);
+}
 
-        tomorrowSlots.clear();
-        for (size_t i = 0; i < PrayerNames::daily.size(); ++i)
-            tomorrowSlots.append(PrayerSlot{latin(PrayerNames::daily[i]), tomorrowTimes[i], false});
+void TodayViewModel::_sendDayData()
+{
+    QMap<QString, QString> dayData{{QStringLiteral("user_city"), userCity},
+                                   {QStringLiteral("sunrise_time_raw"), iso(sunrise)}};
+    for (const PrayerSlot& slot : std::as_const(todaySlots)) {
+        const QString key = slot.name.toLower();
+        dayData.insert(key + QLatin1String("_display_name"),
+                       PrayerUtils::getPrayerDisplayName(slot.name, slot.time.date()));
+        dayData.insert(key + QLatin1String("_time_raw"), formatLocalMillis(slot.time));
+    }
+    detached(WidgetDataChannel::save(std::move(dayData)));
+}
 
-        _recompute(*tomorrowFajr, now);
-
-        QList<DesktopPrayerTime> tomorrowPrayers;
-        for (const PrayerSlot& slot : std::as_const(tomorrowSlots))
-            tomorrowPrayers.append(DesktopPrayerTime{slot.name, slot.time});
-        _tomorrowSunrise = instantOn(maps, "sunrise", tomorrow);
-        const QDateTime yesterdayMaghrib(today.addDays(-1), todaySlots[3].time.time(), todaySlots[3].time.timeZone());
-        QList<DesktopPrayerTime> todayPrayers;
-        for (const PrayerSlot& slot : std::as_const(todaySlots))
-            todayPrayers.append(DesktopPrayerTime{slot.name, slot.time});
-        _prayerTimes = todayPrayers + tomorrowPrayers;
-        _reminders = planDesktopReminders(todayPrayers, sunrise, {tomorrowFajr, yesterdayMaghrib})
-            + planDesktopReminders(tomorrowPrayers, _tomorrowSunrise);
-
+void TodayViewModel::_planAlerts(QDate today)
+{
+    QList<DesktopPrayerTime> todayPrayers;
+    for (const PrayerSlot& slot : std::as_const(todaySlots))
+        todayPrayers.append(DesktopPrayerTime{slot.name, slot.time});
+    QList<DesktopPrayerTime> tomorrowPrayers;
+    for (const PrayerSlot& slot : std::as_const(tomorrowSlots))
+        tomorrowPrayers.append(DesktopPrayerTime{slot.name, slot.time});
+    // Last night's Islamic midnight is counted from yesterday's Maghrib at today's clock time.
+    const QDateTime yesterdayMaghrib(today.addDays(-1), todaySlots[3].time.time(), todaySlots[3].time.timeZone());
+    _prayerTimes = todayPrayers + tomorrowPrayers;
+    _reminders = planDesktopReminders(todayPrayers, sunrise, {tomorrowFajr, yesterdayMaghrib})
+        + planDesktopReminders(tomorrowPrayers, _tomorrowSunrise);
 }
 
 void TodayViewModel::_startRefresh(QString failureReason)

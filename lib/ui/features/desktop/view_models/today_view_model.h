@@ -145,6 +145,10 @@ private:
     void _commit(const QList<PrayerDayRecord>& maps, QDate today, const PrayerDayRecord& todayMap,
                  const PrayerDayRecord& tomorrowMap, const QDateTime& now, const QString& city, const QString& country,
                  const QString& startZone);
+    // The day's times and names on the widget channel.
+    void _sendDayData();
+    // Today's then tomorrow's times and their reminders, ready to hand on.
+    void _planAlerts(QDate today);
 
     Collaborators _collab;
     ClockTicker* _clockTimer = nullptr;
