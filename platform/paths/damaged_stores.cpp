@@ -42,9 +42,11 @@ std::optional<QString> damageInHeader(const QString& path, qint64 size)
     const quint32 changeCounter = bigEndianAt(header, 24, 4);
     const quint32 pageCount = bigEndianAt(header, 28, 4);
     const quint32 validFor = bigEndianAt(header, 92, 4);
-    // The page count is only trusted when the header says it is current.
+    // The page count is only trusted when the header says it is current, and
+    // only without a journal: pages a checkpoint cut short still wait in the WAL.
     const qint64 expected = pageSize * pageCount;
-    if (pageCount > 0 && changeCounter == validFor && size < expected)
+    const bool journalled = QFileInfo(path + QStringLiteral("-wal")).size() > 0;
+    if (pageCount > 0 && changeCounter == validFor && !journalled && size < expected)
         return QStringLiteral("the file is cut short (%1 of %2 bytes)").arg(size).arg(expected);
     return std::nullopt;
 }
