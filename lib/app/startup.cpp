@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include "app/damaged_store_notice.h"
 #include "app/service_locator.h"
 #include "data/repositories/bookmark_adapters.h"
 #include "data/repositories/bookmark_repository.h"
@@ -257,6 +258,8 @@ void bootstrap(StartupSteps steps)
 
 QCoro::Task<> _bootstrap(StartupSteps steps)
 {
+    // Stores set aside as damaged, now or later, are logged from here on and shown once the window is up.
+    DamagedStoreNotice::startLogging();
     co_await runRequired(QStringLiteral("engine bindings"), fromSync(steps.ensureBindings));
     co_await runRequired(QStringLiteral("fonts"), fromSync(steps.registerFonts));
 
@@ -305,9 +308,13 @@ QCoro::Task<> _bootstrap(StartupSteps steps)
     QWidget* root = steps.buildUiRoot();
     g_root = root;
 
-    if (!steps.afterFirstFrame)
+    if (!steps.afterFirstFrame) {
+        DamagedStoreNotice::showIn(root);
         co_return;
-    steps.afterFirstFrame(root, [steps] {
+    }
+    const QPointer<QWidget> shownRoot(root);
+    steps.afterFirstFrame(root, [steps, shownRoot] {
+        DamagedStoreNotice::showIn(shownRoot);
         AppClock::singleShot(kPostFrameDelayMs, qApp, [steps] {
             detached(postFrame(steps), QStringLiteral("post-frame start-up"));
         });
@@ -338,6 +345,7 @@ QWidget* startupRootWindow() { return g_root.data(); }
 
 void resetStartupForTesting()
 {
+    DamagedStoreNotice::resetForTesting();
     delete g_root.data();
     g_root.clear();
 }

@@ -4,6 +4,9 @@
 
 #include <span>
 
+// The `user_country` value that selects the Sri Lankan timetable and the announced Hijri months.
+inline const QString kSriLankaCountry = QStringLiteral("Sri Lanka");
+
 struct SriLankaDistrictPoint {
     const char* name;
     double latitude;

@@ -1,6 +1,7 @@
 #include "platform/box_store/box_store.h"
 
 #include "platform/paths/app_paths.h"
+#include "platform/paths/damaged_stores.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -267,6 +268,13 @@ BoxStore::BoxStore(const QString& filePath)
     : _impl(std::make_unique<Impl>())
 {
     _impl->path = filePath;
+    // A file SQLite cannot read would fail every start: it is kept aside, never
+    // overwritten (it may hold prayer history worth recovering), and a fresh store starts.
+    try {
+        DamagedStores::setAsideIfDamaged(filePath, QStringLiteral("Your saved data"));
+    } catch (const std::runtime_error& error) {
+        throw BoxStoreError(QStringLiteral("Box store %1: %2").arg(filePath, QString::fromUtf8(error.what())).toStdString());
+    }
     if (sqlite3_open_v2(filePath.toUtf8().constData(), &_impl->db,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr)
         != SQLITE_OK) {

@@ -1,6 +1,7 @@
 #include "platform/preferences/preferences.h"
 
 #include "platform/paths/app_paths.h"
+#include "platform/paths/damaged_stores.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -86,6 +87,8 @@ struct Preferences::Impl {
             return true;
         if (readOnly && !QFileInfo::exists(path))
             return false;
+        if (!readOnly)
+            setAsideIfDamaged();
         const int flags = readOnly ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
         if (sqlite3_open_v2(path.toUtf8().constData(), &db, flags | SQLITE_OPEN_FULLMUTEX, nullptr) != SQLITE_OK) {
             const QString detail = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("cannot open");
@@ -112,6 +115,16 @@ struct Preferences::Impl {
             throw;
         }
         return true;
+    }
+
+    // A file SQLite cannot read would fail every start; the writer keeps it aside and starts afresh.
+    void setAsideIfDamaged()
+    {
+        try {
+            DamagedStores::setAsideIfDamaged(path, QStringLiteral("Your preferences"));
+        } catch (const std::runtime_error& error) {
+            throw PreferenceError(QStringLiteral("Preferences %1: %2").arg(path, QString::fromUtf8(error.what())).toStdString());
+        }
     }
 
     void requireWritable() const

@@ -3,12 +3,14 @@
 #include "data/services/hijri_cache_service.h"
 #include "data/services/prayer_time_calculator.h"
 #include "data/services/refresh_service.h"
+#include "domain/models/prayer_names.h"
 #include "engine/app_clock.h"
 #include "engine/guarded_zone.h"
 #include "platform/backend/backend_client.h"
 #include "platform/preferences/preferences.h"
 #include "utils/day_key.h"
 #include "utils/iso_time.h"
+#include "utils/sri_lanka_districts.h"
 
 #include <QDebug>
 #include <QRegularExpression>
@@ -17,7 +19,6 @@
 
 namespace {
 
-const QString kSriLanka = QStringLiteral("Sri Lanka");
 const QString kOffsetPrefix = QStringLiteral("prayer_offset_");
 const QString kMethodKey = QStringLiteral("prayer_calculation_method");
 const QString kHanafiKey = QStringLiteral("asr_hanafi");
@@ -26,7 +27,6 @@ const QString kUserCityKey = QStringLiteral("user_city");
 const QString kCityLatKey = QStringLiteral("city_lat");
 const QString kCityLngKey = QStringLiteral("city_lng");
 
-constexpr std::array<const char*, 5> kOffsetPrayers{"fajr", "dhuhr", "asr", "maghrib", "isha"};
 constexpr qint64 kPruneAgeSeconds = 604'800;
 
 QString placeLatKey(const QString& city, const QString& country)
@@ -59,7 +59,7 @@ void storePlace(Preferences& preferences, const QString& city, const QString& co
 PrayerDayRecord withOffsets(const PrayerDayRecord& raw, Preferences& preferences)
 {
     PrayerDayRecord result = raw;
-    for (const char* prayer : kOffsetPrayers) {
+    for (const char* prayer : PrayerNames::dailyKeys) {
         const qint64 offset = preferences.getInt(kOffsetPrefix + QLatin1String(prayer), 0);
         if (offset == 0)
             continue;
@@ -92,7 +92,7 @@ std::optional<PrayerDayRecord> decodeCached(const QString& key, const QString& t
 QCoro::Task<> revalidateHijri(QString key, QString cachedText, PrayerDayRecord raw, QDate date)
 {
     try {
-        const HijriDateRecord fresh = co_await HijriCacheService::getHijriOverrideMap(date, kSriLanka);
+        const HijriDateRecord fresh = co_await HijriCacheService::getHijriOverrideMap(date, kSriLankaCountry);
         const auto current = raw.toJson().find("hijri");
         const std::string currentText = current == raw.toJson().end() ? std::string() : current->dump();
         if (fresh.toJson().dump() == currentText)
@@ -139,7 +139,7 @@ QCoro::Task<PrayerDayRecord> PrayerTimesRepository::fetchDay(QString city, QStri
     if (const auto cachedText = preferences.getString(key)) {
         if (auto raw = decodeCached(key, *cachedText)) {
             PrayerDayRecord result = withOffsets(*raw, preferences);
-            if (country == kSriLanka)
+            if (country == kSriLankaCountry)
                 detached(revalidateHijri(key, *cachedText, *raw, date), QStringLiteral("Prayer day Hijri revalidation"));
             co_return result;
         }
@@ -147,7 +147,7 @@ QCoro::Task<PrayerDayRecord> PrayerTimesRepository::fetchDay(QString city, QStri
 
     // Plain statements: GCC 12 mishandles co_await inside a conditional expression.
     PrayerDayRecord raw;
-    if (country == kSriLanka)
+    if (country == kSriLankaCountry)
         raw = co_await _fetchFromBackend(city, date);
     else
         raw = co_await _calculate(city, country, date);
@@ -170,7 +170,7 @@ QCoro::Task<PrayerDayRecord> PrayerTimesRepository::_fetchFromBackend(QString ci
     PrayerDayRecord record = PrayerDayRecord::fromJson(nlohmann::ordered_json::parse(row.dump()));
     std::optional<HijriDateRecord> hijri;
     try {
-        hijri = co_await HijriCacheService::getHijriOverrideMap(date, kSriLanka);
+        hijri = co_await HijriCacheService::getHijriOverrideMap(date, kSriLankaCountry);
     } catch (const std::exception& error) {
         qDebug().noquote() << "[PrayerTimes] Hijri date service failed, using Umm al-Qura:" << error.what();
     }

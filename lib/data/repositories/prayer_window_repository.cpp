@@ -1,7 +1,9 @@
 #include "data/repositories/prayer_window_repository.h"
 
+#include "domain/models/prayer_names.h"
 #include "engine/app_clock.h"
 #include "platform/preferences/preferences.h"
+#include "utils/prayer_utils.h"
 #include "utils/iso_time.h"
 
 #include <nlohmann/json.hpp>
@@ -51,14 +53,11 @@ std::optional<TodayTimes> readTodayTimes()
 
 QDateTime wholeSeconds(const QDateTime& time) { return time.addMSecs(-time.time().msec()); }
 
-// Maghrib plus half the span to Fajr, the half in whole milliseconds.
-QDateTime midpoint(const QDateTime& maghrib, const QDateTime& fajr) { return maghrib.addMSecs(maghrib.msecsTo(fajr) / 2); }
-
 QDateTime islamicMidnightAround(const TodayTimes& times, const QDateTime& reference)
 {
     if (reference >= times.fajr)
-        return midpoint(times.maghrib, wholeSeconds(times.fajr).addSecs(kDaySeconds));
-    return midpoint(wholeSeconds(times.maghrib).addSecs(-kDaySeconds), times.fajr);
+        return islamicMidnightBetween(times.maghrib, wholeSeconds(times.fajr).addSecs(kDaySeconds));
+    return islamicMidnightBetween(wholeSeconds(times.maghrib).addSecs(-kDaySeconds), times.fajr);
 }
 
 QDateTime nextFajrAfter(const TodayTimes& times, const QDateTime& time)
@@ -141,7 +140,7 @@ QCoro::Task<std::optional<QDateTime>> PrayerWindowRepository::calculateIslamicMi
         QDateTime fajr = *input.fajrTime;
         if (fajr < *input.maghribTime)
             fajr = fajr.addSecs(kDaySeconds);
-        co_return midpoint(*input.maghribTime, fajr);
+        co_return islamicMidnightBetween(*input.maghribTime, fajr);
     }
     const std::optional<TodayTimes> times = readTodayTimes();
     if (!times)
@@ -157,10 +156,8 @@ QCoro::Task<PrayerWindows> PrayerWindowRepository::getAllPrayerWindows()
     const bool strictMode = co_await isStrictMode();
     const QDateTime ishaEnd = ishaEndFor(*times, AppClock::now(), strictMode);
     PrayerWindows windows;
-    for (const char* prayer : {"Fajr", "Dhuhr", "Asr", "Maghrib", "Isha"}) {
-        const QString name = QString::fromLatin1(prayer);
+    for (const QString& name : PrayerNames::dailyList())
         windows.append(qMakePair(name, *windowOf(*times, name, ishaEnd)));
-    }
     co_return windows;
 }
 

@@ -2,6 +2,7 @@
 
 #include "data/services/app_log.h"
 #include "data/services/desktop_reminder_plan.h"
+#include "domain/models/prayer_names.h"
 #include "engine/app_clock.h"
 #include "platform/preferences/preferences.h"
 #include "utils/app_formatters.h"
@@ -12,8 +13,6 @@
 
 namespace {
 
-const QStringList prayerOrder{QStringLiteral("Fajr"), QStringLiteral("Dhuhr"), QStringLiteral("Asr"),
-                              QStringLiteral("Maghrib"), QStringLiteral("Isha")};
 
 QDateTime localMidnight(QDate day) { return QDateTime(day, QTime(0, 0), AppClock::zone()); }
 
@@ -85,7 +84,7 @@ QStringList SmartReminderRepository::prayersWithFollowUp()
         return {};
     const bool travel = _travelMode();
     QStringList prayers;
-    for (const QString& prayer : prayerOrder) {
+    for (const QString& prayer : PrayerNames::dailyList()) {
         if (travel && prayer == QLatin1String("Asr"))
             continue;
         if (isPrayerEnabled(prayer))
@@ -134,7 +133,7 @@ QCoro::Task<QList<PlannedFollowUp>> SmartReminderRepository::planForWindows(Pray
             const QMap<QString, bool> done = co_await completionTask;
             completion = done;
         }
-        for (const QString& prayer : prayerOrder) {
+        for (const QString& prayer : PrayerNames::dailyList()) {
             const auto window = day->constFind(prayer);
             if (window == day->constEnd() || !isPrayerEnabled(prayer))
                 continue;

@@ -6,6 +6,7 @@
 #include "platform/backend/backend_client.h"
 #include "platform/backend/http_downloader.h"
 #include "platform/paths/app_paths.h"
+#include "platform/paths/damaged_stores.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -206,6 +207,8 @@ QCoro::Task<QString> ContentPackService::_dbPath() const
 QCoro::Task<> ContentPackService::ensureReady()
 {
     const QString path = co_await _dbPath();
+    // A damaged copy would fail every start: it is kept aside and the pack copied afresh.
+    DamagedStores::setAsideIfDamaged(path, QStringLiteral("The %1 content pack").arg(_descriptor.name));
     if (!QFileInfo::exists(path)) {
         const QByteArray bytes = AssetBundle::instance().loadBytes(_descriptor.assetPath);
         // Written beside the target and renamed on commit: a copy cut short never

@@ -1,6 +1,7 @@
 #include "data/services/desktop_follow_ups.h"
 
 #include "data/services/desktop_reminder_plan.h"
+#include "domain/models/prayer_names.h"
 #include "domain/use_cases/follow_up_message_builder.h"
 #include "engine/app_clock.h"
 #include "utils/app_formatters.h"
@@ -10,8 +11,6 @@
 
 namespace {
 
-const QStringList prayerNames{QStringLiteral("Fajr"), QStringLiteral("Dhuhr"), QStringLiteral("Asr"),
-                              QStringLiteral("Maghrib"), QStringLiteral("Isha")};
 
 void addHalf(PrayerWindowsByDay& out, const QList<DesktopPrayerTime>& all, qsizetype first,
              const std::optional<QDateTime>& sunrise)
@@ -21,7 +20,7 @@ void addHalf(PrayerWindowsByDay& out, const QList<DesktopPrayerTime>& all, qsize
     QHash<QString, QDateTime> byName;
     for (qsizetype i = first; i < first + 5; ++i)
         byName.insert(all[i].name, all[i].time);
-    for (const QString& name : prayerNames) {
+    for (const QString& name : PrayerNames::dailyList()) {
         if (!byName.contains(name))
             return;
     }

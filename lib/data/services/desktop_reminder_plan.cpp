@@ -33,12 +33,6 @@ void appendMidnightPair(QList<DesktopReminder>& out, const QString& keyPrefix, c
 
 } // namespace
 
-QDateTime islamicMidnightBetween(const QDateTime& maghrib, const QDateTime& followingFajr)
-{
-    const qint64 spanMs = maghrib.msecsTo(followingFajr);
-    return maghrib.addMSecs(spanMs / 2);
-}
-
 QList<DesktopReminder> planDesktopReminders(const QList<DesktopPrayerTime>& prayerTimes,
                                             const std::optional<QDateTime>& sunrise,
                                             const DesktopReminderPlanOptions& options)

@@ -2,6 +2,7 @@
 
 #include "domain/models/desktop_prayer_time.h"
 #include "domain/models/desktop_reminder.h"
+#include "utils/prayer_utils.h"
 
 #include <QList>
 
@@ -20,6 +21,3 @@ struct DesktopReminderPlanOptions {
 QList<DesktopReminder> planDesktopReminders(const QList<DesktopPrayerTime>& prayerTimes,
                                             const std::optional<QDateTime>& sunrise,
                                             const DesktopReminderPlanOptions& options = {});
-
-// Maghrib plus half the span to the following Fajr, the half truncated to whole milliseconds.
-QDateTime islamicMidnightBetween(const QDateTime& maghrib, const QDateTime& followingFajr);

@@ -7,6 +7,7 @@
 #include "engine/guarded_zone.h"
 #include "platform/preferences/preferences.h"
 #include "utils/day_key.h"
+#include "utils/sri_lanka_districts.h"
 #include "utils/umm_al_qura.h"
 
 #include <QDebug>
@@ -17,7 +18,6 @@
 
 namespace {
 
-const QString kSriLanka = QStringLiteral("Sri Lanka");
 const QString kCachePrefix = QStringLiteral("hijri_cache_");
 const QString kMetaPrefix = QStringLiteral("hijri_meta_");
 const QString kSourceLibrary = QStringLiteral("library");
@@ -51,7 +51,7 @@ std::shared_ptr<SriLankaHijriSource> sriLankaSource()
     return sriLankaSourceSlot();
 }
 
-bool isSriLanka(const QString& country) { return country == kSriLanka; }
+bool isSriLanka(const QString& country) { return country == kSriLankaCountry; }
 
 QDate firstOfMonth(QDate date) { return QDate(date.year(), date.month(), 1); }
 

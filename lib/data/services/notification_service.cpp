@@ -112,8 +112,17 @@ QCoro::Task<> runDesktopSchedule(quint64 generation, QList<DesktopPrayerTime> pr
     const QDateTime now = AppClock::now();
     const auto superseded = [generation] { return state().desktopRuns->generation != generation; };
 
+    // Ids are positional; entries past the range would never be withdrawn by the next run.
     int counter = NotificationService::desktopAlertFirstId;
+    int leftOut = 0;
+    const auto outOfIds = [&counter, &leftOut] {
+        const bool out = counter > NotificationService::desktopAlertLastId;
+        leftOut += out ? 1 : 0;
+        return out;
+    };
     for (const auto& prayer : prayerTimes) {
+        if (outOfIds())
+            continue;
         const int id = counter++;
         if (prayer.time <= now || !WindowsPrayerNotificationService::isPrayerEnabled(prayer.name))
             continue;
@@ -134,6 +143,8 @@ QCoro::Task<> runDesktopSchedule(quint64 generation, QList<DesktopPrayerTime> pr
                 continue;
             id = followUpCounter++;
         } else {
+            if (outOfIds())
+                continue;
             id = counter++;
             if (!reminderSwitch(reminder.key, settings) || reminder.time <= now)
                 continue;
@@ -142,6 +153,11 @@ QCoro::Task<> runDesktopSchedule(quint64 generation, QList<DesktopPrayerTime> pr
             co_return;
         co_await plugin.zonedSchedule(requestFor(id, reminder.title, reminder.body, reminder.time, reminderDetails));
     }
+    if (leftOut > 0)
+        consolePrint(QStringLiteral("⚠️ Desktop alert plan runs past ids %1-%2: %3 entries left out")
+                         .arg(NotificationService::desktopAlertFirstId)
+                         .arg(NotificationService::desktopAlertLastId)
+                         .arg(leftOut));
 }
 
 // Built outside the coroutines: GCC 12 mishandles braced temporaries in them.

@@ -1,5 +1,6 @@
 #include "data/services/windows_prayer_notification_service.h"
 
+#include "domain/models/prayer_names.h"
 #include "platform/preferences/preferences.h"
 
 #include <QStringList>
@@ -73,9 +74,7 @@ void WindowsPrayerNotificationService::setSound(WindowsAlertSound sound)
 
 void WindowsPrayerNotificationService::setPrayerEnabled(const QString& name, bool enabled)
 {
-    static const QStringList prayers{QStringLiteral("Fajr"), QStringLiteral("Dhuhr"), QStringLiteral("Asr"),
-                                     QStringLiteral("Maghrib"), QStringLiteral("Isha")};
-    if (!prayers.contains(name))
+    if (!PrayerNames::dailyList().contains(name))
         throw std::invalid_argument(QStringLiteral("Invalid argument (name): %1").arg(name).toStdString());
     Preferences::instance().setBool(prayerKey(name), enabled);
 }

@@ -25,7 +25,13 @@ double approximateTransit(double longitude, double siderealTime, double rightAsc
 {
     // Meeus counts longitude positive to the west.
     const double westLongitude = -longitude;
-    return normalizeToScale((rightAscension + westLongitude - siderealTime) / 360.0, 1.0);
+    // The day's transit is the one nearest the place's mean noon, not the first
+    // after 0h UT: near the 180th meridian mean noon falls on 0h UT, and taking
+    // the transit modulo one day picks yesterday's or tomorrow's as the equation
+    // of time crosses it, so two days in a row would share one transit.
+    const double meanNoon = 0.5 + westLongitude / 360.0;
+    const double transit = (rightAscension + westLongitude - siderealTime) / 360.0;
+    return meanNoon + normalizeToScale(transit - meanNoon + 0.5, 1.0) - 0.5;
 }
 
 double correctedTransit(double m0, double longitude, double siderealTime, const Interpolation& rightAscension)

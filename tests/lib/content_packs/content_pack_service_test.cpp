@@ -6,6 +6,7 @@
 #include "platform/backend/await_task.h"
 #include "platform/backend/backend_client.h"
 #include "platform/paths/app_paths.h"
+#include "platform/paths/damaged_stores.h"
 #include "support/http_server.h"
 #include "support/temp_dir.h"
 #include "support/test_env.h"
@@ -166,6 +167,33 @@ TEST_F(ContentPackServiceTest, FirstRunCopiesTheShippedPacksAndLaterRunsKeepTheC
     ContentPackService again(ContentPackDescriptor::duas());
     awaitTask(again.ensureReady());
     EXPECT_EQ(awaitTask(again._localVersion()), 1);
+}
+
+TEST_F(ContentPackServiceTest, ADamagedCopyIsKeptAsideAndThePackCopiedAfresh)
+{
+    DamagedStores::resetForTesting();
+    QList<DamagedStore> notices;
+    DamagedStores::setReceiver([&](const QList<DamagedStore>& batch) { notices += batch; });
+    QDir().mkpath(QFileInfo(localPack()).path());
+    const QByteArray shipped = readAll(assetPack());
+    const std::pair<const char*, QByteArray> damages[] = {
+        {"garbage", QByteArray("not a pack ").repeated(500)},
+        {"truncated", shipped.left(shipped.size() / 2)},
+        {"empty", QByteArray()},
+    };
+    for (const auto& [name, damaged] : damages) {
+        SCOPED_TRACE(name);
+        notices.clear();
+        writeFile(localPack(), damaged);
+        ContentPackService service(ContentPackDescriptor::duas());
+        awaitTask(service.ensureReady());
+        EXPECT_EQ(marker(service), "shipped");
+        ASSERT_EQ(notices.size(), 1);
+        EXPECT_EQ(notices[0].what, "The duas content pack");
+        EXPECT_EQ(notices[0].path, localPack());
+        EXPECT_EQ(readAll(notices[0].keptAt), damaged);
+    }
+    DamagedStores::resetForTesting();
 }
 
 TEST_F(ContentPackServiceTest, MissingAssetFailsEnsureReadyAndLeavesNoCopy)

@@ -1,7 +1,7 @@
 #include "data/services/crash_reporter.h"
 #include "data/services/navigation_service.h"
 #include "data/services/refresh_service.h"
-#include "data/services/toast_service.h"
+#include "ui/core/widgets/toast_service.h"
 #include "engine/animations.h"
 #include "engine/navigator.h"
 #include "engine/route_observer.h"

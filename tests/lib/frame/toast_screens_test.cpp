@@ -1,4 +1,4 @@
-#include "data/services/toast_service.h"
+#include "ui/core/widgets/toast_service.h"
 #include "engine/slide_transition_wrapper.h"
 #include "providers/theme_provider.h"
 #include "support/screenshot.h"

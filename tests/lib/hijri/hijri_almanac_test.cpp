@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 namespace {
 
 // Almanac as seen on a Gregorian day, with that day's Umm al-Qura date.
@@ -75,6 +77,50 @@ TEST(HijriAlmanac, MonthsBeyondTheTableCountThirtyDays)
 {
     const HijriAlmanac almanac{QDate(2077, 11, 14), 29, 12, 1500};
     EXPECT_EQ(almanac.daysUntil(1501, 2, 1), UmmAlQura::monthLength(1500, 12) - 29 + 1 + 30);
+}
+
+TEST(HijriAlmanac, AnyMonthCarriesIntoTheYearsAndGetsAnAnswer)
+{
+    // Stored or announced dates may hold any month: it counts from Muharram of the year given.
+    const QDate today(2026, 3, 4);
+    struct Case {
+        int day, month, year;
+        int sameDay, sameMonth, sameYear;
+    };
+    const Case cases[] = {
+        {10, 13, 1446, 10, 1, 1447},  {10, 0, 1447, 10, 12, 1446}, {10, 25, 1445, 10, 1, 1447},
+        {10, -11, 1447, 10, 1, 1446}, {10, 24, 1447, 10, 12, 1448}, {40, 9, 1447, 30, 9, 1447},
+        {-3, 9, 1447, 1, 9, 1447},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.day << "-" << c.month << "-" << c.year);
+        const HijriAlmanac given{today, c.day, c.month, c.year};
+        const HijriAlmanac same{today, c.sameDay, c.sameMonth, c.sameYear};
+        const QList<AlmanacEvent> events = given.upcoming(20);
+        ASSERT_FALSE(events.isEmpty());
+        const QList<AlmanacEvent> expected = same.upcoming(20);
+        ASSERT_EQ(events.size(), expected.size());
+        for (qsizetype i = 0; i < events.size(); ++i) {
+            EXPECT_EQ(events[i].title, expected[i].title);
+            EXPECT_EQ(events[i].daysAway, expected[i].daysAway);
+            EXPECT_EQ(events[i].isEstimate, expected[i].isEstimate);
+        }
+        EXPECT_EQ(given.daysUntil(c.sameYear + 1, 1, 1), same.daysUntil(c.sameYear + 1, 1, 1));
+    }
+
+    // Target months carry the same way.
+    const HijriAlmanac ramadan{today, 15, 9, 1447};
+    EXPECT_EQ(ramadan.daysUntil(1447, 13, 1), ramadan.daysUntil(1448, 1, 1));
+    EXPECT_EQ(ramadan.daysUntil(1448, 0, 5), ramadan.daysUntil(1447, 12, 5));
+    EXPECT_FALSE(ramadan.daysUntil(1448, -4, 1));  // Sha'ban 1447, already past
+
+    // Whatever the numbers, an answer comes back.
+    for (const int month : {INT_MIN, -1000, 1000, INT_MAX}) {
+        for (const int year : {INT_MIN, -1, 1447, INT_MAX}) {
+            SCOPED_TRACE(testing::Message() << month << " " << year);
+            EXPECT_EQ(HijriAlmanac({today, 1, month, year}).upcoming(1).size(), 1);
+        }
+    }
 }
 
 TEST(HijriAlmanac, DuringShabanRamadanStartGivesWayToTheMonthStart)

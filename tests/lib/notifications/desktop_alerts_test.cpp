@@ -97,6 +97,30 @@ TEST_F(DesktopAlerts, EveryRunWithdrawsBothRangesFirstAndNothingElse)
     EXPECT_EQ(fake->pending.keys(), QList<int>{8099}) << "the test alert is never withdrawn here";
 }
 
+TEST_F(DesktopAlerts, APlanLongerThanTheIdRangeStopsAtItsLastIdAndIsWithdrawnWhole)
+{
+    // Ten prayers and 45 reminders, all ahead: 55 entries for 50 ids.
+    const QDate tomorrow(2026, 3, 27);
+    QList<DesktopReminder> reminders;
+    for (int i = 0; i < 45; ++i)
+        reminders.append({QStringLiteral("Asr_after"), at(tomorrow, 14, 0).addSecs(60 * i),
+                          QStringLiteral("reminder %1").arg(i), QStringLiteral("b"), false});
+    schedule(twoDays(tomorrow), reminders);
+
+    QList<int> expectedIds;
+    for (int id = 8000; id <= 8049; ++id)
+        expectedIds << id;
+    EXPECT_EQ(fake->pending.keys(), expectedIds);
+    // The earliest entries of the plan keep their ids; the last reminder to fit is the 40th.
+    EXPECT_EQ(fake->pending.value(8009).when, at(tomorrow.addDays(1), 19, 45));
+    EXPECT_EQ(fake->pending.value(8010).title, "reminder 0");
+    EXPECT_EQ(fake->pending.value(8049).title, "reminder 39");
+
+    // The next run withdraws everything the first one scheduled.
+    schedule({}, {});
+    EXPECT_TRUE(fake->pending.isEmpty()) << fake->pending.keys().size() << " left behind";
+}
+
 TEST_F(DesktopAlerts, MasterSwitchMissingSchedulesNothing)
 {
     prefs->remove("notifications_enabled");

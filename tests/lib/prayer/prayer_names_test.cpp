@@ -1,5 +1,6 @@
 #include "support/fake_clock.h"
 #include "support/screenshot.h"
+#include "ui/core/widgets/prayer_icons.h"
 #include "utils/prayer_utils.h"
 
 #include <QHBoxLayout>

@@ -3,6 +3,7 @@
 #include "data/services/crash_reporter.h"
 #include "data/services/mac_azan_service.h"
 #include "domain/models/prayer_day_record.h"
+#include "engine/completer.h"
 #include "engine/method_call_recorder.h"
 #include "platform/preferences/preferences.h"
 #include "support/fake_clock.h"
@@ -142,9 +143,23 @@ protected:
         c.hijriInfo = [](QDateTime, QString) -> QCoro::Task<std::optional<HijriDateInfo>> {
             co_return HijriDateInfo{15, 9, 1447, QStringLiteral("Ramadan")};
         };
-        c.scheduleAlerts = [this](QList<DesktopPrayerTime> times, QList<DesktopReminder>) -> QCoro::Task<> {
+        c.scheduleAlerts = [this](QList<DesktopPrayerTime> times, QList<DesktopReminder> reminders) -> QCoro::Task<> {
             (times.isEmpty() ? alertClears : alertSchedules) += 1;
+            alertPlans.append({times, reminders});
             co_return;
+        };
+        c.applyFollowUps = [this](QDateTime now, QList<DesktopPrayerTime> times, QList<DesktopReminder> reminders,
+                                  std::optional<QDateTime> todaySunrise,
+                                  std::optional<QDateTime> tomorrowSunrise) -> QCoro::Task<QList<DesktopReminder>> {
+            followUpRequests.append({now, times, reminders, todaySunrise, tomorrowSunrise});
+            if (followUpsHeld) {
+                Completer<QList<DesktopReminder>> answer;
+                heldFollowUps.append(answer);
+                QCoro::Task<QList<DesktopReminder>> waiting = answer.future();
+                const QList<DesktopReminder> held = co_await waiting;
+                co_return held;
+            }
+            co_return reminders + followUpsAdded;
         };
         return c;
     }
@@ -198,6 +213,24 @@ protected:
     QList<QDate> fetched;
     std::optional<QString> fetchFailure;
     std::function<PrayerDayRecord(QDate)> fetchAnswer;
+    // What the scheduler and the follow-up planner were handed, call by call.
+    struct AlertPlan {
+        QList<DesktopPrayerTime> times;
+        QList<DesktopReminder> reminders;
+    };
+    struct FollowUpRequest {
+        QDateTime now;
+        QList<DesktopPrayerTime> times;
+        QList<DesktopReminder> reminders;
+        std::optional<QDateTime> todaySunrise;
+        std::optional<QDateTime> tomorrowSunrise;
+    };
+    QList<AlertPlan> alertPlans;
+    QList<FollowUpRequest> followUpRequests;
+    // Added to the plan by the follow-up planner; with followUpsHeld it answers only when the test completes it.
+    QList<DesktopReminder> followUpsAdded;
+    bool followUpsHeld = false;
+    QList<Completer<QList<DesktopReminder>>> heldFollowUps;
     int alertSchedules = 0;
     int alertClears = 0;
     qint64 clockOffsetSeconds = 0;

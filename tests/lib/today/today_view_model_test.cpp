@@ -263,6 +263,121 @@ INSTANTIATE_TEST_SUITE_P(
                       Crossing{"QuietAfternoon", at(QDate(2026, 3, 4), 16, 0, 0), 120, "", "", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// ---- The plan handed to the scheduler ----
+
+class TodayAlertPlan : public TodayWorld {};
+
+struct PlannedAt {
+    const char* key;
+    QDate day;
+    int hour;
+    int minute;
+};
+
+QList<std::pair<QString, QDateTime>> keysAndTimes(const QList<DesktopReminder>& reminders)
+{
+    QList<std::pair<QString, QDateTime>> out;
+    for (const DesktopReminder& reminder : reminders)
+        out.append({reminder.key, reminder.time});
+    return out;
+}
+
+QList<DesktopPrayerTime> fixedDayTimes(QDate day)
+{
+    return {{"Fajr", at(day, 5, 0)}, {"Dhuhr", at(day, 12, 30)}, {"Asr", at(day, 15, 45)},
+            {"Maghrib", at(day, 18, 10)}, {"Isha", at(day, 19, 30)}};
+}
+
+TEST_F(TodayAlertPlan, TodayThenTomorrowWithTheWarningsBeforeIslamicMidnight)
+{
+    const QDate yesterday(2026, 3, 3), today(2026, 3, 4), tomorrow(2026, 3, 5);
+    const DesktopReminder followUp{"followup_Dhuhr_2026-03-04", at(today, 13, 30), "t", "b", true};
+    followUpsAdded = {followUp};
+    start();
+
+    // Islamic midnight lies halfway from Maghrib (18:10) to the next Fajr (05:00): 23:35.
+    const PlannedAt plan[] = {
+        {"Fajr_after", today, 5, 20},        {"Dhuhr_after", today, 12, 50},     {"Asr_after", today, 16, 5},
+        {"Maghrib_after", today, 18, 30},    {"Isha_after", today, 19, 50},      {"Fajr_30", today, 6, 0},
+        {"Fajr_10", today, 6, 20},           {"Dhuhr_30", today, 15, 15},        {"Dhuhr_10", today, 15, 35},
+        {"Asr_30", today, 17, 40},           {"Asr_10", today, 18, 0},           {"Maghrib_30", today, 19, 0},
+        {"Maghrib_10", today, 19, 20},       {"Isha_previous_30", yesterday, 23, 5},
+        {"Isha_previous_10", yesterday, 23, 25}, {"Isha_30", today, 23, 5},  {"Isha_10", today, 23, 25},
+        {"Fajr_after", tomorrow, 5, 20},     {"Dhuhr_after", tomorrow, 12, 50},  {"Asr_after", tomorrow, 16, 5},
+        {"Maghrib_after", tomorrow, 18, 30}, {"Isha_after", tomorrow, 19, 50},   {"Fajr_30", tomorrow, 6, 0},
+        {"Fajr_10", tomorrow, 6, 20},        {"Dhuhr_30", tomorrow, 15, 15},     {"Dhuhr_10", tomorrow, 15, 35},
+        {"Asr_30", tomorrow, 17, 40},        {"Asr_10", tomorrow, 18, 0},        {"Maghrib_30", tomorrow, 19, 0},
+        {"Maghrib_10", tomorrow, 19, 20},
+    };
+    QList<std::pair<QString, QDateTime>> expectedPlan;
+    for (const PlannedAt& entry : plan)
+        expectedPlan.append({QString::fromLatin1(entry.key), at(entry.day, entry.hour, entry.minute)});
+    const QList<DesktopPrayerTime> expectedTimes = fixedDayTimes(today) + fixedDayTimes(tomorrow);
+
+    ASSERT_EQ(followUpRequests.size(), 1);
+    const FollowUpRequest& request = followUpRequests[0];
+    EXPECT_EQ(request.now, at(today, 10, 0));
+    EXPECT_EQ(request.times, expectedTimes);
+    EXPECT_EQ(keysAndTimes(request.reminders), expectedPlan);
+    EXPECT_EQ(request.todaySunrise, at(today, 6, 30));
+    EXPECT_EQ(request.tomorrowSunrise, at(tomorrow, 6, 30));
+
+    // The scheduler gets today's times before tomorrow's, and the plan with its follow-ups.
+    ASSERT_EQ(alertPlans.size(), 1);
+    EXPECT_EQ(alertPlans[0].times, expectedTimes);
+    EXPECT_EQ(alertPlans[0].reminders, request.reminders + QList<DesktopReminder>{followUp});
+}
+
+TEST_F(TodayAlertPlan, WithoutAWholeScheduleNoFollowUpsArePlanned)
+{
+    prefs->remove(QStringLiteral("user_city"));
+    start();
+    alertPlans.clear();
+    finish(vm->refreshNotifications());
+    settle();
+    EXPECT_TRUE(followUpRequests.isEmpty());
+    ASSERT_EQ(alertPlans.size(), 1);
+    EXPECT_TRUE(alertPlans[0].times.isEmpty());
+    EXPECT_TRUE(alertPlans[0].reminders.isEmpty());
+}
+
+TEST_F(TodayAlertPlan, AnOlderRefreshNeverHandsOnAMixOfTwoLoads)
+{
+    const QDate today(2026, 3, 4);
+    followUpsHeld = true;
+    start();
+    ASSERT_EQ(heldFollowUps.size(), 1);
+
+    // A second load moves every time five minutes later while the first plan still waits.
+    fetchAnswer = [](QDate day) {
+        PrayerDayRecord record = dayRecord(day);
+        for (const auto key : PrayerDayRecord::timeKeys) {
+            const QDateTime moved = parseIsoDateTime(record.text(key))->time.addSecs(5 * 60);
+            record.setText(key, formatLocalMinute(moved));
+        }
+        return record;
+    };
+    finish(vm->load());
+    settle();
+    ASSERT_EQ(heldFollowUps.size(), 2);
+    heldFollowUps[1].complete(followUpRequests[1].reminders);
+    settle();
+    // The older answer comes last.
+    heldFollowUps[0].complete(followUpRequests[0].reminders);
+    settle();
+
+    ASSERT_FALSE(alertPlans.isEmpty());
+    for (const AlertPlan& handed : alertPlans) {
+        ASSERT_EQ(handed.times.size(), 10);
+        ASSERT_FALSE(handed.reminders.isEmpty());
+        EXPECT_EQ(handed.reminders.first().key, "Fajr_after");
+        EXPECT_EQ(handed.reminders.first().time, handed.times.first().time.addSecs(20 * 60))
+            << "reminders of one load handed on with the times of another";
+    }
+    EXPECT_EQ(alertPlans.last().times.first().time, at(today, 5, 5));
+    EXPECT_EQ(alertPlans.last().reminders, followUpRequests[1].reminders);
+}
+
 class TodayClock : public TodayWorld {};
 
 TEST_F(TodayClock, MidnightClearsThenLoadsTheNewDay)
@@ -459,12 +574,9 @@ TEST(TodayHijri, WidgetFields)
         EXPECT_EQ(data.value("moon_illumination"), c.illumination);
         EXPECT_EQ(data.value("moon_waxing"), c.waxing);
         EXPECT_EQ(data.value("hijri_day"), QString::number(c.day));
-        if (c.month >= 1 && c.month <= 12) {
-            EXPECT_FALSE(data.value("next_event_title").isEmpty());
-            EXPECT_GE(data.value("next_event_days").toInt(), 1);
-        } else {
-            EXPECT_EQ(data.value("next_event_title"), "");
-        }
+        // A month outside 1 to 12 carries into the years: the almanac still answers.
+        EXPECT_FALSE(data.value("next_event_title").isEmpty());
+        EXPECT_GE(data.value("next_event_days").toInt(), 1);
     }
     const auto empty = hijriWidgetData(std::nullopt, today);
     EXPECT_EQ(empty.keys(), kHijriKeys);

@@ -1,6 +1,7 @@
 #include "ui/features/desktop/services/desktop_clock.h"
 #include "ui/features/desktop/today/today_format.h"
 #include "ui/features/desktop/today/today_page_model.h"
+#include "utils/day_key.h"
 
 #include <gtest/gtest.h>
 
@@ -48,8 +49,8 @@ TEST(TodayMeridiem, FollowsTheClockFormat)
     DesktopClock::resetForTesting();
     const QDateTime morning(QDate(2026, 3, 4), QTime(6, 30));
     EXPECT_EQ(_withMeridiem(QStringLiteral("Sunrise"), morning), QStringLiteral("Sunrise · AM"));
-    EXPECT_TRUE(_sameDay(morning, QDateTime(QDate(2026, 3, 4), QTime(23, 59))));
-    EXPECT_FALSE(_sameDay(morning, QDateTime(QDate(2026, 3, 5), QTime(0, 0))));
+    EXPECT_TRUE(sameCalendarDay(morning, QDateTime(QDate(2026, 3, 4), QTime(23, 59))));
+    EXPECT_FALSE(sameCalendarDay(morning, QDateTime(QDate(2026, 3, 5), QTime(0, 0))));
 }
 
 TEST(TodayPageLayout, ByAvailableArea)

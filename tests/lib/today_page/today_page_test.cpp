@@ -293,7 +293,7 @@ TEST(TodayMissingData, RemovesOnlyWhatNeedsIt)
     EXPECT_EQ(noNext.eyebrow, QStringLiteral("NEXT PRAYER"));
 }
 
-TEST(TodayMissingData, AnUnknownHijriMonthGivesNoComingUpAndDoesNotHang)
+TEST(TodayMissingData, AnUnknownHijriMonthStillGivesTheAlmanacsComingUp)
 {
     TodayPageWorld world;
     world.hijri = HijriDateInfo{3, 0, 1447, QStringLiteral("Shawwaal")};
@@ -301,7 +301,11 @@ TEST(TodayMissingData, AnUnknownHijriMonthGivesNoComingUpAndDoesNotHang)
     const TodayPage::Snapshot s = TodayPage::snapshotOf(vm, AppClock::now());
     EXPECT_EQ(s.pill, QStringLiteral("3 Shawwaal 1447"));
     ASSERT_TRUE(s.comingUp);
-    EXPECT_TRUE(s.comingUp->isEmpty());
+    // Month 0 of 1447 is the last month of 1446.
+    const QList<AlmanacEvent> events = HijriAlmanac{AppClock::now().date(), 3, 12, 1446}.upcoming();
+    ASSERT_EQ(s.comingUp->size(), events.size());
+    ASSERT_FALSE(events.isEmpty());
+    EXPECT_EQ(s.comingUp->first().title, events.first().title);
     EXPECT_EQ(s.moon->detail, QStringLiteral("10% lit · night 3 of Shawwaal"));
 }
 

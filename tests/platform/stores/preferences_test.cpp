@@ -3,6 +3,7 @@
 #include "support/temp_dir.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -164,14 +165,15 @@ TEST_F(PreferencesTest, ReadOnlyReaderSeesTheWriterAndCannotWrite)
     EXPECT_THROW(reader.clear(), PreferenceError);
 }
 
-TEST_F(PreferencesTest, AFileThatIsNotADatabaseFailsToOpen)
+TEST_F(PreferencesTest, AReaderOfAFileThatIsNotADatabaseFailsToOpenAndLeavesItAlone)
 {
+    // The writer sets such a file aside (see the damaged-store tests); a reader is not its owner.
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(QByteArray(4096, 'x'));
     file.close();
-    EXPECT_THROW(Preferences{path}, PreferenceError);
     EXPECT_THROW(Preferences(path, true), PreferenceError);
+    EXPECT_EQ(QFileInfo(path).size(), 4096);
     EXPECT_THROW(Preferences{dir.file(QStringLiteral("missing/folder/p.sqlite"))}, PreferenceError);
 }
 

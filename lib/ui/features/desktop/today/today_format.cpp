@@ -30,6 +30,4 @@ QString _withMeridiem(const QString& label, const QDateTime& time)
     return meridiem.isEmpty() ? label : label + QStringLiteral(" · ") + meridiem;
 }
 
-bool _sameDay(const QDateTime& a, const QDateTime& b) { return a.date() == b.date(); }
-
 } // namespace TodayFormat

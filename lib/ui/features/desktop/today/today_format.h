@@ -14,7 +14,5 @@ QString _span(std::chrono::milliseconds duration);
 QString _hms(qint64 seconds);
 // The label, then " · " and the meridiem in 12-hour mode.
 QString _withMeridiem(const QString& label, const QDateTime& time);
-// Same local year, month and day.
-bool _sameDay(const QDateTime& a, const QDateTime& b);
 
 } // namespace TodayFormat

@@ -5,6 +5,8 @@
 #include "ui/features/desktop/view_models/hijri_almanac.h"
 #include "ui/features/desktop/widgets/living_sky.h"
 #include "utils/app_formatters.h"
+#include "utils/day_key.h"
+#include "utils/moon_illumination.h"
 #include "utils/prayer_utils.h"
 
 #include <QHash>
@@ -43,23 +45,11 @@ QString nextDisplayName(const TodayViewModel& vm, const QDateTime& now)
     return PrayerUtils::getPrayerDisplayName(vm.nextPrayerName, vm.nextPrayerTime.value_or(now));
 }
 
-std::optional<QDateTime> windowStart(const TodayViewModel& vm, const std::optional<PrayerSlot>& current)
-{
-    if (current)
-        return current->time;
-    if (vm.isMorning())
-        return vm.sunrise;
-    return std::nullopt;
-}
-
 milliseconds between(const QDateTime& from, const QDateTime& to) { return milliseconds(from.msecsTo(to)); }
 
 QList<ComingUp> comingUpOf(const HijriDateInfo& hijri, QDate today)
 {
     QList<ComingUp> entries;
-    // The almanac walks month tables and never finishes for a month outside 1 to 12.
-    if (hijri.month < 1 || hijri.month > 12)
-        return entries;
     for (const AlmanacEvent& event : HijriAlmanac{today, hijri.day, hijri.month, hijri.year}.upcoming()) {
         const QString date = AppFormatters::pattern(QDateTime(event.date, QTime(0, 0)), QStringLiteral("EEE, d MMM y"));
         entries.append(ComingUp{event.title, event.isEstimate ? QStringLiteral("≈ ") + date : date,
@@ -123,7 +113,7 @@ QString chipText(CardState state, const PrayerSlot& slot, const std::optional<QD
         return QStringLiteral("in ") + _span(between(now, slot.time));
     case CardState::next: {
         const QDateTime next = nextPrayerTime.value_or(slot.time);
-        if (!_sameDay(next, now))
+        if (!sameCalendarDay(next, now))
             return QStringLiteral("Tomorrow");
         return QStringLiteral("in ") + _span(between(now, next));
     }
@@ -138,7 +128,7 @@ QString chipText(CardState state, const PrayerSlot& slot, const std::optional<QD
 std::optional<Progress> countdownProgress(const TodayViewModel& vm, const QDateTime& now)
 {
     const std::optional<PrayerSlot> current = vm.currentPrayer();
-    const std::optional<QDateTime> start = windowStart(vm, current);
+    const std::optional<QDateTime> start = vm.currentWindowStart();
     if (!start || !vm.nextPrayerTime || !(*start < *vm.nextPrayerTime))
         return std::nullopt;
     const qint64 total = start->msecsTo(*vm.nextPrayerTime) / 1000;
@@ -153,7 +143,7 @@ std::optional<Progress> countdownProgress(const TodayViewModel& vm, const QDateT
 
 int moonPercent(int day)
 {
-    return int(std::lround((1.0 - std::cos(2.0 * std::numbers::pi * day / 29.53)) / 2.0 * 100.0));
+    return int(std::lround(moonIllumination(day) * 100.0));
 }
 
 QString moonPhaseName(int day)
@@ -234,7 +224,7 @@ Snapshot snapshotOf(const TodayViewModel& vm, const QDateTime& now, DayTexts* da
     s.pillDot = current.has_value();
 
     const QString next = nextDisplayName(vm, now);
-    s.eyebrow = vm.nextPrayerTime && !_sameDay(*vm.nextPrayerTime, now) ? QStringLiteral("NEXT PRAYER · TOMORROW")
+    s.eyebrow = vm.nextPrayerTime && !sameCalendarDay(*vm.nextPrayerTime, now) ? QStringLiteral("NEXT PRAYER · TOMORROW")
                                                                         : QStringLiteral("NEXT PRAYER");
     s.nextName = next.isEmpty() ? QStringLiteral("—") : next;
     s.nextArabic = arabicPrayerName(next, vm.nextPrayerName);

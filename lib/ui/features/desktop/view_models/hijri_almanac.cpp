@@ -6,6 +6,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <climits>
 
 QString hijriMonthName(int month, const QString& fallback)
 {
@@ -49,38 +50,73 @@ int HijriAlmanac::_monthLength(int year, int month)
     return length > 0 ? length : 30;
 }
 
+namespace {
+
+constexpr int kAlmanacLongestMonth = 30;
+constexpr long long kAlmanacFarYear = 1'000'000;
+
+long long almanacMonthIndex(long long year, long long month) { return year * 12 + month - 1; }
+long long almanacYearOfMonthIndex(long long index) { return index >= 0 ? index / 12 : (index - 11) / 12; }
+int almanacMonthOfMonthIndex(long long index) { return static_cast<int>(index - almanacYearOfMonthIndex(index) * 12) + 1; }
+
+}  // namespace
+
+long long HijriAlmanac::_daysBetweenMonthStarts(long long fromMonth, long long toMonth)
+{
+    // Only the table's months are walked; before and after it every month has 30 days.
+    const long long tableStart = almanacMonthIndex(UmmAlQura::firstYear, 1);
+    const long long tableEnd = almanacMonthIndex(UmmAlQura::lastYear + 1, 1);
+    long long days = kAlmanacLongestMonth * std::max(0LL, std::min(toMonth, tableStart) - fromMonth);
+    for (long long i = std::max(fromMonth, tableStart); i < std::min(toMonth, tableEnd); ++i)
+        days += _monthLength(static_cast<int>(almanacYearOfMonthIndex(i)), almanacMonthOfMonthIndex(i));
+    days += kAlmanacLongestMonth * std::max(0LL, toMonth - std::max(fromMonth, tableEnd));
+    return days;
+}
+
+HijriAlmanac HijriAlmanac::_normalised() const
+{
+    const long long index = almanacMonthIndex(hijriYear, hijriMonth);
+    HijriAlmanac normalised = *this;
+    // Years far beyond any calendar are held where a year after them still counts.
+    normalised.hijriYear = static_cast<int>(std::clamp<long long>(almanacYearOfMonthIndex(index), -kAlmanacFarYear, kAlmanacFarYear));
+    normalised.hijriMonth = almanacMonthOfMonthIndex(index);
+    // Announced months may run a day past the table's, so only the 30 days any month can have bound the day.
+    normalised.hijriDay = std::clamp(hijriDay, 1, kAlmanacLongestMonth);
+    return normalised;
+}
+
 QDate HijriAlmanac::_plusDays(int days) const { return date.addDays(days); }
 
 std::optional<int> HijriAlmanac::daysUntil(int year, int month, int day) const
 {
-    if (year < hijriYear || (year == hijriYear && month < hijriMonth))
+    return _normalised()._daysUntilNormalised(year, month, day);
+}
+
+std::optional<int> HijriAlmanac::_daysUntilNormalised(int year, int month, int day) const
+{
+    const long long today = almanacMonthIndex(hijriYear, hijriMonth);
+    const long long target = almanacMonthIndex(year, month);
+    if (target < today)
         return std::nullopt;
-    if (year == hijriYear && month == hijriMonth) {
-        if (day < hijriDay)
-            return std::nullopt;
-        return day - hijriDay;
-    }
-    // Rest of this month from tomorrow, then every whole month up to the target month.
-    int days = _monthLength(hijriYear, hijriMonth) - hijriDay + 1;
-    int y = hijriYear;
-    int m = hijriMonth;
-    for (;;) {
-        if (++m > 12) {
-            m = 1;
-            ++y;
-        }
-        if (y == year && m == month)
-            break;
-        days += _monthLength(y, m);
-    }
-    return days + day - 1;
+    const int targetDay = std::clamp(day, 1, kAlmanacLongestMonth);
+    if (target == today && targetDay < hijriDay)
+        return std::nullopt;
+    const long long days = _daysBetweenMonthStarts(today, target) - (hijriDay - 1) + (targetDay - 1);
+    if (days > INT_MAX)
+        return std::nullopt;
+    return static_cast<int>(days);
 }
 
 QList<AlmanacEvent> HijriAlmanac::upcoming(int count) const
 {
+    return _normalised()._upcomingNormalised(count);
+}
+
+QList<AlmanacEvent> HijriAlmanac::_upcomingNormalised(int count) const
+{
     const int nextMonth = hijriMonth == 12 ? 1 : hijriMonth + 1;
     const int nextYear = hijriMonth == 12 ? hijriYear + 1 : hijriYear;
-    const int toMonthStart = daysUntil(nextYear, nextMonth, 1).value_or(0);
+    const int toMonthStart = _daysUntilNormalised(nextYear, nextMonth, 1).value_or(0);
     const AlmanacEvent monthStart{QStringLiteral("1 ") + hijriMonthName(nextMonth), _plusDays(toMonthStart),
                                   toMonthStart, false};
 
@@ -98,11 +134,11 @@ QList<AlmanacEvent> HijriAlmanac::upcoming(int count) const
         const int month = parts.value(0).toInt();
         const int day = parts.value(1).toInt();
         int year = hijriYear;
-        std::optional<int> days = daysUntil(year, month, day);
+        std::optional<int> days = _daysUntilNormalised(year, month, day);
         // An event falling today is listed with next year's date.
         if (!days || *days == 0) {
             year = hijriYear + 1;
-            days = daysUntil(year, month, day);
+            days = _daysUntilNormalised(year, month, day);
         }
         if (!days)
             continue;

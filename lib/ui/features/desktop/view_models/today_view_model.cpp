@@ -16,7 +16,9 @@
 #include "ui/features/desktop/services/desktop_clock.h"
 #include "ui/features/desktop/services/widget_data_channel.h"
 #include "ui/features/desktop/view_models/hijri_almanac.h"
+#include "utils/day_key.h"
 #include "utils/iso_time.h"
+#include "utils/moon_illumination.h"
 #include "utils/prayer_utils.h"
 
 #include <QGuiApplication>
@@ -35,7 +37,6 @@ using std::chrono::seconds;
 
 namespace {
 
-constexpr std::array<const char*, 5> kPrayerKeys{"fajr", "dhuhr", "asr", "maghrib", "isha"};
 constexpr qint64 kClockJumpMs = 30 * 1000;
 constexpr qint64 kRetryGapMs = 60 * 1000;
 
@@ -66,7 +67,7 @@ std::optional<QDateTime> instantOn(const QList<PrayerDayRecord>& maps, std::stri
 
 bool coversLocalDays(const QList<PrayerDayRecord>& maps, QDate today, QDate tomorrow)
 {
-    for (const char* key : kPrayerKeys) {
+    for (const char* key : PrayerNames::dailyKeys) {
         if (!instantOn(maps, key, today) || !instantOn(maps, key, tomorrow))
             return false;
     }
@@ -189,15 +190,13 @@ QMap<QString, QString> hijriWidgetData(const std::optional<HijriDateInfo>& hijri
     const int d = hijri->day;
     const int m = hijri->month;
     const bool known = m >= 1 && m <= 12;
-    // The almanac walks month tables and does not finish for a month outside 1 to 12.
-    const QList<AlmanacEvent> upcoming = known ? HijriAlmanac{today, d, m, hijri->year}.upcoming(1) : QList<AlmanacEvent>();
+    const QList<AlmanacEvent> upcoming = HijriAlmanac{today, d, m, hijri->year}.upcoming(1);
     data.insert(QStringLiteral("hijri_day"), QString::number(d));
     data.insert(QStringLiteral("hijri_month"), QString::number(m));
     data.insert(QStringLiteral("hijri_year"), QString::number(hijri->year));
     data.insert(QStringLiteral("hijri_month_name"), known ? hijriMonthName(m) : hijri->monthName);
     data.insert(QStringLiteral("hijri_month_ar"), known ? arabicHijriMonthNames().at(m - 1) : QString());
-    const double illumination = (1.0 - std::cos(d * 2.0 * std::numbers::pi / 29.53)) / 2.0;
-    data.insert(QStringLiteral("moon_illumination"), QString::number(illumination, 'f', 2));
+    data.insert(QStringLiteral("moon_illumination"), QString::number(moonIllumination(d), 'f', 2));
     data.insert(QStringLiteral("moon_waxing"), d <= 15 ? QStringLiteral("1") : QStringLiteral("0"));
     data.insert(QStringLiteral("next_event_title"), upcoming.isEmpty() ? QString() : upcoming.first().title);
     data.insert(QStringLiteral("next_event_days"),
@@ -220,6 +219,14 @@ TodayViewModel::TodayViewModel(Collaborators collaborators, QObject* parent)
         _collab.hijriInfo = &defaultHijriInfo;
     if (!_collab.scheduleAlerts)
         _collab.scheduleAlerts = &NotificationService::scheduleMacDesktopAlerts;
+    if (!_collab.applyFollowUps) {
+        _collab.applyFollowUps = [this](QDateTime now, QList<DesktopPrayerTime> prayerTimes,
+                                        QList<DesktopReminder> reminders, std::optional<QDateTime> todaySunrise,
+                                        std::optional<QDateTime> tomorrowSunrise) {
+            return _applyStandardFollowUps(std::move(now), std::move(prayerTimes), std::move(reminders),
+                                           std::move(todaySunrise), std::move(tomorrowSunrise));
+        };
+    }
     // The clock-format pair goes out on the same channel as the schedule.
     WidgetDataChannel::connectDesktopClock();
 }
@@ -231,7 +238,6 @@ QString TodayViewModel::defaultTimeZoneSignature(const QDateTime& time)
     return time.timeZoneAbbreviation() + QLatin1Char('|') + QString::number(time.offsetFromUtc());
 }
 
-bool TodayViewModel::sameDay(const QDateTime& a, const QDateTime& b) { return a.date() == b.date(); }
 
 void TodayViewModel::_startClock()
 {
@@ -274,115 +280,154 @@ QCoro::Task<> TodayViewModel::load()
     const QPointer<TodayViewModel> self(this);
     const QDateTime start = _collab.now();
     const QString startZone = _collab.timeZoneSignature(start);
+    _beginLoad(start);
+
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<> loading = _loadSchedule(generation, start, startZone);
+        co_await loading;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || !_isCurrent(generation))
+        co_return;
+    if (failure) {
+        error = GuardedZone::describe(failure);
+        if (_scheduleIsStale(_collab.now()))
+            _clearSchedule();
+    }
+    isLoading = false;
+    notifyListeners();
+    _onClockTick(false);
+}
+
+void TodayViewModel::_beginLoad(const QDateTime& start)
+{
     _lastLoadStartedAt = start;
     isLoading = true;
     error.reset();
     if (_scheduleIsStale(start))
         _clearSchedule();
     notifyListeners();
+}
 
+std::optional<std::pair<QString, QString>> TodayViewModel::_storedPlace()
+{
+    const std::optional<QString> city = Preferences::instance().getString(QStringLiteral("user_city"));
+    const std::optional<QString> country = Preferences::instance().getString(QStringLiteral("user_country"));
+    if (!city || !country || city->trimmed().isEmpty() || country->trimmed().isEmpty())
+        return std::nullopt;
+    return std::make_pair(*city, *country);
+}
+
+QCoro::Task<> TodayViewModel::_loadSchedule(quint64 generation, QDateTime start, QString startZone)
+{
+    const QPointer<TodayViewModel> self(this);
+    const std::optional<std::pair<QString, QString>> place = _storedPlace();
+    if (!place) {
+        needsCity = true;
+        userCity.clear();
+        userCountry.clear();
+        _clearSchedule();
+        co_return;
+    }
+    const QString city = place->first;
+    const QString country = place->second;
+    needsCity = false;
+    if (_scheduleDay && (city != userCity || country != userCountry))
+        _clearSchedule();
+
+    const QDate today = start.date();
+    QCoro::Task<std::optional<FetchedDays>> fetching = _fetchDays(generation, city, country, today);
+    const std::optional<FetchedDays> days = co_await fetching;
+    if (!days || !self || !_isCurrent(generation))
+        co_return;
+
+    // The day or the zone moved while the days were fetched: the load starts over.
+    const QDateTime now = _collab.now();
+    if (now.date() != start.date() || _collab.timeZoneSignature(now) != startZone) {
+        detached(load(), QStringLiteral("TodayViewModel::load"));
+        co_return;
+    }
+
+    _commit(days->maps, today, days->today, days->tomorrow, now, city, country, startZone);
+    _startRefresh(QStringLiteral("Could not schedule desktop prayer alerts"));
+    QCoro::Task<> sendingHijri = _sendHijri(generation, now);
+    co_await sendingHijri;
+}
+
+QCoro::Task<std::optional<TodayViewModel::FetchedDays>> TodayViewModel::_fetchDays(quint64 generation, QString city,
+                                                                                    QString country, QDate today)
+{
+    const QPointer<TodayViewModel> self(this);
     const auto current = [&] { return self && _isCurrent(generation); };
-    std::exception_ptr failure;
+    FetchedDays days;
+    QCoro::Task<PrayerDayRecord> fetchingToday = _collab.fetchDay(city, country, today);
+    const PrayerDayRecord todayMap = co_await fetchingToday;
+    days.today = todayMap;
+    if (!current())
+        co_return std::nullopt;
+    QCoro::Task<PrayerDayRecord> fetchingTomorrow = _collab.fetchDay(city, country, today.addDays(1));
+    const PrayerDayRecord tomorrowMap = co_await fetchingTomorrow;
+    days.tomorrow = tomorrowMap;
+    if (!current())
+        co_return std::nullopt;
+    days.maps.append(days.today);
+    days.maps.append(days.tomorrow);
+    if (coversLocalDays(days.maps, today, today.addDays(1)))
+        co_return days;
+
+    // Rows kept in another zone may put a local day's times in the rows around it.
+    for (const QDate neighbour : neighbourDays(today)) {
+        std::exception_ptr neighbourFailure;
+        try {
+            QCoro::Task<PrayerDayRecord> fetchingNeighbour = _collab.fetchDay(city, country, neighbour);
+            const PrayerDayRecord neighbourMap = co_await fetchingNeighbour;
+            days.maps.append(neighbourMap);
+        } catch (...) {
+            neighbourFailure = std::current_exception();
+        }
+        if (neighbourFailure)
+            detached(CrashReporter::recordNonFatal(neighbourFailure, QString(),
+                                                   QStringLiteral("Neighbouring prayer day unavailable")));
+        if (!current())
+            co_return std::nullopt;
+    }
+    co_return days;
+}
+
+QCoro::Task<> TodayViewModel::_sendHijri(quint64 generation, QDateTime now)
+{
+    const QPointer<TodayViewModel> self(this);
+    const auto current = [&] { return self && _isCurrent(generation); };
+    {
+        std::exception_ptr hijriFailure;
+        try {
+            QCoro::Task<std::optional<QString>> readingText = _collab.hijriText(now, userCountry);
+            const std::optional<QString> text = co_await readingText;
+            if (current() && text && sameCalendarDay(_collab.now(), now))
+                detached(WidgetDataChannel::save(hijriDateData(*text)));
+        } catch (...) {
+            hijriFailure = std::current_exception();
+        }
+        if (hijriFailure)
+            consolePrint(QStringLiteral("Hijri date unavailable: ") + GuardedZone::describe(hijriFailure));
+    }
+    if (!current())
+        co_return;
+    std::exception_ptr hijriFailure;
     try {
-        const std::optional<QString> city = Preferences::instance().getString(QStringLiteral("user_city"));
-        const std::optional<QString> country = Preferences::instance().getString(QStringLiteral("user_country"));
-        if (!city || !country || city->trimmed().isEmpty() || country->trimmed().isEmpty()) {
-            needsCity = true;
-            userCity.clear();
-            userCountry.clear();
-            _clearSchedule();
-            goto finish;
-        }
-        needsCity = false;
-        if (_scheduleDay && (*city != userCity || *country != userCountry))
-            _clearSchedule();
-
-        const QDate today = start.date();
-        const QDate tomorrow = today.addDays(1);
-        QList<PrayerDayRecord> maps;
-        QCoro::Task<PrayerDayRecord> fetchingToday = _collab.fetchDay(*city, *country, today);
-        const PrayerDayRecord todayMap = co_await fetchingToday;
-        if (!current())
-            goto finish;
-        QCoro::Task<PrayerDayRecord> fetchingTomorrow = _collab.fetchDay(*city, *country, tomorrow);
-        const PrayerDayRecord tomorrowMap = co_await fetchingTomorrow;
-        if (!current())
-            goto finish;
-        maps.append(todayMap);
-        maps.append(tomorrowMap);
-
-        if (!coversLocalDays(maps, today, tomorrow)) {
-            for (const QDate neighbour : neighbourDays(today)) {
-                std::exception_ptr neighbourFailure;
-                try {
-                    QCoro::Task<PrayerDayRecord> fetchingNeighbour = _collab.fetchDay(*city, *country, neighbour);
-                    const PrayerDayRecord neighbourMap = co_await fetchingNeighbour;
-                    maps.append(neighbourMap);
-                } catch (...) {
-                    neighbourFailure = std::current_exception();
-                }
-                if (neighbourFailure)
-                    detached(CrashReporter::recordNonFatal(neighbourFailure, QString(),
-                                                           QStringLiteral("Neighbouring prayer day unavailable")));
-                if (!current())
-                    goto finish;
-            }
-        }
-
-        const QDateTime now = _collab.now();
-        if (now.date() != start.date() || _collab.timeZoneSignature(now) != startZone) {
-            detached(load(), QStringLiteral("TodayViewModel::load"));
-            goto finish;
-        }
-
-        _commit(maps, today, todayMap, tomorrowMap, now, *city, *country, startZone);
-        _startRefresh(QStringLiteral("Could not schedule desktop prayer alerts"));
-
-        {
-            std::exception_ptr hijriFailure;
-            try {
-                QCoro::Task<std::optional<QString>> readingText = _collab.hijriText(now, userCountry);
-                const std::optional<QString> text = co_await readingText;
-                if (current() && text && sameDay(_collab.now(), now))
-                    detached(WidgetDataChannel::save(hijriDateData(*text)));
-            } catch (...) {
-                hijriFailure = std::current_exception();
-            }
-            if (hijriFailure)
-                consolePrint(QStringLiteral("Hijri date unavailable: ") + GuardedZone::describe(hijriFailure));
-        }
-        if (!current())
-            goto finish;
-        {
-            std::exception_ptr hijriFailure;
-            try {
-                QCoro::Task<std::optional<HijriDateInfo>> readingInfo = _collab.hijriInfo(now, userCountry);
-                const std::optional<HijriDateInfo> info = co_await readingInfo;
-                if (current() && info) {
-                    hijri = info;
-                    detached(WidgetDataChannel::save(hijriWidgetData(info, now.date())));
-                }
-            } catch (...) {
-                hijriFailure = std::current_exception();
-            }
-            if (hijriFailure)
-                consolePrint(QStringLiteral("Hijri details unavailable: ") + GuardedZone::describe(hijriFailure));
+        QCoro::Task<std::optional<HijriDateInfo>> readingInfo = _collab.hijriInfo(now, userCountry);
+        const std::optional<HijriDateInfo> info = co_await readingInfo;
+        if (current() && info) {
+            hijri = info;
+            detached(WidgetDataChannel::save(hijriWidgetData(info, now.date())));
         }
     } catch (...) {
-        failure = std::current_exception();
+        hijriFailure = std::current_exception();
     }
-    if (failure && current()) {
-        error = GuardedZone::describe(failure);
-        if (_scheduleIsStale(_collab.now()))
-            _clearSchedule();
-    }
-
-finish:
-    if (current()) {
-        isLoading = false;
-        notifyListeners();
-        _onClockTick(false);
-    }
+    if (hijriFailure)
+        consolePrint(QStringLiteral("Hijri details unavailable: ") + GuardedZone::describe(hijriFailure));
 }
 
 void TodayViewModel::_commit(const QList<PrayerDayRecord>& maps, QDate today, const PrayerDayRecord& todayMap,
@@ -390,55 +435,62 @@ void TodayViewModel::_commit(const QList<PrayerDayRecord>& maps, QDate today, co
                              const QString& country, const QString& startZone)
 {
     const QDate tomorrow = today.addDays(1);
-        // Every needed time is read before anything is committed.
-        std::array<QDateTime, 5> todayTimes;
-        std::array<QDateTime, 5> tomorrowTimes;
-        for (size_t i = 0; i < kPrayerKeys.size(); ++i) {
-            todayTimes[i] = pick(maps, kPrayerKeys[i], today, todayMap);
-            tomorrowTimes[i] = pick(maps, kPrayerKeys[i], tomorrow, tomorrowMap);
-        }
+    // Every needed time is read before anything is committed.
+    std::array<QDateTime, 5> todayTimes;
+    std::array<QDateTime, 5> tomorrowTimes;
+    for (size_t i = 0; i < PrayerNames::dailyKeys.size(); ++i) {
+        todayTimes[i] = pick(maps, PrayerNames::dailyKeys[i], today, todayMap);
+        tomorrowTimes[i] = pick(maps, PrayerNames::dailyKeys[i], tomorrow, tomorrowMap);
+    }
 
-        userCity = city;
-        userCountry = country;
-        todaySlots.clear();
-        for (size_t i = 0; i < PrayerNames::daily.size(); ++i)
-            todaySlots.append(PrayerSlot{latin(PrayerNames::daily[i]), todayTimes[i], !(now < todayTimes[i])});
-        sunrise = instantOn(maps, "sunrise", today);
-        tomorrowFajr = tomorrowTimes[0];
-        _scheduleDay = today;
-        _scheduleZone = startZone;
-        _lastTitleKey.reset();
-        _lastNextPrayerMs.reset();
-        _lastSceneKey.reset();
+    userCity = city;
+    userCountry = country;
+    todaySlots.clear();
+    tomorrowSlots.clear();
+    for (size_t i = 0; i < PrayerNames::daily.size(); ++i) {
+        todaySlots.append(PrayerSlot{latin(PrayerNames::daily[i]), todayTimes[i], !(now < todayTimes[i])});
+        tomorrowSlots.append(PrayerSlot{latin(PrayerNames::daily[i]), tomorrowTimes[i], false});
+    }
+    sunrise = instantOn(maps, "sunrise", today);
+    _tomorrowSunrise = instantOn(maps, "sunrise", tomorrow);
+    tomorrowFajr = tomorrowTimes[0];
+    _scheduleDay = today;
+    _scheduleZone = startZone;
+    _lastTitleKey.reset();
+    _lastNextPrayerMs.reset();
+    _lastSceneKey.reset();
 
-        QMap<QString, QString> dayData{{QStringLiteral("user_city"), userCity},
-                                       {QStringLiteral("sunrise_time_raw"), iso(sunrise)}};
-        for (const PrayerSlot& slot : std::as_const(todaySlots)) {
-            const QString key = slot.name.toLower();
-            dayData.insert(key + QLatin1String("_display_name"),
-                           PrayerUtils::getPrayerDisplayName(slot.name, slot.time.date()));
-            dayData.insert(key + QLatin1String("_time_raw"), formatLocalMillis(slot.time));
-        }
-        detached(WidgetDataChannel::save(std::move(dayData)));
+    _sendDayData();
+    _recompute(*tomorrowFajr, now);
+    _planAlerts(today);
+}
 
-        tomorrowSlots.clear();
-        for (size_t i = 0; i < PrayerNames::daily.size(); ++i)
-            tomorrowSlots.append(PrayerSlot{latin(PrayerNames::daily[i]), tomorrowTimes[i], false});
+void TodayViewModel::_sendDayData()
+{
+    QMap<QString, QString> dayData{{QStringLiteral("user_city"), userCity},
+                                   {QStringLiteral("sunrise_time_raw"), iso(sunrise)}};
+    for (const PrayerSlot& slot : std::as_const(todaySlots)) {
+        const QString key = slot.name.toLower();
+        dayData.insert(key + QLatin1String("_display_name"),
+                       PrayerUtils::getPrayerDisplayName(slot.name, slot.time.date()));
+        dayData.insert(key + QLatin1String("_time_raw"), formatLocalMillis(slot.time));
+    }
+    detached(WidgetDataChannel::save(std::move(dayData)));
+}
 
-        _recompute(*tomorrowFajr, now);
-
-        QList<DesktopPrayerTime> tomorrowPrayers;
-        for (const PrayerSlot& slot : std::as_const(tomorrowSlots))
-            tomorrowPrayers.append(DesktopPrayerTime{slot.name, slot.time});
-        _tomorrowSunrise = instantOn(maps, "sunrise", tomorrow);
-        const QDateTime yesterdayMaghrib(today.addDays(-1), todaySlots[3].time.time(), todaySlots[3].time.timeZone());
-        QList<DesktopPrayerTime> todayPrayers;
-        for (const PrayerSlot& slot : std::as_const(todaySlots))
-            todayPrayers.append(DesktopPrayerTime{slot.name, slot.time});
-        _prayerTimes = todayPrayers + tomorrowPrayers;
-        _reminders = planDesktopReminders(todayPrayers, sunrise, {tomorrowFajr, yesterdayMaghrib})
-            + planDesktopReminders(tomorrowPrayers, _tomorrowSunrise);
-
+void TodayViewModel::_planAlerts(QDate today)
+{
+    QList<DesktopPrayerTime> todayPrayers;
+    for (const PrayerSlot& slot : std::as_const(todaySlots))
+        todayPrayers.append(DesktopPrayerTime{slot.name, slot.time});
+    QList<DesktopPrayerTime> tomorrowPrayers;
+    for (const PrayerSlot& slot : std::as_const(tomorrowSlots))
+        tomorrowPrayers.append(DesktopPrayerTime{slot.name, slot.time});
+    // Last night's Islamic midnight is counted from yesterday's Maghrib at today's clock time.
+    const QDateTime yesterdayMaghrib(today.addDays(-1), todaySlots[3].time.time(), todaySlots[3].time.timeZone());
+    _prayerTimes = todayPrayers + tomorrowPrayers;
+    _reminders = planDesktopReminders(todayPrayers, sunrise, {tomorrowFajr, yesterdayMaghrib})
+        + planDesktopReminders(tomorrowPrayers, _tomorrowSunrise);
 }
 
 void TodayViewModel::_startRefresh(QString failureReason)
@@ -449,29 +501,33 @@ void TodayViewModel::_startRefresh(QString failureReason)
 QCoro::Task<> TodayViewModel::refreshNotifications()
 {
     const QPointer<TodayViewModel> self(this);
-    QCoro::Task<QList<DesktopReminder>> planning = _remindersWithFollowUps();
-    const QList<DesktopReminder> reminders = co_await planning;
-    if (!self)
-        co_return;
+    const quint64 plan = ++_alertPlanGeneration;
+    // The times and the reminders handed on come from one load, whatever loads while follow-ups are planned.
     const QList<DesktopPrayerTime> prayerTimes = _prayerTimes;
+    QCoro::Task<QList<DesktopReminder>> planning =
+        _remindersWithFollowUps(prayerTimes, _reminders, sunrise, _tomorrowSunrise);
+    const QList<DesktopReminder> reminders = co_await planning;
+    // A newer plan was handed on (or the schedule cleared) meanwhile: this one is out of date.
+    if (!self || plan != _alertPlanGeneration)
+        co_return;
     QCoro::Task<> scheduling = _collab.scheduleAlerts(prayerTimes, reminders);
     co_await scheduling;
     QCoro::Task<> timers = MacAzanService::instance().refresh(prayerTimes);
     co_await timers;
 }
 
-QCoro::Task<QList<DesktopReminder>> TodayViewModel::_remindersWithFollowUps()
+QCoro::Task<QList<DesktopReminder>> TodayViewModel::_remindersWithFollowUps(QList<DesktopPrayerTime> prayerTimes,
+                                                                            QList<DesktopReminder> reminders,
+                                                                            std::optional<QDateTime> todaySunrise,
+                                                                            std::optional<QDateTime> tomorrowSunrise)
 {
-    if (_prayerTimes.size() < 10)
-        co_return _reminders;
-    const QPointer<TodayViewModel> self(this);
-    const QList<DesktopReminder> plain = _reminders;
+    // Follow-ups need both days' windows.
+    if (prayerTimes.size() < 10)
+        co_return reminders;
     std::exception_ptr failure;
     try {
-        if (!_followUps)
-            _followUps = std::make_unique<DesktopFollowUps>(sl.get<SmartReminderRepository>());
         QCoro::Task<QList<DesktopReminder>> applying =
-            _followUps->apply(_collab.now(), _prayerTimes, _reminders, sunrise, _tomorrowSunrise);
+            _collab.applyFollowUps(_collab.now(), prayerTimes, reminders, todaySunrise, tomorrowSunrise);
         const QList<DesktopReminder> withFollowUps = co_await applying;
         co_return withFollowUps;
     } catch (...) {
@@ -479,7 +535,21 @@ QCoro::Task<QList<DesktopReminder>> TodayViewModel::_remindersWithFollowUps()
     }
     QCoro::Task<> reporting = CrashReporter::recordNonFatal(failure, QString(), QStringLiteral("Smart reminders unavailable"));
     co_await reporting;
-    co_return plain;
+    co_return reminders;
+}
+
+QCoro::Task<QList<DesktopReminder>> TodayViewModel::_applyStandardFollowUps(QDateTime now,
+                                                                            QList<DesktopPrayerTime> prayerTimes,
+                                                                            QList<DesktopReminder> reminders,
+                                                                            std::optional<QDateTime> todaySunrise,
+                                                                            std::optional<QDateTime> tomorrowSunrise)
+{
+    if (!_followUps)
+        _followUps = std::make_unique<DesktopFollowUps>(sl.get<SmartReminderRepository>());
+    QCoro::Task<QList<DesktopReminder>> applying = _followUps->apply(
+        std::move(now), std::move(prayerTimes), std::move(reminders), std::move(todaySunrise), std::move(tomorrowSunrise));
+    const QList<DesktopReminder> withFollowUps = co_await applying;
+    co_return withFollowUps;
 }
 
 void TodayViewModel::_onClockTick(bool afterResume)
@@ -531,6 +601,7 @@ void TodayViewModel::_clearSchedule()
     tomorrowSlots.clear();
     _prayerTimes.clear();
     _reminders.clear();
+    ++_alertPlanGeneration;
     detached(_collab.scheduleAlerts({}, {}), QStringLiteral("scheduleMacDesktopAlerts"));
     todaySlots.clear();
     nextPrayerName.clear();
@@ -547,7 +618,7 @@ void TodayViewModel::_clearSchedule()
     for (const char* key : {"next_prayer_name", "next_prayer_time_raw", "hijri_date", "sunrise_time_raw",
                             "current_prayer", "window_start_time_raw"})
         cleared.insert(latin(key), QString());
-    for (const char* key : kPrayerKeys)
+    for (const char* key : PrayerNames::dailyKeys)
         cleared.insert(latin(key) + QLatin1String("_time_raw"), QString());
     detached(WidgetDataChannel::save(std::move(cleared)));
     notifyListeners();
@@ -588,6 +659,15 @@ bool TodayViewModel::isMorning() const
     return *sunrise < now && now < todaySlots[1].time;
 }
 
+std::optional<QDateTime> TodayViewModel::currentWindowStart() const
+{
+    if (isMorning())
+        return sunrise;
+    if (const std::optional<PrayerSlot> current = currentPrayer())
+        return current->time;
+    return std::nullopt;
+}
+
 void TodayViewModel::_recompute(const QDateTime& tomorrowFajrTime, const QDateTime& now)
 {
     const NextPrayer next = computeNext(todaySlots, tomorrowFajrTime, now, tomorrowSlots);
@@ -607,11 +687,7 @@ void TodayViewModel::_recompute(const QDateTime& tomorrowFajrTime, const QDateTi
     const QString displayName = PrayerUtils::getPrayerDisplayName(next.name, next.time.date());
     const bool morning = isMorning();
     const std::optional<PrayerSlot> current = morning ? std::nullopt : currentPrayer();
-    std::optional<QDateTime> windowStart;
-    if (current)
-        windowStart = current->time;
-    else if (morning)
-        windowStart = sunrise;
+    const std::optional<QDateTime> windowStart = currentWindowStart();
 
     const MenubarTitleFormat format = MenubarChannel::format();
     const QString title = menubarTitle(format, displayName, next.time, next.remaining);

@@ -60,6 +60,12 @@ public:
         std::function<QCoro::Task<std::optional<HijriDateInfo>>(QDateTime date, QString country)> hijriInfo;
         // Schedules the desktop alerts and reminders, then the call-to-prayer timers.
         std::function<QCoro::Task<>(QList<DesktopPrayerTime>, QList<DesktopReminder>)> scheduleAlerts;
+        // Places follow-ups around busy time in a full plan (DesktopFollowUps::apply).
+        std::function<QCoro::Task<QList<DesktopReminder>>(QDateTime now, QList<DesktopPrayerTime> prayerTimes,
+                                                          QList<DesktopReminder> reminders,
+                                                          std::optional<QDateTime> todaySunrise,
+                                                          std::optional<QDateTime> tomorrowSunrise)>
+            applyFollowUps;
     };
     // Empty members take the app's defaults.
     explicit TodayViewModel(Collaborators collaborators = {}, QObject* parent = nullptr);
@@ -86,10 +92,12 @@ public:
 
     std::optional<PrayerSlot> currentPrayer() const;
     bool isMorning() const;
+    // Where the open window began: the current prayer's time, sunrise in the
+    // morning, none before Fajr.
+    std::optional<QDateTime> currentWindowStart() const;
 
     static NextPrayer computeNext(const QList<PrayerSlot>& today, const QDateTime& tomorrowFajr, const QDateTime& now,
                                   const QList<PrayerSlot>& tomorrow);
-    static bool sameDay(const QDateTime& a, const QDateTime& b);
     static QString defaultTimeZoneSignature(const QDateTime& time);
 
     // The planned reminders (today's then tomorrow's) and the ten prayer times.
@@ -106,19 +114,49 @@ private:
     bool _canRetry(const QDateTime& time) const;
     void _clearSchedule();
     void _recompute(const QDateTime& tomorrowFajr, const QDateTime& now);
-    QCoro::Task<QList<DesktopReminder>> _remindersWithFollowUps();
+    // The plan of one load with its follow-ups; the plain plan when they fail or the plan is not whole.
+    QCoro::Task<QList<DesktopReminder>> _remindersWithFollowUps(QList<DesktopPrayerTime> prayerTimes,
+                                                                QList<DesktopReminder> reminders,
+                                                                std::optional<QDateTime> todaySunrise,
+                                                                std::optional<QDateTime> tomorrowSunrise);
+    QCoro::Task<QList<DesktopReminder>> _applyStandardFollowUps(QDateTime now, QList<DesktopPrayerTime> prayerTimes,
+                                                                QList<DesktopReminder> reminders,
+                                                                std::optional<QDateTime> todaySunrise,
+                                                                std::optional<QDateTime> tomorrowSunrise);
     bool _isCurrent(quint64 generation) const { return !_disposed && _generation == generation; }
     void _startRefresh(QString failureReason);
+
+    // The steps of a load, in order.
+    struct FetchedDays {
+        QList<PrayerDayRecord> maps;  // today's and tomorrow's records, then any neighbours fetched
+        PrayerDayRecord today;
+        PrayerDayRecord tomorrow;
+    };
+    void _beginLoad(const QDateTime& start);
+    // `user_city` and `user_country`, none when either is missing or blank.
+    static std::optional<std::pair<QString, QString>> _storedPlace();
+    QCoro::Task<> _loadSchedule(quint64 generation, QDateTime start, QString startZone);
+    // Today's and tomorrow's records, and the neighbouring days when those do not
+    // hold both local days; none when a newer load took over meanwhile.
+    QCoro::Task<std::optional<FetchedDays>> _fetchDays(quint64 generation, QString city, QString country, QDate today);
+    // The Hijri date text and details on the widget channel; failures are console lines.
+    QCoro::Task<> _sendHijri(quint64 generation, QDateTime now);
     // Steps of a load that need no waiting: read the times, commit, send, plan.
     void _commit(const QList<PrayerDayRecord>& maps, QDate today, const PrayerDayRecord& todayMap,
                  const PrayerDayRecord& tomorrowMap, const QDateTime& now, const QString& city, const QString& country,
                  const QString& startZone);
+    // The day's times and names on the widget channel.
+    void _sendDayData();
+    // Today's then tomorrow's times and their reminders, ready to hand on.
+    void _planAlerts(QDate today);
 
     Collaborators _collab;
     ClockTicker* _clockTimer = nullptr;
     bool _observing = false;
     bool _disposed = false;
     quint64 _generation = 0;
+    // Counts hand-overs to the scheduler, so an older refresh never overwrites a newer plan.
+    quint64 _alertPlanGeneration = 0;
     std::optional<QDate> _scheduleDay;
     std::optional<QString> _scheduleZone;
     QList<DesktopPrayerTime> _prayerTimes;

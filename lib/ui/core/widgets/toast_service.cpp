@@ -1,4 +1,4 @@
-#include "data/services/toast_service.h"
+#include "ui/core/widgets/toast_service.h"
 
 #include "engine/app_clock.h"
 #include "engine/navigator.h"
