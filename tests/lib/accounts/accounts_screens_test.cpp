@@ -117,6 +117,8 @@ TEST_F(AccountsScreens, AccountCardSignedOutAndSignedIn)
         ThemeProvider::provide(&window, &provider);
         auto* card = new AccountCard;
         card->setState(AccountCardState::of(s.signedIn, s.profile, s.email));
+        card->setOnSignIn([](SignInProvider) {});
+        card->setOnSignOut([] {});
         auto* column = new QVBoxLayout(&window);
         column->setContentsMargins(32, 32, 32, 32);
         column->addWidget(card);

@@ -220,9 +220,11 @@ protected:
         p.setFont(AppTypography::_base(600, 15).font());
         p.setPen(_destructive ? _colors.error : _colors.textPrimary);
         p.drawText(QRectF(textLeft, 15, textWidth, 22), Qt::AlignLeft | Qt::AlignVCenter, _title);
-        p.setFont(AppTypography::_base(400, 12.5).font());
+        const QFont subtitleFont = AppTypography::_base(400, 12.5).font();
+        p.setFont(subtitleFont);
         p.setPen(_colors.textSecondary);
-        p.drawText(QRectF(textLeft, 38, textWidth, 20), Qt::AlignLeft | Qt::AlignVCenter, _subtitle);
+        p.drawText(QRectF(textLeft, 38, textWidth, 20), Qt::AlignLeft | Qt::AlignVCenter,
+            QFontMetrics(subtitleFont).elidedText(_subtitle, Qt::ElideRight, int(textWidth)));
         const QRectF trailing(width() - 36, (height() - 20) / 2.0, 20, 20);
         if (_busy)
             Painting::spinner(p, trailing, _colors.error, 2, 0.25);
