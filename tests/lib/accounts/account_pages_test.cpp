@@ -13,6 +13,7 @@
 
 #include "lib/accounts/accounts_test_support.h"
 
+#include <QLineEdit>
 #include <QPointer>
 #include <QTest>
 #include <QUrlQuery>
@@ -21,7 +22,6 @@
 
 using nlohmann::json;
 
-namespace {
 
 class AccountPages : public AccountsFixture {
 protected:
@@ -78,7 +78,6 @@ protected:
     Navigator navigator;
 };
 
-} // namespace
 
 TEST_F(AccountPages, WelcomeForwardsByTheStoredStep)
 {
@@ -246,10 +245,24 @@ TEST_F(AccountPages, RenamingTrimsSkipsUnchangedAndRefusesEmpty)
     ASSERT_NE(ToastService::currentToast(), nullptr);
     EXPECT_EQ(ToastService::currentToast()->message(), "Name can't be empty.");
 
+    // Through the editor: it opens filled with the shown name.
+    auto edit = page->editName();
+    QLineEdit* field = nullptr;
+    ASSERT_TRUE(settle([&] {
+        field = navigator.window()->findChild<QLineEdit*>();
+        return field && field->isVisible();
+    }));
+    EXPECT_EQ(field->text(), "Amina R.");
+    field->setText("Amina Rahman");
+    answerDialog(true);
+    awaitTask(std::move(edit));
+    EXPECT_EQ(page->shownName(), "Amina Rahman");
+    EXPECT_EQ(synced, (QStringList {"Amina R.", "Amina Rahman"}));
+
     server.on("PUT", "/auth/v1/user", HttpServerResponse::json(R"({"message":"no"})", 500));
     awaitTask(page->saveName("Someone Else"));
     EXPECT_EQ(ToastService::currentToast()->message(), "Could not update your name. Please try again.");
-    EXPECT_EQ(page->shownName(), "Amina R.");
+    EXPECT_EQ(page->shownName(), "Amina Rahman");
 }
 
 TEST_F(AccountPages, SignOutOfflineStaysSignedIn)

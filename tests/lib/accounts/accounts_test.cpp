@@ -16,7 +16,6 @@
 
 using nlohmann::json;
 
-namespace {
 
 class SignInFlow : public AccountsFixture {
 protected:
@@ -43,7 +42,6 @@ protected:
     }
 };
 
-} // namespace
 
 TEST_F(SignInFlow, BrowserSignInThroughTheHostsLinkHandOver)
 {

@@ -41,6 +41,8 @@ private:
     QtMessageHandler _previous;
 };
 
+} // namespace
+
 class BackendAuthTest : public testing::Test {
 protected:
     BackendAuthTest()
@@ -80,7 +82,6 @@ protected:
     AuthEventLog log;
 };
 
-} // namespace
 
 TEST_F(BackendAuthTest, AuthorizeAddressCarriesTheChallengeOfTheStoredVerifier)
 {

@@ -279,20 +279,6 @@ QCoro::Task<std::optional<QString>> askForName(QWidget* context, QString shown)
     auto* field = new QLineEdit(shown);
     field->setPlaceholderText(QStringLiteral("Your name"));
     field->setAccessibleName(QStringLiteral("Your name"));
-    auto* cancel = new AppButton(QStringLiteral("Cancel"));
-    cancel->setVariant(AppButtonVariant::text);
-    auto* save = new AppButton(QStringLiteral("Save"));
-    save->setVariant(AppButtonVariant::primary);
-    QPointer<AppDialog> dialog = new AppDialog(QStringLiteral("Edit your name"), field, {cancel, save}, context->window());
-    QPointer<QLineEdit> text(field);
-    cancel->setOnPressed([dialog] {
-        if (dialog)
-            dialog->finish(false);
-    });
-    save->setOnPressed([dialog] {
-        if (dialog)
-            dialog->finish(true);
-    });
     // Each word starts with a capital letter, as the field is typed.
     QObject::connect(field, &QLineEdit::textEdited, field, [field](const QString& value) {
         QString capitalised = value;
@@ -306,15 +292,11 @@ QCoro::Task<std::optional<QString>> askForName(QWidget* context, QString shown)
             field->setCursorPosition(cursor);
         }
     });
-    dialog->show();
-    dialog->raise();
-    field->setFocus();
-    const bool saved = co_await qCoro(dialog.data(), &AppDialog::finished);
+    QPointer<QLineEdit> text(field);
+    const bool saved = co_await AppDialog::ask(context, QStringLiteral("Edit your name"), field, QStringLiteral("Save"));
     std::optional<QString> entered;
     if (saved && text)
         entered = text->text();
-    if (dialog)
-        dialog->deleteLater();
     co_return entered;
 }
 
