@@ -45,11 +45,6 @@ public:
         : kinds(std::move(kinds))
     {
     }
-    QCoro::Task<QList<ConnectionKind>> checkConnectivity() override
-    {
-        ++checks;
-        co_return kinds;
-    }
+    QCoro::Task<QList<ConnectionKind>> checkConnectivity() override { co_return kinds; }
     QList<ConnectionKind> kinds;
-    int checks = 0;
 };

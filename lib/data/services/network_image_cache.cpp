@@ -10,8 +10,9 @@
 
 NetworkImageCache& NetworkImageCache::instance()
 {
-    static NetworkImageCache cache(AppPaths::cache() + QStringLiteral("/images"));
-    return cache;
+    // Never destroyed: its network objects must not outlive the application object.
+    static auto* cache = new NetworkImageCache(AppPaths::cache() + QStringLiteral("/images"));
+    return *cache;
 }
 
 NetworkImageCache::NetworkImageCache(const QString& folder)

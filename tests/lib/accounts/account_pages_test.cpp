@@ -411,3 +411,21 @@ TEST_F(AccountPages, GenderChoiceStoresItAndOpensTheCityChoice)
         navigator.pop();
     }
 }
+
+TEST_F(AccountPages, DeletionWithoutASessionClearsOnlyWhatIsLocal)
+{
+    prefs->setInt("onboarding_step", 6);
+    prefs->setString("user_city", "Kandy");
+    auto* page = open(new UserScreen, "UserScreen");
+    auto deletion = page->deleteAccount();
+    answerDialog(true);
+    answerDialog(true);
+    awaitTask(std::move(deletion));
+    EXPECT_EQ(server.requestCount(), 0);
+    EXPECT_TRUE(prefs->keys().isEmpty());
+    EXPECT_EQ(routeNames(), QStringList {"LoginScreen"});
+    // The welcome screen now shows its content: the onboarding step is gone.
+    auto* welcome = qobject_cast<LoginScreen*>(navigator.currentRoute()->widget());
+    ASSERT_NE(welcome, nullptr);
+    ASSERT_TRUE(settle([&] { return welcome->showsContent(); }));
+}
