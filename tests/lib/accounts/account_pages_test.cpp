@@ -73,6 +73,15 @@ protected:
         QCoreApplication::processEvents();
     }
 
+    // "Delete Account", confirmed in both dialogs, to its end.
+    void deleteConfirmingTwice(UserScreen* page)
+    {
+        auto deletion = page->deleteAccount();
+        answerDialog(true);
+        answerDialog(true);
+        awaitTask(std::move(deletion));
+    }
+
     QString snack() const { return SnackBar::current() ? SnackBar::current()->message() : QString(); }
 
     Navigator navigator;
@@ -317,10 +326,7 @@ TEST_F(AccountPages, DeletionFilesAUtcRequestThenClearsEverything)
     open(new QWidget, "home");
     auto* page = open(new UserScreen, "UserScreen");
 
-    auto deletion = page->deleteAccount();
-    answerDialog(true);
-    answerDialog(true);
-    awaitTask(std::move(deletion));
+    deleteConfirmingTwice(page);
 
     const auto filed = requestsTo(server, "/rest/v1/deletion_requests");
     ASSERT_EQ(filed.size(), 1);
@@ -343,10 +349,7 @@ TEST_F(AccountPages, ARefusedDeletionRequestIsAFailureAndDeletesNothing)
     server.on("POST", "/rest/v1/deletion_requests", HttpServerResponse::json(R"({"message":"refused"})", 403));
     prefs->setString("user_city", "Kandy");
     auto* page = open(new UserScreen, "UserScreen");
-    auto deletion = page->deleteAccount();
-    answerDialog(true);
-    answerDialog(true);
-    awaitTask(std::move(deletion));
+    deleteConfirmingTwice(page);
     EXPECT_EQ(snack(), "Failed to delete account: refused");
     EXPECT_EQ(prefs->getString("user_city"), "Kandy");
     EXPECT_TRUE(auth().currentSession());
@@ -364,10 +367,7 @@ TEST_F(AccountPages, DeletionOfflineOrUnconfirmedDoesNothing)
     EXPECT_EQ(server.requestCount(), 0);
 
     connectivity.kinds = {ConnectionKind::none};
-    auto offline = page->deleteAccount();
-    answerDialog(true);
-    answerDialog(true);
-    awaitTask(std::move(offline));
+    deleteConfirmingTwice(page);
     EXPECT_EQ(snack(), "Failed to delete account: No internet connection. Cannot delete account securely.");
     EXPECT_EQ(server.requestCount(), 0);
     EXPECT_TRUE(auth().currentSession());
@@ -417,10 +417,7 @@ TEST_F(AccountPages, DeletionWithoutASessionClearsOnlyWhatIsLocal)
     prefs->setInt("onboarding_step", 6);
     prefs->setString("user_city", "Kandy");
     auto* page = open(new UserScreen, "UserScreen");
-    auto deletion = page->deleteAccount();
-    answerDialog(true);
-    answerDialog(true);
-    awaitTask(std::move(deletion));
+    deleteConfirmingTwice(page);
     EXPECT_EQ(server.requestCount(), 0);
     EXPECT_TRUE(prefs->keys().isEmpty());
     EXPECT_EQ(routeNames(), QStringList {"LoginScreen"});

@@ -16,6 +16,7 @@
 #include "ui/core/widgets/styled_text.h"
 #include "ui/features/accounts/view_models/account_flow.h"
 #include "ui/features/accounts/views/account_routes.h"
+#include "ui/features/accounts/views/tap_area.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -30,20 +31,19 @@ namespace {
 QColor genderWhite(double alpha) { return ColorUtils::withAlpha(Qt::white, alpha); }
 
 // A full-width glass card: image, title over subtitle, and the round marker.
-class GenderChoiceCard final : public QWidget {
+// Taps while a choice is saved reach the screen, which ignores them.
+class GenderChoiceCard final : public TapArea {
 public:
     GenderChoiceCard(const QString& title, const QString& subtitle, const QString& glyph,
         std::function<void()> onTap)
-        : _title(title)
+        : TapArea(std::move(onTap))
+        , _title(title)
         , _subtitle(subtitle)
         , _glyph(glyph)
-        , _onTap(std::move(onTap))
         , _highlight(new Tween(250, QEasingCurve::InOutCubic, this, [this] { update(); }))
     {
         setAccessibleName(title);
         setFixedHeight(84);
-        setCursor(Qt::PointingHandCursor);
-        setAttribute(Qt::WA_TranslucentBackground);
     }
 
     void setState(bool selected, bool saving)
@@ -58,19 +58,8 @@ public:
     }
     bool isSelected() const { return _selected; }
     bool showsSpinner() const { return _selected && _saving; }
-    void tap()
-    {
-        if (!_saving && _onTap)
-            _onTap();
-    }
 
 protected:
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        if (event->button() == Qt::LeftButton)
-            tap();
-    }
-
     void paintEvent(QPaintEvent*) override
     {
         const double h = _highlight->value();
@@ -107,7 +96,6 @@ private:
     QString _title;
     QString _subtitle;
     QString _glyph;
-    std::function<void()> _onTap;
     Tween* _highlight;
     bool _selected = false;
     bool _saving = false;

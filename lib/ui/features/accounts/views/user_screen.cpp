@@ -27,6 +27,7 @@
 #include "ui/core/widgets/styled_text.h"
 #include "ui/features/accounts/view_models/account_flow.h"
 #include "ui/features/accounts/views/account_routes.h"
+#include "ui/features/accounts/views/tap_area.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -115,23 +116,16 @@ private:
 };
 
 // The small pencil after the name, which opens the name editor.
-class ProfilePencilButton final : public QWidget {
+class ProfilePencilButton final : public TapArea {
 public:
     explicit ProfilePencilButton(std::function<void()> onTap)
-        : _onTap(std::move(onTap))
+        : TapArea(std::move(onTap))
     {
         setAccessibleName(QStringLiteral("Edit your name"));
         setFixedSize(24, 24);
-        setCursor(Qt::PointingHandCursor);
-        setAttribute(Qt::WA_TranslucentBackground);
     }
 
 protected:
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        if (event->button() == Qt::LeftButton && _onTap)
-            _onTap();
-    }
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
@@ -139,9 +133,6 @@ protected:
         GlyphIcon::paint(p, QRectF(3, 3, 18, 18), Glyph::named(QStringLiteral("pencil-simple")), GlyphStyle::regular,
             ColorUtils::withAlpha(Qt::white, 0.85));
     }
-
-private:
-    std::function<void()> _onTap;
 };
 
 // The gradient band with rounded bottom corners and the faint watermark.
@@ -172,40 +163,25 @@ protected:
 };
 
 // A row of the page's list: icon box, title over subtitle, chevron or spinner.
-class AccountSettingsTile final : public QWidget {
+class AccountSettingsTile final : public TapArea {
 public:
     AccountSettingsTile(const AppThemeColors& colors, const QString& icon, const QString& title,
         const QString& subtitle, bool destructive, bool busy, std::function<void()> onTap)
-        : _colors(colors)
+        : TapArea(busy ? std::function<void()>() : std::move(onTap))
+        , _colors(colors)
         , _icon(icon)
         , _title(title)
         , _subtitle(subtitle)
         , _destructive(destructive)
         , _busy(busy)
-        , _onTap(busy ? std::function<void()>() : std::move(onTap))
     {
         setAccessibleName(title);
         setFixedHeight(74);
-        setAttribute(Qt::WA_TranslucentBackground);
-        if (_onTap)
-            setCursor(Qt::PointingHandCursor);
     }
 
-    bool isActive() const { return static_cast<bool>(_onTap); }
     bool isBusy() const { return _busy; }
-    void tap()
-    {
-        if (_onTap)
-            _onTap();
-    }
 
 protected:
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        if (event->button() == Qt::LeftButton)
-            tap();
-    }
-
     void paintEvent(QPaintEvent*) override
     {
         const QColor accent = _destructive ? _colors.error : _colors.primary;
@@ -240,7 +216,6 @@ private:
     QString _subtitle;
     bool _destructive;
     bool _busy;
-    std::function<void()> _onTap;
 };
 
 // "Signed In" / "Guest Mode".
