@@ -17,6 +17,9 @@ NAMES = [
     "warning-circle", "x",
     # The phone-style blocks: back and forward arrows, the badge star.
     "arrow-left", "arrow-right", "star",
+    # Accounts: sign-in buttons, the account and gender screens.
+    "google-logo", "pencil-simple", "sign-out", "trash", "lock", "lock-open", "shield-check",
+    "seal-check", "user", "pause", "gender-male", "gender-female", "calendar",
 ]
 
 STYLES = {"regular": "{}.svg", "duotone": "{}-duotone.svg", "fill": "{}-fill.svg"}

@@ -10,9 +10,11 @@
 #include "data/services/notification_service.h"
 #include "engine/app_clock.h"
 #include "engine/guarded_zone.h"
+#include "platform/backend/backend_auth.h"
 #include "platform/backend/backend_client.h"
 #include "platform/box_store/box_store.h"
 #include "platform/env/dotenv.h"
+#include "platform/keyring/keyring_secret_store.h"
 #include "ui/core/theme/app_fonts.h"
 #include "ui/core/theme/desktop_palette.h"
 #include "ui/features/desktop/desktop_design.h"
@@ -234,7 +236,12 @@ StartupSteps StartupSteps::standard()
     steps.seedBookmarks = seedStandardBookmarks;
     steps.prepareContentPacks = prepareStandardPacks;
     steps.configValue = [](const QString& key) { return DotEnv::current().value(key); };
-    steps.initBackend = [](const QUrl& url, const QString& key) { BackendClient::initialize(url, key); };
+    steps.initBackend = [](const QUrl& url, const QString& key) {
+        BackendClient::initialize(url, key);
+        BackendAuth& auth = BackendClient::instance().auth();
+        auth.setSecretStore(std::make_shared<KeyringSecretStore>());
+        detached(auth.restoreSession(), QStringLiteral("session restore"));
+    };
     steps.initCrashReporting = initStandardCrashReporting;
     steps.initNotifications = [] { return NotificationService::init(); };
     steps.buildUiRoot = buildPlainRoot;

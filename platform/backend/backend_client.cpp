@@ -1,6 +1,7 @@
 #include "platform/backend/backend_client.h"
 
 #include "engine/app_clock.h"
+#include "platform/backend/backend_auth.h"
 
 #include <QCoro/QCoroNetworkReply>
 #include <QNetworkAccessManager>
@@ -68,6 +69,7 @@ BackendClient::BackendClient(const QUrl& baseUrl, const QString& anonKey)
     if (_anonKey.isEmpty())
         throw std::invalid_argument("the backend key is empty");
     _network = std::make_unique<QNetworkAccessManager>();
+    _auth = std::make_unique<BackendAuth>(this);
 }
 
 BackendClient::~BackendClient() = default;
@@ -79,7 +81,7 @@ void BackendClient::setAccessTokenProvider(std::function<QString()> provider)
 
 QList<QPair<QByteArray, QByteArray>> BackendClient::authHeaders() const
 {
-    QString bearer = _accessToken ? _accessToken() : QString();
+    QString bearer = _accessToken ? _accessToken() : _auth->accessToken();
     if (bearer.isEmpty())
         bearer = _anonKey;
     return {

@@ -17,6 +17,7 @@
 #include <memory>
 
 class QNetworkAccessManager;
+class BackendAuth;
 class BackendClient;
 
 // Edge functions: POST /functions/v1/<name>.
@@ -87,8 +88,11 @@ public:
     BackendClient(const BackendClient&) = delete;
     BackendClient& operator=(const BackendClient&) = delete;
 
-    // The signed-in session's access token; the anonymous key is sent while it answers empty.
+    // The signed-in session's access token; the anonymous key is sent while it
+    // answers empty. By default the token of auth()'s session.
     void setAccessTokenProvider(std::function<QString()> provider);
+    // Sign-in, session and user of this backend.
+    BackendAuth& auth() const { return *_auth; }
     void setRequestTimeoutMs(qint64 ms) { _timeoutMs = ms; }
     qint64 requestTimeoutMs() const { return _timeoutMs; }
 
@@ -122,4 +126,5 @@ private:
     std::function<QString()> _accessToken;
     qint64 _timeoutMs = 30'000;
     std::unique_ptr<QNetworkAccessManager> _network;
+    std::unique_ptr<BackendAuth> _auth;
 };

@@ -56,3 +56,12 @@ TextStyle TextStyle::withHeight(std::optional<double> value) const
     copy.height = value;
     return copy;
 }
+
+TextStyle TextStyle::of(const QString& family, double size, int weight)
+{
+    TextStyle style;
+    style.family = family;
+    style.size = size;
+    style.weight = weight;
+    return style;
+}

@@ -16,6 +16,9 @@ struct TextStyle {
     std::optional<double> letterSpacing;
     QColor color; // invalid: the surrounding colour
 
+    // A plain style of a face.
+    static TextStyle of(const QString& family, double size, int weight = 400);
+
     QFont font() const;
     // size × height when a height is set, else the face's own line spacing.
     double lineHeight() const;

@@ -92,11 +92,19 @@ QCoro::Task<bool> AppDialog::confirm(QWidget* context, QString title, QString me
 {
     auto* text = new QLabel(message);
     text->setWordWrap(true);
+    const bool confirmed = co_await ask(context, std::move(title), text, std::move(confirmLabel),
+        std::move(cancelLabel), destructive);
+    co_return confirmed;
+}
+
+QCoro::Task<bool> AppDialog::ask(QWidget* context, QString title, QWidget* content, QString confirmLabel,
+    QString cancelLabel, bool destructive)
+{
     auto* cancel = new AppButton(cancelLabel);
     cancel->setVariant(AppButtonVariant::text);
     auto* accept = new AppButton(confirmLabel);
     accept->setVariant(destructive ? AppButtonVariant::secondary : AppButtonVariant::primary);
-    QPointer<AppDialog> dialog = new AppDialog(title, text, {cancel, accept}, context->window());
+    QPointer<AppDialog> dialog = new AppDialog(title, content, {cancel, accept}, context->window());
     cancel->setOnPressed([dialog] {
         if (dialog)
             dialog->finish(false);
@@ -107,6 +115,7 @@ QCoro::Task<bool> AppDialog::confirm(QWidget* context, QString title, QString me
     });
     dialog->show();
     dialog->raise();
+    content->setFocus();
     const bool result = co_await qCoro(dialog.data(), &AppDialog::finished);
     // Deleted only after the answer arrived: the awaiter resumes through the dialog.
     if (dialog)

@@ -20,6 +20,10 @@ public:
     // Hides the dialog and reports the result once; the owner deletes it.
     void finish(bool result);
 
+    // Shows `content` (the dialog takes it) above a cancel and a confirm
+    // button; true only for the confirm button, a dismissal counts as false.
+    static QCoro::Task<bool> ask(QWidget* context, QString title, QWidget* content, QString confirmLabel,
+        QString cancelLabel = QStringLiteral("Cancel"), bool destructive = false);
     // Asks a yes/no question; a dismissal counts as false.
     static QCoro::Task<bool> confirm(QWidget* context, QString title, QString message, QString confirmLabel,
         QString cancelLabel = QStringLiteral("Cancel"), bool destructive = false);

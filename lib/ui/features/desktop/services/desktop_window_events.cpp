@@ -1,5 +1,6 @@
 #include "ui/features/desktop/services/desktop_window_events.h"
 
+#include "data/services/auth_service.h"
 #include "engine/method_channel.h"
 #include "ui/features/desktop/services/menubar_channel.h"
 
@@ -25,6 +26,11 @@ void DesktopWindowEvents::listen()
             } else if (call.method == QLatin1String("openPreferences")) {
                 ++g_preferencesRequested;
                 preferencesRequestedNotifier().notifyListeners();
+            } else if (call.method == QLatin1String(openLinkMethod)) {
+                // The browser's return from a sign-in, handed over by the host.
+                const QUrl link(call.arguments.toString(), QUrl::StrictMode);
+                const bool taken = co_await AuthService::handleLink(link);
+                co_return EncodableValue(taken);
             }
             co_return EncodableValue();
         });

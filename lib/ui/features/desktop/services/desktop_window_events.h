@@ -4,9 +4,13 @@
 
 // The host's calls into the library on the menu-bar channel, as counters:
 // every "windowClosed" or "openPreferences" adds one, so two events in a row
-// are two changes.
+// are two changes. "openLink" with the link as its string argument hands over
+// a link the app was opened with (a sign-in's return from the browser); it
+// answers whether the link completed a sign-in.
 class DesktopWindowEvents {
 public:
+    static constexpr const char* openLinkMethod = "openLink";
+
     // Installs the handler once per process; later calls do nothing.
     static void listen();
 

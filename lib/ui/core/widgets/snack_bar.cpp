@@ -1,0 +1,87 @@
+#include "ui/core/widgets/snack_bar.h"
+
+#include "engine/app_clock.h"
+#include "engine/navigator.h"
+#include "ui/core/theme/app_fonts.h"
+#include "ui/core/theme/text_style.h"
+#include "ui/core/widgets/glyph_icon.h"
+#include "ui/core/widgets/painting.h"
+
+#include <QPainter>
+#include <QPointer>
+
+namespace {
+
+QPointer<SnackBar> g_snackBar;
+quint64 g_snackTimer = 0;
+
+constexpr int kSnackMargin = 16;
+constexpr int kSnackPadding = 14;
+constexpr int kSnackIcon = 18;
+
+QFont snackFont() { return TextStyle::of(AppFonts::inter, 14, 500).font(); }
+
+} // namespace
+
+SnackBar::SnackBar(const QString& message, const QColor& color, bool errorIcon)
+    : _message(message)
+    , _color(color.isValid() ? color : QColor(0xFF323232))
+    , _errorIcon(errorIcon)
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAccessibleName(message);
+}
+
+void SnackBar::show(QWidget* context, const QString& message, const QColor& color, bool errorIcon)
+{
+    dismiss();
+    Overlay* overlay = Overlay::of(context);
+    if (!overlay)
+        return;
+    auto* bar = new SnackBar(message, color, errorIcon);
+    overlay->insert(bar, [](const QSize& area, QWidget* entry) {
+        const int width = std::max(0, area.width() - 2 * kSnackMargin);
+        const int height = entry->sizeHint().height();
+        return QRect(kSnackMargin, area.height() - kSnackMargin - height, width, height);
+    });
+    bar->QWidget::show();
+    g_snackBar = bar;
+    g_snackTimer = AppClock::singleShot(displayMs, bar, [] { dismiss(); });
+}
+
+SnackBar* SnackBar::current() { return g_snackBar; }
+
+void SnackBar::dismiss()
+{
+    if (g_snackTimer)
+        AppClock::cancel(g_snackTimer);
+    g_snackTimer = 0;
+    if (g_snackBar) {
+        g_snackBar->hide();
+        g_snackBar->deleteLater();
+    }
+    g_snackBar = nullptr;
+}
+
+QSize SnackBar::sizeHint() const
+{
+    const QFontMetrics metrics(snackFont());
+    return {metrics.horizontalAdvance(_message) + 2 * kSnackPadding + kSnackIcon + 10,
+        std::max(metrics.height(), kSnackIcon) + 2 * kSnackPadding};
+}
+
+void SnackBar::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    Painting::roundedBox(p, QRectF(rect()), cornerRadius, _color);
+    QRect text = rect().adjusted(kSnackPadding, 0, -kSnackPadding, 0);
+    if (_errorIcon) {
+        const QRectF icon(kSnackPadding, (height() - kSnackIcon) / 2.0, kSnackIcon, kSnackIcon);
+        GlyphIcon::paint(p, icon, Glyph::named(QStringLiteral("warning-circle")), GlyphStyle::fill, Qt::white);
+        text.setLeft(text.left() + kSnackIcon + 10);
+    }
+    p.setFont(snackFont());
+    p.setPen(Qt::white);
+    p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextWordWrap, _message);
+}

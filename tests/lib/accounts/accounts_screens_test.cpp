@@ -1,0 +1,207 @@
+#include "data/services/network_image_cache.h"
+#include "engine/navigator.h"
+#include "ui/core/theme/app_fonts.h"
+#include "ui/core/theme/desktop_palette.h"
+#include "ui/core/widgets/motion.h"
+#include "ui/features/accounts/views/account_routes.h"
+#include "ui/features/accounts/views/gender_selection_screen.h"
+#include "ui/features/accounts/views/login_screen.h"
+#include "ui/features/accounts/views/sign_in_sheet.h"
+#include "ui/features/accounts/views/user_screen.h"
+#include "ui/features/desktop/desktop_design.h"
+#include "ui/features/desktop/widgets/account_card.h"
+#include "ui/features/desktop/widgets/desktop_avatar.h"
+
+#include "lib/accounts/accounts_test_support.h"
+#include "support/screenshot.h"
+
+#include <QBuffer>
+#include <QFileInfo>
+#include <QLabel>
+#include <QNetworkCacheMetaData>
+#include <QNetworkDiskCache>
+#include <QPainter>
+#include <QTest>
+#include <QVBoxLayout>
+
+namespace {
+
+const QUrl kAvatarUrl("https://images.velunor.example/avatars/amina.png");
+
+// A portrait-like picture, put in the disk cache as if it had been downloaded.
+void seedAvatarPicture()
+{
+    QImage picture(160, 160, QImage::Format_ARGB32);
+    QPainter p(&picture);
+    QLinearGradient sky(0, 0, 0, 160);
+    sky.setColorAt(0, QColor(0xFF86BCE8));
+    sky.setColorAt(1, QColor(0xFF2E71C2));
+    p.fillRect(picture.rect(), sky);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0xFF6E4A86));
+    p.drawEllipse(QPointF(80, 62), 30, 30);
+    p.drawEllipse(QRectF(28, 100, 104, 90));
+    p.end();
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+
+    QNetworkCacheMetaData meta;
+    meta.setUrl(kAvatarUrl);
+    meta.setSaveToDisk(true);
+    meta.setLastModified(QDateTime::currentDateTimeUtc());
+    meta.setExpirationDate(QDateTime::currentDateTimeUtc().addDays(30));
+    meta.setRawHeaders({{"Content-Type", "image/png"}, {"Content-Length", QByteArray::number(png.size())}});
+    meta.setAttributes({{QNetworkRequest::HttpStatusCodeAttribute, 200},
+        {QNetworkRequest::HttpReasonPhraseAttribute, QByteArray("OK")}});
+    QNetworkDiskCache* disk = NetworkImageCache::instance().diskCache();
+    QIODevice* device = disk->prepare(meta);
+    ASSERT_NE(device, nullptr);
+    device->write(png);
+    disk->insert(device);
+    NetworkImageCache::instance().clearMemory();
+}
+
+// A desktop preferences-like backdrop in the palette's base colour.
+class CardBackdrop final : public QWidget {
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), DesktopPalette::of(this).base);
+    }
+};
+
+class AccountsScreens : public AccountsFixture {
+protected:
+    static void SetUpTestSuite()
+    {
+        AppFonts::registerAll();
+        Motion::setEnabled(false);
+    }
+    AccountsScreens() { AccountRoutes::resetForTesting(); }
+
+    bool settle(const std::function<bool()>& done) { return QTest::qWaitFor(done, 5000); }
+};
+
+} // namespace
+
+TEST_F(AccountsScreens, AccountCardSignedOutAndSignedIn)
+{
+    seedAvatarPicture();
+    struct Shot {
+        const char* name;
+        ThemeMode mode;
+        bool signedIn;
+        std::optional<DesktopProfile> profile;
+        std::optional<QString> email;
+        bool picture;
+    };
+    const std::vector<Shot> shots = {
+        {"account_card_signed_out", ThemeMode::light, false, std::nullopt, std::nullopt, false},
+        {"account_card_signed_in_avatar_email", ThemeMode::light, true,
+            DesktopProfile {"Amina Rahman", kAvatarUrl.toString(), "amina@example.org", true}, "amina@example.org",
+            true},
+        {"account_card_signed_in_initial_no_email", ThemeMode::dark, true,
+            DesktopProfile {"Bilal", std::nullopt, std::nullopt, true}, std::nullopt, false},
+        {"account_card_signed_out_dark", ThemeMode::dark, false, std::nullopt, std::nullopt, false},
+    };
+    for (const Shot& s : shots) {
+        SCOPED_TRACE(s.name);
+        DesktopThemeProvider provider;
+        QCoreApplication::sendPostedEvents(&provider);
+        provider.setThemeMode(s.mode);
+        CardBackdrop window;
+        ThemeProvider::provide(&window, &provider);
+        auto* card = new AccountCard;
+        card->setState(AccountCardState::of(s.signedIn, s.profile, s.email));
+        card->setOnSignIn([](SignInProvider) {});
+        card->setOnSignOut([] {});
+        auto* column = new QVBoxLayout(&window);
+        column->setContentsMargins(32, 32, 32, 32);
+        column->addWidget(card);
+        column->addStretch();
+        window.resize(560, 220);
+        window.setAttribute(Qt::WA_DontShowOnScreen);
+        window.show();
+        auto* avatar = qobject_cast<DesktopAvatar*>(card->leading());
+        EXPECT_EQ(avatar != nullptr, s.profile.has_value());
+        if (s.picture)
+            ASSERT_TRUE(settle([&] { return avatar->hasImage(); })) << "the cached picture did not load";
+        const QString path = saveScreenshot(&window, QString::fromLatin1(s.name));
+        EXPECT_GT(QFileInfo(path).size(), 0);
+        const auto* title = card->findChild<QLabel*>(QStringLiteral("accountCardTitle"));
+        EXPECT_EQ(title->text(), card->state().title);
+    }
+}
+
+TEST_F(AccountsScreens, DesktopAvatarSizes)
+{
+    seedAvatarPicture();
+    DesktopThemeProvider provider;
+    QCoreApplication::sendPostedEvents(&provider);
+    CardBackdrop window;
+    ThemeProvider::provide(&window, &provider);
+    auto* row = new QHBoxLayout(&window);
+    row->setContentsMargins(24, 24, 24, 24);
+    row->setSpacing(16);
+    auto* picture = new DesktopAvatar(DesktopProfile {"Amina", kAvatarUrl.toString(), std::nullopt, true}, 64);
+    row->addWidget(picture);
+    row->addWidget(new DesktopAvatar(DesktopProfile {"amina", std::nullopt, std::nullopt, true}, 44));
+    row->addWidget(new DesktopAvatar(DesktopProfile {"", std::nullopt, std::nullopt, false}, 44));
+    row->addWidget(new DesktopAvatar(DesktopProfile {"Zaid", "http://insecure.example/z.png", std::nullopt, true}, 28));
+    row->addStretch();
+    window.resize(360, 112);
+    window.setAttribute(Qt::WA_DontShowOnScreen);
+    window.show();
+    ASSERT_TRUE(settle([&] { return picture->hasImage(); }));
+    EXPECT_GT(QFileInfo(saveScreenshot(&window, "desktop_avatars")).size(), 0);
+}
+
+TEST_F(AccountsScreens, PhoneStyleAccountScreens)
+{
+    seedAvatarPicture();
+    Navigator navigator;
+    navigator.resize(400, 860);
+    navigator.setAttribute(Qt::WA_DontShowOnScreen);
+    navigator.show();
+
+    auto* login = new LoginScreen;
+    navigator.push(Route::page(login, {"LoginScreen", {}}));
+    ASSERT_TRUE(settle([&] { return login->showsContent(); }));
+    EXPECT_GT(QFileInfo(saveScreenshot(&navigator, "login_screen")).size(), 0);
+
+    auto sheet = SignInSheet::show(login, "Sign in to keep your streaks and join a family circle.");
+    QCoreApplication::processEvents();
+    ASSERT_NE(qobject_cast<SignInSheet*>(navigator.currentRoute()->widget()), nullptr);
+    EXPECT_GT(QFileInfo(saveScreenshot(&navigator, "sign_in_sheet")).size(), 0);
+    navigator.pop();
+
+    auto* guest = new UserScreen;
+    navigator.push(Route::page(guest, {"UserScreen", {}}));
+    QCoreApplication::processEvents();
+    EXPECT_GT(QFileInfo(saveScreenshot(&navigator, "user_screen_guest")).size(), 0);
+    navigator.pop();
+
+    server.on("POST", "/auth/v1/token", HttpServerResponse::json(authTokenAnswer("access-1", "refresh-1", 3600,
+        {{"full_name", "Amina Rahman"}, {"avatar_url", kAvatarUrl.toString().toStdString()}})), {{"grant_type", "pkce"}});
+    signIn();
+    prefs->setBool("is_founding_member", true);
+    auto* user = new UserScreen;
+    navigator.push(Route::page(user, {"UserScreen", {}}));
+    ASSERT_TRUE(settle([&] { return user->user() && user->isFoundingMember() && user->hasAvatarImage(); }));
+    EXPECT_GT(QFileInfo(saveScreenshot(&navigator, "user_screen_signed_in")).size(), 0);
+
+    auto* gender = new GenderSelectionScreen;
+    navigator.push(Route::page(gender, {"GenderSelectionScreen", {}}));
+    QCoreApplication::processEvents();
+    EXPECT_GT(QFileInfo(saveScreenshot(&navigator, "gender_selection")).size(), 0);
+    auto choice = gender->choose("female");
+    clock.advanceMs(GenderSelectionScreen::pauseBeforeSavingMs);
+    ASSERT_TRUE(settle([&] { return navigator.currentRoute()->kind() == Route::Kind::Dialog; }));
+    EXPECT_GT(QFileInfo(saveScreenshot(&navigator, "gender_cycle_prompt")).size(), 0);
+    navigator.pop(false);
+    awaitTask(std::move(choice));
+}

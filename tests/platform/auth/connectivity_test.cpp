@@ -1,0 +1,26 @@
+#include "platform/connectivity/connectivity.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+TEST(SystemConnectivityTest, NoneOnlyWhenTheMonitorIsSureTheMachineIsOffline)
+{
+    using Reach = SystemConnectivity::Reach;
+    using Medium = SystemConnectivity::Medium;
+    struct Case {
+        std::optional<Reach> reach;
+        Medium medium;
+        ConnectionKind expected;
+    };
+    const std::vector<Case> cases = {
+        {std::nullopt, Medium::unknown, ConnectionKind::other}, // no monitor loaded
+        {Reach::unknown, Medium::unknown, ConnectionKind::other},
+        {Reach::disconnected, Medium::wifi, ConnectionKind::none},
+        {Reach::online, Medium::wifi, ConnectionKind::wifi},
+        {Reach::site, Medium::ethernet, ConnectionKind::ethernet},
+        {Reach::local, Medium::cellular, ConnectionKind::mobile},
+        {Reach::online, Medium::bluetooth, ConnectionKind::bluetooth},
+    };
+    for (const Case& c : cases)
+        EXPECT_THAT(SystemConnectivity::kindsFor(c.reach, c.medium), testing::ElementsAre(c.expected));
+}
