@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoro/QCoroTask>
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -71,6 +72,14 @@ public:
     // The alpha-2 code of an English country name in the platform's built-in
     // country list, or empty.
     static QString builtInCountryCode(const QString& englishName);
+
+    // One country of the platform's built-in list.
+    struct BuiltInCountry {
+        QString name; // English
+        QString code; // ISO 3166-1 alpha-2
+    };
+    // The built-in list in its own order.
+    static const QList<BuiltInCountry>& builtInCountries();
 
 private:
     AssetTextLoader _loader;

@@ -1,0 +1,81 @@
+#include "screens/place_screen_kit.h"
+
+#include "engine/navigator.h"
+#include "engine/route.h"
+#include "ui/core/widgets/glyph_icon.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QToolButton>
+
+namespace {
+
+constexpr double kPlaceDialogRadius = 20;
+
+} // namespace
+
+namespace PlaceScreenKit {
+
+QToolButton* closeButton(const QString& tooltip, const DesktopPalette& palette)
+{
+    auto* button = new QToolButton;
+    button->setAutoRaise(true);
+    button->setIconSize(QSize(18, 18));
+    button->setIcon(QPixmap::fromImage(
+        GlyphIcon::tinted(Glyph::named(QStringLiteral("x")), GlyphStyle::regular, 18, palette.text2, 2.0)));
+    button->setToolTip(tooltip);
+    button->setAccessibleName(tooltip);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
+    return button;
+}
+
+QCoro::Task<QVariant> showDialog(QWidget* context, QWidget* content, QSize size, bool barrierDismissible,
+                                 QColor barrier)
+{
+    ModalOptions options;
+    options.size = size;
+    options.barrierDismissible = barrierDismissible;
+    options.barrierColor = barrier;
+    Navigator* navigator = Navigator::of(context);
+    QPointer<Navigator> temporary;
+    QPointer<Overlay> overlay;
+    if (!navigator) {
+        // A window without navigator gets one for the dialog's lifetime, floating over it.
+        overlay = Overlay::of(context);
+        temporary = new Navigator;
+        temporary->push(Route::page(new QWidget));
+        overlay->insert(temporary);
+        temporary->show();
+        navigator = temporary;
+    }
+    const QVariant result = co_await navigator->showDialog(content, options);
+    if (temporary && overlay)
+        overlay->remove(temporary);
+    co_return result;
+}
+
+bool closeRoute(QWidget* screen, const QVariant& result)
+{
+    Navigator* navigator = Navigator::of(screen);
+    if (!navigator)
+        return false;
+    return navigator->pop(result);
+}
+
+void paintBackground(QWidget* screen, bool dialog)
+{
+    QPainter p(screen);
+    const QColor base = DesktopPalette::of(screen).base;
+    if (!dialog) {
+        p.fillRect(screen->rect(), base);
+        return;
+    }
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(screen->rect()), kPlaceDialogRadius, kPlaceDialogRadius);
+    p.fillPath(shape, base);
+}
+
+} // namespace PlaceScreenKit

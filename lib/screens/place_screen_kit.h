@@ -1,0 +1,32 @@
+#pragma once
+
+#include "ui/core/theme/desktop_palette.h"
+
+#include <QCoro/QCoroTask>
+#include <QSize>
+#include <QVariant>
+
+class QToolButton;
+class QWidget;
+
+// Pieces the place and method screens share.
+namespace PlaceScreenKit {
+
+// The "x" control of a screen's title row.
+QToolButton* closeButton(const QString& tooltip, const DesktopPalette& palette);
+
+// Shows `content` as a modal dialog of `size` over the navigator nearest to
+// `context`, or over the context's window when it has none; answers the value
+// the dialog is closed with (null when dismissed). A click on the barrier
+// closes it without a value unless `barrierDismissible` is false.
+QCoro::Task<QVariant> showDialog(QWidget* context, QWidget* content, QSize size, bool barrierDismissible = true,
+                                 QColor barrier = QColor(0, 0, 0, 138));
+
+// Closes the route that holds `screen` with `result`; false when it holds no route.
+bool closeRoute(QWidget* screen, const QVariant& result = {});
+
+// Paints the screen's background: the palette's base, in a dialog as a card
+// with anti-aliased round corners.
+void paintBackground(QWidget* screen, bool dialog);
+
+} // namespace PlaceScreenKit
