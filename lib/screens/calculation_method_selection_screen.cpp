@@ -177,11 +177,7 @@ QString CalculationMethodSelectionScreen::timeText(const QString& isoTime)
 void CalculationMethodSelectionScreen::_build()
 {
     const DesktopPalette p = DesktopPalette::of(this);
-    delete layout();
-    for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-        child->hide();
-        child->deleteLater();
-    }
+    PlaceScreenKit::clearChildren(this);
     _body = nullptr;
 
     auto* column = new QVBoxLayout(this);
@@ -280,10 +276,7 @@ QWidget* CalculationMethodSelectionScreen::_listView()
     const DesktopPalette p = DesktopPalette::of(this);
     auto* scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("methodList"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
+    PlaceScreenKit::styleScrollArea(scroll, p);
     auto* list = new QWidget;
     list->setAutoFillBackground(false);
     auto* layout = new QVBoxLayout(list);

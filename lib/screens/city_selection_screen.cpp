@@ -16,6 +16,7 @@
 #include "ui/core/widgets/desktop_spinner.h"
 #include "ui/core/widgets/glyph_icon.h"
 #include "ui/core/widgets/styled_text.h"
+#include "ui/core/widgets/theme_binding.h"
 #include "utils/sri_lanka_districts.h"
 
 #include <QAbstractItemView>
@@ -29,6 +30,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -56,9 +58,21 @@ QIcon tintedGlyph(const QString& name, const QColor& color)
 QString fieldStyle(const DesktopPalette& p)
 {
     return QStringLiteral("QLineEdit, QComboBox { background: %1; color: %2; border: 1px solid %3; border-radius: 10px;"
-                          " padding: 8px 10px; font-size: 14px; }"
+                          " padding: 8px 10px; font-family: Inter; font-size: 14px; }"
+                          "QComboBox QLineEdit { border: none; padding: 0; background: transparent; }"
                           "QComboBox::drop-down { border: none; width: 24px; }")
-        .arg(p.fill.name(), p.text.name(), p.line.name());
+        .arg(PlaceScreenKit::css(p.fill), PlaceScreenKit::css(p.text), PlaceScreenKit::css(p.line));
+}
+
+// The country menu: the card colour, one roomy line per country.
+QString menuStyle(const DesktopPalette& p)
+{
+    return QStringLiteral("QListView { background: %1; color: %2; border: 1px solid %3; border-radius: 10px;"
+                          " font-family: Inter; font-size: 14px; padding: 4px; outline: none; }"
+                          "QListView::item { padding: 6px 8px; border-radius: 6px; }"
+                          "QListView::item:selected, QListView::item:hover { background: %4; color: %2; }")
+        .arg(PlaceScreenKit::css(p.raised), PlaceScreenKit::css(p.text), PlaceScreenKit::css(p.line),
+             PlaceScreenKit::css(p.highlightSoft));
 }
 
 // One clickable row of the list: a title, an optional muted subtitle on the
@@ -161,6 +175,30 @@ CitySelectionScreen::CitySelectionScreen(bool dialog, QWidget* parent, std::shar
     _shownDistricts = _allDistricts;
     _build();
     _refreshList();
+    new ThemeBinding(this, [this] { _rebuild(); });
+}
+
+void CitySelectionScreen::_rebuild()
+{
+    const QString query = _search->text();
+    PlaceScreenKit::clearChildren(this);
+    _build();
+    if (_country) {
+        const QSignalBlocker quietCountry(_countryField);
+        const QSignalBlocker quietSearch(_search);
+        _countryField->setCurrentIndex(_countryField->findData(_country->code));
+        _showSearchFor(*_country);
+        _search->setText(query);
+    }
+    _refreshList();
+}
+
+void CitySelectionScreen::_showSearchFor(const DesktopCoordinateResolver::BuiltInCountry& country)
+{
+    const bool districts = country.code == QLatin1String("LK");
+    _search->setPlaceholderText(districts ? QStringLiteral("Search districts") : QStringLiteral("Search cities"));
+    _search->setAccessibleName(_search->placeholderText());
+    _searchRow->setVisible(true);
 }
 
 CitySelectionScreen::~CitySelectionScreen()
@@ -207,11 +245,13 @@ void CitySelectionScreen::_build()
     _countryField->lineEdit()->addAction(tintedGlyph(QStringLiteral("map-pin"), p.text3), QLineEdit::LeadingPosition);
     _countryField->setAccessibleName(QStringLiteral("Search for a country"));
     _countryField->view()->setMaximumHeight(kCountryMenuHeight);
+    _countryField->view()->setStyleSheet(menuStyle(p));
     auto* completer = new QCompleter(_countryField->model(), _countryField);
     completer->setCaseSensitivity(Qt::CaseInsensitive);
     completer->setFilterMode(Qt::MatchContains);
     completer->setCompletionMode(QCompleter::PopupCompletion);
     completer->popup()->setMaximumHeight(kCountryMenuHeight);
+    completer->popup()->setStyleSheet(menuStyle(p));
     _countryField->setCompleter(completer);
     connect(_countryField, &QComboBox::activated, this, [this](int index) { _onCountryPicked(index); });
     connect(completer, qOverload<const QString&>(&QCompleter::activated), this,
@@ -248,10 +288,7 @@ void CitySelectionScreen::_build()
     _listArea->addWidget(_message);
     _rowsArea = new QScrollArea;
     _rowsArea->setObjectName(QStringLiteral("cityRows"));
-    _rowsArea->setFrameShape(QFrame::NoFrame);
-    _rowsArea->setWidgetResizable(true);
-    _rowsArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _rowsArea->viewport()->setAutoFillBackground(false);
+    PlaceScreenKit::styleScrollArea(_rowsArea, p);
     _listArea->addWidget(_rowsArea);
     column->addWidget(_listArea, 1);
 }
@@ -274,9 +311,7 @@ void CitySelectionScreen::_onCountryPicked(int index)
     _countryField->setCurrentIndex(index);
     _country = *it;
     _search->clear();
-    _search->setPlaceholderText(_isSriLanka() ? QStringLiteral("Search districts") : QStringLiteral("Search cities"));
-    _search->setAccessibleName(_search->placeholderText());
-    _searchRow->setVisible(true);
+    _showSearchFor(*_country);
     _shownSuggestions.clear();
     _allCities.clear();
     _stateNames.clear();

@@ -87,6 +87,9 @@ private:
     bool _isSriLanka() const;
     CitySuggestion _suggest(const CatalogueCity& city) const;
     void _build();
+    // Builds the widgets again in the current palette, keeping the state.
+    void _rebuild();
+    void _showSearchFor(const DesktopCoordinateResolver::BuiltInCountry& country);
     void _onCountryPicked(int index);
     void _runFilter();
     void _refreshList();

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QScrollArea>
 #include <QToolButton>
 
 namespace {
@@ -54,6 +55,39 @@ QCoro::Task<QVariant> showDialog(QWidget* context, QWidget* content, QSize size,
     if (temporary && overlay)
         overlay->remove(temporary);
     co_return result;
+}
+
+QString css(const QColor& color)
+{
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(color.red())
+        .arg(color.green())
+        .arg(color.blue())
+        .arg(color.alphaF(), 0, 'f', 3);
+}
+
+void styleScrollArea(QScrollArea* area, const DesktopPalette& palette)
+{
+    area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setWidgetResizable(true);
+    area->viewport()->setAutoFillBackground(false);
+    area->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"
+                                       "QScrollArea > QWidget > QWidget { background: transparent; }"
+                                       "QScrollBar:vertical { background: transparent; width: 8px; margin: 0; }"
+                                       "QScrollBar::handle:vertical { background: %1; border-radius: 4px; min-height: 32px; }"
+                                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+                                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
+                            .arg(css(palette.lineStrong)));
+}
+
+void clearChildren(QWidget* screen)
+{
+    delete screen->layout();
+    for (QWidget* child : screen->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        child->hide();
+        child->deleteLater();
+    }
 }
 
 bool closeRoute(QWidget* screen, const QVariant& result)

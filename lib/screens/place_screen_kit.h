@@ -6,6 +6,7 @@
 #include <QSize>
 #include <QVariant>
 
+class QScrollArea;
 class QToolButton;
 class QWidget;
 
@@ -24,6 +25,16 @@ QCoro::Task<QVariant> showDialog(QWidget* context, QWidget* content, QSize size,
 
 // Closes the route that holds `screen` with `result`; false when it holds no route.
 bool closeRoute(QWidget* screen, const QVariant& result = {});
+
+// A colour as style sheets write it, alpha included.
+QString css(const QColor& color);
+
+// A transparent scroll area with a thin scroll bar in the palette's colours.
+void styleScrollArea(QScrollArea* area, const DesktopPalette& palette);
+
+// Hides and deletes (later) a screen's layout and child widgets before it is
+// built again in a new palette.
+void clearChildren(QWidget* screen);
 
 // Paints the screen's background: the palette's base, in a dialog as a card
 // with anti-aliased round corners.

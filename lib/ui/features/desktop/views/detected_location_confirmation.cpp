@@ -6,6 +6,7 @@
 #include "ui/core/widgets/desktop_button.h"
 #include "ui/core/widgets/glyph_icon.h"
 #include "ui/core/widgets/styled_text.h"
+#include "ui/core/widgets/theme_binding.h"
 #include "utils/sri_lanka_districts.h"
 
 #include <QHBoxLayout>
@@ -31,10 +32,22 @@ QLabel* confirmationLabel(const QString& text, const TextStyle& style, const QCo
 
 } // namespace
 
-DetectedLocationCard::DetectedLocationCard(const DetectedLocationChange& change, QWidget* parent) : QWidget(parent)
+DetectedLocationCard::DetectedLocationCard(const DetectedLocationChange& change, QWidget* parent)
+    : QWidget(parent), _change(change)
 {
     setObjectName(QStringLiteral("detectedLocationCard"));
     setFocusPolicy(Qt::StrongFocus);
+    _build();
+    // Built again once it sits under the window's theme.
+    new ThemeBinding(this, [this] {
+        PlaceScreenKit::clearChildren(this);
+        _build();
+    });
+}
+
+void DetectedLocationCard::_build()
+{
+    const DetectedLocationChange& change = _change;
     const DesktopPalette p = DesktopPalette::of(this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(28, 28, 28, 24);

@@ -28,4 +28,9 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    void _build();
+
+    DetectedLocationChange _change;
 };
