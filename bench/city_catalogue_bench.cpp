@@ -2,6 +2,7 @@
 #include "engine/asset_bundle.h"
 
 #include <QCoro/QCoroTask>
+#include <QFile>
 
 #include <benchmark/benchmark.h>
 
@@ -20,10 +21,36 @@ void BM_CatalogueFirstRead(benchmark::State& state)
 {
     const QString cities = assetPath("cities.json");
     const QString states = assetPath("states.json");
-    for (auto _ : state)
-        benchmark::DoNotOptimize(CityCatalogue::_readFiles(cities, states));
+    for (auto _ : state) {
+        auto index = CityCatalogue::_readFiles(cities, states);
+        // Freeing the index is no part of the read.
+        state.PauseTiming();
+        index.reset();
+        state.ResumeTiming();
+    }
 }
 BENCHMARK(BM_CatalogueFirstRead)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The largest country's cities decoded and sorted once the file is indexed.
+void BM_DecodeLargestCountry(benchmark::State& state)
+{
+    const auto index = CityCatalogue::_readFiles(assetPath("cities.json"), assetPath("states.json"));
+    QString largest;
+    qsizetype bytes = 0;
+    for (auto it = index->cityRuns.begin(); it != index->cityRuns.end(); ++it) {
+        qsizetype size = 0;
+        for (const CityCatalogue::Run& run : *it)
+            size += qsizetype(run.end - run.begin);
+        if (size > bytes) {
+            bytes = size;
+            largest = it.key();
+        }
+    }
+    state.SetLabel(largest.toStdString());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(CityCatalogue::_decodeCountry(*index, largest));
+}
+BENCHMARK(BM_DecodeLargestCountry)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same as the screen asks for it: a fresh catalogue, the worker hand-over
 // and one country's cities back on the event loop.
@@ -32,13 +59,16 @@ void BM_FirstCitiesOfCountry(benchmark::State& state)
     const QString cities = assetPath("cities.json");
     const QString states = assetPath("states.json");
     for (auto _ : state) {
-        CityCatalogue catalogue(cities, states);
-        benchmark::DoNotOptimize(QCoro::waitFor(catalogue.citiesOfCountry(QStringLiteral("GB"))));
+        auto catalogue = std::make_unique<CityCatalogue>(cities, states);
+        benchmark::DoNotOptimize(QCoro::waitFor(catalogue->citiesOfCountry(QStringLiteral("GB"))));
+        state.PauseTiming();
+        catalogue.reset();
+        state.ResumeTiming();
     }
 }
 BENCHMARK(BM_FirstCitiesOfCountry)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// A later country once the catalogue is read.
+// A country asked for again: its sorted cities are kept.
 void BM_CitiesOfCountryAfterTheFirstRead(benchmark::State& state)
 {
     CityCatalogue catalogue(assetPath("cities.json"), assetPath("states.json"));

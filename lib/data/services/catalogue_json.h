@@ -189,6 +189,7 @@ public:
         while (true) {
             _skipSpace();
             Fields fields;
+            _objectStart = _pos;
             _readObject(fields);
             if (!visit(fields))
                 return;
@@ -201,6 +202,32 @@ public:
         }
         _finish();
     }
+
+    // The objects of the list that lie between two offsets this scanner
+    // reported (objectStart, position), in order.
+    template <typename Visit>
+    void forEachObjectBetween(std::size_t begin, std::size_t end, Visit&& visit)
+    {
+        _pos = begin;
+        while (true) {
+            _skipSpace();
+            if (_pos >= end)
+                return;
+            Fields fields;
+            _objectStart = _pos;
+            _readObject(fields);
+            if (!visit(fields))
+                return;
+            _skipSpace();
+            if (_pos < end && _peek() == u',')
+                ++_pos;
+        }
+    }
+
+    // Where the object last read starts, and where reading stands now (just
+    // after that object inside a visit).
+    std::size_t objectStart() const { return _objectStart; }
+    std::size_t position() const { return _pos; }
 
 private:
     [[noreturn]] void _fail(const char* what) const
@@ -417,4 +444,5 @@ private:
     const Char* _data;
     std::size_t _size;
     std::size_t _pos = 0;
+    std::size_t _objectStart = 0;
 };

@@ -7,23 +7,29 @@
 
 #include <QFile>
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <string_view>
+#include <unordered_map>
+
+// One read of the files; outside the anonymous namespace because a coroutine frame holds it.
+struct CityCatalogueRead {
+    std::shared_ptr<const CityCatalogue::Index> index;
+    std::exception_ptr error;
+};
 
 namespace {
 
 std::shared_ptr<CityCatalogue> g_testCatalogue;
 
-std::string_view catalogueBytes(const QByteArray& bytes)
+CityCatalogueRead readCatalogueCaught(QString citiesPath, QString statesPath)
 {
-    return std::string_view(bytes.constData(), std::size_t(bytes.size()));
-}
-
-QByteArray readCatalogueFile(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw AssetLoadError(QStringLiteral("Cannot read the catalogue file %1: %2").arg(path, file.errorString()).toStdString());
-    return file.readAll();
+    try {
+        return CityCatalogueRead{CityCatalogue::_readFiles(std::move(citiesPath), std::move(statesPath)), nullptr};
+    } catch (...) {
+        return CityCatalogueRead{nullptr, std::current_exception()};
+    }
 }
 
 // Codes of consecutive entries are mostly equal (the files are grouped by
@@ -49,33 +55,75 @@ private:
     bool _valid = false;
 };
 
-template <typename T>
-void sortByName(QHash<QString, QList<T>>& groups)
-{
-    for (auto it = groups.begin(); it != groups.end(); ++it)
-        std::stable_sort(it->begin(), it->end(), [](const T& a, const T& b) { return a.name < b.name; });
-}
+// Texts that repeat across a country (state codes) share one string.
+class RepeatedTexts {
+public:
+    const QString& of(const CatalogueText<char>& text)
+    {
+        if (!text.present)
+            return _empty;
+        if (text.escaped) {
+            _scratch = text.decoded();
+            return _scratch;
+        }
+        auto it = _texts.find(text.raw);
+        if (it == _texts.end())
+            it = _texts.emplace(text.raw, text.decoded()).first;
+        return it->second;
+    }
 
-} // namespace
-
-// One read of the files; outside the anonymous namespace because a coroutine frame holds it.
-struct CityCatalogueRead {
-    std::shared_ptr<const CityCatalogue::Index> index;
-    std::exception_ptr error;
+private:
+    std::unordered_map<std::string_view, QString> _texts;
+    QString _empty;
+    QString _scratch;
 };
 
-namespace {
-
-CityCatalogueRead readCatalogueCaught(QString citiesPath, QString statesPath)
+template <typename T>
+void sortListByName(QList<T>& list)
 {
-    try {
-        return CityCatalogueRead{CityCatalogue::_readFiles(std::move(citiesPath), std::move(statesPath)), nullptr};
-    } catch (...) {
-        return CityCatalogueRead{nullptr, std::current_exception()};
-    }
+    std::stable_sort(list.begin(), list.end(), [](const T& a, const T& b) { return a.name < b.name; });
+}
+
+QByteArray readWholeFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw AssetLoadError(
+            QStringLiteral("Cannot read the catalogue file %1: %2").arg(path, file.errorString()).toStdString());
+    return file.readAll();
 }
 
 } // namespace
+
+CityCatalogue::FileBytes::FileBytes(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw AssetLoadError(
+            QStringLiteral("Cannot read the catalogue file %1: %2").arg(path, file.errorString()).toStdString());
+    const qint64 size = file.size();
+    // A mapping stays valid after the file is closed and costs no copy.
+    void* mapped = size > 0 ? ::mmap(nullptr, std::size_t(size), PROT_READ, MAP_PRIVATE, file.handle(), 0) : MAP_FAILED;
+    if (mapped != MAP_FAILED) {
+        _mapped = mapped;
+        _mappedSize = std::size_t(size);
+        _view = std::string_view(static_cast<const char*>(mapped), _mappedSize);
+        return;
+    }
+    _copy = file.readAll();
+    _view = std::string_view(_copy.constData(), std::size_t(_copy.size()));
+}
+
+CityCatalogue::FileBytes::FileBytes(QByteArray bytes) : _copy(std::move(bytes))
+{
+    _view = std::string_view(_copy.constData(), std::size_t(_copy.size()));
+}
+
+CityCatalogue::FileBytes::~FileBytes()
+{
+    if (_mapped)
+        ::munmap(_mapped, _mappedSize);
+}
 
 struct CityCatalogue::Pending {
     Completer<std::shared_ptr<const Index>> answer;
@@ -100,37 +148,63 @@ CityCatalogue::CityCatalogue(QString citiesPath, QString statesPath)
 {
 }
 
-std::shared_ptr<const CityCatalogue::Index> CityCatalogue::_decode(const QByteArray& cities, const QByteArray& states)
+std::shared_ptr<const CityCatalogue::Index> CityCatalogue::_buildIndex(std::shared_ptr<const FileBytes> cities,
+                                                                      std::string_view states)
 {
     auto index = std::make_shared<Index>();
+    index->cities = cities;
+    // One pass over the city bytes: only where each country's objects lie is noted.
     CountryCodeCache cityCountry;
-    QList<CatalogueCity>* group = nullptr;
-    QString groupCode;
-    CatalogueScanner<char>(catalogueBytes(cities)).forEachObject([&](const CatalogueFields<char>& city) {
+    QList<Run>* runs = nullptr;
+    QString runCode;
+    CatalogueScanner<char> scanner(cities->view());
+    scanner.forEachObject([&](const CatalogueFields<char>& city) {
         const QString& code = cityCountry.codeOf(city.countryCode);
-        // A new key may move the hash's values, so the group is looked up again on every change.
-        if (!group || groupCode != code) {
-            group = &index->citiesByCountry[code];
-            groupCode = code;
+        if (!runs || runCode != code) {
+            // A new key may move the hash's values, so the list is looked up again on every change.
+            runs = &index->cityRuns[code];
+            runCode = code;
+            runs->append(Run{scanner.objectStart(), scanner.position()});
+        } else {
+            runs->last().end = scanner.position();
         }
-        group->append(CatalogueCity{city.name.decoded(), city.stateCode.decoded(),
-                                    parseCatalogueDegrees(city.latitude), parseCatalogueDegrees(city.longitude)});
         return true;
     });
     CountryCodeCache stateCountry;
-    CatalogueScanner<char>(catalogueBytes(states)).forEachObject([&](const CatalogueFields<char>& state) {
+    CatalogueScanner<char>(states).forEachObject([&](const CatalogueFields<char>& state) {
         index->statesByCountry[stateCountry.codeOf(state.countryCode)].append(
             CatalogueState{state.name.decoded(), state.isoCode.decoded()});
         return true;
     });
-    sortByName(index->citiesByCountry);
-    sortByName(index->statesByCountry);
+    for (auto it = index->statesByCountry.begin(); it != index->statesByCountry.end(); ++it)
+        sortListByName(*it);
     return index;
 }
 
 std::shared_ptr<const CityCatalogue::Index> CityCatalogue::_readFiles(QString citiesPath, QString statesPath)
 {
-    return _decode(readCatalogueFile(citiesPath), readCatalogueFile(statesPath));
+    auto cities = std::make_shared<const FileBytes>(citiesPath);
+    const QByteArray states = readWholeFile(statesPath);
+    return _buildIndex(std::move(cities), std::string_view(states.constData(), std::size_t(states.size())));
+}
+
+QList<CatalogueCity> CityCatalogue::_decodeCountry(const Index& index, const QString& countryCode)
+{
+    QList<CatalogueCity> cities;
+    const auto runs = index.cityRuns.constFind(countryCode);
+    if (runs == index.cityRuns.constEnd())
+        return cities;
+    RepeatedTexts stateCodes;
+    CatalogueScanner<char> scanner(index.cities->view());
+    for (const Run& run : *runs) {
+        scanner.forEachObjectBetween(run.begin, run.end, [&](const CatalogueFields<char>& city) {
+            cities.append(CatalogueCity{city.name.decoded(), stateCodes.of(city.stateCode),
+                                        parseCatalogueDegrees(city.latitude), parseCatalogueDegrees(city.longitude)});
+            return true;
+        });
+    }
+    sortListByName(cities);
+    return cities;
 }
 
 QCoro::Task<std::shared_ptr<const CityCatalogue::Index>> CityCatalogue::_load()
@@ -162,7 +236,10 @@ QCoro::Task<std::shared_ptr<const CityCatalogue::Index>> CityCatalogue::_load()
 QCoro::Task<QList<CatalogueCity>> CityCatalogue::citiesOfCountry(QString countryCode)
 {
     const std::shared_ptr<const Index> index = co_await _load();
-    co_return index->citiesByCountry.value(countryCode);
+    auto sorted = _sortedCities.constFind(countryCode);
+    if (sorted == _sortedCities.constEnd())
+        sorted = _sortedCities.insert(countryCode, _decodeCountry(*index, countryCode));
+    co_return *sorted;
 }
 
 QCoro::Task<QList<CatalogueState>> CityCatalogue::statesOfCountry(QString countryCode)
