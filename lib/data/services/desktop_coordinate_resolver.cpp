@@ -61,6 +61,7 @@ char16_t foldedLetter(char16_t c)
 DesktopCoordinateResolver::DesktopCoordinateResolver()
     : DesktopCoordinateResolver([](const QString& key) { return AssetBundle::instance().loadString(key, true); })
 {
+    _appAssets = true;
 }
 
 DesktopCoordinateResolver::DesktopCoordinateResolver(AssetTextLoader loader) : _loader(std::move(loader)) {}
@@ -197,9 +198,27 @@ std::optional<ResolvedDesktopPlace> DesktopCoordinateResolver::_nearestOfflineCi
     return ResolvedDesktopPlace{cityName, *countryName, code};
 }
 
+DesktopCoordinateResolver::CatalogueTexts DesktopCoordinateResolver::_appCatalogueTexts()
+{
+    AssetBundle& assets = AssetBundle::instance();
+    return CatalogueTexts{assets.loadString(citiesAsset, true), assets.loadString(countriesAsset, true)};
+}
+
+QCoro::Task<DesktopCoordinateResolver::CatalogueTexts> DesktopCoordinateResolver::_catalogueTexts()
+{
+    // The app's texts are read (the first time decoded) on the worker: the
+    // city list is large enough to stall the UI loop.
+    if (_appAssets) {
+        CatalogueTexts texts = co_await runOnWorker(&DesktopCoordinateResolver::_appCatalogueTexts);
+        co_return texts;
+    }
+    co_return CatalogueTexts{_loader(citiesAsset), _loader(countriesAsset)};
+}
+
 QCoro::Task<std::optional<CityCoordinates>> DesktopCoordinateResolver::coordinatesFor(QString city, QString country)
 {
-    FindCityMessage message{_loader(citiesAsset), _loader(countriesAsset), city, country, builtInCountryCode(country)};
+    const CatalogueTexts texts = co_await _catalogueTexts();
+    FindCityMessage message{texts.cities, texts.countries, city, country, builtInCountryCode(country)};
     std::optional<CityCoordinates> found =
         co_await runOnWorker(&DesktopCoordinateResolver::_findCity, std::move(message));
     co_return found;
@@ -209,7 +228,8 @@ QCoro::Task<std::optional<ResolvedDesktopPlace>> DesktopCoordinateResolver::reso
 {
     if (!(latitude >= -90 && latitude <= 90) || !(longitude >= -180 && longitude <= 180))
         co_return std::nullopt;
-    NearestCityMessage message{_loader(citiesAsset), _loader(countriesAsset), latitude, longitude};
+    const CatalogueTexts texts = co_await _catalogueTexts();
+    NearestCityMessage message{texts.cities, texts.countries, latitude, longitude};
     std::optional<ResolvedDesktopPlace> place =
         co_await runOnWorker(&DesktopCoordinateResolver::_nearestOfflineCity, std::move(message));
     if (place && place->countryCode == QLatin1String("LK"))

@@ -82,5 +82,13 @@ public:
     static const QList<BuiltInCountry>& builtInCountries();
 
 private:
+    struct CatalogueTexts {
+        QString cities;
+        QString countries;
+    };
+    static CatalogueTexts _appCatalogueTexts();
+    QCoro::Task<CatalogueTexts> _catalogueTexts();
+
     AssetTextLoader _loader;
+    bool _appAssets = false;
 };
