@@ -31,20 +31,12 @@
 namespace {
 
 const QString kMethodKey = QStringLiteral("prayer_calculation_method");
-constexpr int kMethodScreenMargin = 32;
 constexpr int kCalculationMethodCardGap = 10;
 
 CalculationMethodSelectionScreen::SummaryFactory& summaryFactory()
 {
     static CalculationMethodSelectionScreen::SummaryFactory factory;
     return factory;
-}
-
-QLabel* methodLabel(const QString& text, const TextStyle& style, const QColor& color)
-{
-    auto* label = new QLabel(text);
-    StyledText::apply(label, style, color);
-    return label;
 }
 
 } // namespace
@@ -67,14 +59,14 @@ public:
         row->setSpacing(12);
         auto* column = new QVBoxLayout;
         column->setSpacing(8);
-        column->addWidget(methodLabel(name, DesktopType::sans(15, std::nullopt, 600), p.text));
+        column->addWidget(PlaceScreenKit::label(name, DesktopType::sans(15, std::nullopt, 600), p.text));
         auto* times = new WrapLayout(nullptr, 18, 4);
         for (const char* prayer : PrayerNames::daily) {
             const QString key = QString::fromLatin1(prayer).toLower();
             const QString entry = QStringLiteral("%1  %2")
                                       .arg(QString::fromLatin1(prayer),
                                            CalculationMethodSelectionScreen::timeText(record.text(key.toStdString())));
-            auto* label = methodLabel(entry, DesktopType::numeral(13, 400), p.text2);
+            auto* label = PlaceScreenKit::label(entry, DesktopType::numeral(13, 400), p.text2);
             label->setObjectName(QStringLiteral("time_%1").arg(key));
             times->addWidget(label);
         }
@@ -180,25 +172,10 @@ void CalculationMethodSelectionScreen::_build()
     PlaceScreenKit::clearChildren(this);
     _body = nullptr;
 
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(kMethodScreenMargin, kMethodScreenMargin, kMethodScreenMargin, kMethodScreenMargin);
-    column->setSpacing(0);
-
-    auto* titleRow = new QHBoxLayout;
-    auto* title = methodLabel(QStringLiteral("A rhythm for your city"), DesktopType::serif(32), p.text);
-    title->setObjectName(QStringLiteral("methodTitle"));
-    titleRow->addWidget(title, 1);
-    auto* close = PlaceScreenKit::closeButton(QStringLiteral("Close calculation methods"), p);
-    connect(close, &QToolButton::clicked, this, [this] { PlaceScreenKit::closeRoute(this); });
-    titleRow->addWidget(close, 0, Qt::AlignTop);
-    column->addLayout(titleRow);
-    column->addSpacing(6);
-    auto* lead = methodLabel(QStringLiteral("Choose the calculation method recommended in %1.").arg(_city),
-                             DesktopType::sans(14), p.text2);
-    lead->setWordWrap(true);
-    lead->setObjectName(QStringLiteral("methodLead"));
-    column->addWidget(lead);
-    column->addSpacing(20);
+    QVBoxLayout* column = PlaceScreenKit::column(
+        this, p, QStringLiteral("A rhythm for your city"), 32, QStringLiteral("Close calculation methods"),
+        QStringLiteral("Choose the calculation method recommended in %1.").arg(_city),
+        [this] { PlaceScreenKit::closeRoute(this); });
 
     _bodyHost = new QVBoxLayout;
     _bodyHost->setContentsMargins(0, 0, 0, 0);
@@ -250,13 +227,13 @@ QWidget* CalculationMethodSelectionScreen::_errorView()
     icon->setColor(p.text3);
     layout->addWidget(icon, 0, Qt::AlignHCenter);
     layout->addSpacing(12);
-    auto* message = methodLabel(QStringLiteral("We couldn’t work out times for %1.").arg(_city),
+    auto* message = PlaceScreenKit::label(QStringLiteral("We couldn’t work out times for %1.").arg(_city),
                                 DesktopType::sans(16, std::nullopt, 600), p.text);
     message->setAlignment(Qt::AlignHCenter);
     message->setWordWrap(true);
     layout->addWidget(message);
     layout->addSpacing(6);
-    auto* hint = methodLabel(QStringLiteral("Try again, or go back and choose a nearby city."), DesktopType::sans(14),
+    auto* hint = PlaceScreenKit::label(QStringLiteral("Try again, or go back and choose a nearby city."), DesktopType::sans(14),
                              p.text2);
     hint->setAlignment(Qt::AlignHCenter);
     hint->setWordWrap(true);

@@ -39,16 +39,8 @@
 
 namespace {
 
-constexpr int kCityScreenMargin = 32;
 constexpr int kCountryMenuHeight = 250;
 constexpr int kOnboardingStepAfterPlace = 5;
-
-QLabel* cityLabel(const QString& text, const TextStyle& style, const QColor& color)
-{
-    auto* label = new QLabel(text);
-    StyledText::apply(label, style, color);
-    return label;
-}
 
 QIcon tintedGlyph(const QString& name, const QColor& color)
 {
@@ -217,21 +209,10 @@ CitySuggestion CitySelectionScreen::_suggest(const CatalogueCity& city) const
 void CitySelectionScreen::_build()
 {
     const DesktopPalette p = DesktopPalette::of(this);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(kCityScreenMargin, kCityScreenMargin, kCityScreenMargin, kCityScreenMargin);
-    column->setSpacing(0);
-
-    auto* titleRow = new QHBoxLayout;
-    auto* title = cityLabel(QStringLiteral("Find your place"), DesktopType::serif(34), p.text);
-    title->setObjectName(QStringLiteral("cityTitle"));
-    titleRow->addWidget(title, 1);
-    auto* close = PlaceScreenKit::closeButton(QStringLiteral("Close location selection"), p);
-    connect(close, &QToolButton::clicked, this, [this] { _finishWith(QVariant()); });
-    titleRow->addWidget(close, 0, Qt::AlignTop);
-    column->addLayout(titleRow);
-    column->addSpacing(6);
-    column->addWidget(cityLabel(QStringLiteral("Prayer times, rooted in where you are."), DesktopType::sans(14), p.text2));
-    column->addSpacing(20);
+    QVBoxLayout* column = PlaceScreenKit::column(this, p, QStringLiteral("Find your place"), 34,
+                                                 QStringLiteral("Close location selection"),
+                                                 QStringLiteral("Prayer times, rooted in where you are."),
+                                                 [this] { _finishWith(QVariant()); });
 
     _countryField = new QComboBox;
     _countryField->setObjectName(QStringLiteral("countryField"));
@@ -281,7 +262,7 @@ void CitySelectionScreen::_build()
     auto* loadingLayout = new QVBoxLayout(_loadingView);
     loadingLayout->addWidget(new DesktopSpinner(p.highlight), 0, Qt::AlignCenter);
     _listArea->addWidget(_loadingView);
-    _message = cityLabel(QString(), DesktopType::sans(14), p.text2);
+    _message = PlaceScreenKit::label(QString(), DesktopType::sans(14), p.text2);
     _message->setObjectName(QStringLiteral("cityListMessage"));
     _message->setAlignment(Qt::AlignCenter);
     _message->setWordWrap(true);
@@ -474,7 +455,7 @@ void CitySelectionScreen::_refreshList()
     }
     const QString more = moreLine();
     if (!more.isEmpty()) {
-        auto* moreLabel = cityLabel(more, DesktopType::sans(12), p.text3);
+        auto* moreLabel = PlaceScreenKit::label(more, DesktopType::sans(12), p.text3);
         moreLabel->setObjectName(QStringLiteral("cityMoreLine"));
         layout->addSpacing(4);
         layout->addWidget(moreLabel, 0, Qt::AlignHCenter);

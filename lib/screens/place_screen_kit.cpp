@@ -2,21 +2,57 @@
 
 #include "engine/navigator.h"
 #include "engine/route.h"
+#include "ui/core/theme/desktop_type.h"
 #include "ui/core/widgets/glyph_icon.h"
+#include "ui/core/widgets/styled_text.h"
 
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
 #include <QScrollArea>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace {
 
 constexpr double kPlaceDialogRadius = 20;
+constexpr int kPlaceScreenMargin = 32;
 
 } // namespace
 
 namespace PlaceScreenKit {
+
+QLabel* label(const QString& text, const TextStyle& style, const QColor& color)
+{
+    auto* label = new QLabel(text);
+    StyledText::apply(label, style, color);
+    return label;
+}
+
+QVBoxLayout* column(QWidget* screen, const DesktopPalette& palette, const QString& title, double titleSize,
+                    const QString& closeTip, const QString& lead, std::function<void()> onClose)
+{
+    auto* column = new QVBoxLayout(screen);
+    column->setContentsMargins(kPlaceScreenMargin, kPlaceScreenMargin, kPlaceScreenMargin, kPlaceScreenMargin);
+    column->setSpacing(0);
+    auto* titleRow = new QHBoxLayout;
+    auto* heading = label(title, DesktopType::serif(titleSize), palette.text);
+    heading->setObjectName(QStringLiteral("screenTitle"));
+    titleRow->addWidget(heading, 1);
+    auto* close = closeButton(closeTip, palette);
+    QObject::connect(close, &QToolButton::clicked, screen, std::move(onClose));
+    titleRow->addWidget(close, 0, Qt::AlignTop);
+    column->addLayout(titleRow);
+    column->addSpacing(6);
+    auto* leadLine = label(lead, DesktopType::sans(14), palette.text2);
+    leadLine->setWordWrap(true);
+    leadLine->setObjectName(QStringLiteral("screenLead"));
+    column->addWidget(leadLine);
+    column->addSpacing(20);
+    return column;
+}
 
 QToolButton* closeButton(const QString& tooltip, const DesktopPalette& palette)
 {

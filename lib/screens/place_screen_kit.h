@@ -1,17 +1,31 @@
 #pragma once
 
 #include "ui/core/theme/desktop_palette.h"
+#include "ui/core/theme/text_style.h"
 
 #include <QCoro/QCoroTask>
 #include <QSize>
 #include <QVariant>
 
+#include <functional>
+
+class QLabel;
 class QScrollArea;
+class QVBoxLayout;
 class QToolButton;
 class QWidget;
 
 // Pieces the place and method screens share.
 namespace PlaceScreenKit {
+
+// A label in a text style and colour.
+QLabel* label(const QString& text, const TextStyle& style, const QColor& color);
+
+// Lays out the screen's column inside 32-pixel margins, starting with the
+// serif title, the "x" control at its right (`closeTip` its tooltip) and the
+// lead line under them; answers the column for the rest.
+QVBoxLayout* column(QWidget* screen, const DesktopPalette& palette, const QString& title, double titleSize,
+                    const QString& closeTip, const QString& lead, std::function<void()> onClose);
 
 // The "x" control of a screen's title row.
 QToolButton* closeButton(const QString& tooltip, const DesktopPalette& palette);

@@ -148,11 +148,7 @@ TEST_F(MethodSelectionTest, ClosingTheDialogStoresNothingAndAnswersNone)
     settle();
     screen = world.window->findChild<CalculationMethodSelectionScreen*>();
     ASSERT_TRUE(screen);
-    QWidget* close = nullptr;
-    for (QWidget* w : screen->findChildren<QWidget*>()) {
-        if (w->toolTip() == QLatin1String("Close calculation methods"))
-            close = w;
-    }
+    QWidget* close = placetest::findNamed(screen, QStringLiteral("Close calculation methods"));
     ASSERT_TRUE(close);
     QTest::mouseClick(close, Qt::LeftButton);
     EXPECT_EQ(awaitTask(std::move(result)), std::nullopt);

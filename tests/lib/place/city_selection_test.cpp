@@ -197,11 +197,7 @@ TEST_F(CitySelectionTest, ADistrictStoresThePlaceAndItsZoneWithoutPlaceKeysAndCl
     screen->selectCountry(QStringLiteral("Sri Lanka"));
     type(QStringLiteral("galle"));
     // A click on the row picks it.
-    QWidget* row = nullptr;
-    for (QWidget* w : screen->findChildren<QWidget*>()) {
-        if (w->accessibleName() == QLatin1String("Galle District"))
-            row = w;
-    }
+    QWidget* row = placetest::findNamed(screen, QStringLiteral("Galle District"));
     ASSERT_TRUE(row);
     QTest::mouseClick(row, Qt::LeftButton);
     EXPECT_TRUE(awaitTask(std::move(result)));
@@ -336,11 +332,7 @@ TEST_F(CitySelectionTest, TheCloseControlStoresNothing)
     settle();
     screen = world.window->findChild<CitySelectionScreen*>();
     ASSERT_TRUE(screen);
-    QWidget* close = nullptr;
-    for (QWidget* w : screen->findChildren<QWidget*>()) {
-        if (w->toolTip() == QLatin1String("Close location selection"))
-            close = w;
-    }
+    QWidget* close = placetest::findNamed(screen, QStringLiteral("Close location selection"));
     ASSERT_TRUE(close);
     QTest::mouseClick(close, Qt::LeftButton);
     EXPECT_FALSE(awaitTask(std::move(result)));

@@ -25,15 +25,6 @@ protected:
         return nullptr;
     }
 
-    QWidget* named(QWidget* root, const QString& name)
-    {
-        for (QWidget* w : root->findChildren<QWidget*>()) {
-            if (w->accessibleName() == name)
-                return w;
-        }
-        return nullptr;
-    }
-
     PlaceWorld world;
 };
 
@@ -59,8 +50,8 @@ TEST_F(ConfirmationTest, EachWayOfClosingGivesItsAnswerAndStoresNothing)
         ASSERT_TRUE(shown);
         EXPECT_LE(shown->width(), DetectedLocationCard::maxWidth);
         switch (c.way) {
-        case Way::use: QTest::mouseClick(named(shown, QStringLiteral("Use this location")), Qt::LeftButton); break;
-        case Way::keep: QTest::mouseClick(named(shown, QStringLiteral("Keep current")), Qt::LeftButton); break;
+        case Way::use: QTest::mouseClick(placetest::findNamed(shown, QStringLiteral("Use this location")), Qt::LeftButton); break;
+        case Way::keep: QTest::mouseClick(placetest::findNamed(shown, QStringLiteral("Keep current")), Qt::LeftButton); break;
         case Way::outside: QTest::mouseClick(shown->parentWidget(), Qt::LeftButton, {}, QPoint(4, 4)); break;
         case Way::escape: QTest::keyClick(shown, Qt::Key_Escape); break;
         }

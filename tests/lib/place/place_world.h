@@ -37,6 +37,16 @@ inline const QDate kDay(2024, 5, 20);
 
 inline QString fixturePath(const QString& name) { return TestEnv::fixture(QStringLiteral("place/") + name); }
 
+// The first widget under `root` with that accessible name or tooltip.
+inline QWidget* findNamed(QWidget* root, const QString& name)
+{
+    for (QWidget* w : root->findChildren<QWidget*>()) {
+        if (w->accessibleName() == name || w->toolTip() == name)
+            return w;
+    }
+    return nullptr;
+}
+
 // Makes the store fail on a write of `key`, as a full disk or a damaged file
 // would, through a trigger in the store's own file.
 inline void failWritesOf(const QString& storePath, const QString& key)

@@ -24,8 +24,7 @@ constexpr double kConfirmationRadius = 20;
 
 QLabel* confirmationLabel(const QString& text, const TextStyle& style, const QColor& color)
 {
-    auto* label = new QLabel(text);
-    StyledText::apply(label, style, color);
+    QLabel* label = PlaceScreenKit::label(text, style, color);
     label->setWordWrap(true);
     return label;
 }
