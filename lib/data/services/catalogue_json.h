@@ -180,27 +180,16 @@ public:
     {
         _skipSpace();
         _expect(u'[');
-        _skipSpace();
-        if (_peek() == u']') {
-            ++_pos;
-            _finish();
-            return;
-        }
-        while (true) {
-            _skipSpace();
+        bool stopped = false;
+        _readSequence(u']', "',' or ']' expected", [&] {
             Fields fields;
             _objectStart = _pos;
             _readObject(fields);
-            if (!visit(fields))
-                return;
-            _skipSpace();
-            const char16_t next = _take();
-            if (next == u']')
-                break;
-            if (next != u',')
-                _fail("',' or ']' expected");
-        }
-        _finish();
+            stopped = !visit(fields);
+            return !stopped;
+        });
+        if (!stopped)
+            _finish();
     }
 
     // The objects of the list that lie between two offsets this scanner
@@ -333,44 +322,23 @@ private:
         case u't': _skipLiteral(u"true"); return;
         case u'f': _skipLiteral(u"false"); return;
         case u'n': _skipLiteral(u"null"); return;
-        case u'[': {
+        case u'[':
             ++_pos;
-            _skipSpace();
-            if (_peek() == u']') {
-                ++_pos;
-                return;
-            }
-            while (true) {
+            _readSequence(u']', "',' or ']' expected", [&] {
                 _skipValue(depth + 1);
-                _skipSpace();
-                const char16_t next = _take();
-                if (next == u']')
-                    return;
-                if (next != u',')
-                    _fail("',' or ']' expected");
-            }
-        }
-        case u'{': {
+                return true;
+            });
+            return;
+        case u'{':
             ++_pos;
-            _skipSpace();
-            if (_peek() == u'}') {
-                ++_pos;
-                return;
-            }
-            while (true) {
-                _skipSpace();
+            _readSequence(u'}', "',' or '}' expected", [&] {
                 _readString();
                 _skipSpace();
                 _expect(u':');
                 _skipValue(depth + 1);
-                _skipSpace();
-                const char16_t next = _take();
-                if (next == u'}')
-                    return;
-                if (next != u',')
-                    _fail("',' or '}' expected");
-            }
-        }
+                return true;
+            });
+            return;
         default: _skipNumber(); return;
         }
     }
@@ -410,13 +378,7 @@ private:
     void _readObject(Fields& fields)
     {
         _expect(u'{');
-        _skipSpace();
-        if (_peek() == u'}') {
-            ++_pos;
-            return;
-        }
-        while (true) {
-            _skipSpace();
+        _readSequence(u'}', "',' or '}' expected", [&] {
             const Text key = _readString();
             _skipSpace();
             _expect(u':');
@@ -432,12 +394,30 @@ private:
                 if (slot)
                     *slot = Text{};
             }
+            return true;
+        });
+    }
+
+    // The items of a list or object whose opening character was taken, up to
+    // and with `close`, separated by commas; `item` answers false to stop early.
+    template <typename Item>
+    void _readSequence(char16_t close, const char* expected, Item&& item)
+    {
+        _skipSpace();
+        if (_peek() == close) {
+            ++_pos;
+            return;
+        }
+        while (true) {
+            _skipSpace();
+            if (!item())
+                return;
             _skipSpace();
             const char16_t next = _take();
-            if (next == u'}')
+            if (next == close)
                 return;
             if (next != u',')
-                _fail("',' or '}' expected");
+                _fail(expected);
         }
     }
 
