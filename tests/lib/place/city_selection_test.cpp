@@ -293,6 +293,12 @@ TEST_F(CitySelectionTest, ACatalogueCityWithoutCoordinatesIsLookedUpByNameOrLose
     EXPECT_FALSE(prefs.containsKey("city_lat_Nowhere Village_United Kingdom"));
     EXPECT_FALSE(prefs.containsKey("city_lat"));
     EXPECT_FALSE(prefs.containsKey("city_lng"));
+    // The onboarding page moves on to the method step as a page of its own.
+    EXPECT_EQ(prefs.getInt("onboarding_step"), 5);
+    auto* method = qobject_cast<CalculationMethodSelectionScreen*>(world.navigator->currentRoute()->widget());
+    ASSERT_TRUE(method);
+    EXPECT_FALSE(method->isDialog());
+    EXPECT_EQ(method->city(), QStringLiteral("Nowhere Village"));
 }
 
 TEST_F(CitySelectionTest, AFailedWriteLeavesThePreviousPlaceWhole)

@@ -62,6 +62,26 @@ TEST_F(ConfirmationTest, EachWayOfClosingGivesItsAnswerAndStoresNothing)
     EXPECT_TRUE(world.prefs().keys().isEmpty());
 }
 
+TEST_F(ConfirmationTest, AWindowWithoutNavigatorGetsOneForTheDialogOnly)
+{
+    QWidget bare;
+    ThemeProvider::provide(&bare, world.theme.get());
+    bare.setAttribute(Qt::WA_DontShowOnScreen, true);
+    bare.resize(900, 700);
+    bare.show();
+    settle();
+    auto answer = confirmDetectedLocation(&bare, kLondon);
+    settle();
+    auto* shown = bare.findChild<DetectedLocationCard*>();
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(shown->isVisible());
+    QTest::mouseClick(placetest::findNamed(shown, QStringLiteral("Use this location")), Qt::LeftButton);
+    EXPECT_TRUE(awaitTask(std::move(answer)));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    settle();
+    EXPECT_FALSE(bare.findChild<Navigator*>());
+}
+
 TEST_F(ConfirmationTest, ItNamesTheDetectedPlace)
 {
     auto answer = confirmDetectedLocation(world.navigator, kLondon);
