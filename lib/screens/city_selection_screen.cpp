@@ -15,6 +15,7 @@
 #include "ui/core/theme/desktop_type.h"
 #include "ui/core/widgets/desktop_spinner.h"
 #include "ui/core/widgets/glyph_icon.h"
+#include "ui/core/widgets/motion.h"
 #include "ui/core/widgets/styled_text.h"
 #include "ui/core/widgets/theme_binding.h"
 #include "utils/sri_lanka_districts.h"
@@ -41,6 +42,7 @@ namespace {
 
 constexpr int kCountryMenuHeight = 250;
 constexpr int kOnboardingStepAfterPlace = 5;
+constexpr int kCaretHoverMs = 100;
 
 QIcon tintedGlyph(const QString& name, const QColor& color)
 {
@@ -78,22 +80,16 @@ public:
         setCursor(Qt::PointingHandCursor);
         setFixedHeight(44);
         setAttribute(Qt::WA_Hover);
+        _caret = new ColorTween(kCaretHoverMs, this, [this] { update(); });
+        _caret->setImmediate(_palette.text3);
         const bool hasSubtitle = _subtitle && !_subtitle->isEmpty();
         setAccessibleName(hasSubtitle ? QStringLiteral("%1, %2").arg(_title, *_subtitle) : _title);
         setAccessibleDescription(QStringLiteral("button"));
     }
 
 protected:
-    void enterEvent(QEnterEvent*) override
-    {
-        _hovered = true;
-        update();
-    }
-    void leaveEvent(QEvent*) override
-    {
-        _hovered = false;
-        update();
-    }
+    void enterEvent(QEnterEvent*) override { _caret->animateTo(_palette.highlight); }
+    void leaveEvent(QEvent*) override { _caret->animateTo(_palette.text3); }
     void mouseReleaseEvent(QMouseEvent* event) override
     {
         if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && _onTap)
@@ -109,7 +105,7 @@ protected:
 
         const QRectF caret(width() - 14 - 16, (height() - 16) / 2.0, 16, 16);
         GlyphIcon::paint(p, caret, Glyph::named(QStringLiteral("caret-right")), GlyphStyle::regular,
-                         _hovered ? _palette.highlight : _palette.text3);
+                         _caret->value());
 
         const double left = 14;
         const double available = caret.left() - 10 - left;
@@ -137,7 +133,7 @@ private:
     std::optional<QString> _subtitle;
     DesktopPalette _palette;
     std::function<void()> _onTap;
-    bool _hovered = false;
+    ColorTween* _caret;
 };
 
 } // namespace
