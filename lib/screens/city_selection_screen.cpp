@@ -4,7 +4,6 @@
 #include "data/repositories/chosen_place.h"
 #include "data/repositories/prayer_times_repository.h"
 #include "data/services/crash_reporter.h"
-#include "data/services/toast_service.h"
 #include "engine/app_clock.h"
 #include "engine/guarded_zone.h"
 #include "engine/navigator.h"
@@ -18,6 +17,7 @@
 #include "ui/core/widgets/motion.h"
 #include "ui/core/widgets/styled_text.h"
 #include "ui/core/widgets/theme_binding.h"
+#include "ui/core/widgets/toast_service.h"
 #include "utils/sri_lanka_districts.h"
 
 #include <QAbstractItemView>

@@ -59,5 +59,5 @@ QString nearestSriLankaDistrict(double latitude, double longitude)
 
 bool isSriLankaCountry(const QString& country)
 {
-    return country.compare(QLatin1String("Sri Lanka"), Qt::CaseInsensitive) == 0;
+    return country.compare(kSriLankaCountry, Qt::CaseInsensitive) == 0;
 }

@@ -1,4 +1,4 @@
-#include "data/services/toast_service.h"
+#include "ui/core/widgets/toast_service.h"
 #include "engine/navigator.h"
 #include "platform/backend/backend_exception.h"
 #include "ui/core/widgets/app_dialog.h"

@@ -1,7 +1,7 @@
 #include "ui/features/accounts/views/sign_in_sheet.h"
 
 #include "data/services/auth_service.h"
-#include "data/services/toast_service.h"
+#include "ui/core/widgets/toast_service.h"
 #include "engine/guarded_zone.h"
 #include "engine/navigator.h"
 #include "providers/theme_provider.h"

@@ -3,7 +3,7 @@
 #include "data/services/app_log.h"
 #include "data/services/auth_service.h"
 #include "data/services/network_image_cache.h"
-#include "data/services/toast_service.h"
+#include "ui/core/widgets/toast_service.h"
 #include "data/services/user_profile_service.h"
 #include "engine/app_clock.h"
 #include "engine/guarded_zone.h"
