@@ -1,5 +1,6 @@
 #include "app/service_locator.h"
 
+#include "data/repositories/auto_location_repository.h"
 #include "data/repositories/bookmark_local_storage.h"
 #include "data/repositories/bookmark_repository.h"
 #include "data/repositories/notification_settings_repository.h"
@@ -71,7 +72,11 @@ void registerPrayerWindowRepository()
 {
     sl.registerLazySingleton<PrayerWindowRepository>([] { return std::make_shared<PrayerWindowRepository>(); });
 }
-void registerAutoLocationRepository() {}
+void registerAutoLocationRepository()
+{
+    sl.registerLazySingleton<AutoLocationRepository>(
+        [] { return std::make_shared<AutoLocationRepository>(std::make_shared<DesktopCoordinateResolver>()); });
+}
 void registerPermissionRepository()
 {
     sl.registerLazySingleton<PermissionRepository>([] { return std::make_shared<PermissionRepository>(); });

@@ -56,3 +56,8 @@ QString nearestSriLankaDistrict(double latitude, double longitude)
     }
     return QString::fromUtf8(best->name);
 }
+
+bool isSriLankaCountry(const QString& country)
+{
+    return country.compare(kSriLankaCountry, Qt::CaseInsensitive) == 0;
+}

@@ -20,3 +20,7 @@ std::span<const SriLankaDistrictPoint> sriLankaDistrictPoints();
 // Name of the nearest district point; ties keep the earlier entry, and a point
 // whose distances are all undefined answers the first entry.
 QString nearestSriLankaDistrict(double latitude, double longitude);
+
+// "Sri Lanka" in any letter case: the catalogue, the built-in country list and
+// a resolved position may spell the country differently.
+bool isSriLankaCountry(const QString& country);

@@ -29,20 +29,10 @@ const QString kCityLngKey = QStringLiteral("city_lng");
 
 constexpr qint64 kPruneAgeSeconds = 604'800;
 
-QString placeLatKey(const QString& city, const QString& country)
-{
-    return QStringLiteral("city_lat_%1_%2").arg(city, country);
-}
-
-QString placeLngKey(const QString& city, const QString& country)
-{
-    return QStringLiteral("city_lng_%1_%2").arg(city, country);
-}
-
 std::optional<CityCoordinates> storedPlace(Preferences& preferences, const QString& city, const QString& country)
 {
-    const auto latitude = preferences.getDouble(placeLatKey(city, country));
-    const auto longitude = preferences.getDouble(placeLngKey(city, country));
+    const auto latitude = preferences.getDouble(PrayerTimesRepository::placeLatitudeKey(city, country));
+    const auto longitude = preferences.getDouble(PrayerTimesRepository::placeLongitudeKey(city, country));
     if (!latitude || !longitude)
         return std::nullopt;
     return CityCoordinates{*latitude, *longitude};
@@ -50,8 +40,8 @@ std::optional<CityCoordinates> storedPlace(Preferences& preferences, const QStri
 
 void storePlace(Preferences& preferences, const QString& city, const QString& country, CityCoordinates at)
 {
-    preferences.setDouble(placeLatKey(city, country), at.latitude);
-    preferences.setDouble(placeLngKey(city, country), at.longitude);
+    preferences.setDouble(PrayerTimesRepository::placeLatitudeKey(city, country), at.latitude);
+    preferences.setDouble(PrayerTimesRepository::placeLongitudeKey(city, country), at.longitude);
 }
 
 // A copy of the record with each prayer moved by its offset; sunrise and every
@@ -257,15 +247,29 @@ QCoro::Task<QList<PrayerDayRecord>> PrayerTimesRepository::fetchPrayerTimesCompa
     co_return records;
 }
 
-QCoro::Task<> PrayerTimesRepository::clearDayCache(QString city)
+QString PrayerTimesRepository::placeLatitudeKey(const QString& city, const QString& country)
+{
+    return QStringLiteral("city_lat_%1_%2").arg(city, country);
+}
+
+QString PrayerTimesRepository::placeLongitudeKey(const QString& city, const QString& country)
+{
+    return QStringLiteral("city_lng_%1_%2").arg(city, country);
+}
+
+void PrayerTimesRepository::removeCachedDays(Preferences& preferences, const QString& city)
 {
     const QRegularExpression pattern(QLatin1Char('^') + QRegularExpression::escape(city)
                                      + QStringLiteral("_\\d{4}-\\d{2}-\\d{2}$"));
-    Preferences& preferences = Preferences::instance();
     for (const QString& key : preferences.keys()) {
         if (pattern.match(key).hasMatch())
             preferences.remove(key);
     }
+}
+
+QCoro::Task<> PrayerTimesRepository::clearDayCache(QString city)
+{
+    removeCachedDays(Preferences::instance(), city);
     co_return;
 }
 

@@ -43,6 +43,12 @@ public:
     static QString dayCacheKey(const QString& city, QDate date);
     // Removes every cached day of that place (the name compared exactly).
     static QCoro::Task<> clearDayCache(QString city);
+    // The same, on the caller's store and inside the caller's transaction.
+    static void removeCachedDays(Preferences& preferences, const QString& city);
+    // "city_lat_<city>_<country>" and "city_lng_<city>_<country>": the remembered
+    // coordinates of one place, city and country exactly as passed.
+    static QString placeLatitudeKey(const QString& city, const QString& country);
+    static QString placeLongitudeKey(const QString& city, const QString& country);
     // Removes cached days older than seven days.
     static QCoro::Task<> pruneDayCache();
 

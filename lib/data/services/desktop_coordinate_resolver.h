@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoro/QCoroTask>
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -72,6 +73,22 @@ public:
     // country list, or empty.
     static QString builtInCountryCode(const QString& englishName);
 
+    // One country of the platform's built-in list.
+    struct BuiltInCountry {
+        QString name; // English
+        QString code; // ISO 3166-1 alpha-2
+    };
+    // The built-in list in its own order.
+    static const QList<BuiltInCountry>& builtInCountries();
+
 private:
+    struct CatalogueTexts {
+        QString cities;
+        QString countries;
+    };
+    static CatalogueTexts _appCatalogueTexts();
+    QCoro::Task<CatalogueTexts> _catalogueTexts();
+
     AssetTextLoader _loader;
+    bool _appAssets = false;
 };

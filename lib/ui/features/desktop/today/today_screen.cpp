@@ -4,6 +4,7 @@
 #include "engine/guarded_zone.h"
 #include "ui/core/theme/desktop_type.h"
 #include "ui/core/widgets/desktop_button.h"
+#include "ui/core/widgets/desktop_spinner.h"
 #include "ui/core/widgets/painting.h"
 #include "ui/core/widgets/theme_binding.h"
 #include "ui/features/desktop/services/desktop_clock.h"
@@ -20,41 +21,11 @@ using TodayPage::State;
 
 namespace {
 
-// The loading state's centred spinner; it turns only while shown.
-class Spinner final : public QWidget {
-public:
-    explicit Spinner(QColor color) : _color(std::move(color))
-    {
-        setFixedSize(28, 28);
-        _timer.setInterval(16);
-        connect(&_timer, &QTimer::timeout, this, [this] {
-            _phase = std::fmod(_phase + 16.0 / 900.0, 1.0);
-            update();
-        });
-        setAccessibleName(QStringLiteral("Loading"));
-    }
-
-protected:
-    void showEvent(QShowEvent*) override { _timer.start(); }
-    void hideEvent(QHideEvent*) override { _timer.stop(); }
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        Painting::spinner(p, QRectF(rect()).adjusted(2, 2, -2, -2), _color, 2.5, _phase);
-    }
-
-private:
-    QColor _color;
-    QTimer _timer;
-    double _phase = 0;
-};
-
 QWidget* loadingView(const DesktopPalette& p)
 {
     auto* view = new QWidget;
     auto* layout = new QVBoxLayout(view);
-    layout->addWidget(new Spinner(p.highlight), 0, Qt::AlignCenter);
+    layout->addWidget(new DesktopSpinner(p.highlight), 0, Qt::AlignCenter);
     return view;
 }
 

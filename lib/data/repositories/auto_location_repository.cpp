@@ -1,0 +1,164 @@
+#include "data/repositories/auto_location_repository.h"
+
+#include "data/repositories/chosen_place.h"
+#include "engine/app_clock.h"
+#include "engine/completer.h"
+#include "platform/preferences/preferences.h"
+#include "utils/geo.h"
+#include "utils/sri_lanka_districts.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QGeoPositionInfoSource>
+#include <QPointer>
+
+QtDevicePositionSource::QtDevicePositionSource() : QtDevicePositionSource(&QtDevicePositionSource::desktopSource) {}
+
+QtDevicePositionSource::QtDevicePositionSource(SourceFactory makeSource) : _makeSource(std::move(makeSource)) {}
+
+QGeoPositionInfoSource* QtDevicePositionSource::desktopSource(QObject* parent)
+{
+    // GeoClue2 names the asking program by its desktop entry.
+    const QVariantMap parameters{{QStringLiteral("desktopId"), QStringLiteral("velunor")}};
+    if (QGeoPositionInfoSource* source = QGeoPositionInfoSource::createSource(QStringLiteral("geoclue2"), parameters, parent))
+        return source;
+    return QGeoPositionInfoSource::createDefaultSource(parent);
+}
+
+bool QtDevicePositionSource::isServiceEnabled()
+{
+    std::unique_ptr<QGeoPositionInfoSource> source(_makeSource(nullptr));
+    return source && source->supportedPositioningMethods() != QGeoPositionInfoSource::NoPositioningMethods;
+}
+
+QCoro::Task<std::optional<CityCoordinates>> QtDevicePositionSource::currentPosition(qint64 timeLimitMs)
+{
+    // The source lives as long as this request, owned by a guard object.
+    auto owner = std::make_unique<QObject>();
+    QGeoPositionInfoSource* source = _makeSource(owner.get());
+    if (!source)
+        co_return std::nullopt;
+    // Low accuracy: network positions are enough to name a city.
+    source->setPreferredPositioningMethods(QGeoPositionInfoSource::NonSatellitePositioningMethods);
+
+    // The first of a position, an error and the time limit answers.
+    Completer<std::optional<CityCoordinates>> answer;
+    QObject::connect(source, &QGeoPositionInfoSource::positionUpdated, owner.get(),
+                     [answer](const QGeoPositionInfo& info) mutable {
+                         const QGeoCoordinate at = info.coordinate();
+                         if (at.isValid())
+                             answer.complete(CityCoordinates{at.latitude(), at.longitude()});
+                         else
+                             answer.complete(std::nullopt);
+                     });
+    QObject::connect(source, &QGeoPositionInfoSource::errorOccurred, owner.get(),
+                     [answer](QGeoPositionInfoSource::Error error) mutable {
+                         // AccessError is a refused permission; every error answers none.
+                         qDebug().noquote() << "[AutoLocation] Position source error" << int(error);
+                         answer.complete(std::nullopt);
+                     });
+    // The app clock's own limit, so a source that never answers cannot hang the check.
+    AppClock::singleShot(timeLimitMs, owner.get(), [answer]() mutable { answer.complete(std::nullopt); });
+    source->requestUpdate(int(timeLimitMs));
+    const std::optional<CityCoordinates> position = co_await answer.future();
+    co_return position;
+}
+
+AutoLocationRepository::Platform AutoLocationRepository::Platform::desktop()
+{
+    return Platform{std::make_shared<QtDevicePositionSource>(), LocationPermissions::desktop(), {}};
+}
+
+AutoLocationRepository::AutoLocationRepository(std::shared_ptr<DesktopCoordinateResolver> resolver, Platform platform)
+    : _resolver(std::move(resolver)), _platform(std::move(platform))
+{
+}
+
+double AutoLocationRepository::_haversineKm(double latitude1, double longitude1, double latitude2, double longitude2)
+{
+    return haversineKm(latitude1, longitude1, latitude2, longitude2);
+}
+
+QCoro::Task<std::optional<CityCoordinates>> AutoLocationRepository::_devicePosition()
+{
+    if (!_platform.position || !_platform.position->isServiceEnabled())
+        co_return std::nullopt;
+    if (!_platform.permissions)
+        co_return std::nullopt;
+    LocationPermissions::Permission permission = LocationPermissions::Permission::denied;
+    try {
+        const LocationPermissions::Permission checked = co_await _platform.permissions->checkPermission();
+        permission = checked;
+    } catch (const std::exception& error) {
+        qDebug().noquote() << "[AutoLocation] Permission check failed:" << error.what();
+        co_return std::nullopt;
+    }
+    if (permission != LocationPermissions::Permission::always
+        && permission != LocationPermissions::Permission::whileInUse)
+        co_return std::nullopt;
+    try {
+        std::optional<CityCoordinates> position = co_await _platform.position->currentPosition(kPositionTimeLimitMs);
+        co_return position;
+    } catch (const std::exception& error) {
+        qDebug().noquote() << "[AutoLocation] Position request failed:" << error.what();
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<ResolvedDesktopPlace>> AutoLocationRepository::_resolve(CityCoordinates position)
+{
+    try {
+        std::optional<ResolvedDesktopPlace> place = co_await _resolver->resolve(position.latitude, position.longitude);
+        co_return place;
+    } catch (const std::exception& error) {
+        qDebug().noquote() << "[AutoLocation] Could not resolve the position:" << error.what();
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<DetectedLocationChange>> AutoLocationRepository::checkForLocationChange()
+{
+    Preferences& preferences = Preferences::instance();
+    const std::optional<CityCoordinates> position = co_await _devicePosition();
+    if (!position)
+        co_return std::nullopt;
+    const std::optional<double> anchorLatitude = preferences.getDouble(QStringLiteral("auto_loc_last_lat"));
+    const std::optional<double> anchorLongitude = preferences.getDouble(QStringLiteral("auto_loc_last_lng"));
+    const std::optional<ResolvedDesktopPlace> place = co_await _resolve(*position);
+    if (!place)
+        co_return std::nullopt;
+    preferences.setInt(QStringLiteral("auto_loc_last_check_ms"), AppClock::nowMs());
+
+    const std::optional<QString> storedCity = preferences.getString(QStringLiteral("user_city"));
+    const std::optional<QString> storedCountry = preferences.getString(QStringLiteral("user_country"));
+    const bool samePlace = storedCity && storedCountry
+        && storedCity->compare(place->city, Qt::CaseInsensitive) == 0
+        && storedCountry->compare(place->country, Qt::CaseInsensitive) == 0;
+    // NaN compares false, so an undefined distance is never near.
+    const bool nearAnchor = anchorLatitude && anchorLongitude
+        && _haversineKm(*anchorLatitude, *anchorLongitude, position->latitude, position->longitude) < kSamePlaceRadiusKm;
+    if (samePlace && nearAnchor)
+        co_return std::nullopt;
+    co_return DetectedLocationChange{place->city, place->country, position->latitude, position->longitude};
+}
+
+QCoro::Task<> AutoLocationRepository::applyLocationChange(DetectedLocationChange change)
+{
+    const CityCoordinates position{change.latitude, change.longitude};
+    ChosenPlace place{change.city, change.country, position, position, std::nullopt, position, false, {}};
+    if (isSriLankaCountry(change.country)) {
+        // Asked before anything is written, so the place and its zone land together.
+        try {
+            const std::optional<qint64> zone = co_await fetchPrayerZone(change.city);
+            place.prayerZone = zone;
+        } catch (...) {
+            place.prayerZone = std::nullopt;
+        }
+    } else {
+        const QDate today = AppClock::today();
+        place.cachedDaysToClear = {today, today.addDays(1)};
+    }
+    storeChosenPlace(Preferences::instance(), place);
+    if (_platform.rescheduleWidgetUpdates)
+        co_await _platform.rescheduleWidgetUpdates();
+}

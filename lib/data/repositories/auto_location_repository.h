@@ -1,0 +1,94 @@
+#pragma once
+
+#include "data/repositories/permission_repository.h"
+#include "data/services/desktop_coordinate_resolver.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QGeoPositionInfoSource;
+class QObject;
+
+// A place detected from the device position.
+struct DetectedLocationChange {
+    QString city;      // a district name in Sri Lanka
+    QString country;
+    double latitude = 0;  // the device position, not the catalogue city's
+    double longitude = 0;
+
+    bool operator==(const DetectedLocationChange&) const = default;
+};
+
+// The device's position service.
+class DevicePositionSource {
+public:
+    virtual ~DevicePositionSource() = default;
+    // Whether a position service exists and is switched on.
+    virtual bool isServiceEnabled() = 0;
+    // One position at low accuracy within `timeLimitMs` of the app clock; none
+    // when the source fails, refuses access or does not answer in time.
+    virtual QCoro::Task<std::optional<CityCoordinates>> currentPosition(qint64 timeLimitMs) = 0;
+};
+
+// The position service over QtPositioning. Each request makes a source of its
+// own: GeoClue2 on this desktop, or whatever `makeSource` builds (tests use the
+// NMEA plugin over a recorded file).
+class QtDevicePositionSource final : public DevicePositionSource {
+public:
+    using SourceFactory = std::function<QGeoPositionInfoSource*(QObject* parent)>;
+
+    // GeoClue2 first, then the platform's default source.
+    QtDevicePositionSource();
+    explicit QtDevicePositionSource(SourceFactory makeSource);
+
+    bool isServiceEnabled() override;
+    QCoro::Task<std::optional<CityCoordinates>> currentPosition(qint64 timeLimitMs) override;
+
+    static QGeoPositionInfoSource* desktopSource(QObject* parent);
+
+private:
+    SourceFactory _makeSource;
+};
+
+// Whether the device is somewhere else than the stored place, and how a
+// confirmed change is stored.
+class AutoLocationRepository {
+public:
+    static constexpr qint64 kPositionTimeLimitMs = 8'000;
+    static constexpr double kSamePlaceRadiusKm = 25;
+
+    struct Platform {
+        std::shared_ptr<DevicePositionSource> position;
+        std::shared_ptr<LocationPermissions> permissions;
+        // Refills today's and tomorrow's cached days of the new place and the
+        // widget values after a change; never fails.
+        std::function<QCoro::Task<>()> rescheduleWidgetUpdates;
+
+        static Platform desktop();
+    };
+
+    explicit AutoLocationRepository(std::shared_ptr<DesktopCoordinateResolver> resolver,
+                                    Platform platform = Platform::desktop());
+
+    // The detected place when it differs from the stored one or lies 25 km or
+    // more from the last applied position; none when the position service is
+    // off, permission is missing, no position comes in time or the position
+    // resolves to no place. Only a failure of the preference store is thrown.
+    QCoro::Task<std::optional<DetectedLocationChange>> checkForLocationChange();
+    // Stores the detected place and position in one transaction (nothing when
+    // a write fails, and the failure reaches the caller), then refreshes the widgets.
+    QCoro::Task<> applyLocationChange(DetectedLocationChange change);
+
+    static double _haversineKm(double latitude1, double longitude1, double latitude2, double longitude2);
+
+private:
+    QCoro::Task<std::optional<CityCoordinates>> _devicePosition();
+    QCoro::Task<std::optional<ResolvedDesktopPlace>> _resolve(CityCoordinates position);
+
+    std::shared_ptr<DesktopCoordinateResolver> _resolver;
+    Platform _platform;
+};
