@@ -1,0 +1,367 @@
+#include "ui/features/desktop/view_models/settings_view_model.h"
+
+#include "data/repositories/prayer_times_repository.h"
+#include "data/services/app_log.h"
+#include "domain/models/prayer_names.h"
+#include "engine/guarded_zone.h"
+#include "platform/preferences/preferences.h"
+#include "ui/features/desktop/services/desktop_clock.h"
+#include "ui/features/desktop/view_models/today_view_model.h"
+
+#include <algorithm>
+
+namespace {
+
+const QString kNotificationsKey = QStringLiteral("notifications_enabled");
+
+QString settingsErrorText(const std::exception_ptr& error) { return GuardedZone::describe(error); }
+
+} // namespace
+
+const QStringList& SettingsViewModel::reminderKeys()
+{
+    static const QStringList keys{QStringLiteral("notif_sunnah_reminder_enabled"),
+                                  QStringLiteral("notif_qadha_30m_enabled"), QStringLiteral("notif_qadha_10m_enabled"),
+                                  QStringLiteral("notif_midnight_warning_enabled")};
+    return keys;
+}
+
+SettingsValues SettingsValues::read()
+{
+    const Preferences& prefs = Preferences::instance();
+    SettingsValues v;
+    v.city = prefs.getString(QStringLiteral("user_city"), QString());
+    v.country = prefs.getString(QStringLiteral("user_country"), QString());
+    v.notificationsEnabled = prefs.getBool(kNotificationsKey, false);
+    for (const QString& key : SettingsViewModel::reminderKeys())
+        v.reminders.insert(key, prefs.getBool(key, true));
+    v.alertSound = WindowsPrayerNotificationService::savedSound();
+    for (const char* prayer : PrayerNames::daily) {
+        const QString name = QString::fromLatin1(prayer);
+        v.alerts.insert(name, WindowsPrayerNotificationService::isPrayerEnabled(name));
+        v.offsets.insert(name.toLower(), int(prefs.getInt(PrayerTimesRepository::offsetKey(name.toLower()), 0)));
+    }
+    v.method = int(prefs.getInt(QStringLiteral("prayer_calculation_method"), 2));
+    v.asrHanafi = prefs.getBool(QStringLiteral("asr_hanafi"), false);
+    return v;
+}
+
+SettingsViewModel::SettingsViewModel(TodayViewModel* today, SettingsServices services, QObject* parent)
+    : ChangeNotifier(parent), _today(today), _services(std::move(services))
+{
+}
+
+QCoro::Task<> SettingsViewModel::loadState()
+{
+    const QPointer<SettingsViewModel> self(this);
+    const SettingsValues values = SettingsValues::read();
+    if (!isShown())
+        co_return;
+    _values = values;
+    notifyListeners();
+    if (_services.launchAtLogin) {
+        QCoro::Task<std::optional<bool>> asking = _services.launchAtLogin();
+        const std::optional<bool> answer = co_await asking;
+        if (!self || !isShown())
+            co_return;
+        _launchAtLogin = answer;
+        notifyListeners();
+    }
+    emit loaded();
+}
+
+void SettingsViewModel::status(const QString& message, bool isError)
+{
+    _statusText = message;
+    _statusIsError = isError;
+    notifyListeners();
+}
+
+void SettingsViewModel::fail(const QString& message, const QString& error)
+{
+    AppLog::w(message, error);
+    status(message, true);
+}
+
+void SettingsViewModel::_setBusy(bool busy)
+{
+    _busy = busy;
+    notifyListeners();
+}
+
+void SettingsViewModel::_reload()
+{
+    if (_today)
+        detached(_today->load(), QStringLiteral("TodayViewModel::load"));
+}
+
+// ---- location and calculation ----
+
+QCoro::Task<> SettingsViewModel::changeLocationManually()
+{
+    const QPointer<SettingsViewModel> self(this);
+    QCoro::Task<bool> choosing = _services.chooseCity(_context);
+    const bool stored = co_await choosing;
+    if (!stored || !self || !isShown())
+        co_return;
+    co_await loadState();
+    if (self && isShown())
+        _reload();
+}
+
+QCoro::Task<> SettingsViewModel::changeMethod()
+{
+    const QPointer<SettingsViewModel> self(this);
+    QCoro::Task<std::optional<bool>> choosing = _services.chooseMethod(_context, _values.city, _values.country);
+    const std::optional<bool> stored = co_await choosing;
+    if (stored != true || !self || !isShown())
+        co_return;
+    co_await loadState();
+    if (self && isShown())
+        _reload();
+}
+
+QCoro::Task<> SettingsViewModel::detectLocation()
+{
+    const QPointer<SettingsViewModel> self(this);
+    _busy = true;
+    _statusText.reset();
+    notifyListeners();
+    try {
+        QCoro::Task<bool> asking = _services.requestLocationPermission();
+        const bool granted = co_await asking;
+        if (self && isShown() && !granted)
+            status(QStringLiteral("Location access is off. Allow Velunor in your desktop’s privacy settings "
+                                  "(Location Services), or use \"Change city\"."),
+                   true);
+        if (self && isShown() && granted) {
+            QCoro::Task<LocationCheck> checking = _services.checkLocation();
+            const LocationCheck found = co_await checking;
+            if (!self || !isShown())
+                co_return;
+            if (found.outcome == LocationCheck::Outcome::unchanged) {
+                status(QStringLiteral("You are still in %1. Nothing changed.").arg(_values.city));
+            } else if (found.outcome == LocationCheck::Outcome::unavailable) {
+                // No position is not "nothing changed": the user would think detection worked.
+                status(QStringLiteral("Could not detect your location. Use \"Change city\" instead."), true);
+            } else {
+                QCoro::Task<bool> confirming = _services.confirmPlace(_context, found);
+                const bool accepted = co_await confirming;
+                if (self && isShown() && accepted) {
+                    QCoro::Task<> applying = _services.applyPlace(found);
+                    co_await applying;
+                    if (self && isShown()) {
+                        QCoro::Task<> method = _services.chooseMethodForPlace(_context, found);
+                        co_await method;
+                    }
+                    if (self && isShown()) {
+                        co_await loadState();
+                        if (self && isShown()) {
+                            _reload();
+                            status(QStringLiteral("Location updated."));
+                        }
+                    }
+                }
+            }
+        }
+    } catch (...) {
+        if (self && isShown())
+            fail(QStringLiteral("Could not detect your location. Use \"Change city\" instead."),
+                 settingsErrorText(std::current_exception()));
+    }
+    if (self)
+        _setBusy(false);
+}
+
+QCoro::Task<> SettingsViewModel::setHanafiAsr(bool hanafi)
+{
+    const QPointer<SettingsViewModel> self(this);
+    try {
+        Preferences::instance().setBool(QStringLiteral("asr_hanafi"), hanafi);
+        // A cached day carries an Asr time worked out under the old rule.
+        co_await PrayerTimesRepository::clearDayCache(_values.city);
+    } catch (...) {
+        AppLog::w(QStringLiteral("Could not change the Asr rule"), settingsErrorText(std::current_exception()));
+        co_return;
+    }
+    if (!self || !isShown())
+        co_return;
+    _values.asrHanafi = hanafi;
+    notifyListeners();
+    _reload();
+}
+
+void SettingsViewModel::nudge(const QString& prayer, int delta)
+{
+    const int next = std::clamp(offset(prayer) + delta, -maxOffset, maxOffset);
+    try {
+        Preferences::instance().setInt(PrayerTimesRepository::offsetKey(prayer), next);
+    } catch (const std::exception& error) {
+        AppLog::w(QStringLiteral("Could not change the %1 offset").arg(prayer), error);
+        return;
+    }
+    _values.offsets.insert(prayer, next);
+    notifyListeners();
+    _reload();
+}
+
+// ---- alerts, reminders and sound ----
+
+QCoro::Task<bool> SettingsViewModel::_storeAndReschedule(std::function<void()> store, std::function<void()> restore,
+                                                         QString failureMessage)
+{
+    const QPointer<SettingsViewModel> self(this);
+    std::exception_ptr failure;
+    try {
+        store();
+        if (_today) {
+            QCoro::Task<> rescheduling = _today->refreshNotifications();
+            co_await rescheduling;
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure)
+        co_return true;
+    // Put the old value back and schedule by it, so what is shown, stored and scheduled agree.
+    try {
+        restore();
+        if (_today) {
+            QCoro::Task<> rescheduling = _today->refreshNotifications();
+            co_await rescheduling;
+        }
+    } catch (const std::exception& error) {
+        AppLog::w(QStringLiteral("Could not restore the alerts after a failed change"), error);
+    }
+    if (self && isShown())
+        fail(failureMessage, settingsErrorText(failure));
+    co_return false;
+}
+
+QCoro::Task<> SettingsViewModel::toggleNotifications(bool enabled)
+{
+    const QPointer<SettingsViewModel> self(this);
+    _busy = true;
+    _statusText.reset();
+    notifyListeners();
+    bool granted = true;
+    if (enabled) {
+        try {
+            QCoro::Task<bool> asking = _services.requestNotificationPermission();
+            granted = co_await asking;
+        } catch (const std::exception& error) {
+            AppLog::w(QStringLiteral("Notification permission request failed"), error);
+            granted = false;
+        }
+    }
+    if (self && isShown() && !granted)
+        status(QStringLiteral("Notification permission denied."), true);
+    if (self && isShown() && granted) {
+        const bool old = _values.notificationsEnabled;
+        QCoro::Task<bool> changing = _storeAndReschedule(
+            [enabled] { Preferences::instance().setBool(kNotificationsKey, enabled); },
+            [old] { Preferences::instance().setBool(kNotificationsKey, old); },
+            QStringLiteral("Could not change notifications. Please try again."));
+        const bool changed = co_await changing;
+        if (changed && self && isShown())
+            _values.notificationsEnabled = enabled;
+    }
+    if (self)
+        _setBusy(false);
+}
+
+QCoro::Task<> SettingsViewModel::toggleReminder(QString key, bool value)
+{
+    const QPointer<SettingsViewModel> self(this);
+    _setBusy(true);
+    const bool old = reminderOn(key);
+    QCoro::Task<bool> changing = _storeAndReschedule([key, value] { Preferences::instance().setBool(key, value); },
+                                                     [key, old] { Preferences::instance().setBool(key, old); },
+                                                     QStringLiteral("Could not change that reminder. Please try again."));
+    const bool changed = co_await changing;
+    if (changed && self && isShown())
+        _values.reminders.insert(key, value);
+    if (self)
+        _setBusy(false);
+}
+
+QCoro::Task<> SettingsViewModel::togglePrayerAlert(QString prayer, bool enabled)
+{
+    const QPointer<SettingsViewModel> self(this);
+    _setBusy(true);
+    const bool old = alertOn(prayer);
+    QCoro::Task<bool> changing = _storeAndReschedule(
+        [prayer, enabled] { WindowsPrayerNotificationService::instance().setPrayerEnabled(prayer, enabled); },
+        [prayer, old] { WindowsPrayerNotificationService::instance().setPrayerEnabled(prayer, old); },
+        QStringLiteral("Could not change the %1 alert. Please try again.").arg(prayer));
+    const bool changed = co_await changing;
+    if (changed && self && isShown())
+        _values.alerts.insert(prayer, enabled);
+    if (self)
+        _setBusy(false);
+}
+
+QCoro::Task<> SettingsViewModel::changeAlertSound(WindowsAlertSound sound)
+{
+    const QPointer<SettingsViewModel> self(this);
+    _setBusy(true);
+    const WindowsAlertSound old = _values.alertSound;
+    QCoro::Task<bool> changing =
+        _storeAndReschedule([sound] { WindowsPrayerNotificationService::instance().setSound(sound); },
+                            [old] { WindowsPrayerNotificationService::instance().setSound(old); },
+                            QStringLiteral("Could not change the alert sound. Please try again."));
+    const bool changed = co_await changing;
+    if (changed && self && isShown())
+        _values.alertSound = sound;
+    if (self)
+        _setBusy(false);
+}
+
+QCoro::Task<> SettingsViewModel::sendTestAlert()
+{
+    const QPointer<SettingsViewModel> self(this);
+    _setBusy(true);
+    try {
+        QCoro::Task<> sending = _services.sendTestAlert();
+        co_await sending;
+        if (self && isShown())
+            status(QStringLiteral("Test alert sent. Check your desktop notifications."));
+    } catch (...) {
+        if (self && isShown())
+            fail(QStringLiteral("The test alert could not be sent."), settingsErrorText(std::current_exception()));
+    }
+    if (self)
+        _setBusy(false);
+}
+
+// ---- clock format and login item ----
+
+QCoro::Task<> SettingsViewModel::setUse24(bool use24)
+{
+    const QPointer<SettingsViewModel> self(this);
+    try {
+        co_await DesktopClock::set(use24);
+    } catch (const std::exception& error) {
+        AppLog::w(QStringLiteral("Could not change the clock format"), error);
+        co_return;
+    }
+    if (self && isShown())
+        _reload();
+}
+
+QCoro::Task<> SettingsViewModel::setLaunchAtLogin(bool enabled)
+{
+    const QPointer<SettingsViewModel> self(this);
+    try {
+        QCoro::Task<> asking = _services.setLaunchAtLogin(enabled);
+        co_await asking;
+        if (self && isShown()) {
+            _launchAtLogin = enabled;
+            notifyListeners();
+        }
+    } catch (...) {
+        if (self && isShown())
+            fail(QStringLiteral("Your desktop did not allow that. Check the autostart settings of your session."),
+                 settingsErrorText(std::current_exception()));
+    }
+}

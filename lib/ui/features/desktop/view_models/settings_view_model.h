@@ -1,0 +1,139 @@
+#pragma once
+
+#include "data/services/windows_prayer_notification_service.h"
+#include "engine/change_notifier.h"
+
+#include <QCoro/QCoroTask>
+#include <QMap>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QWidget;
+class TodayViewModel;
+
+// What "Use my location" found.
+struct LocationCheck {
+    enum class Outcome {
+        moved,       // a different place: `city` and `country` name it
+        unchanged,   // still in the stored place
+        unavailable, // no position or no place for it
+    };
+    Outcome outcome = Outcome::unavailable;
+    QString city;
+    QString country;
+    double latitude = 0;
+    double longitude = 0;
+};
+
+// The outside operations the Preferences page calls; tests replace them.
+struct SettingsServices {
+    std::function<QCoro::Task<bool>()> requestNotificationPermission;
+    std::function<QCoro::Task<bool>()> requestLocationPermission;
+    // The city dialog: true once a place was stored.
+    std::function<QCoro::Task<bool>(QWidget* context)> chooseCity;
+    // The calculation-method dialog: true once a method was stored.
+    std::function<QCoro::Task<std::optional<bool>>(QWidget* context, QString city, QString country)> chooseMethod;
+    std::function<QCoro::Task<LocationCheck>()> checkLocation;
+    std::function<QCoro::Task<bool>(QWidget* context, LocationCheck place)> confirmPlace;
+    std::function<QCoro::Task<>(LocationCheck place)> applyPlace;
+    std::function<QCoro::Task<>(QWidget* context, LocationCheck place)> chooseMethodForPlace;
+    std::function<QCoro::Task<>()> sendTestAlert;
+    // None when the host gives no answer.
+    std::function<QCoro::Task<std::optional<bool>>()> launchAtLogin;
+    std::function<QCoro::Task<>(bool enabled)> setLaunchAtLogin;
+
+    // The app's own: permissions, dialogs, notification service and host channel.
+    static SettingsServices app();
+};
+
+// The stored settings the page shows.
+struct SettingsValues {
+    QString city;
+    QString country;
+    bool notificationsEnabled = false;
+    QMap<QString, bool> reminders; // by preference key
+    WindowsAlertSound alertSound = WindowsAlertSound::system;
+    QMap<QString, bool> alerts; // by prayer name
+    int method = 2;
+    bool asrHanafi = false;
+    QMap<QString, int> offsets; // by lower-case prayer name
+
+    // Each key absent takes its default.
+    static SettingsValues read();
+    bool operator==(const SettingsValues&) const = default;
+};
+
+// The Preferences page's state and operations. Every operation checks after
+// each wait that the page is still shown (`dispose` marks it gone).
+class SettingsViewModel final : public ChangeNotifier {
+    Q_OBJECT
+public:
+    // The four reminder switches, in page order.
+    static const QStringList& reminderKeys();
+    static constexpr int maxOffset = 60;
+
+    SettingsViewModel(TodayViewModel* today, SettingsServices services, QObject* parent = nullptr);
+
+    // Dialogs open over this widget.
+    void setContext(QWidget* context) { _context = context; }
+    void dispose() { _disposed = true; }
+    bool isShown() const { return !_disposed; }
+
+    const SettingsValues& values() const { return _values; }
+    const std::optional<bool>& launchAtLogin() const { return _launchAtLogin; }
+    bool isBusy() const { return _busy; }
+    const std::optional<QString>& statusText() const { return _statusText; }
+    bool statusIsError() const { return _statusIsError; }
+    bool isSriLanka() const { return _values.country == QStringLiteral("Sri Lanka"); }
+    bool reminderOn(const QString& key) const { return _values.reminders.value(key, true); }
+    bool alertOn(const QString& prayer) const { return _values.alerts.value(prayer, true); }
+    int offset(const QString& prayer) const { return _values.offsets.value(prayer, 0); }
+
+    QCoro::Task<> loadState();
+    void status(const QString& message, bool isError = false);
+    void fail(const QString& message, const QString& error);
+
+    // Location and calculation.
+    QCoro::Task<> changeLocationManually();
+    QCoro::Task<> detectLocation();
+    QCoro::Task<> changeMethod();
+    QCoro::Task<> setHanafiAsr(bool hanafi);
+    // Applied to the shown value at once, so quick presses never read a stale one.
+    void nudge(const QString& prayer, int delta);
+
+    // Alerts, reminders and sound.
+    QCoro::Task<> toggleNotifications(bool enabled);
+    QCoro::Task<> toggleReminder(QString key, bool value);
+    QCoro::Task<> togglePrayerAlert(QString prayer, bool enabled);
+    QCoro::Task<> changeAlertSound(WindowsAlertSound sound);
+    QCoro::Task<> sendTestAlert();
+
+    // Clock format and login item.
+    QCoro::Task<> setUse24(bool use24);
+    QCoro::Task<> setLaunchAtLogin(bool enabled);
+
+    // Sent after every completed load of the stored settings.
+    Q_SIGNAL void loaded();
+
+private:
+    // Stores a change, reschedules, and on a failed reschedule puts the old
+    // stored value back and reschedules again, so the switch, the store and the
+    // scheduled alerts agree. False when it failed.
+    QCoro::Task<bool> _storeAndReschedule(std::function<void()> store, std::function<void()> restore,
+                                          QString failureMessage);
+    void _setBusy(bool busy);
+    void _reload();
+
+    QPointer<TodayViewModel> _today;
+    SettingsServices _services;
+    QPointer<QWidget> _context;
+    SettingsValues _values;
+    std::optional<bool> _launchAtLogin;
+    bool _busy = false;
+    std::optional<QString> _statusText;
+    bool _statusIsError = false;
+    bool _disposed = false;
+};
