@@ -116,17 +116,35 @@ QCoro::Task<std::optional<ResolvedDesktopPlace>> AutoLocationRepository::_resolv
     co_return std::nullopt;
 }
 
+// Built outside the coroutine: GCC 12 mishandles braced temporaries in them.
+static LocationCheck locationCheckOf(LocationCheck::Outcome outcome, const QString& city = {}, const QString& country = {},
+                              CityCoordinates position = {})
+{
+    LocationCheck check;
+    check.outcome = outcome;
+    if (outcome == LocationCheck::Outcome::moved)
+        check.change = DetectedLocationChange{city, country, position.latitude, position.longitude};
+    return check;
+}
+
 QCoro::Task<std::optional<DetectedLocationChange>> AutoLocationRepository::checkForLocationChange()
 {
+    const LocationCheck check = co_await checkLocation();
+    co_return check.change;
+}
+
+QCoro::Task<LocationCheck> AutoLocationRepository::checkLocation()
+{
+    using Outcome = LocationCheck::Outcome;
     Preferences& preferences = Preferences::instance();
     const std::optional<CityCoordinates> position = co_await _devicePosition();
     if (!position)
-        co_return std::nullopt;
+        co_return locationCheckOf(Outcome::unavailable);
     const std::optional<double> anchorLatitude = preferences.getDouble(QStringLiteral("auto_loc_last_lat"));
     const std::optional<double> anchorLongitude = preferences.getDouble(QStringLiteral("auto_loc_last_lng"));
     const std::optional<ResolvedDesktopPlace> place = co_await _resolve(*position);
     if (!place)
-        co_return std::nullopt;
+        co_return locationCheckOf(Outcome::unavailable);
     preferences.setInt(QStringLiteral("auto_loc_last_check_ms"), AppClock::nowMs());
 
     const std::optional<QString> storedCity = preferences.getString(QStringLiteral("user_city"));
@@ -138,8 +156,8 @@ QCoro::Task<std::optional<DetectedLocationChange>> AutoLocationRepository::check
     const bool nearAnchor = anchorLatitude && anchorLongitude
         && _haversineKm(*anchorLatitude, *anchorLongitude, position->latitude, position->longitude) < kSamePlaceRadiusKm;
     if (samePlace && nearAnchor)
-        co_return std::nullopt;
-    co_return DetectedLocationChange{place->city, place->country, position->latitude, position->longitude};
+        co_return locationCheckOf(Outcome::unchanged);
+    co_return locationCheckOf(Outcome::moved, place->city, place->country, *position);
 }
 
 QCoro::Task<> AutoLocationRepository::applyLocationChange(DetectedLocationChange change)

@@ -23,6 +23,17 @@ struct DetectedLocationChange {
     bool operator==(const DetectedLocationChange&) const = default;
 };
 
+// What a look at the device position found.
+struct LocationCheck {
+    enum class Outcome {
+        moved,       // `change` holds the detected place
+        unchanged,   // still in the stored place, near the last applied position
+        unavailable, // no position service, permission or position, or no place for it
+    };
+    Outcome outcome = Outcome::unavailable;
+    std::optional<DetectedLocationChange> change;
+};
+
 // The device's position service.
 class DevicePositionSource {
 public:
@@ -79,6 +90,8 @@ public:
     // off, permission is missing, no position comes in time or the position
     // resolves to no place. Only a failure of the preference store is thrown.
     QCoro::Task<std::optional<DetectedLocationChange>> checkForLocationChange();
+    // The same look, telling "still here" apart from "could not tell".
+    QCoro::Task<LocationCheck> checkLocation();
     // Stores the detected place and position in one transaction (nothing when
     // a write fails, and the failure reaches the caller), then refreshes the widgets.
     QCoro::Task<> applyLocationChange(DetectedLocationChange change);

@@ -183,6 +183,38 @@ TEST_F(AutoLocationTest, NoServiceNoPermissionNoPositionOrNoPlaceAnswerNone)
     }
 }
 
+// The detailed check tells "still here" apart from "could not tell", which the
+// plain check answers alike.
+TEST_F(AutoLocationTest, TheDetailedCheckSaysWhetherItCouldTell)
+{
+    using Outcome = LocationCheck::Outcome;
+    struct Case {
+        const char* name;
+        std::optional<CityCoordinates> at;
+        const char* storedCity;
+        Outcome outcome;
+    };
+    const Case cases[] = {
+        {"still here", CityCoordinates{kLondonLat, kLondonLng}, "London", Outcome::unchanged},
+        {"moved", CityCoordinates{kLondonLat, kLondonLng}, "Manchester", Outcome::moved},
+        {"no position", std::nullopt, "London", Outcome::unavailable},
+        {"no place", CityCoordinates{95, 0}, "London", Outcome::unavailable},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        world.prefs().clear();
+        storePlace(QString::fromLatin1(c.storedCity), QStringLiteral("United Kingdom"));
+        anchorAt(kLondonLat, kLondonLng);
+        position->position = c.at;
+        AutoLocationRepository repo = repository();
+        const LocationCheck found = awaitTask(repo.checkLocation());
+        EXPECT_EQ(found.outcome, c.outcome);
+        EXPECT_EQ(found.change.has_value(), c.outcome == Outcome::moved);
+        if (found.change)
+            EXPECT_EQ(found.change->city, QStringLiteral("London"));
+    }
+}
+
 TEST_F(AutoLocationTest, ApplyingAChangeOutsideSriLankaStoresThePositionAndDropsTodayAndTomorrow)
 {
     Preferences& prefs = world.prefs();

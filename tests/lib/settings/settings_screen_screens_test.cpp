@@ -50,7 +50,7 @@ TEST(SettingsScreenShots, EveryLayoutLookPlaceAndNotificationState)
                     world.loginItem = notifications;
                     // The schedule is not needed for the page; no load.
                     world.today = std::make_unique<TodayViewModel>(world.collaborators());
-                    SettingsScreen& screen = world.open(QSize(1000, 1900));
+                    SettingsScreen& screen = world.open(QSize(1000, 2300));
                     world.resizeBodyTo(bodyWidth);
                     const QSize size = screen.size();
                     const QString name = QStringLiteral("settings_%1_%2_%3_%4")

@@ -302,7 +302,10 @@ TEST_F(SettingsPage, DetectingALocationEndsInTheRightMessage)
     for (const Case& c : cases) {
         SettingsWorld world;
         world.locationPermission = c.permission;
-        world.detected = LocationCheck{c.outcome, QStringLiteral("Leeds"), QStringLiteral("United Kingdom"), 53.8, -1.55};
+        world.detected.outcome = c.outcome;
+        if (c.outcome == LocationCheck::Outcome::moved)
+            world.detected.change =
+                DetectedLocationChange{QStringLiteral("Leeds"), QStringLiteral("United Kingdom"), 53.8, -1.55};
         world.locationFailure = c.failure;
         world.acceptPlace = c.accept;
         SettingsScreen& screen = world.open();

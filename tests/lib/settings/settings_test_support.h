@@ -112,17 +112,17 @@ public:
                 throw std::runtime_error("position service failed");
             co_return detected;
         };
-        s.confirmPlace = [this](QWidget*, LocationCheck place) -> QCoro::Task<bool> {
+        s.confirmPlace = [this](QWidget*, DetectedLocationChange place) -> QCoro::Task<bool> {
             log << QStringLiteral("confirm %1, %2").arg(place.city, place.country);
             co_return acceptPlace;
         };
-        s.applyPlace = [this](LocationCheck place) -> QCoro::Task<> {
+        s.applyPlace = [this](DetectedLocationChange place) -> QCoro::Task<> {
             log << QStringLiteral("apply %1, %2").arg(place.city, place.country);
             prefs->setString(QStringLiteral("user_city"), place.city);
             prefs->setString(QStringLiteral("user_country"), place.country);
             co_return;
         };
-        s.chooseMethodForPlace = [this](QWidget*, LocationCheck place) -> QCoro::Task<> {
+        s.chooseMethodForPlace = [this](QWidget*, DetectedLocationChange place) -> QCoro::Task<> {
             log << QStringLiteral("method for %1").arg(place.city);
             co_return;
         };

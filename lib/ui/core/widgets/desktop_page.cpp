@@ -72,8 +72,9 @@ DesktopPage::DesktopPage(const QString& title, const QString& subtitle, QWidget*
     centreLayout->addStretch();
     centreLayout->addWidget(_content, 100);
     centreLayout->addStretch();
-    centre->setAutoFillBackground(false);
     _scroll->setWidget(centre);
+    // After setWidget, which turns filling on: the page's own background shows through.
+    centre->setAutoFillBackground(false);
     setScrollable(false);
 
     new ThemeBinding(this, [this] { _applyTheme(); });

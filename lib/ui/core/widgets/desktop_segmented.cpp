@@ -20,7 +20,7 @@ constexpr int kTrackPadding = 4;
 constexpr double kSegmentPadX = 14;
 constexpr double kSegmentPadY = 6;
 
-TextStyle labelStyle(bool selected) { return DesktopType::sans(12, std::nullopt, selected ? 600 : 500); }
+TextStyle labelStyle(bool selected, double size) { return DesktopType::sans(size, std::nullopt, selected ? 600 : 500); }
 
 } // namespace
 
@@ -139,7 +139,7 @@ void DesktopSegment::accessiblePress() { _owner->_choose(_segment.value); }
 QSize DesktopSegment::sizeHint() const
 {
     // Sized for the heavier weight so selection does not shift the row.
-    const QFontMetricsF fm(labelStyle(true).font());
+    const QFontMetricsF fm(labelStyle(true, _segment.labelSize).font());
     return {static_cast<int>(std::ceil(fm.horizontalAdvance(_segment.label) + 2 * kSegmentPadX + 2)),
         static_cast<int>(std::ceil(fm.height() + 2 * kSegmentPadY + 2))};
 }
@@ -150,7 +150,7 @@ void DesktopSegment::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     Painting::roundedBox(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 999, _fillTween->value(), _borderTween->value(), 1);
-    p.setFont(labelStyle(_selected).font());
+    p.setFont(labelStyle(_selected, _segment.labelSize).font());
     p.setPen(_selected ? palette.text : palette.text2);
     p.drawText(rect(), Qt::AlignCenter, _segment.label);
 }

@@ -18,6 +18,7 @@ public:
     struct Segment {
         QVariant value;
         QString label;
+        double labelSize = 12;
     };
 
     explicit DesktopSegmented(const QList<Segment>& segments, const QVariant& selected,

@@ -144,14 +144,15 @@ QCoro::Task<> SettingsViewModel::detectLocation()
             } else if (found.outcome == LocationCheck::Outcome::unavailable) {
                 // No position is not "nothing changed": the user would think detection worked.
                 status(QStringLiteral("Could not detect your location. Use \"Change city\" instead."), true);
-            } else {
-                QCoro::Task<bool> confirming = _services.confirmPlace(_context, found);
+            } else if (found.change) {
+                const DetectedLocationChange place = *found.change;
+                QCoro::Task<bool> confirming = _services.confirmPlace(_context, place);
                 const bool accepted = co_await confirming;
                 if (self && isShown() && accepted) {
-                    QCoro::Task<> applying = _services.applyPlace(found);
+                    QCoro::Task<> applying = _services.applyPlace(place);
                     co_await applying;
                     if (self && isShown()) {
-                        QCoro::Task<> method = _services.chooseMethodForPlace(_context, found);
+                        QCoro::Task<> method = _services.chooseMethodForPlace(_context, place);
                         co_await method;
                     }
                     if (self && isShown()) {

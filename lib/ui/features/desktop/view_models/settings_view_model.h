@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/repositories/auto_location_repository.h"
 #include "data/services/windows_prayer_notification_service.h"
 #include "engine/change_notifier.h"
 
@@ -14,20 +15,6 @@
 class QWidget;
 class TodayViewModel;
 
-// What "Use my location" found.
-struct LocationCheck {
-    enum class Outcome {
-        moved,       // a different place: `city` and `country` name it
-        unchanged,   // still in the stored place
-        unavailable, // no position or no place for it
-    };
-    Outcome outcome = Outcome::unavailable;
-    QString city;
-    QString country;
-    double latitude = 0;
-    double longitude = 0;
-};
-
 // The outside operations the Preferences page calls; tests replace them.
 struct SettingsServices {
     std::function<QCoro::Task<bool>()> requestNotificationPermission;
@@ -37,9 +24,9 @@ struct SettingsServices {
     // The calculation-method dialog: true once a method was stored.
     std::function<QCoro::Task<std::optional<bool>>(QWidget* context, QString city, QString country)> chooseMethod;
     std::function<QCoro::Task<LocationCheck>()> checkLocation;
-    std::function<QCoro::Task<bool>(QWidget* context, LocationCheck place)> confirmPlace;
-    std::function<QCoro::Task<>(LocationCheck place)> applyPlace;
-    std::function<QCoro::Task<>(QWidget* context, LocationCheck place)> chooseMethodForPlace;
+    std::function<QCoro::Task<bool>(QWidget* context, DetectedLocationChange place)> confirmPlace;
+    std::function<QCoro::Task<>(DetectedLocationChange place)> applyPlace;
+    std::function<QCoro::Task<>(QWidget* context, DetectedLocationChange place)> chooseMethodForPlace;
     std::function<QCoro::Task<>()> sendTestAlert;
     // None when the host gives no answer.
     std::function<QCoro::Task<std::optional<bool>>()> launchAtLogin;

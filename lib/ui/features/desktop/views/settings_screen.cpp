@@ -57,6 +57,7 @@ DesktopButton* rowButton(const QString& label, std::function<void()> onPressed)
 QWidget* wrapOf(const QList<QWidget*>& items, int spacing)
 {
     auto* box = new QWidget;
+    box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* wrap = new WrapLayout(box, spacing, spacing);
     wrap->setContentsMargins(0, 0, 0, 0);
     for (QWidget* item : items)
@@ -82,6 +83,8 @@ public:
     SmartRemindersGroup()
     {
         setFixedSize(0, 0);
+        // Hidden, so the column puts no second gap around it.
+        setVisible(false);
         try {
             if (sl.isRegistered<SmartReminderRepository>() && sl.isRegistered<IcsBusyTimeSource>())
                 sl.get<IcsBusyTimeSource>();
@@ -514,21 +517,17 @@ QWidget* SettingsScreen::_appearanceGroup()
     layout->addWidget(SettingsUi::fieldLabel(QStringLiteral("Text size"), palette));
     layout->addSpacing(10);
     QList<DesktopSegmented::Segment> sizes;
-    for (const double size : textSizes())
-        sizes << DesktopSegmented::Segment{size, QStringLiteral("A")};
+    // Each "A" one step larger: 11, 13, 15, 17 and 19 points.
+    for (int i = 0; i < textSizes().size(); ++i)
+        sizes << DesktopSegmented::Segment{textSizes().at(i), QStringLiteral("A"), 11.0 + 2 * i};
     auto* textSize = new DesktopSegmented(sizes, nearestTextSize(theme ? theme->fontScale() : 0.8),
                                           [provider](const QVariant& value) {
                                               if (provider)
                                                   provider->setFontScale(value.toDouble());
                                           });
-    // Each "A" one step larger: 11, 13, 15, 17 and 19 points.
     const QList<DesktopSegment*> segments = textSize->segmentViews();
-    for (int i = 0; i < segments.size(); ++i) {
-        QFont font = segments.at(i)->font();
-        font.setPixelSize(11 + 2 * i);
-        segments.at(i)->setFont(font);
+    for (int i = 0; i < segments.size(); ++i)
         segments.at(i)->setAccessibleName(QStringLiteral("Text size %1%").arg(qRound(textSizes().at(i) * 100)));
-    }
     layout->addWidget(textSize, 0, Qt::AlignLeft);
     return new Group(QStringLiteral("Appearance"), child, this);
 }

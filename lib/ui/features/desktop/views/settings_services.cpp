@@ -3,6 +3,9 @@
 #include "app/service_locator.h"
 #include "data/repositories/permission_repository.h"
 #include "data/services/notification_service.h"
+#include "screens/calculation_method_selection_screen.h"
+#include "screens/city_selection_screen.h"
+#include "ui/features/desktop/views/detected_location_confirmation.h"
 #include "ui/features/desktop/services/menubar_channel.h"
 
 SettingsServices SettingsServices::app()
@@ -18,13 +21,19 @@ SettingsServices SettingsServices::app()
         const bool granted = co_await permissions->requestLocationPermission();
         co_return granted;
     };
-    // The place dialogs and location detection come with the place screens.
-    s.chooseCity = [](QWidget*) -> QCoro::Task<bool> { co_return false; };
-    s.chooseMethod = [](QWidget*, QString, QString) -> QCoro::Task<std::optional<bool>> { co_return std::nullopt; };
-    s.checkLocation = []() -> QCoro::Task<LocationCheck> { co_return LocationCheck{}; };
-    s.confirmPlace = [](QWidget*, LocationCheck) -> QCoro::Task<bool> { co_return false; };
-    s.applyPlace = [](LocationCheck) -> QCoro::Task<> { co_return; };
-    s.chooseMethodForPlace = [](QWidget*, LocationCheck) -> QCoro::Task<> { co_return; };
+    s.chooseCity = &showCitySelectionDialog;
+    s.chooseMethod = &showCalculationMethodDialog;
+    s.checkLocation = []() -> QCoro::Task<LocationCheck> {
+        const auto repository = sl.get<AutoLocationRepository>();
+        const LocationCheck check = co_await repository->checkLocation();
+        co_return check;
+    };
+    s.confirmPlace = &confirmDetectedLocation;
+    s.applyPlace = [](DetectedLocationChange place) -> QCoro::Task<> {
+        const auto repository = sl.get<AutoLocationRepository>();
+        co_await repository->applyLocationChange(std::move(place));
+    };
+    s.chooseMethodForPlace = &chooseMethodForDetectedLocation;
     s.sendTestAlert = &NotificationService::showMacTestAlert;
     s.launchAtLogin = &MenubarChannel::launchAtLogin;
     s.setLaunchAtLogin = &MenubarChannel::setLaunchAtLogin;

@@ -104,7 +104,9 @@ Row::Row(const Glyph& glyph, const QString& title, const QString& subtitle, cons
     text->addWidget(settingsText(subtitle, DesktopType::sans(12, 1.4), palette.text3, true));
     if (body) {
         text->addSpacing(12);
-        text->addWidget(body);
+        // A body that does not grow is aligned, so its width does not narrow the text column.
+        const bool grows = body->sizePolicy().horizontalPolicy() & QSizePolicy::ExpandFlag;
+        text->addWidget(body, 0, grows ? Qt::Alignment() : Qt::AlignLeft);
     }
     layout->addLayout(text, 1);
     for (int i = 0; i < trailing.size(); ++i) {
