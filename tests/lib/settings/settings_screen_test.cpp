@@ -418,7 +418,13 @@ TEST_F(SettingsPage, RefusedPermissionKeepsNotificationsOff)
 TEST_F(SettingsPage, TheSoundControlStoresTheSoundAndWhetherTheCallToPrayerPlays)
 {
     world.prefs->setBool(QStringLiteral("notifications_enabled"), true);
+    QStringList hostCalls;
+    MacAzanService::instance().setChannelCall([&hostCalls](QString method) -> QCoro::Task<> {
+        hostCalls << method;
+        co_return;
+    });
     world.open();
+    hostCalls.clear();
     struct Case {
         int segment;
         const char* stored;
@@ -431,6 +437,10 @@ TEST_F(SettingsPage, TheSoundControlStoresTheSoundAndWhetherTheCallToPrayerPlays
         ASSERT_TRUE(settleUntil([&] { return !world.screen->viewModel().isBusy(); }));
         EXPECT_EQ(world.prefs->getString(QStringLiteral("windows_alert_sound"), QString()), QLatin1String(c.stored));
         EXPECT_EQ(world.prefs->getBool(QStringLiteral("windows_azan_enabled"), !c.azan), c.azan) << c.stored;
+        // Any other sound stops a call to prayer that is playing; the short one sets its timers instead.
+        EXPECT_EQ(hostCalls, c.azan ? QStringList() : QStringList{QStringLiteral("stopAzan")}) << c.stored;
+        EXPECT_EQ(MacAzanService::instance().pendingKeys().isEmpty(), !c.azan) << c.stored;
+        hostCalls.clear();
     }
     EXPECT_EQ(world.control<DesktopSegmented>(QStringLiteral("Alert sound"))->segmentViews().at(0)->label(),
               QStringLiteral("System sound"));
@@ -459,6 +469,19 @@ TEST_F(SettingsPage, TheTestAlertNeedsNotificationsAndSaysWhereToLook)
     EXPECT_FALSE(world.screen->viewModel().statusIsError());
     ASSERT_EQ(world.scheduler->shown.size(), 1);
     EXPECT_EQ(world.scheduler->shown.first().id, NotificationService::desktopTestAlertId);
+    EXPECT_TRUE(world.scheduler->shown.first().playSound);
+
+    // With the short call to prayer the alert is silent and the host plays the clip.
+    QStringList hostCalls;
+    MacAzanService::instance().setChannelCall([&hostCalls](QString method) -> QCoro::Task<> {
+        hostCalls << method;
+        co_return;
+    });
+    world.prefs->setString(QStringLiteral("windows_alert_sound"), QStringLiteral("shortAzan"));
+    finish(world.screen->viewModel().sendTestAlert());
+    ASSERT_EQ(world.scheduler->shown.size(), 2);
+    EXPECT_FALSE(world.scheduler->shown.last().playSound);
+    EXPECT_EQ(hostCalls, QStringList{QStringLiteral("playAzan")});
 }
 
 TEST_F(SettingsPage, WhileAGatedOperationRunsOnlyTheUngatedControlsAct)
