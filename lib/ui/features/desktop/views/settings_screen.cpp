@@ -23,6 +23,7 @@
 #include "ui/features/desktop/services/menubar_channel.h"
 #include "ui/features/desktop/views/settings_widgets.h"
 
+#include <QAccessible>
 #include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
@@ -252,6 +253,12 @@ QWidget* SettingsScreen::_buildContent()
         layout->addWidget(card);
         layout->addSpacing(18);
         _statusCard = card;
+        // A live region: assistive technology reads a new message out, once.
+        if (_announcedStatus != *text) {
+            _announcedStatus = *text;
+            QAccessibleEvent announce(card, QAccessible::Alert);
+            QAccessible::updateAccessibility(&announce);
+        }
     }
 
     QWidget* left = columnOf({_accountGroupView(), _locationGroup(), _prayerTimesGroup(), _remindersGroup(),

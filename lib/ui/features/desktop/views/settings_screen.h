@@ -81,6 +81,7 @@ private:
     QPointer<QWidget> _statusCard;
     QMap<QString, QPointer<SettingsUi::OffsetStepper>> _steppers;
     std::optional<Shape> _shape;
+    QString _announcedStatus;
     bool _twoColumns = false;
     bool _rebuildQueued = false;
 };
