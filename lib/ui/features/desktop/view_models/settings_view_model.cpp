@@ -102,11 +102,8 @@ QCoro::Task<> SettingsViewModel::changeLocationManually()
     const QPointer<SettingsViewModel> self(this);
     QCoro::Task<bool> choosing = _services.chooseCity(_context);
     const bool stored = co_await choosing;
-    if (!stored || !self || !isShown())
-        co_return;
-    co_await loadState();
-    if (self && isShown())
-        _reload();
+    if (stored && self && isShown())
+        co_await _reloadAfterPlaceChange();
 }
 
 QCoro::Task<> SettingsViewModel::changeMethod()
@@ -114,8 +111,13 @@ QCoro::Task<> SettingsViewModel::changeMethod()
     const QPointer<SettingsViewModel> self(this);
     QCoro::Task<std::optional<bool>> choosing = _services.chooseMethod(_context, _values.city, _values.country);
     const std::optional<bool> stored = co_await choosing;
-    if (stored != true || !self || !isShown())
-        co_return;
+    if (stored == true && self && isShown())
+        co_await _reloadAfterPlaceChange();
+}
+
+QCoro::Task<> SettingsViewModel::_reloadAfterPlaceChange()
+{
+    const QPointer<SettingsViewModel> self(this);
     co_await loadState();
     if (self && isShown())
         _reload();
@@ -155,13 +157,10 @@ QCoro::Task<> SettingsViewModel::detectLocation()
                         QCoro::Task<> method = _services.chooseMethodForPlace(_context, place);
                         co_await method;
                     }
-                    if (self && isShown()) {
-                        co_await loadState();
-                        if (self && isShown()) {
-                            _reload();
-                            status(QStringLiteral("Location updated."));
-                        }
-                    }
+                    if (self && isShown())
+                        co_await _reloadAfterPlaceChange();
+                    if (self && isShown())
+                        status(QStringLiteral("Location updated."));
                 }
             }
         }
@@ -271,51 +270,45 @@ QCoro::Task<> SettingsViewModel::toggleNotifications(bool enabled)
         _setBusy(false);
 }
 
-QCoro::Task<> SettingsViewModel::toggleReminder(QString key, bool value)
+QCoro::Task<> SettingsViewModel::_gatedChange(std::function<void()> store, std::function<void()> restore,
+                                              QString failureMessage, std::function<void()> show)
 {
     const QPointer<SettingsViewModel> self(this);
     _setBusy(true);
-    const bool old = reminderOn(key);
-    QCoro::Task<bool> changing = _storeAndReschedule([key, value] { Preferences::instance().setBool(key, value); },
-                                                     [key, old] { Preferences::instance().setBool(key, old); },
-                                                     QStringLiteral("Could not change that reminder. Please try again."));
+    QCoro::Task<bool> changing = _storeAndReschedule(std::move(store), std::move(restore), std::move(failureMessage));
     const bool changed = co_await changing;
     if (changed && self && isShown())
-        _values.reminders.insert(key, value);
+        show();
     if (self)
         _setBusy(false);
+}
+
+QCoro::Task<> SettingsViewModel::toggleReminder(QString key, bool value)
+{
+    const bool old = reminderOn(key);
+    return _gatedChange([key, value] { Preferences::instance().setBool(key, value); },
+                        [key, old] { Preferences::instance().setBool(key, old); },
+                        QStringLiteral("Could not change that reminder. Please try again."),
+                        [this, key, value] { _values.reminders.insert(key, value); });
 }
 
 QCoro::Task<> SettingsViewModel::togglePrayerAlert(QString prayer, bool enabled)
 {
-    const QPointer<SettingsViewModel> self(this);
-    _setBusy(true);
     const bool old = alertOn(prayer);
-    QCoro::Task<bool> changing = _storeAndReschedule(
+    return _gatedChange(
         [prayer, enabled] { WindowsPrayerNotificationService::instance().setPrayerEnabled(prayer, enabled); },
         [prayer, old] { WindowsPrayerNotificationService::instance().setPrayerEnabled(prayer, old); },
-        QStringLiteral("Could not change the %1 alert. Please try again.").arg(prayer));
-    const bool changed = co_await changing;
-    if (changed && self && isShown())
-        _values.alerts.insert(prayer, enabled);
-    if (self)
-        _setBusy(false);
+        QStringLiteral("Could not change the %1 alert. Please try again.").arg(prayer),
+        [this, prayer, enabled] { _values.alerts.insert(prayer, enabled); });
 }
 
 QCoro::Task<> SettingsViewModel::changeAlertSound(WindowsAlertSound sound)
 {
-    const QPointer<SettingsViewModel> self(this);
-    _setBusy(true);
     const WindowsAlertSound old = _values.alertSound;
-    QCoro::Task<bool> changing =
-        _storeAndReschedule([sound] { WindowsPrayerNotificationService::instance().setSound(sound); },
-                            [old] { WindowsPrayerNotificationService::instance().setSound(old); },
-                            QStringLiteral("Could not change the alert sound. Please try again."));
-    const bool changed = co_await changing;
-    if (changed && self && isShown())
-        _values.alertSound = sound;
-    if (self)
-        _setBusy(false);
+    return _gatedChange([sound] { WindowsPrayerNotificationService::instance().setSound(sound); },
+                        [old] { WindowsPrayerNotificationService::instance().setSound(old); },
+                        QStringLiteral("Could not change the alert sound. Please try again."),
+                        [this, sound] { _values.alertSound = sound; });
 }
 
 QCoro::Task<> SettingsViewModel::sendTestAlert()

@@ -111,6 +111,10 @@ private:
     // scheduled alerts agree. False when it failed.
     QCoro::Task<bool> _storeAndReschedule(std::function<void()> store, std::function<void()> restore,
                                           QString failureMessage);
+    // A gated _storeAndReschedule that shows the change (`show`) only when it held.
+    QCoro::Task<> _gatedChange(std::function<void()> store, std::function<void()> restore, QString failureMessage,
+                               std::function<void()> show);
+    QCoro::Task<> _reloadAfterPlaceChange();
     void _setBusy(bool busy);
     void _reload();
 

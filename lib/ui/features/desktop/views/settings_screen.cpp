@@ -496,8 +496,15 @@ QWidget* SettingsScreen::_appearanceGroup()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    layout->addWidget(SettingsUi::fieldLabel(QStringLiteral("Theme"), palette));
-    layout->addSpacing(10);
+    // Label, 10, control; fields 18 apart.
+    const auto addField = [&](const QString& label, QWidget* control) {
+        if (layout->count() > 0)
+            layout->addSpacing(18);
+        layout->addWidget(SettingsUi::fieldLabel(label, palette));
+        layout->addSpacing(10);
+        SettingsUi::addControl(layout, control);
+    };
+
     QList<QWidget*> modes;
     for (const ThemeMode mode : {ThemeMode::system, ThemeMode::light, ThemeMode::dark}) {
         modes << new SettingsUi::ThemeTile(mode, theme && theme->themeMode() == mode, [provider, mode] {
@@ -505,11 +512,8 @@ QWidget* SettingsScreen::_appearanceGroup()
                 provider->setThemeMode(mode);
         }, this);
     }
-    layout->addWidget(wrapOf(modes, 12));
-    layout->addSpacing(18);
+    addField(QStringLiteral("Theme"), wrapOf(modes, 12));
 
-    layout->addWidget(SettingsUi::fieldLabel(QStringLiteral("Color theme"), palette));
-    layout->addSpacing(10);
     QList<QWidget*> colours;
     for (const AppTheme& each : AppThemes::themes()) {
         const bool selected = theme && theme->currentTheme().id == each.id;
@@ -518,11 +522,8 @@ QWidget* SettingsScreen::_appearanceGroup()
                 provider->setColorTheme(each);
         }, this);
     }
-    layout->addWidget(wrapOf(colours, 10));
-    layout->addSpacing(18);
+    addField(QStringLiteral("Color theme"), wrapOf(colours, 10));
 
-    layout->addWidget(SettingsUi::fieldLabel(QStringLiteral("Text size"), palette));
-    layout->addSpacing(10);
     QList<DesktopSegmented::Segment> sizes;
     // Each "A" one step larger: 11, 13, 15, 17 and 19 points.
     for (int i = 0; i < textSizes().size(); ++i)
@@ -535,7 +536,7 @@ QWidget* SettingsScreen::_appearanceGroup()
     const QList<DesktopSegment*> segments = textSize->segmentViews();
     for (int i = 0; i < segments.size(); ++i)
         segments.at(i)->setAccessibleName(QStringLiteral("Text size %1%").arg(qRound(textSizes().at(i) * 100)));
-    layout->addWidget(textSize, 0, Qt::AlignLeft);
+    addField(QStringLiteral("Text size"), textSize);
     return new Group(QStringLiteral("Appearance"), child, this);
 }
 

@@ -104,9 +104,7 @@ Row::Row(const Glyph& glyph, const QString& title, const QString& subtitle, cons
     text->addWidget(settingsText(subtitle, DesktopType::sans(12, 1.4), palette.text3, true));
     if (body) {
         text->addSpacing(12);
-        // A body that does not grow is aligned, so its width does not narrow the text column.
-        const bool grows = body->sizePolicy().horizontalPolicy() & QSizePolicy::ExpandFlag;
-        text->addWidget(body, 0, grows ? Qt::Alignment() : Qt::AlignLeft);
+        addControl(text, body);
     }
     layout->addLayout(text, 1);
     for (int i = 0; i < trailing.size(); ++i) {
@@ -154,6 +152,12 @@ Group::Group(const QString& title, QWidget* child, QWidget* parent) : QWidget(pa
     card->setRadius(18);
     card->setPadding(QMargins(20, 20, 20, 20));
     layout->addWidget(card);
+}
+
+void addControl(QBoxLayout* column, QWidget* control)
+{
+    const bool grows = control->sizePolicy().horizontalPolicy() & QSizePolicy::ExpandFlag;
+    column->addWidget(control, 0, grows ? Qt::Alignment() : Qt::AlignLeft);
 }
 
 QLabel* fieldLabel(const QString& text, const DesktopPalette& palette)
@@ -213,15 +217,33 @@ void OffsetStepper::paintEvent(QPaintEvent*)
                          set ? palette.highlight : palette.line, 1);
 }
 
-// ---- prayer chip ----
+// ---- selectable tiles ----
 
-PrayerToggleChip::PrayerToggleChip(const QString& label, bool selected, std::function<void()> onTap, QWidget* parent)
-    : QWidget(parent), _label(label), _selected(selected), _onTap(std::move(onTap))
+SelectableTile::SelectableTile(const QString& accessibleName, bool selected, std::function<void()> onTap,
+                               QWidget* parent)
+    : QWidget(parent), _selected(selected), _onTap(std::move(onTap))
 {
-    setAccessibleName(label + QStringLiteral(" alert"));
+    setAccessibleName(accessibleName);
     setAccessibleDescription(selected ? QStringLiteral("selected") : QStringLiteral("not selected"));
     if (_onTap)
         setCursor(Qt::PointingHandCursor);
+}
+
+void SelectableTile::mousePressEvent(QMouseEvent* event) { _pressed = event->button() == Qt::LeftButton; }
+
+void SelectableTile::mouseReleaseEvent(QMouseEvent* event)
+{
+    const bool inside = _pressed && rect().contains(event->position().toPoint());
+    _pressed = false;
+    if (inside && _onTap)
+        _onTap();
+}
+
+// ---- prayer chip ----
+
+PrayerToggleChip::PrayerToggleChip(const QString& label, bool selected, std::function<void()> onTap, QWidget* parent)
+    : SelectableTile(label + QStringLiteral(" alert"), selected, std::move(onTap), parent), _label(label)
+{
     setFixedSize(sizeHint());
 }
 
@@ -237,28 +259,18 @@ void PrayerToggleChip::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    if (_selected)
+    if (isSelected())
         Painting::roundedBox(p, box, box.height() / 2, palette.positiveSoft);
     else
         Painting::roundedBox(p, box, box.height() / 2, Qt::transparent, palette.lineStrong, 1);
-    const QColor glyphColor = _selected ? palette.positiveStrong : palette.text3;
+    const QColor glyphColor = isSelected() ? palette.positiveStrong : palette.text3;
     GlyphIcon::paint(p, QRectF(12, (height() - 14) / 2.0, 14, 14),
-                     Glyph::named(_selected ? QStringLiteral("check") : QStringLiteral("plus")), GlyphStyle::regular,
+                     Glyph::named(isSelected() ? QStringLiteral("check") : QStringLiteral("plus")), GlyphStyle::regular,
                      glyphColor);
     const TextStyle style = DesktopType::sans(12, std::nullopt, 600);
     p.setFont(style.font());
-    p.setPen(_selected ? palette.positiveStrong : palette.text2);
+    p.setPen(isSelected() ? palette.positiveStrong : palette.text2);
     p.drawText(QRectF(12 + 14 + 5, 0, width(), height()), Qt::AlignVCenter | Qt::AlignLeft, _label);
-}
-
-void PrayerToggleChip::mousePressEvent(QMouseEvent* event) { _pressed = event->button() == Qt::LeftButton; }
-
-void PrayerToggleChip::mouseReleaseEvent(QMouseEvent* event)
-{
-    const bool inside = _pressed && rect().contains(event->position().toPoint());
-    _pressed = false;
-    if (inside && _onTap)
-        _onTap();
 }
 
 // ---- appearance tiles ----
@@ -323,11 +335,8 @@ QString themeModeLabel(ThemeMode mode)
 } // namespace
 
 ThemeTile::ThemeTile(ThemeMode mode, bool selected, std::function<void()> onTap, QWidget* parent)
-    : QWidget(parent), _mode(mode), _selected(selected), _onTap(std::move(onTap))
+    : SelectableTile(themeModeLabel(mode) + QStringLiteral(" appearance"), selected, std::move(onTap), parent), _mode(mode)
 {
-    setAccessibleName(themeModeLabel(mode) + QStringLiteral(" appearance"));
-    setAccessibleDescription(selected ? QStringLiteral("selected") : QStringLiteral("not selected"));
-    setCursor(Qt::PointingHandCursor);
     setFixedSize(sizeHint());
 }
 
@@ -353,29 +362,19 @@ void ThemeTile::paintEvent(QPaintEvent*)
     }
     p.restore();
     p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(_selected ? palette.highlight : palette.lineStrong, _selected ? 2 : 1));
+    p.setPen(QPen(isSelected() ? palette.highlight : palette.lineStrong, isSelected() ? 2 : 1));
     p.drawRoundedRect(box, 10, 10);
-    paintTileLabel(p, QRectF(0, 84 + 8, width(), 18), themeModeLabel(_mode), _selected, palette, 12, false);
+    paintTileLabel(p, QRectF(0, 84 + 8, width(), 18), themeModeLabel(_mode), isSelected(), palette, 12, false);
 }
 
-void ThemeTile::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (rect().contains(event->position().toPoint()) && _onTap)
-        _onTap();
-}
 
 ColorThemeTile::ColorThemeTile(const AppTheme& theme, bool isDark, bool selected, std::function<void()> onTap,
                                QWidget* parent)
-    : QWidget(parent)
+    : SelectableTile(theme.name + QStringLiteral(" color theme"), selected, std::move(onTap), parent)
     , _theme(theme)
     , _preview(DesktopPalette::resolve(isDark, isDark ? theme.dark : theme.light, theme.id))
-    , _selected(selected)
-    , _onTap(std::move(onTap))
 {
-    setAccessibleName(theme.name + QStringLiteral(" color theme"));
-    setAccessibleDescription(selected ? QStringLiteral("selected") : QStringLiteral("not selected"));
     setToolTip(theme.description);
-    setCursor(Qt::PointingHandCursor);
     setFixedSize(sizeHint());
 }
 
@@ -394,15 +393,10 @@ void ColorThemeTile::paintEvent(QPaintEvent*)
     Painting::roundedBox(p, QRectF(panel.center().x() - 17, panel.center().y() - 3, 34, 6), 3, _preview.positive);
     Painting::roundedBox(p, highlight, 4, _preview.highlight);
     p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(_selected ? palette.highlight : palette.lineStrong, _selected ? 2 : 1));
+    p.setPen(QPen(isSelected() ? palette.highlight : palette.lineStrong, isSelected() ? 2 : 1));
     p.drawRoundedRect(box, 10, 10);
-    paintTileLabel(p, QRectF(0, 60 + 5, width(), 30), _theme.name, _selected, palette, 11, true);
+    paintTileLabel(p, QRectF(0, 60 + 5, width(), 30), _theme.name, isSelected(), palette, 11, true);
 }
 
-void ColorThemeTile::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (rect().contains(event->position().toPoint()) && _onTap)
-        _onTap();
-}
 
 } // namespace SettingsUi

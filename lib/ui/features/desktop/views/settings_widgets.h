@@ -10,6 +10,7 @@
 
 #include <functional>
 
+class QBoxLayout;
 class QLabel;
 
 // The building blocks of the Preferences page: groups of rows in a card, the
@@ -46,6 +47,10 @@ private:
     QList<Row*> _rows;
 };
 
+// Adds a control under a label or a subtitle: one that does not grow keeps its
+// width at the left, so it does not narrow the column.
+void addControl(QBoxLayout* column, QWidget* control);
+
 // A label set above a control inside a child group.
 QLabel* fieldLabel(const QString& text, const DesktopPalette& palette);
 
@@ -75,63 +80,68 @@ private:
     QWidget* _plus;
 };
 
-// One prayer's alert switch as a pill; without `onTap` it is inactive.
-class PrayerToggleChip final : public QWidget {
+// A selectable control that answers a click released inside it; without
+// `onTap` it is inactive and shows no click cursor.
+class SelectableTile : public QWidget {
     Q_OBJECT
 public:
-    PrayerToggleChip(const QString& label, bool selected, std::function<void()> onTap, QWidget* parent = nullptr);
     bool isSelected() const { return _selected; }
     bool isInteractive() const { return static_cast<bool>(_onTap); }
-    QSize sizeHint() const override;
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
+    // Read by assistive technology as `accessibleName` with its selected state.
+    SelectableTile(const QString& accessibleName, bool selected, std::function<void()> onTap, QWidget* parent);
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    QString _label;
     bool _selected;
     bool _pressed = false;
     std::function<void()> _onTap;
 };
 
+// One prayer's alert switch as a pill.
+class PrayerToggleChip final : public SelectableTile {
+    Q_OBJECT
+public:
+    PrayerToggleChip(const QString& label, bool selected, std::function<void()> onTap, QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString _label;
+};
+
 // A miniature window in the light, dark or split look.
-class ThemeTile final : public QWidget {
+class ThemeTile final : public SelectableTile {
     Q_OBJECT
 public:
     ThemeTile(ThemeMode mode, bool selected, std::function<void()> onTap, QWidget* parent = nullptr);
-    bool isSelected() const { return _selected; }
     QSize sizeHint() const override { return {136, 84 + 8 + 18}; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     ThemeMode _mode;
-    bool _selected;
-    std::function<void()> _onTap;
 };
 
 // A colour theme drawn in its own desktop palette, with its name below.
-class ColorThemeTile final : public QWidget {
+class ColorThemeTile final : public SelectableTile {
     Q_OBJECT
 public:
     ColorThemeTile(const AppTheme& theme, bool isDark, bool selected, std::function<void()> onTap,
                    QWidget* parent = nullptr);
-    bool isSelected() const { return _selected; }
     QSize sizeHint() const override { return {116, 60 + 5 + 30}; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     AppTheme _theme;
     DesktopPalette _preview;
-    bool _selected;
-    std::function<void()> _onTap;
 };
 
 } // namespace SettingsUi
