@@ -8,6 +8,7 @@
 #include "domain/models/prayer_names.h"
 #include "engine/guarded_zone.h"
 #include "providers/theme_provider.h"
+#include "screens/place_screen_kit.h"
 #include "ui/core/theme/app_themes.h"
 #include "ui/core/theme/desktop_type.h"
 #include "ui/core/widgets/app_switch.h"
@@ -16,7 +17,6 @@
 #include "ui/core/widgets/desktop_page.h"
 #include "ui/core/widgets/desktop_segmented.h"
 #include "ui/core/widgets/motion.h"
-#include "ui/core/widgets/styled_text.h"
 #include "ui/core/widgets/theme_binding.h"
 #include "ui/core/widgets/wrap_layout.h"
 #include "ui/features/desktop/services/desktop_clock.h"
@@ -238,9 +238,9 @@ QWidget* SettingsScreen::_buildContent()
     _statusCard = nullptr;
     if (const auto& text = _model->statusText()) {
         const bool error = _model->statusIsError();
-        auto* label = new QLabel(*text);
+        QLabel* label = PlaceScreenKit::label(*text, DesktopType::sans(12, std::nullopt, 500),
+                                              error ? palette.negative : palette.positiveStrong);
         label->setWordWrap(true);
-        StyledText::apply(label, DesktopType::sans(12, std::nullopt, 500), error ? palette.negative : palette.positiveStrong);
         auto* card = new DesktopCard(label);
         card->setObjectName(QStringLiteral("settingsStatus"));
         card->setAccessibleName(*text);
@@ -308,11 +308,11 @@ QWidget* SettingsScreen::_accountGroupView()
     top->addWidget(avatar, 0, Qt::AlignTop);
     auto* text = new QVBoxLayout;
     text->setSpacing(2);
-    auto* name = new QLabel(QStringLiteral("Make yourself at home"));
-    StyledText::apply(name, DesktopType::sans(15, std::nullopt, 600), palette.text);
-    auto* subtitle = new QLabel(QStringLiteral("Prayer times are always available without an account."));
+    QLabel* name = PlaceScreenKit::label(QStringLiteral("Make yourself at home"),
+                                         DesktopType::sans(15, std::nullopt, 600), palette.text);
+    QLabel* subtitle = PlaceScreenKit::label(QStringLiteral("Prayer times are always available without an account."),
+                                             DesktopType::sans(12), palette.text2);
     subtitle->setWordWrap(true);
-    StyledText::apply(subtitle, DesktopType::sans(12), palette.text2);
     text->addWidget(name);
     text->addWidget(subtitle);
     top->addLayout(text, 1);

@@ -1,5 +1,6 @@
 #include "ui/features/desktop/views/settings_widgets.h"
 
+#include "screens/place_screen_kit.h"
 #include "ui/core/theme/desktop_type.h"
 #include "ui/core/widgets/desktop_card.h"
 #include "ui/core/widgets/painting.h"
@@ -17,15 +18,6 @@
 namespace SettingsUi {
 
 namespace {
-
-QLabel* settingsText(const QString& text, const TextStyle& style, const QColor& color, bool wrap = false)
-{
-    auto* label = new QLabel(text);
-    StyledText::apply(label, style, color);
-    label->setWordWrap(wrap);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
 
 // A one-pixel line in the palette's line colour, starting under the row text.
 class RowDivider final : public QWidget {
@@ -100,8 +92,14 @@ Row::Row(const Glyph& glyph, const QString& title, const QString& subtitle, cons
     layout->addSpacing(14);
     auto* text = new QVBoxLayout;
     text->setSpacing(2);
-    text->addWidget(settingsText(title, DesktopType::sans(14, std::nullopt, 500), palette.text));
-    text->addWidget(settingsText(subtitle, DesktopType::sans(12, 1.4), palette.text3, true));
+    QLabel* titleLabel = PlaceScreenKit::label(title, DesktopType::sans(14, std::nullopt, 500), palette.text);
+    QLabel* subtitleLabel = PlaceScreenKit::label(subtitle, DesktopType::sans(12, 1.4), palette.text3);
+    subtitleLabel->setWordWrap(true);
+    // Place names come from outside: never read as markup.
+    for (QLabel* label : {titleLabel, subtitleLabel}) {
+        label->setTextFormat(Qt::PlainText);
+        text->addWidget(label);
+    }
     if (body) {
         text->addSpacing(12);
         addControl(text, body);
@@ -115,7 +113,7 @@ Row::Row(const Glyph& glyph, const QString& title, const QString& subtitle, cons
 
 QWidget* Group::_eyebrow(const QString& title)
 {
-    return settingsText(title.toUpper(), DesktopType::eyebrow(10), DesktopPalette::of(parentWidget()).text3);
+    return PlaceScreenKit::label(title.toUpper(), DesktopType::eyebrow(10), DesktopPalette::of(parentWidget()).text3);
 }
 
 Group::Group(const QString& title, const QList<Row*>& rows, QWidget* parent) : QWidget(parent), _title(title), _rows(rows)
@@ -162,7 +160,7 @@ void addControl(QBoxLayout* column, QWidget* control)
 
 QLabel* fieldLabel(const QString& text, const DesktopPalette& palette)
 {
-    return settingsText(text, DesktopType::sans(13, std::nullopt, 500), palette.text2);
+    return PlaceScreenKit::label(text, DesktopType::sans(13, std::nullopt, 500), palette.text2);
 }
 
 // ---- offset stepper ----
@@ -175,7 +173,7 @@ OffsetStepper::OffsetStepper(const QString& label, int value, std::function<void
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(12, 5, 6, 5);
     layout->setSpacing(6);
-    layout->addWidget(settingsText(label, DesktopType::sans(12, std::nullopt, 500), DesktopPalette::of(parent).text2));
+    layout->addWidget(PlaceScreenKit::label(label, DesktopType::sans(12, std::nullopt, 500), DesktopPalette::of(parent).text2));
     _minus = new StepperButton(Glyph::named(QStringLiteral("minus")), QStringLiteral("One minute earlier"),
                                [onChange] { onChange(-1); });
     _plus = new StepperButton(Glyph::named(QStringLiteral("plus")), QStringLiteral("One minute later"),
