@@ -153,12 +153,18 @@ TEST_F(HostScreens, StatusRingAtThreeProgresses)
         for (const double progress : {0.0, 0.37, 1.0}) {
             StatusItemModel model;
             model.update(QStringLiteral("12m"), progress);
-            QImage icon = statusIconImage(model, foreground, 4, true);
-            QImage framed(icon.size() + QSize(32, 32), QImage::Format_ARGB32_Premultiplied);
+            // Drawn at four times the panel's size so that the ring's shape can be seen.
+            const QImage icon = statusIconImage(model, foreground, 4, true);
+            const QSizeF logical = icon.deviceIndependentSize();
+            QImage framed((logical * 4).toSize() + QSize(32, 32), QImage::Format_ARGB32_Premultiplied);
             framed.fill(darkPanel ? QColor(0x202020) : QColor(0xECECEC));
-            QPainter(&framed).drawImage(16, 16, icon);
+            QPainter painter(&framed);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.drawImage(QRectF(QPointF(16, 16), logical * 4), icon);
+            painter.end();
             auto* label = new QLabel();
             label->setPixmap(QPixmap::fromImage(framed));
+            label->setFixedSize(framed.size());
             layout->addWidget(label);
         }
     }
