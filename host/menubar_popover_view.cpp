@@ -467,7 +467,16 @@ bool MenuBarPopoverView::timerActive() const { return _timer && _timer->isActive
 void MenuBarPopoverView::_redraw()
 {
     _header->sync();
+    // The countdown changes every second; the rest of the popover only when a prayer passes or the look changes.
     const std::vector<PopoverState::Row> rows = _state.rows();
+    QStringList look{_state.hijri(), QString::number(_state.positiveHex())};
+    for (const char* role : {"text", "text2", "text3", "raised", "highlight", "on_highlight"})
+        look << _state.palette(QString::fromLatin1(role)).name();
+    for (const PopoverState::Row& row : rows)
+        look << row.displayName + row.time + QString::number(static_cast<int>(row.state));
+    if (look == _lastLook)
+        return;
+    _lastLook = look;
     for (std::size_t i = 0; i < rows.size() && i < _rows.size(); ++i)
         _rows[i]->setRow(rows[i]);
     _footer->setAccessibleName(_footer->dateText());

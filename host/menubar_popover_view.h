@@ -77,4 +77,5 @@ private:
     PopoverSkyHeader* _header;
     std::vector<PopoverRowWidget*> _rows;
     PopoverFooter* _footer;
+    QStringList _lastLook;
 };
