@@ -44,7 +44,9 @@ public:
     void openPreferences();
     void quit();
     void togglePopover();
-    // A later copy of the program handed over its arguments: show the window.
+    // A later copy of the program handed over its arguments (without the program's
+    // name): the window comes forward. Hand-overs that carry more, such as a
+    // sign-in link, are handled here too.
     void handleArguments(const QStringList& arguments);
 
     StatusItemModel& statusItem() const { return *_statusModel; }

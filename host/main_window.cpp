@@ -21,6 +21,8 @@ void MainWindow::adopt(QWidget* window)
     if (!window || _window == window)
         return;
     _window = window;
+    // Only this window matters from now on.
+    qApp->removeEventFilter(this);
     window->setMinimumSize(minimumSize);
     _placeFirstTime(window);
     window->installEventFilter(this);

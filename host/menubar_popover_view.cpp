@@ -141,15 +141,30 @@ protected:
         p.setClipPath(clip);
 
         const SkyScene& sky = SkyScene::named(_state.scene());
-        QLinearGradient backdrop(0, 0, 0, height());
-        for (std::size_t i = 0; i < sky.stops.size(); ++i)
-            backdrop.setColorAt(kSkyStopAt[i], popoverColor(sky.stops[i]));
-        p.fillRect(rect(), backdrop);
-        MenuBarPopoverView::paintSky(p, QSizeF(size()), sky);
+        p.drawPixmap(0, 0, _backdrop(sky));
         _paintTexts(p, sky);
     }
 
 private:
+    // The sky changes only with the scene; the texts over it change every second.
+    const QPixmap& _backdrop(const SkyScene& sky)
+    {
+        const qreal ratio = devicePixelRatioF();
+        if (_backdropScene == &sky && _backdropPixmap.devicePixelRatio() == ratio && !_backdropPixmap.isNull())
+            return _backdropPixmap;
+        _backdropPixmap = QPixmap(size() * ratio);
+        _backdropPixmap.setDevicePixelRatio(ratio);
+        QPainter p(&_backdropPixmap);
+        p.setRenderHint(QPainter::Antialiasing);
+        QLinearGradient gradient(0, 0, 0, height());
+        for (std::size_t i = 0; i < sky.stops.size(); ++i)
+            gradient.setColorAt(kSkyStopAt[i], popoverColor(sky.stops[i]));
+        p.fillRect(rect(), gradient);
+        MenuBarPopoverView::paintSky(p, QSizeF(size()), sky);
+        _backdropScene = &sky;
+        return _backdropPixmap;
+    }
+
     void _paintTexts(QPainter& p, const SkyScene& sky)
     {
         const double left = kHeaderInsetSide;
@@ -199,6 +214,8 @@ private:
     }
 
     const PopoverState& _state;
+    const SkyScene* _backdropScene = nullptr;
+    QPixmap _backdropPixmap;
 };
 
 // One prayer: its state mark, names, the "Now" badge and its time.

@@ -126,11 +126,29 @@ public:
     QByteArray pending;
 };
 
-QString firstFreeDisplay()
+// Starts Xvfb on the first display it can own; answers the display name, empty when none.
+// A display is ours once its lock file names our server: tests and other programs may race for one.
+QString startOwnXvfb(QProcess& server, const QString& program)
 {
     for (int n = 90; n < 400; ++n) {
-        if (!QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) && !QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
-            return QStringLiteral(":%1").arg(n);
+        const QString lock = QStringLiteral("/tmp/.X%1-lock").arg(n);
+        if (QFile::exists(lock) || QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)))
+            continue;
+        const QString display = QStringLiteral(":%1").arg(n);
+        server.start(program, {display, QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1280x800x24"),
+            QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        if (!server.waitForStarted())
+            return {};
+        const QByteArray ourPid = QByteArray::number(server.processId());
+        const auto owned = [&] {
+            QFile file(lock);
+            return file.open(QIODevice::ReadOnly) && file.readAll().trimmed() == ourPid
+                && QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n));
+        };
+        if (QTest::qWaitFor([&] { return owned() || server.state() == QProcess::NotRunning; }, 10000) && owned())
+            return display;
+        server.kill();
+        server.waitForFinished(2000);
     }
     return {};
 }
@@ -195,13 +213,8 @@ protected:
         if (xvfb.isEmpty() || dbusDaemon.isEmpty())
             GTEST_SKIP() << "Xvfb or dbus-daemon is not installed (scripts/setup installs both)";
 
-        display = firstFreeDisplay();
-        ASSERT_FALSE(display.isEmpty());
-        server.start(xvfb, {display, QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1280x800x24"),
-            QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-        ASSERT_TRUE(server.waitForStarted());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(QStringLiteral("/tmp/.X11-unix/X") + display.mid(1)); }, 10000))
-            << "Xvfb did not come up on " << display.toStdString();
+        display = startOwnXvfb(server, xvfb);
+        ASSERT_FALSE(display.isEmpty()) << "Xvfb did not come up on any free display";
 
         bus.start(dbusDaemon, {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1"),
             QStringLiteral("--address=unix:path=") + dir.file(QStringLiteral("bus"))});
