@@ -1,9 +1,11 @@
+#include "host/app_delegate.h"
+#include "host/host_resources.h"
 #include "host/single_instance.h"
 
 #include "engine/guarded_zone.h"
 
 #include <QLibrary>
-#include <QWidget>
+#include <QStringList>
 
 #include <cstdio>
 
@@ -11,34 +13,32 @@ namespace {
 
 using AppMain = int (*)();
 
-// Brings the app's window forward when a later copy hands over.
-void activateMainWindow()
+QStringList handedArguments(int argc, char** argv)
 {
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (!window->isWindow() || (window->windowFlags() & Qt::Popup) == Qt::Popup)
-            continue;
-        if (window->objectName() != QLatin1String("velunorRoot") && !window->isVisible())
-            continue;
-        if (window->isMinimized())
-            window->showNormal();
-        window->show();
-        window->raise();
-        window->activateWindow();
-    }
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    // Before anything else: a copy that is already running takes over.
+    // Before anything else (no window, no status item, no engine): a copy that
+    // is already running takes over, with this copy's arguments.
     const QString instanceName = SingleInstance::defaultServerName();
-    if (SingleInstance::handOver(instanceName) == SingleInstance::Check::HandedOver)
+    if (SingleInstance::handOver(instanceName, handedArguments(argc, argv)) == SingleInstance::Check::HandedOver)
         return 0;
 
     GuardedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velunor"));
-    SingleInstance instance(instanceName, activateMainWindow);
+    QApplication::setDesktopFileName(QStringLiteral("velunor"));
+    HostResources::ensureLoaded();
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/velunor/host/velunor.svg")));
+    AppDelegate::registerFonts();
+    AppDelegate delegate(AppDelegate::Options{});
+    SingleInstance instance(instanceName, [&delegate](const QStringList& arguments) { delegate.handleArguments(arguments); });
     if (!instance.listen())
         std::fprintf(stderr, "Single-instance socket unavailable: %s\n", qPrintable(instanceName));
 

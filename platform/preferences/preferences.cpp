@@ -318,6 +318,22 @@ QStringList Preferences::keys() const
     return result;
 }
 
+QHash<QString, QString> Preferences::stringValues() const
+{
+    std::lock_guard lock(_impl->mutex);
+    QHash<QString, QString> result;
+    if (!_impl->ensureOpen() || (_impl->readOnly && !_impl->hasTable()))
+        return result;
+    // One statement is one read transaction: a whole commit of another process or none of it.
+    PreferenceStatement stmt(_impl->db, "SELECT key, value FROM preferences WHERE type = 'string'", _impl->path);
+    int rc;
+    while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW)
+        result.insert(columnText(stmt.get(), 0), columnText(stmt.get(), 1));
+    if (rc != SQLITE_DONE)
+        _impl->fail(QStringLiteral("cannot read values"));
+    return result;
+}
+
 void Preferences::clear()
 {
     std::lock_guard lock(_impl->mutex);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -58,6 +59,8 @@ public:
     void remove(const QString& key);
     // All keys, sorted.
     QStringList keys() const;
+    // Every key stored as a string with its value, read in one snapshot.
+    QHash<QString, QString> stringValues() const;
     void clear();
 
     // Runs `body` inside one SQLite transaction: all its writes land together or

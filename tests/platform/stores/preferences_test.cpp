@@ -165,6 +165,25 @@ TEST_F(PreferencesTest, ReadOnlyReaderSeesTheWriterAndCannotWrite)
     EXPECT_THROW(reader.clear(), PreferenceError);
 }
 
+TEST_F(PreferencesTest, StringValuesAreEveryStringKeyAtOnce)
+{
+    Preferences reader(path, true);
+    EXPECT_TRUE(reader.stringValues().isEmpty());
+
+    Preferences writer(path);
+    writer.transaction([&] {
+        writer.setString(QStringLiteral("next_prayer_name"), QStringLiteral("Asr"));
+        writer.setString(QStringLiteral("user_city"), QString());
+        writer.setInt(QStringLiteral("theme_mode"), 2);
+        writer.setStringList(QStringLiteral("cities"), {QStringLiteral("Leeds")});
+    });
+    const QHash<QString, QString> values = reader.stringValues();
+    EXPECT_EQ(values.size(), 2);
+    EXPECT_EQ(values.value(QStringLiteral("next_prayer_name")), QStringLiteral("Asr"));
+    // An empty text is a value, not an absent key.
+    EXPECT_TRUE(values.contains(QStringLiteral("user_city")));
+}
+
 TEST_F(PreferencesTest, AReaderOfAFileThatIsNotADatabaseFailsToOpenAndLeavesItAlone)
 {
     // The writer sets such a file aside (see the damaged-store tests); a reader is not its owner.

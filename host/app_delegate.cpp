@@ -1,0 +1,190 @@
+#include "host/app_delegate.h"
+
+#include "engine/guarded_zone.h"
+#include "host/app_group_store.h"
+#include "host/azan_clip.h"
+#include "host/login_item.h"
+#include "host/main_window.h"
+#include "host/menubar_endpoint.h"
+#include "host/menubar_popover_view.h"
+#include "host/status_item_model.h"
+#include "host/widget_data_endpoint.h"
+#include "platform/paths/app_paths.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCursor>
+#include <QDirIterator>
+#include <QFontDatabase>
+#include <QMenu>
+#include <QScreen>
+#include <QSystemTrayIcon>
+
+#include <cstdio>
+
+namespace {
+
+// Panels on these desktops are dark whatever the application palette says.
+bool panelIsDark()
+{
+    const QByteArray desktop = qgetenv("XDG_CURRENT_DESKTOP").toLower();
+    if (desktop.contains("gnome") || desktop.contains("unity") || desktop.contains("pantheon"))
+        return true;
+    return MenuBarPopoverView::paletteIsDark();
+}
+
+QColor panelForeground() { return panelIsDark() ? QColor(Qt::white) : QColor(Qt::black); }
+
+} // namespace
+
+AppDelegate::AppDelegate(Options options, QObject* parent)
+    : QObject(parent)
+    , _loginItem(options.loginItem ? std::move(options.loginItem) : std::make_unique<AutostartLoginItem>())
+    , _statusModel(new StatusItemModel(this))
+{
+    const QString storePath = options.storePath.isEmpty() ? AppGroupStore::defaultPath() : options.storePath;
+    _menubar = std::make_unique<MenubarEndpoint>(*_statusModel, *_loginItem,
+        [] { return MediaAzanClip::load(MediaAzanClip::bundledPath()); });
+    WidgetDataEndpoint::install(storePath, [] { AppGroupStore::signalReload(); });
+
+    // The program lives on in the status area; it ends through "Quit" only.
+    QApplication::setQuitOnLastWindowClosed(false);
+    const bool useStatusArea = options.useStatusArea;
+    std::function<bool()> statusArea = options.statusAreaAvailable;
+    if (!statusArea)
+        statusArea = [useStatusArea] { return useStatusArea && QSystemTrayIcon::isSystemTrayAvailable(); };
+    _mainWindow = new MainWindow(MainWindow::preferenceFrames(), statusArea, this);
+    connect(_mainWindow, &MainWindow::closed, this, [this] {
+        if (_popover)
+            _popover->close();
+        _menubar->sendWindowClosed();
+    });
+
+    MenuBarPopoverView::Sources sources{storePath, &MenuBarPopoverView::storedThemeMode, &MenuBarPopoverView::paletteIsDark};
+    MenuBarPopoverView::Actions actions{[this] { showMainWindow(); }, [this] { quit(); }};
+    _popover = std::make_unique<MenuBarPopoverView>(_popoverVisibility, sources, actions);
+
+    // "Show Prayer Times" works in every window of the program.
+    _showPrayerTimes = new QAction(QStringLiteral("Show Prayer Times"), this);
+    _showPrayerTimes->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
+    _showPrayerTimes->setShortcutContext(Qt::ApplicationShortcut);
+    connect(_showPrayerTimes, &QAction::triggered, this, &AppDelegate::togglePopover);
+    _popover->addAction(_showPrayerTimes);
+    connect(_mainWindow, &MainWindow::keptWithoutStatusArea, this, [this] {
+        if (!_toldNoStatusArea)
+            std::fprintf(stderr, "No status area on this desktop: Velunor keeps its window (minimised when closed).\n");
+        _toldNoStatusArea = true;
+    });
+
+    if (useStatusArea)
+        _setUpStatusItem();
+    // The window is taken over when App shows it; the action must live in it to fire there.
+    connect(_mainWindow, &MainWindow::adopted, this, [this](QWidget* window) { window->addAction(_showPrayerTimes); });
+}
+
+AppDelegate::~AppDelegate()
+{
+    if (_tray)
+        _tray->hide();
+}
+
+void AppDelegate::registerFonts()
+{
+    const QString fonts = AppPaths::assets() + QStringLiteral("/fonts");
+    QStringList files{fonts + QStringLiteral("/reem_kufi/reem-kufi-arabic-700-normal.woff2")};
+    QDirIterator tabular(fonts + QStringLiteral("/inter_tabular"), {QStringLiteral("*.otf")}, QDir::Files);
+    while (tabular.hasNext())
+        files << tabular.next();
+    // A face that is missing or refused leaves the popover on the default font.
+    for (const QString& file : files)
+        QFontDatabase::addApplicationFont(file);
+}
+
+void AppDelegate::_setUpStatusItem()
+{
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        std::fprintf(stderr, "No status area on this desktop: Velunor keeps its window.\n");
+        _toldNoStatusArea = true;
+    }
+    _tray = new QSystemTrayIcon(this);
+    // Panels show the menu themselves on a right click, so it stays attached.
+    _statusMenu.reset(buildStatusMenu(*this));
+    _tray->setContextMenu(_statusMenu.get());
+    connect(_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger)
+            togglePopover();
+    });
+    connect(_statusModel, &StatusItemModel::changed, this, &AppDelegate::_refreshTrayIcon);
+    _refreshTrayIcon();
+    _tray->show();
+}
+
+void AppDelegate::_refreshTrayIcon()
+{
+    if (!_tray)
+        return;
+    const QColor foreground = panelForeground();
+    // Only a panel that reports a wide slot gets the title drawn beside the ring.
+    const QRect slot = _tray->geometry();
+    const bool wide = slot.isValid() && slot.width() > slot.height() * 3 / 2;
+    QIcon icon;
+    for (const qreal scale : {1.0, 2.0}) {
+        const QImage image = statusIconImage(*_statusModel, foreground, scale, wide);
+        if (!image.isNull())
+            icon.addPixmap(QPixmap::fromImage(image));
+    }
+    if (icon.isNull())
+        icon = QIcon(QStringLiteral(":/velunor/host/velunor.svg"));
+    _tray->setIcon(icon);
+    _tray->setToolTip(_statusModel->toolTip());
+}
+
+QMenu* AppDelegate::buildStatusMenu(AppDelegate& delegate, QWidget* parent)
+{
+    auto* menu = new QMenu(parent);
+    menu->addAction(QStringLiteral("Open Velunor"), &delegate, &AppDelegate::showMainWindow);
+    QAction* preferences = menu->addAction(QStringLiteral("Preferences…"), &delegate, &AppDelegate::openPreferences);
+    preferences->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    menu->addSeparator();
+    QAction* quit = menu->addAction(QStringLiteral("Quit Velunor"), &delegate, &AppDelegate::quit);
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    return menu;
+}
+
+void AppDelegate::showMainWindow() { _mainWindow->show(); }
+
+void AppDelegate::openPreferences()
+{
+    showMainWindow();
+    _menubar->sendOpenPreferences();
+}
+
+void AppDelegate::quit()
+{
+    _mainWindow->allowClose();
+    QCoreApplication::exit(0);
+}
+
+void AppDelegate::togglePopover()
+{
+    if (_popover->isVisible()) {
+        _popover->close();
+        return;
+    }
+    const QPoint pointer = QCursor::pos();
+    const QScreen* screen = QGuiApplication::screenAt(pointer);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), _popover->size());
+    const QRect item = _tray ? _tray->geometry() : QRect();
+    _popover->move(MenuBarPopoverView::position(item, pointer, available, _popover->size()));
+    _popover->show();
+    _popover->raise();
+    _popover->activateWindow();
+}
+
+void AppDelegate::handleArguments(const QStringList& arguments)
+{
+    (void)arguments;
+    showMainWindow();
+}

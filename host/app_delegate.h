@@ -1,0 +1,77 @@
+#pragma once
+
+#include "host/login_item.h"
+#include "host/popover_state.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class LoginItem;
+class MainWindow;
+class MenuBarPopoverView;
+class MenubarEndpoint;
+class QAction;
+class QMenu;
+class QSystemTrayIcon;
+class StatusItemModel;
+
+// The host program around the App library: the status item with its popover
+// and menu, the main window's behaviour, the "Show Prayer Times" action and the
+// two channel endpoints. Created before App is loaded, so the endpoints answer
+// from the library's first message.
+class AppDelegate final : public QObject {
+    Q_OBJECT
+public:
+    struct Options {
+        QString storePath;                    // the shared app-group store
+        std::unique_ptr<LoginItem> loginItem; // the XDG autostart entry by default
+        bool useStatusArea = true;            // whether to put an item in the status area at all
+        // Whether a status area exists now (decides what closing the window does); the system's answer by default.
+        std::function<bool()> statusAreaAvailable;
+    };
+
+    explicit AppDelegate(Options options, QObject* parent = nullptr);
+    ~AppDelegate() override;
+
+    // Registers the Reem Kufi face and the tabular digits the popover uses.
+    static void registerFonts();
+
+    void showMainWindow();
+    void openPreferences();
+    void quit();
+    void togglePopover();
+    // A later copy of the program handed over its arguments (without the program's
+    // name): the window comes forward. Hand-overs that carry more, such as a
+    // sign-in link, are handled here too.
+    void handleArguments(const QStringList& arguments);
+
+    StatusItemModel& statusItem() const { return *_statusModel; }
+    MenuBarPopoverView& popover() const { return *_popover; }
+    MainWindow& mainWindow() const { return *_mainWindow; }
+    MenubarEndpoint& menubarEndpoint() const { return *_menubar; }
+    PopoverVisibility& popoverVisibility() { return _popoverVisibility; }
+    QSystemTrayIcon* trayIcon() const { return _tray; }
+    QAction* showPrayerTimesAction() const { return _showPrayerTimes; }
+
+    // The status menu: "Open Velunor", "Preferences…", a separator, "Quit Velunor".
+    static QMenu* buildStatusMenu(AppDelegate& delegate, QWidget* parent = nullptr);
+
+private:
+    void _setUpStatusItem();
+    void _refreshTrayIcon();
+
+    PopoverVisibility _popoverVisibility;
+    std::unique_ptr<LoginItem> _loginItem;
+    StatusItemModel* _statusModel;
+    std::unique_ptr<MenubarEndpoint> _menubar;
+    MainWindow* _mainWindow;
+    std::unique_ptr<MenuBarPopoverView> _popover;
+    std::unique_ptr<QMenu> _statusMenu;
+    QSystemTrayIcon* _tray = nullptr;
+    QAction* _showPrayerTimes;
+    bool _toldNoStatusArea = false;
+};

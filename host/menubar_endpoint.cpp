@@ -1,0 +1,133 @@
+#include "host/menubar_endpoint.h"
+
+#include "engine/guarded_zone.h"
+#include "engine/method_channel.h"
+#include "host/login_item.h"
+#include "host/status_item_model.h"
+
+struct MenubarEndpoint::State {
+    StatusItemModel* status;
+    LoginItem* loginItem;
+    AzanClipLoader loadAzan;
+    std::shared_ptr<AzanClip> azanSound;
+};
+
+namespace {
+
+PlatformException menubarError(const char* code, const QString& message)
+{
+    return PlatformException(QString::fromLatin1(code), message);
+}
+
+void updateStatusTitle(MenubarEndpoint::State& state, const EncodableValue& arguments)
+{
+    const EncodableMap* map = arguments.getIf<EncodableMap>();
+    const QString* text = map ? arguments.value(QStringLiteral("text")).getIf<QString>() : nullptr;
+    if (!map || map->empty() || !text)
+        throw menubarError("bad_args", QStringLiteral("expected {text: String}"));
+    // Any number counts (the codec may carry whole numbers as integers); anything else shows the mark.
+    const EncodableValue& progressValue = arguments.value(QStringLiteral("progress"));
+    std::optional<double> progress;
+    if (const double* d = progressValue.getIf<double>())
+        progress = *d;
+    else if (const std::int32_t* i = progressValue.getIf<std::int32_t>())
+        progress = *i;
+    else if (const std::int64_t* l = progressValue.getIf<std::int64_t>())
+        progress = static_cast<double>(*l);
+    state.status->update(*text, progress);
+}
+
+void setLoginItem(MenubarEndpoint::State& state, const EncodableValue& arguments)
+{
+    // Only a boolean is an answer; anything else would silently unregister the item.
+    const bool* enabled = arguments.value(QStringLiteral("enabled")).getIf<bool>();
+    if (!enabled)
+        throw menubarError("bad_args", QStringLiteral("expected {enabled: bool}"));
+    try {
+        state.loginItem->setEnabled(*enabled);
+    } catch (const LoginItemError& error) {
+        throw menubarError("login_item", QString::fromStdString(error.what()));
+    }
+}
+
+QCoro::Task<> playAzanClip(std::shared_ptr<MenubarEndpoint::State> state)
+{
+    std::shared_ptr<AzanClip> clip = state->loadAzan ? state->loadAzan() : nullptr;
+    // A clip that cannot be loaded leaves the one playing alone.
+    if (!clip)
+        throw menubarError("audio_path", QStringLiteral("Could not load the Azan clip"));
+    if (state->azanSound)
+        state->azanSound->stop();
+    state->azanSound = clip;
+    QCoro::Task<bool> starting = clip->play();
+    const bool started = co_await starting;
+    if (!started)
+        throw menubarError("audio_playback", QStringLiteral("Linux could not play the Azan clip"));
+}
+
+void stopAzanClip(MenubarEndpoint::State& state)
+{
+    if (state.azanSound)
+        state.azanSound->stop();
+    state.azanSound.reset();
+}
+
+} // namespace
+
+MenubarEndpoint::MenubarEndpoint(StatusItemModel& status, LoginItem& loginItem, AzanClipLoader loadAzan,
+    BinaryMessenger& messenger)
+    : _state(std::make_shared<State>(State{&status, &loginItem, std::move(loadAzan), nullptr}))
+    , _messenger(&messenger)
+{
+    std::weak_ptr<State> weakState = _state;
+    MethodChannel(QString::fromLatin1(channelName), messenger)
+        .setMethodCallHandler([weakState](const MethodCall& call) -> QCoro::Task<EncodableValue> {
+            const QString& method = call.method;
+            const bool known = method == QLatin1String("updateTitle") || method == QLatin1String("getLaunchAtLogin")
+                || method == QLatin1String("setLaunchAtLogin") || method == QLatin1String("playAzan")
+                || method == QLatin1String("stopAzan");
+            if (!known)
+                throw MissingPluginException();
+            std::shared_ptr<State> state = weakState.lock();
+            if (!state)
+                co_return EncodableValue();
+            if (method == QLatin1String("updateTitle")) {
+                updateStatusTitle(*state, call.arguments);
+            } else if (method == QLatin1String("getLaunchAtLogin")) {
+                co_return EncodableValue(state->loginItem->isEnabled());
+            } else if (method == QLatin1String("setLaunchAtLogin")) {
+                setLoginItem(*state, call.arguments);
+            } else if (method == QLatin1String("playAzan")) {
+                QCoro::Task<> playing = playAzanClip(state);
+                co_await playing;
+            } else {
+                stopAzanClip(*state);
+            }
+            co_return EncodableValue();
+        });
+}
+
+MenubarEndpoint::~MenubarEndpoint()
+{
+    if (_state->azanSound)
+        _state->azanSound->stop();
+}
+
+void MenubarEndpoint::sendWindowClosed() { _send(QStringLiteral("windowClosed")); }
+void MenubarEndpoint::sendOpenPreferences() { _send(QStringLiteral("openPreferences")); }
+
+bool MenubarEndpoint::hasAzanSound() const { return _state->azanSound != nullptr; }
+
+void MenubarEndpoint::_send(const QString& method)
+{
+    BinaryMessenger* messenger = _messenger;
+    detached([](BinaryMessenger* end, QString name) -> QCoro::Task<> {
+        const MethodChannel channel(QString::fromLatin1(channelName), *end);
+        try {
+            QCoro::Task<EncodableValue> sending = channel.invokeMethod(name);
+            co_await sending;
+        } catch (const PlatformException&) {
+        } catch (const MissingPluginException&) {
+        }
+    }(messenger, method), QStringLiteral("menu-bar event"));
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "engine/binary_messenger.h"
+#include "host/azan_clip.h"
+
+#include <QString>
+
+#include <memory>
+
+class LoginItem;
+class StatusItemModel;
+
+// The host's side of "com.quillmark.velunor/menubar": the title of the status
+// item, the login item and the call to prayer; and the two window events sent
+// the other way. Every call is answered once; refusals carry a code and a
+// message and nothing is shown or logged.
+class MenubarEndpoint {
+public:
+    static constexpr const char* channelName = "com.quillmark.velunor/menubar";
+
+    // The collaborators must outlive the endpoint; the handler stays on the
+    // messenger and answers null once the endpoint is gone.
+    MenubarEndpoint(StatusItemModel& status, LoginItem& loginItem, AzanClipLoader loadAzan,
+        BinaryMessenger& messenger = BinaryMessenger::host());
+    ~MenubarEndpoint();
+    MenubarEndpoint(const MenubarEndpoint&) = delete;
+    MenubarEndpoint& operator=(const MenubarEndpoint&) = delete;
+
+    // "windowClosed" and "openPreferences" to the library; the replies are ignored.
+    void sendWindowClosed();
+    void sendOpenPreferences();
+
+    // Whether a call-to-prayer clip is loaded (between "playAzan" and "stopAzan").
+    bool hasAzanSound() const;
+
+    struct State;
+
+private:
+    void _send(const QString& method);
+
+    std::shared_ptr<State> _state;
+    BinaryMessenger* _messenger;
+};

@@ -1,0 +1,186 @@
+#include "host/app_delegate.h"
+#include "host/login_item.h"
+#include "host/main_window.h"
+#include "host/menubar_endpoint.h"
+#include "host/menubar_popover_view.h"
+
+#include "engine/method_channel.h"
+#include "platform/preferences/preferences.h"
+#include "support/temp_dir.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QScreen>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class NoLoginItem final : public LoginItem {
+public:
+    bool isEnabled() const override { return false; }
+    void setEnabled(bool) override {}
+};
+
+// The library's end of the menu-bar channel, recording the host's events.
+class LibraryEvents {
+public:
+    LibraryEvents()
+    {
+        MethodChannel(QString::fromLatin1(MenubarEndpoint::channelName), BinaryMessenger::app())
+            .setMethodCallHandler([this](const MethodCall& call) -> QCoro::Task<EncodableValue> {
+                received << call.method;
+                co_return EncodableValue();
+            });
+    }
+    ~LibraryEvents() { MethodChannel(QString::fromLatin1(MenubarEndpoint::channelName), BinaryMessenger::app()).setMethodCallHandler(nullptr); }
+    QStringList received;
+};
+
+class AppDelegateTest : public ::testing::Test {
+protected:
+    AppDelegateTest() : prefs(dir.file("prefs.sqlite")) { Preferences::setInstanceForTesting(&prefs); }
+    ~AppDelegateTest() override { Preferences::setInstanceForTesting(nullptr); }
+
+    std::unique_ptr<AppDelegate> makeDelegate(bool statusArea = true)
+    {
+        AppDelegate::Options options;
+        options.storePath = dir.file("group.sqlite");
+        options.loginItem = std::make_unique<NoLoginItem>();
+        options.useStatusArea = false;
+        options.statusAreaAvailable = [statusArea] { return statusArea; };
+        return std::make_unique<AppDelegate>(std::move(options));
+    }
+
+    // What App does: build its root window and show it.
+    std::unique_ptr<QWidget> showRoot(const char* name = MainWindow::rootObjectName)
+    {
+        auto root = std::make_unique<QWidget>();
+        root->setObjectName(QString::fromLatin1(name));
+        root->resize(1100, 760);
+        root->show();
+        return root;
+    }
+
+    TempDir dir;
+    Preferences prefs;
+    LibraryEvents library;
+};
+
+} // namespace
+
+TEST_F(AppDelegateTest, TheRootWindowIsTakenOverWithItsSizesAndItsFrameIsKept)
+{
+    auto delegate = makeDelegate();
+    auto other = showRoot("somethingElse");
+    auto root = showRoot();
+    ASSERT_EQ(delegate->mainWindow().window(), root.get());
+    EXPECT_EQ(root->minimumSize(), QSize(940, 680));
+    EXPECT_EQ(root->size(), QSize(1080, 780));
+    // Centred (to a pixel or two of rounding).
+    EXPECT_LE((root->geometry().center() - QGuiApplication::primaryScreen()->availableGeometry().center()).manhattanLength(), 4);
+    EXPECT_EQ(other->minimumSize(), QSize(0, 0));
+    // Not smaller than the minimum.
+    root->resize(500, 400);
+    EXPECT_EQ(root->size(), QSize(940, 680));
+
+    root->setGeometry(40, 50, 1200, 800);
+    EXPECT_EQ(prefs.getString("VelunorMainWindow"), "40,50,1200,800");
+
+    // The next start restores that frame.
+    root.reset();
+    delegate.reset();
+    delegate = makeDelegate();
+    root = showRoot();
+    EXPECT_EQ(root->geometry(), QRect(40, 50, 1200, 800));
+}
+
+TEST_F(AppDelegateTest, ClosingTheMainWindowHidesItAndTellsTheLibraryOnce)
+{
+    auto delegate = makeDelegate();
+    auto root = showRoot();
+    auto other = showRoot("aDialog");
+    other->close();
+    root->close();
+    EXPECT_FALSE(root->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !library.received.isEmpty(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(library.received, QStringList{"windowClosed"});
+    EXPECT_FALSE(QApplication::quitOnLastWindowClosed());
+
+    // A later copy's hand-over brings it back.
+    delegate->handleArguments({QStringLiteral("--whatever")});
+    EXPECT_TRUE(root->isVisible());
+}
+
+TEST_F(AppDelegateTest, WithoutAStatusAreaClosingKeepsTheWindow)
+{
+    auto delegate = makeDelegate(false);
+    auto root = showRoot();
+    root->close();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(root->isVisible());
+    EXPECT_TRUE(root->isMinimized());
+    EXPECT_TRUE(library.received.isEmpty());
+    delegate->showMainWindow();
+    EXPECT_FALSE(root->isMinimized());
+}
+
+TEST_F(AppDelegateTest, PreferencesShowsTheWindowThenAsksTheLibrary)
+{
+    auto delegate = makeDelegate();
+    auto root = showRoot();
+    root->hide();
+    delegate->openPreferences();
+    EXPECT_TRUE(root->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return library.received.size() == 1; }));
+    EXPECT_EQ(library.received, QStringList{"openPreferences"});
+}
+
+TEST_F(AppDelegateTest, ShowPrayerTimesTogglesThePopoverFromTheMainWindow)
+{
+    auto delegate = makeDelegate();
+    auto root = showRoot();
+    QAction* action = delegate->showPrayerTimesAction();
+    EXPECT_EQ(action->text(), "Show Prayer Times");
+    EXPECT_EQ(action->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+P")));
+    EXPECT_EQ(action->shortcutContext(), Qt::ApplicationShortcut);
+    EXPECT_TRUE(root->actions().contains(action));
+
+    action->trigger();
+    EXPECT_TRUE(delegate->popover().isVisible());
+    EXPECT_TRUE(delegate->popoverVisibility().isVisible());
+    EXPECT_TRUE(delegate->popover().timerActive());
+    action->trigger();
+    EXPECT_FALSE(delegate->popover().isVisible());
+    EXPECT_FALSE(delegate->popoverVisibility().isVisible());
+    EXPECT_FALSE(delegate->popover().timerActive());
+}
+
+TEST_F(AppDelegateTest, TheStatusMenuHoldsItsThreeItems)
+{
+    auto delegate = makeDelegate();
+    std::unique_ptr<QMenu> menu(AppDelegate::buildStatusMenu(*delegate));
+    const QList<QAction*> actions = menu->actions();
+    ASSERT_EQ(actions.size(), 4);
+    EXPECT_EQ(actions[0]->text(), "Open Velunor");
+    EXPECT_EQ(actions[1]->text(), QStringLiteral("Preferences\u2026"));
+    EXPECT_EQ(actions[1]->shortcut(), QKeySequence(QStringLiteral("Ctrl+,")));
+    EXPECT_TRUE(actions[2]->isSeparator());
+    EXPECT_EQ(actions[3]->text(), "Quit Velunor");
+    EXPECT_EQ(actions[3]->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
+
+    auto root = showRoot();
+    root->hide();
+    actions[0]->trigger();
+    EXPECT_TRUE(root->isVisible());
+}
+
+TEST(MainWindowFrame, FrameTextsReadBackAndBadOnesAreIgnored)
+{
+    EXPECT_EQ(MainWindow::frameFromText(MainWindow::frameText(QRect(-20, 30, 1000, 700))), QRect(-20, 30, 1000, 700));
+    for (const char* bad : {"", "1,2,3", "1,2,3,4,5", "a,b,c,d", "1,2,0,700", "1,2,900,-5"})
+        EXPECT_FALSE(MainWindow::frameFromText(QString::fromLatin1(bad))) << bad;
+}
