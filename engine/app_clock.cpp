@@ -1,5 +1,7 @@
 #include "engine/app_clock.h"
 
+#include "engine/completer.h"
+
 #include <QHash>
 #include <QTimer>
 
@@ -97,4 +99,11 @@ void ClockTicker::_arm()
         _arm();
         emit tick();
     });
+}
+
+QCoro::Task<> AppClock::delay(qint64 delayMs)
+{
+    Completer<void> elapsed;
+    singleShot(delayMs, nullptr, [elapsed]() mutable { elapsed.complete(); });
+    co_await elapsed.future();
 }

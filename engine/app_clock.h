@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QTimeZone>
 
+#include <QCoro/QCoroTask>
+
 #include <functional>
 #include <memory>
 
@@ -32,6 +34,9 @@ public:
     // One-shot timer in clock time; 0 is never returned.
     static quint64 singleShot(qint64 delayMs, QObject* context, std::function<void()> fire);
     static void cancel(quint64 timerId);
+
+    // Completes after `delayMs` of clock time (a fake clock moves it on).
+    static QCoro::Task<> delay(qint64 delayMs);
 
     // Installs a source; nullptr restores the system clock and zone.
     static void setSource(ClockSource* source);

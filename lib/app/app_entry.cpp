@@ -1,5 +1,5 @@
 #include "app/startup.h"
-#include "ui/features/desktop/today/today_root.h"
+#include "ui/features/desktop/views/desktop_app.h"
 
 #include <QtGlobal>
 
@@ -8,8 +8,7 @@
 extern "C" Q_DECL_EXPORT int velunorAppMain()
 {
     StartupSteps steps = StartupSteps::standard();
-    // The Today page stands in for the desktop root until the sidebar shell exists.
-    steps.buildUiRoot = buildTodayRoot;
+    steps.buildUiRoot = buildDesktopApp;
     bootstrap(std::move(steps));
     return 0;
 }

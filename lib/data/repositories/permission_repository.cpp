@@ -93,13 +93,6 @@ public:
     QCoro::Task<Permission> requestPermission() override { co_return co_await checkPermission(); }
 };
 
-QCoro::Task<> clockDelay(qint64 ms)
-{
-    Completer<void> elapsed;
-    AppClock::singleShot(ms, nullptr, [elapsed]() mutable { elapsed.complete(); });
-    co_await elapsed.future();
-}
-
 void logFailure(const char* line, const std::exception_ptr& error)
 {
     CrashReporter::log(QString::fromUtf8(line) + GuardedZone::describe(error));
@@ -254,7 +247,7 @@ QCoro::Task<bool> PermissionRepository::requestAlarmPermission()
             co_return true;
         }
         co_await _platform.requestExactAlarms();
-        co_await clockDelay(500);
+        co_await AppClock::delay(500);
         if (co_await _isGranted(Permission::scheduleExactAlarm))
             co_return true;
         CrashReporter::log(QStringLiteral("⚠️ Permission missing. Opening Alarms & Reminders settings..."));

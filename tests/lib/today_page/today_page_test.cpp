@@ -3,7 +3,6 @@
 #include "ui/core/widgets/desktop_card.h"
 #include "ui/core/widgets/desktop_chip.h"
 #include "ui/core/widgets/desktop_button.h"
-#include "ui/features/desktop/today/today_root.h"
 #include "ui/features/desktop/widgets/living_sky.h"
 #include "ui/features/desktop/widgets/sky_swatch.h"
 
@@ -639,19 +638,3 @@ TEST(TodayTicking, APrayerTimeRebuildsOnceAndMovesTheStates)
 }
 
 } // namespace
-
-// ---- The app's window until the sidebar shell exists ----
-
-TEST(TodayRoot, WithoutAStoredPlaceShowsTheReconnectState)
-{
-    TodayPageWorld world;
-    world.prefs->remove(QStringLiteral("user_city"));
-    world.prefs->remove(QStringLiteral("user_country"));
-    std::unique_ptr<QWidget> window(buildTodayRoot());
-    window->setAttribute(Qt::WA_DontShowOnScreen, true);
-    settle();
-    auto* screen = window->findChild<TodayScreen*>();
-    ASSERT_NE(screen, nullptr);
-    EXPECT_EQ(screen->state(), State::reconnect);
-    EXPECT_EQ(screen->snapshot().reconnectMessage, QStringLiteral("Choose your city in Preferences."));
-}

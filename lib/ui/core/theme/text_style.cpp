@@ -4,8 +4,19 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+namespace {
+
+double g_textScale = 1.0;
+
+} // namespace
+
+double TextStyle::textScale() { return g_textScale; }
+
+void TextStyle::setTextScale(double scale) { g_textScale = scale > 0 ? scale : 1.0; }
+
 QFont TextStyle::font() const
 {
+    const double size = this->size * g_textScale;
     QFont f(family);
     f.setFamilies({family});
     // Logical pixels; QFont::setPixelSize would drop the halves (10.5, 12.5).
@@ -25,7 +36,7 @@ QFont TextStyle::font() const
 double TextStyle::lineHeight() const
 {
     if (height)
-        return size * *height;
+        return size * g_textScale * *height;
     return QFontMetricsF(font()).lineSpacing();
 }
 

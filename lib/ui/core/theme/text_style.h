@@ -29,4 +29,9 @@ struct TextStyle {
     TextStyle withHeight(std::optional<double> value) const;
 
     bool operator==(const TextStyle&) const = default;
+
+    // The window's text size on top of every style (the user's font scale
+    // over the system's text size); 1 keeps sizes as written.
+    static double textScale();
+    static void setTextScale(double scale);
 };

@@ -1,0 +1,154 @@
+#include "desktop_shell_support.h"
+
+#include "support/screenshot.h"
+#include "ui/core/widgets/desktop_modal.h"
+#include "ui/features/desktop/views/hijri_calendar_screen.h"
+#include "ui/features/desktop/views/support_milestone_dialog.h"
+
+#include <QFileInfo>
+
+using namespace desktopshell;
+
+namespace {
+
+struct Look {
+    const char* theme;
+    ThemeMode mode;
+    const char* label;
+};
+
+const Look kLooks[] = {
+    {"emerald_teal", ThemeMode::light, "light"},
+    {"midnight_indigo", ThemeMode::dark, "dark"},
+};
+
+class ShellShots : public ::testing::Test, public ShellWorld {
+protected:
+    void shoot(const QString& name, QSize size)
+    {
+        const QString path = saveScreenshot(window.get(), name, size);
+        EXPECT_GT(QFileInfo(path).size(), 0) << name.toStdString();
+    }
+    static OnboardingServices stayingServices()
+    {
+        OnboardingServices s;
+        s.requestLocationPermission = []() -> QCoro::Task<bool> { co_return false; };
+        s.requestNotificationPermission = []() -> QCoro::Task<bool> { co_return true; };
+        s.chooseCity = [](QWidget*) -> QCoro::Task<bool> { co_return false; };
+        s.checkForLocationChange = []() -> QCoro::Task<OnboardingServices::Change> { co_return OnboardingServices::Change(); };
+        s.confirmDetectedLocation = [](QWidget*, OnboardingServices::Change) -> QCoro::Task<bool> { co_return false; };
+        s.applyLocationChange = [](OnboardingServices::Change) -> QCoro::Task<> { co_return; };
+        s.chooseMethodForDetectedLocation = [](QWidget*, OnboardingServices::Change) -> QCoro::Task<> { co_return; };
+        return s;
+    }
+};
+
+TEST_F(ShellShots, OnboardingBothStepsWideAndNarrowInBothLooks)
+{
+    loadAt(at(wednesday, 10, 0));
+    menubarHost.answer(QStringLiteral("getLaunchAtLogin"), EncodableValue(false));
+    for (const Look& look : kLooks) {
+        useTheme(look.theme, look.mode);
+        for (const QSize size : {QSize(1280, 820), QSize(820, 900)}) {
+            const QString suffix = QStringLiteral("%1_%2x%3").arg(QString::fromLatin1(look.label)).arg(size.width()).arg(size.height());
+            DesktopOnboardingScreen* screen = host([this](QWidget* parent) {
+                return new DesktopOnboardingScreen(vm.get(), [] {}, stayingServices(), parent);
+            }, size, true);
+            shoot(QStringLiteral("onboarding_location_") + suffix, size);
+            finish(screen->useMyLocation());
+            settle();
+            shoot(QStringLiteral("onboarding_location_refused_") + suffix, size);
+            finish(screen->finish());
+            settle();
+            ASSERT_TRUE(screen->isSetupStep());
+            shoot(QStringLiteral("onboarding_setup_") + suffix, size);
+        }
+    }
+}
+
+TEST_F(ShellShots, TheShellOnEachSection)
+{
+    loadAt(at(wednesday, 16, 20));
+    const QSize size(1280, 820);
+    for (const Look& look : kLooks) {
+        useTheme(look.theme, look.mode);
+        DesktopShell* shell = showShell(size, true);
+        for (const auto& [section, name] : {std::pair{DesktopSection::today, "today"},
+                 std::pair{DesktopSection::hijriCalendar, "calendar"}, std::pair{DesktopSection::support, "support"},
+                 std::pair{DesktopSection::settings, "preferences"}}) {
+            shell->select(section);
+            for (int i = 0; i < 50; ++i)
+                settle();
+            shoot(QStringLiteral("shell_%1_%2").arg(QString::fromLatin1(name), QString::fromLatin1(look.label)), size);
+        }
+        shell->setAvailableUpdate(DesktopUpdate{QStringLiteral("2.1.0"), QUrl(QStringLiteral("https://example.org"))});
+        shell->select(DesktopSection::today);
+        settle();
+        shoot(QStringLiteral("shell_update_banner_%1").arg(QString::fromLatin1(look.label)), size);
+    }
+}
+
+TEST_F(ShellShots, TheCalendarInBothModesOnRamadanAndDhuAlHijjah)
+{
+    HijriCacheService::resetForTesting();
+    struct Month {
+        const char* name;
+        QDate today;
+    };
+    for (const Month& month : {Month{"ramadan", QDate(2026, 3, 4)}, Month{"dhu_al_hijjah", QDate(2026, 5, 27)}}) {
+        loadAt(at(month.today, 13, 0));
+        for (const Look& look : kLooks) {
+            useTheme(look.theme, look.mode);
+            for (const QSize size : {QSize(1280, 860), QSize(900, 760)}) {
+                for (const HijriCalendar::Mode mode : {HijriCalendar::Mode::hijri, HijriCalendar::Mode::gregorian}) {
+                    HijriCalendarScreen* screen = host([this](QWidget* parent) {
+                        return new HijriCalendarScreen(vm.get(), [](QString city, QString, QDate date) -> QCoro::Task<PrayerDayRecord> {
+                            co_return todaytest::dayRecord(date, city);
+                        }, parent);
+                    }, size, true);
+                    for (int i = 0; i < 100 && screen->isLoading(); ++i)
+                        settle();
+                    if (mode == HijriCalendar::Mode::gregorian) {
+                        screen->setMode(mode);
+                        for (int i = 0; i < 100 && screen->isLoading(); ++i)
+                            settle();
+                    }
+                    screen->selectDay(month.today.addDays(2));
+                    for (int i = 0; i < 20; ++i)
+                        settle();
+                    shoot(QStringLiteral("calendar_%1_%2_%3_%4")
+                              .arg(QString::fromLatin1(month.name),
+                                  mode == HijriCalendar::Mode::hijri ? QStringLiteral("hijri") : QStringLiteral("gregorian"),
+                                  QString::fromLatin1(look.label))
+                              .arg(size.width()),
+                        size);
+                }
+            }
+        }
+        vm->dispose();
+        vm.reset();
+    }
+    HijriCacheService::resetForTesting();
+}
+
+TEST_F(ShellShots, TheMilestoneDialog)
+{
+    loadAt(at(wednesday, 10, 0));
+    const QSize size(1280, 820);
+    for (const Look& look : kLooks) {
+        useTheme(look.theme, look.mode);
+        DesktopShell* shell = showShell(size, true);
+        auto answer = std::make_shared<std::optional<bool>>();
+        detached([](QWidget* context, std::shared_ptr<std::optional<bool>> out) -> QCoro::Task<> {
+            const std::optional<bool> result = co_await SupportMilestoneDialog::show(context, 30);
+            *out = result;
+        }(shell, answer));
+        settle();
+        ASSERT_NE(window->findChild<DesktopModal*>(), nullptr);
+        shoot(QStringLiteral("milestone_dialog_%1").arg(QString::fromLatin1(look.label)), size);
+        window->findChild<DesktopModal*>()->finish(std::nullopt);
+        settle();
+    }
+}
+
+} // namespace
