@@ -93,9 +93,12 @@ void DesktopPage::setEyebrow(const QString& eyebrow)
 
 void DesktopPage::setTitleTrailing(const QList<QWidget*>& views)
 {
+    // Hidden at once: deletion waits for the event loop.
     for (const QPointer<QWidget>& view : _trailing)
-        if (view)
+        if (view) {
+            view->hide();
             view->deleteLater();
+        }
     _trailing.clear();
     for (QWidget* view : views) {
         _titleRow->addWidget(view);

@@ -53,10 +53,12 @@ QLabel* calendarLabel(const QString& text, const TextStyle& style, const QColor&
 }
 
 // A small rounded chip painted in place.
-void paintCalendarChip(QPainter& p, QPointF topLeft, const QString& text, const QColor& background, const QColor& foreground)
+void paintCalendarChip(QPainter& p, QPointF topLeft, double maxWidth, const QString& label, const QColor& background,
+    const QColor& foreground)
 {
     const QFont font = DesktopType::sans(10, std::nullopt, 600).font();
     const QFontMetricsF metrics(font);
+    const QString text = metrics.elidedText(label, Qt::ElideRight, std::max(0.0, maxWidth - 12));
     const QRectF box(topLeft, QSizeF(metrics.horizontalAdvance(text) + 12, metrics.height() + 4));
     p.setPen(Qt::NoPen);
     p.setBrush(background);
@@ -222,7 +224,16 @@ void CalendarDayCell::paintEvent(QPaintEvent*)
     p.drawText(secondRect, Qt::AlignLeft | Qt::AlignTop,
         QFontMetricsF(secondFont).elidedText(t.second, Qt::ElideRight, secondRect.width()));
 
-    if (!compact && !t.tags.isEmpty()) {
+    // The chip goes under the second line; a cell too short for it shows the dot instead.
+    const double chipHeight = QFontMetricsF(DesktopType::sans(10, std::nullopt, 600).font()).height() + 4;
+    const double chipTop = std::max(secondRect.bottom() + 4, height() - pad - chipHeight);
+    const bool chipFits = chipTop + chipHeight <= height() - 2;
+    if (!compact && !t.tags.isEmpty() && !chipFits) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(t.tags.first() == QLatin1String("White day") ? palette.positiveStrong : palette.highlight);
+        p.drawEllipse(QPointF(width() - pad - 3, numberRect.top() + numberMetrics.ascent() / 2), 3, 3);
+    }
+    if (!compact && !t.tags.isEmpty() && chipFits) {
         const QString& tag = t.tags.first();
         QColor background = palette.highlightSoft;
         QColor foreground = palette.highlight;
@@ -233,8 +244,7 @@ void CalendarDayCell::paintEvent(QPaintEvent*)
             background = palette.positiveSoft;
             foreground = palette.positiveStrong;
         }
-        const double chipHeight = QFontMetricsF(DesktopType::sans(10).font()).height() + 4;
-        paintCalendarChip(p, QPointF(pad, height() - pad - chipHeight), tag, background, foreground);
+        paintCalendarChip(p, QPointF(pad, chipTop), width() - 2 * pad, tag, background, foreground);
     }
 }
 
@@ -275,7 +285,8 @@ protected:
             AppFormatters::pattern(QDateTime(_day.date, QTime(0, 0)), _compact ? QStringLiteral("d") : QStringLiteral("d MMM")));
         if (!_compact && !_day.label.isEmpty()) {
             const double chipHeight = QFontMetricsF(DesktopType::sans(10).font()).height() + 4;
-            paintCalendarChip(p, QPointF(pad, height() - pad - chipHeight), _day.label, palette.highlightSoft, palette.highlight);
+            paintCalendarChip(p, QPointF(pad, height() - pad - chipHeight), width() - 2 * pad, _day.label, palette.highlightSoft,
+                palette.highlight);
         }
     }
 
