@@ -8,6 +8,7 @@
 #include "ui/features/desktop/view_models/today_view_model.h"
 #include "ui/features/desktop/views/desktop_root.h"
 
+#include <QLocale>
 #include <QMap>
 #include <QVBoxLayout>
 
@@ -110,6 +111,8 @@ void DesktopApp::_rebuild()
 
 QWidget* buildDesktopApp()
 {
+    // The only supported locale.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     auto* theme = new DesktopThemeProvider();
     auto* viewModel = new TodayViewModel(TodayViewModel::Collaborators{});
     auto* window = new DesktopApp(theme, viewModel);
