@@ -23,20 +23,8 @@ protected:
     DesktopRoot* showRoot(DesktopRoot::PlaceCheck check = {})
     {
         return host([this, check](QWidget* parent) {
-            return new DesktopRoot(vm.get(), parent, check, quietServices());
+            return new DesktopRoot(vm.get(), parent, check, stayingOnboardingServices(false));
         });
-    }
-    static OnboardingServices quietServices()
-    {
-        OnboardingServices s;
-        s.requestLocationPermission = []() -> QCoro::Task<bool> { co_return false; };
-        s.requestNotificationPermission = []() -> QCoro::Task<bool> { co_return false; };
-        s.chooseCity = [](QWidget*) -> QCoro::Task<bool> { co_return false; };
-        s.checkForLocationChange = []() -> QCoro::Task<OnboardingServices::Change> { co_return OnboardingServices::Change(); };
-        s.confirmDetectedLocation = [](QWidget*, OnboardingServices::Change) -> QCoro::Task<bool> { co_return false; };
-        s.applyLocationChange = [](OnboardingServices::Change) -> QCoro::Task<> { co_return; };
-        s.chooseMethodForDetectedLocation = [](QWidget*, OnboardingServices::Change) -> QCoro::Task<> { co_return; };
-        return s;
     }
 };
 

@@ -29,18 +29,6 @@ protected:
         const QString path = saveScreenshot(window.get(), name, size);
         EXPECT_GT(QFileInfo(path).size(), 0) << name.toStdString();
     }
-    static OnboardingServices stayingServices()
-    {
-        OnboardingServices s;
-        s.requestLocationPermission = []() -> QCoro::Task<bool> { co_return false; };
-        s.requestNotificationPermission = []() -> QCoro::Task<bool> { co_return true; };
-        s.chooseCity = [](QWidget*) -> QCoro::Task<bool> { co_return false; };
-        s.checkForLocationChange = []() -> QCoro::Task<OnboardingServices::Change> { co_return OnboardingServices::Change(); };
-        s.confirmDetectedLocation = [](QWidget*, OnboardingServices::Change) -> QCoro::Task<bool> { co_return false; };
-        s.applyLocationChange = [](OnboardingServices::Change) -> QCoro::Task<> { co_return; };
-        s.chooseMethodForDetectedLocation = [](QWidget*, OnboardingServices::Change) -> QCoro::Task<> { co_return; };
-        return s;
-    }
 };
 
 TEST_F(ShellShots, OnboardingBothStepsWideAndNarrowInBothLooks)
@@ -52,7 +40,7 @@ TEST_F(ShellShots, OnboardingBothStepsWideAndNarrowInBothLooks)
         for (const QSize size : {QSize(1280, 820), QSize(820, 900)}) {
             const QString suffix = QStringLiteral("%1_%2x%3").arg(QString::fromLatin1(look.label)).arg(size.width()).arg(size.height());
             DesktopOnboardingScreen* screen = host([this](QWidget* parent) {
-                return new DesktopOnboardingScreen(vm.get(), [] {}, stayingServices(), parent);
+                return new DesktopOnboardingScreen(vm.get(), [] {}, stayingOnboardingServices(), parent);
             }, size, true);
             shoot(QStringLiteral("onboarding_location_") + suffix, size);
             finish(screen->useMyLocation());

@@ -35,6 +35,21 @@ inline void drain()
     settle();
 }
 
+// Place services that find nothing and store nothing: location refused, no
+// city chosen, no place detected.
+inline OnboardingServices stayingOnboardingServices(bool notificationsAllowed = true)
+{
+    OnboardingServices s;
+    s.requestLocationPermission = []() -> QCoro::Task<bool> { co_return false; };
+    s.requestNotificationPermission = [notificationsAllowed]() -> QCoro::Task<bool> { co_return notificationsAllowed; };
+    s.chooseCity = [](QWidget*) -> QCoro::Task<bool> { co_return false; };
+    s.checkForLocationChange = []() -> QCoro::Task<OnboardingServices::Change> { co_return OnboardingServices::Change(); };
+    s.confirmDetectedLocation = [](QWidget*, OnboardingServices::Change) -> QCoro::Task<bool> { co_return false; };
+    s.applyLocationChange = [](OnboardingServices::Change) -> QCoro::Task<> { co_return; };
+    s.chooseMethodForDetectedLocation = [](QWidget*, OnboardingServices::Change) -> QCoro::Task<> { co_return; };
+    return s;
+}
+
 // The Today page world (London, fake clock, both host channels recorded, a
 // loaded view model) plus what the shell reaches: a support repository that
 // counts `days` since install and asks a site nobody answers, a recording

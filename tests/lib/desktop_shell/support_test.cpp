@@ -193,7 +193,13 @@ TEST_F(SupportPage, AnOpenStatusOffersTheWebsiteWhichOpensInTheBrowser)
     DesktopSupportRepository::setInstanceForTesting(site.get());
     ASSERT_NE(ToastService::currentToast(), nullptr);
     EXPECT_EQ(ToastService::currentToast()->message(), QStringLiteral("Could not open the support page. Please try again."));
-    ToastService::_remove();
+    // Four seconds on screen.
+    clock.advanceMs(SupportDevelopmentScreen::supportPageFailureVisibleMs - 1);
+    settle();
+    EXPECT_NE(ToastService::currentToast(), nullptr);
+    clock.advanceMs(1);
+    settle();
+    EXPECT_EQ(ToastService::currentToast(), nullptr);
 }
 
 TEST_F(SupportPage, AClosedStatusCanBeCheckedAgain)

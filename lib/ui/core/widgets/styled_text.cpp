@@ -16,4 +16,14 @@ void apply(QLabel* label, const TextStyle& style, const QColor& color)
     }
 }
 
+QLabel* label(const QString& text, const TextStyle& style, const QColor& color, const QString& objectName, bool wordWrap)
+{
+    auto* label = new QLabel(text);
+    if (!objectName.isEmpty())
+        label->setObjectName(objectName);
+    label->setWordWrap(wordWrap);
+    apply(label, style, color);
+    return label;
+}
+
 } // namespace StyledText

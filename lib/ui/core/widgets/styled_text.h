@@ -9,4 +9,9 @@ namespace StyledText {
 // Gives a label the style's face and colour (the style's own colour when `color` is invalid).
 void apply(QLabel* label, const TextStyle& style, const QColor& color = {});
 
+// A new label with the style applied; named (for tests and assistive
+// technology) when `objectName` is given.
+QLabel* label(const QString& text, const TextStyle& style, const QColor& color = {}, const QString& objectName = {},
+    bool wordWrap = false);
+
 } // namespace StyledText

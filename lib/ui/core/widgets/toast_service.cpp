@@ -28,7 +28,6 @@ struct ToastMetrics {
     static constexpr qreal shadowBlur = 10;
     static constexpr qreal shadowOffsetY = 4;
     static constexpr qreal shadowOpacity = 0.15;
-    static constexpr qint64 visibleMs = 3000;
 };
 
 // The overlay entry (the sliding wrapper around the card) and its timer.
@@ -122,7 +121,7 @@ void CustomToast::mousePressEvent(QMouseEvent* event)
         _onDismiss();
 }
 
-void ToastService::show(QWidget* context, const QString& message, const QColor& color, const QIcon& icon)
+void ToastService::show(QWidget* context, const QString& message, const QColor& color, const QIcon& icon, qint64 visibleMs)
 {
     _remove();
     Overlay* overlay = Overlay::of(context);
@@ -139,7 +138,7 @@ void ToastService::show(QWidget* context, const QString& message, const QColor& 
     overlay->insert(entry, toastPlacement);
     g_entry = entry;
     g_overlay = overlay;
-    g_dismissTimer = AppClock::singleShot(ToastMetrics::visibleMs, entry, [] {
+    g_dismissTimer = AppClock::singleShot(visibleMs, entry, [] {
         g_dismissTimer = 0;
         _remove();
     });

@@ -36,7 +36,10 @@ private:
 // three seconds of app-clock time; a new toast replaces the one on screen at once.
 class ToastService {
 public:
-    static void show(QWidget* context, const QString& message, const QColor& color, const QIcon& icon = {});
+    static constexpr qint64 defaultVisibleMs = 3000;
+
+    static void show(QWidget* context, const QString& message, const QColor& color, const QIcon& icon = {},
+        qint64 visibleMs = defaultVisibleMs);
     // The card on screen, or nullptr.
     static CustomToast* currentToast();
     // Takes the toast off screen and stops its timer; nothing happens without one.

@@ -30,14 +30,9 @@ constexpr int kSkyCardHeight = 460;
 constexpr int kColumnGap = 48;
 const char* const kNotificationsKey = "notifications_enabled";
 
-QLabel* onboardingLabel(const QString& text, const TextStyle& style, const QColor& color, const char* name = nullptr)
+QLabel* onboardingLabel(const QString& text, const TextStyle& style, const QColor& color, const char* name = "")
 {
-    auto* label = new QLabel(text);
-    if (name)
-        label->setObjectName(QString::fromLatin1(name));
-    label->setWordWrap(true);
-    StyledText::apply(label, style, color);
-    return label;
+    return StyledText::label(text, style, color, QString::fromLatin1(name), true);
 }
 
 // Keeps the Arabic name at its alignment when the sky card resizes.

@@ -33,13 +33,6 @@ constexpr int kNavRadius = 10;
 constexpr int kNavHoverMs = 140;
 constexpr double kNavGlyph = 20;
 
-QLabel* sidebarLabel(const QString& text, const TextStyle& style, const QColor& color)
-{
-    auto* label = new QLabel(text);
-    StyledText::apply(label, style, color);
-    return label;
-}
-
 } // namespace
 
 QString desktopSectionHint(DesktopSection section)
@@ -242,8 +235,8 @@ SidebarAccountRow::SidebarAccountRow(std::function<void()> onTap, QWidget* paren
     row->addWidget(new SignedOutAvatar());
     auto* column = new QVBoxLayout;
     column->setSpacing(1);
-    _title = sidebarLabel(QStringLiteral("Not signed in"), DesktopType::sans(13, std::nullopt, 500), palette.text);
-    _detail = sidebarLabel(QStringLiteral("Sign in from Preferences"), DesktopType::sans(11), palette.text3);
+    _title = StyledText::label(QStringLiteral("Not signed in"), DesktopType::sans(13, std::nullopt, 500), palette.text);
+    _detail = StyledText::label(QStringLiteral("Sign in from Preferences"), DesktopType::sans(11), palette.text3);
     column->addWidget(_title);
     column->addWidget(_detail);
     row->addLayout(column, 1);
@@ -328,27 +321,27 @@ void HijriTodayCard::_refresh(bool force)
     auto* glyph = new GlyphIcon(Glyph::named(QStringLiteral("moon-stars")), 14);
     glyph->setColor(palette.highlight);
     head->addWidget(glyph);
-    head->addWidget(sidebarLabel(QStringLiteral("HIJRI DATE"), DesktopType::eyebrow(10), palette.text3));
+    head->addWidget(StyledText::label(QStringLiteral("HIJRI DATE"), DesktopType::eyebrow(10), palette.text3));
     head->addStretch();
     column->addLayout(head);
 
     auto* dateRow = new QHBoxLayout;
     dateRow->setSpacing(10);
-    auto* day = sidebarLabel(_texts->day, DesktopType::numeral(38), palette.text);
+    auto* day = StyledText::label(_texts->day, DesktopType::numeral(38), palette.text);
     day->setObjectName(QStringLiteral("hijriCardDay"));
     dateRow->addWidget(day);
     auto* lines = new QVBoxLayout;
     lines->setSpacing(2);
-    auto* month = sidebarLabel(_texts->month, DesktopType::sans(13, std::nullopt, 600), palette.text);
+    auto* month = StyledText::label(_texts->month, DesktopType::sans(13, std::nullopt, 600), palette.text);
     month->setObjectName(QStringLiteral("hijriCardMonth"));
     lines->addStretch();
     lines->addWidget(month);
-    lines->addWidget(sidebarLabel(_texts->yearLine, DesktopType::sans(11), palette.text2));
+    lines->addWidget(StyledText::label(_texts->yearLine, DesktopType::sans(11), palette.text2));
     lines->addStretch();
     dateRow->addLayout(lines, 1);
     column->addLayout(dateRow);
     if (!_texts->arabic.isEmpty()) {
-        auto* arabic = sidebarLabel(_texts->arabic, DesktopType::arabicDate(15), palette.text2);
+        auto* arabic = StyledText::label(_texts->arabic, DesktopType::arabicDate(15), palette.text2);
         arabic->setObjectName(QStringLiteral("hijriCardArabic"));
         arabic->setAlignment(Qt::AlignRight | Qt::AlignAbsolute);
         arabic->setLayoutDirection(Qt::RightToLeft);
@@ -374,7 +367,7 @@ UpdateBanner::UpdateBanner(const DesktopUpdate& update, std::function<void()> on
     auto* glyph = new GlyphIcon(Glyph::named(QStringLiteral("sparkle")), 18);
     glyph->setColor(palette.highlight);
     row->addWidget(glyph);
-    row->addWidget(sidebarLabel(QStringLiteral("Velunor ") + update.version + QStringLiteral(" is available"),
+    row->addWidget(StyledText::label(QStringLiteral("Velunor ") + update.version + QStringLiteral(" is available"),
                        DesktopType::sans(13, std::nullopt, 500), palette.text),
         1);
     auto* download = new DesktopButton(QStringLiteral("Download from Velunor"), [update] {
@@ -432,7 +425,7 @@ DesktopSidebar::DesktopSidebar(TodayViewModel* viewModel, std::function<void(Des
     wordmark->setSpacing(10);
     auto* logo = new DesktopLogoMark(54, DesktopLogoMark::tintFor(palette.isDark, palette.text));
     wordmark->addWidget(logo);
-    auto* name = sidebarLabel(QStringLiteral("Velunor"), DesktopType::serif(36), palette.text);
+    auto* name = StyledText::label(QStringLiteral("Velunor"), DesktopType::serif(36), palette.text);
     name->setObjectName(QStringLiteral("sidebarWordmark"));
     wordmark->addWidget(name, 1);
     column->addLayout(wordmark);

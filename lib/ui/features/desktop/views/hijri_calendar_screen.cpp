@@ -43,13 +43,9 @@ constexpr int kCellAnimationMs = 120;
 constexpr int kWeekdayHeaderHeight = 26;
 constexpr double kCompactCellHeight = 64;
 
-QLabel* calendarLabel(const QString& text, const TextStyle& style, const QColor& color, const char* name = nullptr)
+QLabel* calendarLabel(const QString& text, const TextStyle& style, const QColor& color, const char* name = "")
 {
-    auto* label = new QLabel(text);
-    if (name)
-        label->setObjectName(QString::fromLatin1(name));
-    StyledText::apply(label, style, color);
-    return label;
+    return StyledText::label(text, style, color, QString::fromLatin1(name));
 }
 
 // A small rounded chip painted in place.

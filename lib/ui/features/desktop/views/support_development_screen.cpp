@@ -19,14 +19,9 @@
 
 namespace {
 
-QLabel* supportLabel(const QString& text, const TextStyle& style, const QColor& color, const char* name = nullptr)
+QLabel* supportLabel(const QString& text, const TextStyle& style, const QColor& color, const char* name = "")
 {
-    auto* label = new QLabel(text);
-    if (name)
-        label->setObjectName(QString::fromLatin1(name));
-    label->setWordWrap(true);
-    StyledText::apply(label, style, color);
-    return label;
+    return StyledText::label(text, style, color, QString::fromLatin1(name), true);
 }
 
 } // namespace
@@ -141,5 +136,5 @@ void SupportDevelopmentScreen::openSupportPage()
     if (UrlLauncher::isSecureWebPage(page) && UrlLauncher::instance().launch(page))
         return;
     ToastService::show(this, QStringLiteral("Could not open the support page. Please try again."),
-        DesktopPalette::of(this).negative);
+        DesktopPalette::of(this).negative, {}, supportPageFailureVisibleMs);
 }

@@ -13,6 +13,7 @@ class SupportDevelopmentScreen final : public QWidget {
     Q_OBJECT
 public:
     enum class Status { pending, open, closed };
+    static constexpr qint64 supportPageFailureVisibleMs = 4000;
 
     explicit SupportDevelopmentScreen(QWidget* parent = nullptr);
 

@@ -14,11 +14,8 @@ namespace {
 
 QLabel* milestoneLabel(const QString& text, const TextStyle& style, const QColor& color, const char* name)
 {
-    auto* label = new QLabel(text);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setWordWrap(true);
+    QLabel* label = StyledText::label(text, style, color, QString::fromLatin1(name), true);
     label->setAlignment(Qt::AlignHCenter);
-    StyledText::apply(label, style, color);
     return label;
 }
 
