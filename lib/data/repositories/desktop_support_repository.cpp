@@ -2,6 +2,7 @@
 
 #include "data/repositories/activity_tracker_repository.h"
 #include "engine/app_clock.h"
+#include "platform/env/dotenv.h"
 #include "platform/preferences/preferences.h"
 
 #include <QCoro/QCoroNetworkReply>
@@ -31,7 +32,12 @@ DesktopSupportRepository::~DesktopSupportRepository() = default;
 
 DesktopSupportRepository& DesktopSupportRepository::instance()
 {
-    static DesktopSupportRepository* app = new DesktopSupportRepository();
+    // The product web site from the configuration (the same address sign-in uses).
+    static DesktopSupportRepository* app = [] {
+        const QUrl configured(DotEnv::current().value(QStringLiteral("SITE_URL")).trimmed());
+        const bool usable = configured.isValid() && !configured.host().isEmpty();
+        return new DesktopSupportRepository(usable ? configured : QUrl(QString::fromLatin1(defaultSite)));
+    }();
     return g_testSupportRepository ? *g_testSupportRepository : *app;
 }
 

@@ -16,7 +16,8 @@ class DesktopSupportRepository {
 public:
     static constexpr const char* dismissedMilestoneKey = "desktop_support_dismissed_milestone";
     static constexpr int statusTimeoutMs = 5000;
-    // The site's address; the two paths below are fixed.
+    // The site's address when the configuration's SITE_URL gives none; the two
+    // paths below are fixed.
     static constexpr const char* defaultSite = "https://velunor.app";
 
     struct Prompt {

@@ -4,19 +4,19 @@
 
 namespace {
 
-std::shared_ptr<AnalyticsBackend> g_backend;
+std::shared_ptr<AnalyticsBackend> g_analyticsBackend;
 
 qint64 flag(bool value) { return value ? 1 : 0; }
 
 } // namespace
 
-bool AnalyticsService::isReady() { return g_backend != nullptr; }
+bool AnalyticsService::isReady() { return g_analyticsBackend != nullptr; }
 
-void AnalyticsService::setBackend(std::shared_ptr<AnalyticsBackend> backend) { g_backend = std::move(backend); }
+void AnalyticsService::setBackend(std::shared_ptr<AnalyticsBackend> backend) { g_analyticsBackend = std::move(backend); }
 
 QCoro::Task<> AnalyticsService::_log(QString name, AnalyticsParameters parameters)
 {
-    const auto backend = g_backend;
+    const auto backend = g_analyticsBackend;
     if (!backend)
         co_return;
     try {

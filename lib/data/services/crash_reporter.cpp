@@ -6,7 +6,7 @@
 
 namespace {
 
-std::shared_ptr<CrashBackend> g_backend;
+std::shared_ptr<CrashBackend> g_crashBackend;
 QtMessageHandler g_previousHandler = nullptr;
 bool g_handlersInstalled = false;
 // A report raised while a report is being made must not loop back into the handler.
@@ -45,13 +45,13 @@ void onQtMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
 
 } // namespace
 
-bool CrashReporter::isReady() { return g_backend != nullptr; }
+bool CrashReporter::isReady() { return g_crashBackend != nullptr; }
 
-void CrashReporter::setBackend(std::shared_ptr<CrashBackend> backend) { g_backend = std::move(backend); }
+void CrashReporter::setBackend(std::shared_ptr<CrashBackend> backend) { g_crashBackend = std::move(backend); }
 
 void CrashReporter::log(const QString& message)
 {
-    const auto backend = g_backend;
+    const auto backend = g_crashBackend;
     if (!backend)
         return;
     try {
@@ -64,7 +64,7 @@ void CrashReporter::log(const QString& message)
 QCoro::Task<> CrashReporter::recordNonFatal(QString error, QString stack, QString reason)
 {
     consolePrint(QStringLiteral("⚠️ ") + reason + QStringLiteral(": ") + error);
-    const auto backend = g_backend;
+    const auto backend = g_crashBackend;
     if (!backend)
         co_return;
     try {
@@ -89,7 +89,7 @@ QCoro::Task<> CrashReporter::recordNonFatal(const std::exception_ptr& error, con
 QCoro::Task<> CrashReporter::recordFatal(QString error, QString stack)
 {
     consolePrint(QStringLiteral("🔥 Fatal: ") + error + QLatin1Char('\n') + stack);
-    const auto backend = g_backend;
+    const auto backend = g_crashBackend;
     if (!backend)
         co_return;
     try {

@@ -1,6 +1,9 @@
 #include "ui/features/desktop/views/desktop_sidebar.h"
 
 #include "engine/app_clock.h"
+#include "engine/guarded_zone.h"
+#include "platform/backend/backend_auth.h"
+#include "platform/backend/backend_client.h"
 #include "platform/url_launcher/url_launcher.h"
 #include "providers/theme_provider.h"
 #include "ui/core/theme/color_utils.h"
@@ -14,6 +17,7 @@
 #include "ui/core/widgets/theme_binding.h"
 #include "ui/features/desktop/view_models/hijri_almanac.h"
 #include "ui/features/desktop/view_models/today_view_model.h"
+#include "ui/features/desktop/widgets/desktop_avatar.h"
 #include "utils/app_formatters.h"
 #include "utils/arabic_digits.h"
 
@@ -22,6 +26,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -229,23 +234,63 @@ SidebarAccountRow::SidebarAccountRow(std::function<void()> onTap, QWidget* paren
     setObjectName(QStringLiteral("sidebarAccountRow"));
     setCursor(Qt::PointingHandCursor);
     const DesktopPalette palette = DesktopPalette::of(parent);
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(10, 8, 10, 8);
-    row->setSpacing(10);
-    row->addWidget(new SignedOutAvatar());
+    _row = new QHBoxLayout(this);
+    _row->setContentsMargins(10, 8, 10, 8);
+    _row->setSpacing(10);
     auto* column = new QVBoxLayout;
     column->setSpacing(1);
-    _title = StyledText::label(QStringLiteral("Not signed in"), DesktopType::sans(13, std::nullopt, 500), palette.text);
-    _detail = StyledText::label(QStringLiteral("Sign in from Preferences"), DesktopType::sans(11), palette.text3);
+    _title = StyledText::label(QString(), DesktopType::sans(13, std::nullopt, 500), palette.text);
+    _detail = StyledText::label(QString(), DesktopType::sans(11), palette.text3);
     column->addWidget(_title);
     column->addWidget(_detail);
-    row->addLayout(column, 1);
-    setAccessibleName(_title->text());
+    _row->addLayout(column, 1);
+    _show(std::nullopt);
     new ThemeBinding(this, [this] {
         const DesktopPalette p = DesktopPalette::of(this);
         StyledText::apply(_title, DesktopType::sans(13, std::nullopt, 500), p.text);
         StyledText::apply(_detail, DesktopType::sans(11), p.text3);
     });
+    detached(_load(), QStringLiteral("sidebar account row"));
+    // Every sign-in change (and the current state, on subscribing) loads again;
+    // without a backend there is nothing to follow.
+    if (BackendClient::isInitialized())
+        BackendClient::instance().auth().onAuthStateChange(this, [this](const AuthState&) {
+            detached(_load(), QStringLiteral("sidebar account row"));
+        });
+}
+
+QCoro::Task<> SidebarAccountRow::_load()
+{
+    QPointer<SidebarAccountRow> self(this);
+    _show(DesktopProfile::current());
+    const std::optional<DesktopProfile> fresh = co_await DesktopProfile::refresh();
+    if (self && fresh)
+        self->_show(fresh);
+}
+
+void SidebarAccountRow::_show(const std::optional<DesktopProfile>& profile)
+{
+    if (_avatar && profile == _profile)
+        return;
+    _profile = profile;
+    if (_avatar) {
+        _avatar->hide();
+        _avatar->deleteLater();
+    }
+    const int size = 32;
+    if (profile) {
+        _avatar = new DesktopAvatar(*profile, size);
+        _title->setText(QFontMetricsF(_title->font()).elidedText(profile->name, Qt::ElideRight, 150));
+        _detail->clear();
+        _detail->hide();
+    } else {
+        _avatar = new SignedOutAvatar();
+        _title->setText(QStringLiteral("Not signed in"));
+        _detail->setText(QStringLiteral("Sign in from Preferences"));
+        _detail->show();
+    }
+    _row->insertWidget(0, _avatar);
+    setAccessibleName(_title->text());
 }
 
 QString SidebarAccountRow::title() const { return _title->text(); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/services/hijri_cache_service.h"
+#include "ui/features/desktop/view_models/desktop_profile.h"
 #include "ui/core/widgets/block_accessibility.h"
 #include "ui/core/widgets/glyph_icon.h"
 
@@ -12,6 +13,7 @@
 #include <optional>
 
 class ColorTween;
+class QHBoxLayout;
 class QLabel;
 class QVBoxLayout;
 class TodayViewModel;
@@ -78,8 +80,9 @@ private:
     ColorTween* _background;
 };
 
-// The account row at the foot of the sidebar. Accounts are not part of this
-// build: the row always reads "Not signed in".
+// The account row at the foot of the sidebar: the signed-in user, or "Not
+// signed in". It loads the profile when made and again on every change of the
+// sign-in state.
 class SidebarAccountRow final : public QWidget, public AccessibleBlock {
     Q_OBJECT
 public:
@@ -87,6 +90,7 @@ public:
 
     QString title() const;
     QString detail() const;
+    const std::optional<DesktopProfile>& profile() const { return _profile; }
 
     QAccessible::Role accessibleRole() const override { return QAccessible::Button; }
     void accessiblePress() override;
@@ -95,7 +99,13 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    QCoro::Task<> _load();
+    void _show(const std::optional<DesktopProfile>& profile);
+
     std::function<void()> _onTap;
+    std::optional<DesktopProfile> _profile;
+    QHBoxLayout* _row;
+    QWidget* _avatar = nullptr;
     QLabel* _title;
     QLabel* _detail;
 };

@@ -104,11 +104,12 @@ void SupportDevelopmentScreen::_showStatus()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
     switch (_status) {
-    case Status::pending:
+    case Status::pending: {
         auto* spinner = new DesktopSpinner(palette.highlight);
         spinner->setFixedSize(36, 36);
         column->addWidget(spinner, 0, Qt::AlignLeft);
         break;
+    }
     case Status::open: {
         auto* choose = new DesktopButton(QStringLiteral("Choose an amount on our website"), [this] { openSupportPage(); });
         choose->setAccent(true);
