@@ -59,9 +59,9 @@ TEST_F(Shell, ShortcutsSwitchSectionsAndBothPreferencesKeysOpenPreferences)
     };
     const Case cases[] = {
         {QKeySequence(Qt::CTRL | Qt::Key_2), DesktopSection::hijriCalendar, "hijriCalendarScreen"},
-        {QKeySequence(Qt::CTRL | Qt::Key_3), DesktopSection::settings, "preferencesPlaceholder"},
+        {QKeySequence(Qt::CTRL | Qt::Key_3), DesktopSection::settings, "settingsScreen"},
         {QKeySequence(Qt::CTRL | Qt::Key_4), DesktopSection::support, "supportDevelopmentScreen"},
-        {QKeySequence(Qt::CTRL | Qt::Key_Comma), DesktopSection::settings, "preferencesPlaceholder"},
+        {QKeySequence(Qt::CTRL | Qt::Key_Comma), DesktopSection::settings, "settingsScreen"},
         {QKeySequence(Qt::CTRL | Qt::Key_1), DesktopSection::today, "todayScreen"},
     };
     for (const Case& c : cases) {

@@ -28,7 +28,7 @@ namespace {
 
 constexpr int kSkyCardHeight = 460;
 constexpr int kColumnGap = 48;
-const char* const kNotificationsKey = "notifications_enabled";
+const char* const kOnboardingNotificationsKey = "notifications_enabled";
 
 QLabel* onboardingLabel(const QString& text, const TextStyle& style, const QColor& color, const char* name = "")
 {
@@ -382,7 +382,7 @@ QCoro::Task<> DesktopOnboardingScreen::setNotifications(bool value)
     _busy = true;
     _rebuild();
     Preferences& prefs = Preferences::instance();
-    const QString key = QString::fromLatin1(kNotificationsKey);
+    const QString key = QString::fromLatin1(kOnboardingNotificationsKey);
     const std::optional<bool> before = prefs.getBool(key);
     std::exception_ptr failure;
     std::optional<QString> message;

@@ -12,6 +12,7 @@
 #include "ui/features/desktop/services/menubar_channel.h"
 #include "ui/features/desktop/today/today_screen.h"
 #include "ui/features/desktop/views/hijri_calendar_screen.h"
+#include "ui/features/desktop/views/settings_screen.h"
 #include "ui/features/desktop/views/support_development_screen.h"
 #include "ui/features/desktop/views/support_milestone_dialog.h"
 
@@ -180,7 +181,7 @@ QWidget* DesktopShell::_content(DesktopSection section)
     case DesktopSection::support:
         return new SupportDevelopmentScreen();
     case DesktopSection::settings:
-        return buildDesktopSettingsPage(_openAtAccount);
+        return new SettingsScreen(_viewModel, _openAtAccount);
     }
     return new QWidget;
 }

@@ -34,9 +34,6 @@ private:
     Tween* _fade;
 };
 
-// The page of the Preferences section; replaced when the Preferences page lands.
-QWidget* buildDesktopSettingsPage(bool openAtAccount);
-
 // The desktop window once a place is known: sidebar and one section.
 class DesktopShell final : public QWidget {
     Q_OBJECT
