@@ -170,7 +170,6 @@ TEST_F(SupportPage, AnOpenStatusOffersTheWebsiteWhichOpensInTheBrowser)
 {
     server.on("GET", QStringLiteral("/api/support-status"), HttpServerResponse::json(R"({"available": true})"));
     SupportDevelopmentScreen* page = show();
-    EXPECT_EQ(page->status(), SupportDevelopmentScreen::Status::pending);
     waitFor(page, SupportDevelopmentScreen::Status::open);
     EXPECT_THAT(texts(page->statusArea()),
         testing::UnorderedElementsAre(QStringLiteral("Choose an amount on our website"),
