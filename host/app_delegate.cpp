@@ -185,6 +185,15 @@ void AppDelegate::togglePopover()
 
 void AppDelegate::handleArguments(const QStringList& arguments)
 {
-    (void)arguments;
+    openLinks(arguments);
     showMainWindow();
+}
+
+void AppDelegate::openLinks(const QStringList& arguments)
+{
+    // The scheme is case-insensitive; the link itself goes on exactly as it came.
+    for (const QString& argument : arguments) {
+        if (argument.startsWith(QLatin1String("velunor:"), Qt::CaseInsensitive))
+            _menubar->sendLink(argument);
+    }
 }

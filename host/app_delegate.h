@@ -45,9 +45,11 @@ public:
     void quit();
     void togglePopover();
     // A later copy of the program handed over its arguments (without the program's
-    // name): the window comes forward. Hand-overs that carry more, such as a
-    // sign-in link, are handled here too.
+    // name): its sign-in links go to the library and the window comes forward.
     void handleArguments(const QStringList& arguments);
+    // Sends every `velunor:` link among `arguments` to the library; the rest are ignored.
+    // The program's own arguments go through here too.
+    void openLinks(const QStringList& arguments);
 
     StatusItemModel& statusItem() const { return *_statusModel; }
     MenuBarPopoverView& popover() const { return *_popover; }

@@ -38,6 +38,8 @@ int main(int argc, char** argv)
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/velunor/host/velunor.svg")));
     AppDelegate::registerFonts();
     AppDelegate delegate(AppDelegate::Options{});
+    // A link the program was started with waits for the library like a handed-over one.
+    delegate.openLinks(handedArguments(argc, argv));
     SingleInstance instance(instanceName, [&delegate](const QStringList& arguments) { delegate.handleArguments(arguments); });
     if (!instance.listen())
         std::fprintf(stderr, "Single-instance socket unavailable: %s\n", qPrintable(instanceName));

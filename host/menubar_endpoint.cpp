@@ -1,9 +1,16 @@
 #include "host/menubar_endpoint.h"
 
+#include "engine/app_clock.h"
 #include "engine/guarded_zone.h"
 #include "engine/method_channel.h"
 #include "host/login_item.h"
 #include "host/status_item_model.h"
+#include "platform/backend/backend_auth.h"
+
+#include <QPointer>
+#include <QUrl>
+
+#include <cstdio>
 
 struct MenubarEndpoint::State {
     StatusItemModel* status;
@@ -72,6 +79,34 @@ void stopAzanClip(MenubarEndpoint::State& state)
     state.azanSound.reset();
 }
 
+// One "openLink" try; a library that does not listen yet gets another until the deadline.
+void sendLinkAttempt(BinaryMessenger* messenger, QObject* timers, QString link, qint64 deadlineMs)
+{
+    QPointer<QObject> guard(timers);
+    detached([](BinaryMessenger* end, QPointer<QObject> context, QString target, qint64 deadline) -> QCoro::Task<> {
+        const MethodChannel channel(QString::fromLatin1(MenubarEndpoint::channelName), *end);
+        bool unanswered = false;
+        try {
+            QCoro::Task<EncodableValue> sending = channel.invokeMethod(QStringLiteral("openLink"), EncodableValue(target));
+            co_await sending;
+        } catch (const PlatformException&) {
+            std::fprintf(stderr, "The library refused the link %s\n", qPrintable(linkWithoutSecrets(QUrl(target))));
+        } catch (const MissingPluginException&) {
+            unanswered = true;
+        }
+        if (!unanswered || !context)
+            co_return;
+        if (AppClock::nowMs() + MenubarEndpoint::linkRetryMs > deadline) {
+            std::fprintf(stderr, "The library did not take the link %s in time\n", qPrintable(linkWithoutSecrets(QUrl(target))));
+            co_return;
+        }
+        QObject* owner = context.data();
+        AppClock::singleShot(MenubarEndpoint::linkRetryMs, owner, [end, owner, target, deadline] {
+            sendLinkAttempt(end, owner, target, deadline);
+        });
+    }(messenger, guard, std::move(link), deadlineMs), QStringLiteral("sign-in link"));
+}
+
 } // namespace
 
 MenubarEndpoint::MenubarEndpoint(StatusItemModel& status, LoginItem& loginItem, AzanClipLoader loadAzan,
@@ -115,6 +150,11 @@ MenubarEndpoint::~MenubarEndpoint()
 
 void MenubarEndpoint::sendWindowClosed() { _send(QStringLiteral("windowClosed")); }
 void MenubarEndpoint::sendOpenPreferences() { _send(QStringLiteral("openPreferences")); }
+
+void MenubarEndpoint::sendLink(const QString& link)
+{
+    sendLinkAttempt(_messenger, _linkTimers.get(), link, AppClock::nowMs() + linkGiveUpMs);
+}
 
 bool MenubarEndpoint::hasAzanSound() const { return _state->azanSound != nullptr; }
 

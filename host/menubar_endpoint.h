@@ -3,6 +3,7 @@
 #include "engine/binary_messenger.h"
 #include "host/azan_clip.h"
 
+#include <QObject>
 #include <QString>
 
 #include <memory>
@@ -30,6 +31,13 @@ public:
     void sendWindowClosed();
     void sendOpenPreferences();
 
+    // Hands a sign-in link to the library with "openLink". The library answers
+    // only once its shell listens, so a not-implemented answer is retried every
+    // linkRetryMs of AppClock time until linkGiveUpMs after the first try.
+    void sendLink(const QString& link);
+    static constexpr qint64 linkRetryMs = 500;
+    static constexpr qint64 linkGiveUpMs = 30'000;
+
     // Whether a call-to-prayer clip is loaded (between "playAzan" and "stopAzan").
     bool hasAzanSound() const;
 
@@ -40,4 +48,6 @@ private:
 
     std::shared_ptr<State> _state;
     BinaryMessenger* _messenger;
+    // Parent of the link retry timers, so none fires after the endpoint is gone.
+    std::unique_ptr<QObject> _linkTimers = std::make_unique<QObject>();
 };

@@ -42,12 +42,6 @@ QByteArray base64Url(const QByteArray& bytes)
     return bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
 }
 
-// A link as it may be logged: its query and fragment can carry the code.
-QString linkWithoutSecrets(const QUrl& link)
-{
-    return link.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString();
-}
-
 // The parameters of a callback link, from its query and its fragment.
 QUrlQuery callbackParameters(const QUrl& link)
 {
@@ -81,6 +75,11 @@ bool isRefusedRefresh(const BackendException& error)
 }
 
 } // namespace
+
+QString linkWithoutSecrets(const QUrl& link)
+{
+    return link.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString();
+}
 
 AuthUser AuthUser::fromJson(const nlohmann::json& user)
 {

@@ -47,6 +47,9 @@ struct AuthState {
     QString error; // for `error`: the backend's message
 };
 
+// A link as it may be logged: its query and fragment can carry the sign-in code.
+QString linkWithoutSecrets(const QUrl& link);
+
 // PKCE (RFC 7636, S256): a verifier of 86 URL-safe characters and its challenge.
 struct PkcePair {
     QString verifier;

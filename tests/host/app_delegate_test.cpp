@@ -32,11 +32,14 @@ public:
         MethodChannel(QString::fromLatin1(MenubarEndpoint::channelName), BinaryMessenger::app())
             .setMethodCallHandler([this](const MethodCall& call) -> QCoro::Task<EncodableValue> {
                 received << call.method;
+                if (call.method == QLatin1String("openLink"))
+                    links << call.arguments.toString();
                 co_return EncodableValue();
             });
     }
     ~LibraryEvents() { MethodChannel(QString::fromLatin1(MenubarEndpoint::channelName), BinaryMessenger::app()).setMethodCallHandler(nullptr); }
     QStringList received;
+    QStringList links; // the argument of every "openLink"
 };
 
 class AppDelegateTest : public ::testing::Test {
@@ -113,6 +116,29 @@ TEST_F(AppDelegateTest, ClosingTheMainWindowHidesItAndTellsTheLibraryOnce)
     // A later copy's hand-over brings it back.
     delegate->handleArguments({QStringLiteral("--whatever")});
     EXPECT_TRUE(root->isVisible());
+}
+
+TEST_F(AppDelegateTest, OnlyVelunorLinksAmongTheArgumentsReachTheLibraryAsTheyCame)
+{
+    auto delegate = makeDelegate();
+    auto root = showRoot();
+    root->close();
+    const QString first = QStringLiteral("velunor://auth/callback?code=a1&state=s");
+    const QString second = QStringLiteral("VeLuNoR:auth/callback?code=b2");
+    delegate->handleArguments({QStringLiteral("--hidden"), first, QStringLiteral("https://velunor.example/x"),
+        QStringLiteral("velunorx://auth"), QStringLiteral("/tmp/velunor:file"), second, QString()});
+    EXPECT_TRUE(root->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return library.links.size() == 2; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(library.links, (QStringList{first, second}));
+
+    // The program's own arguments: the link goes on, the window is left to App.
+    library.links.clear();
+    root->close();
+    delegate->openLinks({QStringLiteral("--verbose"), first});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return library.links.size() == 1; }));
+    EXPECT_EQ(library.links, QStringList{first});
+    EXPECT_FALSE(root->isVisible());
 }
 
 TEST_F(AppDelegateTest, WithoutAStatusAreaClosingKeepsTheWindow)

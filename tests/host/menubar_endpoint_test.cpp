@@ -3,6 +3,7 @@
 #include "host/status_item_model.h"
 #include "tests/host/host_test_support.h"
 
+#include "support/fake_clock.h"
 #include "support/temp_dir.h"
 
 #include <QFile>
@@ -189,6 +190,85 @@ TEST_F(MenubarEndpointTest, UnknownMethodsAreNotImplementedAndWindowEventsReachT
     endpoint->sendOpenPreferences();
     ASSERT_TRUE(QTest::qWaitFor([&] { return received.size() == 2; }));
     EXPECT_EQ(received, (QStringList{"windowClosed:null", "openPreferences:null"}));
+}
+
+namespace {
+
+// The library's end for "openLink": records method and argument, and answers
+// not-implemented (a shell that does not listen yet) while `listening` is false.
+class SignInLinkTest : public MenubarEndpointTest {
+protected:
+    SignInLinkTest()
+    {
+        MethodChannel(QString::fromLatin1(MenubarEndpoint::channelName), channels.app)
+            .setMethodCallHandler([this](const MethodCall& call) -> QCoro::Task<EncodableValue> {
+                received << call.method + QStringLiteral(" ") + call.arguments.toString();
+                if (!listening)
+                    throw MissingPluginException();
+                co_return EncodableValue(true);
+            });
+    }
+
+    // Waits for the try under way to be answered and the next one (if any) to be armed.
+    void waitForTries(int tries, int pendingAfter)
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return received.size() == tries && clock.pendingTimers() == pendingAfter; }))
+            << received.size() << " tries, " << clock.pendingTimers() << " timers";
+    }
+
+    FakeClock clock{QDateTime(QDate(2026, 3, 1), QTime(12, 0), QTimeZone::utc())};
+    QStringList received;
+    bool listening = false;
+};
+
+} // namespace
+
+TEST_F(SignInLinkTest, ANotImplementedAnswerIsRetriedUntilTheLibraryTakesTheLink)
+{
+    const QString link = QStringLiteral("velunor://auth/callback?code=abc123&state=x%20y");
+    endpoint->sendLink(link);
+    waitForTries(1, 1);
+    clock.advanceMs(MenubarEndpoint::linkRetryMs - 1);
+    waitForTries(1, 1);
+    clock.advanceMs(1);
+    waitForTries(2, 1);
+
+    listening = true;
+    clock.advanceMs(MenubarEndpoint::linkRetryMs);
+    waitForTries(3, 0);
+    const QString sent = QStringLiteral("openLink ") + link;
+    EXPECT_EQ(received, (QStringList{sent, sent, sent}));
+    clock.advanceSeconds(60);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(received.size(), 3);
+}
+
+TEST_F(SignInLinkTest, RetriesGiveUpAfterTheirBoundAndStopWithTheEndpoint)
+{
+    const QString link = QStringLiteral("VELUNOR://auth/callback?code=zz");
+    endpoint->sendLink(link);
+    waitForTries(1, 1);
+    // A try at every half second from the first, up to and including the bound.
+    const int tries = static_cast<int>(MenubarEndpoint::linkGiveUpMs / MenubarEndpoint::linkRetryMs) + 1;
+    for (int i = 2; i <= tries; ++i) {
+        clock.advanceMs(MenubarEndpoint::linkRetryMs);
+        waitForTries(i, i == tries ? 0 : 1);
+    }
+    clock.advanceSeconds(60);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(received.size(), tries);
+    EXPECT_EQ(received.count(received.front()), tries);
+    EXPECT_EQ(received.front(), QStringLiteral("openLink ") + link);
+
+    // An endpoint that goes away takes its pending retry with it.
+    received.clear();
+    endpoint->sendLink(link);
+    waitForTries(1, 1);
+    endpoint.reset();
+    listening = true;
+    clock.advanceSeconds(5);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(received.size(), 1);
 }
 
 TEST_F(MenubarEndpointTest, CallsAfterTheEndpointIsGoneAnswerNull)
