@@ -1,5 +1,6 @@
 #include "desktop_shell_support.h"
 
+#include "lib/screen_looks.h"
 #include "support/screenshot.h"
 #include "ui/core/widgets/desktop_modal.h"
 #include "ui/features/desktop/views/hijri_calendar_screen.h"
@@ -10,17 +11,6 @@
 using namespace desktopshell;
 
 namespace {
-
-struct Look {
-    const char* theme;
-    ThemeMode mode;
-    const char* label;
-};
-
-const Look kLooks[] = {
-    {"emerald_teal", ThemeMode::light, "light"},
-    {"midnight_indigo", ThemeMode::dark, "dark"},
-};
 
 class ShellShots : public ::testing::Test, public ShellWorld {
 protected:
@@ -35,7 +25,7 @@ TEST_F(ShellShots, OnboardingBothStepsWideAndNarrowInBothLooks)
 {
     loadAt(at(wednesday, 10, 0));
     menubarHost.answer(QStringLiteral("getLaunchAtLogin"), EncodableValue(false));
-    for (const Look& look : kLooks) {
+    for (const Look& look : kLightAndDarkLooks) {
         useTheme(look.theme, look.mode);
         for (const QSize size : {QSize(1280, 820), QSize(820, 900)}) {
             const QString suffix = QStringLiteral("%1_%2x%3").arg(QString::fromLatin1(look.label)).arg(size.width()).arg(size.height());
@@ -58,7 +48,7 @@ TEST_F(ShellShots, TheShellOnEachSection)
 {
     loadAt(at(wednesday, 16, 20));
     const QSize size(1280, 820);
-    for (const Look& look : kLooks) {
+    for (const Look& look : kLightAndDarkLooks) {
         useTheme(look.theme, look.mode);
         DesktopShell* shell = showShell(size, true);
         for (const auto& [section, name] : {std::pair{DesktopSection::today, "today"},
@@ -85,7 +75,7 @@ TEST_F(ShellShots, TheCalendarInBothModesOnRamadanAndDhuAlHijjah)
     };
     for (const Month& month : {Month{"ramadan", QDate(2026, 3, 4)}, Month{"dhu_al_hijjah", QDate(2026, 5, 27)}}) {
         loadAt(at(month.today, 13, 0));
-        for (const Look& look : kLooks) {
+        for (const Look& look : kLightAndDarkLooks) {
             useTheme(look.theme, look.mode);
             for (const QSize size : {QSize(1280, 860), QSize(900, 760)}) {
                 for (const HijriCalendar::Mode mode : {HijriCalendar::Mode::hijri, HijriCalendar::Mode::gregorian}) {
@@ -123,7 +113,7 @@ TEST_F(ShellShots, TheMilestoneDialog)
 {
     loadAt(at(wednesday, 10, 0));
     const QSize size(1280, 820);
-    for (const Look& look : kLooks) {
+    for (const Look& look : kLightAndDarkLooks) {
         useTheme(look.theme, look.mode);
         DesktopShell* shell = showShell(size, true);
         auto answer = std::make_shared<std::optional<bool>>();

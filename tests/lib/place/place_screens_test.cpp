@@ -1,3 +1,4 @@
+#include "lib/screen_looks.h"
 #include "place_world.h"
 
 #include "screens/calculation_method_selection_screen.h"
@@ -19,17 +20,6 @@ namespace {
 
 using placetest::PlaceWorld;
 using placetest::settle;
-
-struct Look {
-    const char* theme;
-    ThemeMode mode;
-    const char* label;
-};
-
-const Look kLooks[] = {
-    {"emerald_teal", ThemeMode::light, "light"},
-    {"midnight_indigo", ThemeMode::dark, "dark"},
-};
 
 class PlaceScreens : public testing::TestWithParam<Look> {
 protected:
@@ -69,7 +59,7 @@ protected:
     PlaceWorld world;
 };
 
-INSTANTIATE_TEST_SUITE_P(Looks, PlaceScreens, testing::ValuesIn(kLooks),
+INSTANTIATE_TEST_SUITE_P(Looks, PlaceScreens, testing::ValuesIn(kLightAndDarkLooks),
                          [](const auto& info) { return std::string(info.param.label); });
 
 TEST_P(PlaceScreens, CityDialogBeforeAnyCountry)

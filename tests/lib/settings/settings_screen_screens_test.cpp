@@ -1,3 +1,4 @@
+#include "lib/screen_looks.h"
 #include "settings_test_support.h"
 
 #include "support/screenshot.h"
@@ -7,17 +8,6 @@
 using namespace settingstest;
 
 namespace {
-
-struct Look {
-    const char* theme;
-    ThemeMode mode;
-    const char* label;
-};
-
-const Look kSettingsLooks[] = {
-    {"emerald_teal", ThemeMode::light, "light"},
-    {"midnight_indigo", ThemeMode::dark, "dark"},
-};
 
 struct Place {
     const char* city;
@@ -37,7 +27,7 @@ const Place kSettingsPlaces[] = {
 TEST(SettingsScreenShots, EveryLayoutLookPlaceAndNotificationState)
 {
     for (const int bodyWidth : {979, 980}) {
-        for (const Look& look : kSettingsLooks) {
+        for (const Look& look : kLightAndDarkLooks) {
             for (const Place& place : kSettingsPlaces) {
                 for (const bool notifications : {false, true}) {
                     SettingsWorld world;
@@ -69,7 +59,7 @@ TEST(SettingsScreenShots, EveryLayoutLookPlaceAndNotificationState)
 
 TEST(SettingsScreenShots, AFailureAndASuccessInTheStatusCard)
 {
-    for (const Look& look : kSettingsLooks) {
+    for (const Look& look : kLightAndDarkLooks) {
         for (const bool error : {true, false}) {
             SettingsWorld world;
             world.useTheme(look.theme, look.mode);
