@@ -24,6 +24,15 @@ $$;
 revoke execute on function private.new_invite_code() from public;
 grant execute on function private.new_invite_code() to authenticated, service_role;
 
+-- Texts typed by people lose leading and trailing white space of every kind (the app
+-- trims line breaks and tabs too, not only spaces).
+create function private.trimmed(p_text text) returns text
+language sql immutable
+set search_path = ''
+as $$
+  select regexp_replace(coalesce(p_text, ''), '^\s+|\s+$', '', 'g')
+$$;
+
 create table public.profiles (
   id uuid primary key references auth.users (id) on delete cascade,
   display_name text,
@@ -82,7 +91,7 @@ create index buddy_prayer_status_day on public.buddy_prayer_status (prayer_date,
 
 create table public.families (
   id uuid primary key default gen_random_uuid(),
-  name text not null check (btrim(name) <> ''),
+  name text not null check (name ~ '\S'),
   -- Kept after the creator's account is gone: the app reads it as required text.
   created_by uuid not null,
   created_at timestamptz not null default now()
@@ -118,7 +127,7 @@ create table public.family_invites (
 create table public.feature_requests (
   id uuid primary key default gen_random_uuid(),
   user_id uuid not null,
-  title text not null check (btrim(title) <> ''),
+  title text not null check (title ~ '\S'),
   description text not null default '',
   vote_count integer not null default 0,
   status text not null default 'pending' check (status in
@@ -135,7 +144,7 @@ create table public.feature_request_replies (
   author_id uuid,
   author_role text not null default 'requester' check (author_role in ('requester', 'team')),
   author_name text,
-  body text not null check (btrim(body) <> '' and char_length(body) <= 2000),
+  body text not null check (body ~ '\S' and char_length(body) <= 2000),
   created_at timestamptz not null default now()
 );
 create index feature_request_replies_request on public.feature_request_replies (request_id, created_at);

@@ -75,7 +75,7 @@ begin
   end if;
 
   select * into invite from public.buddy_invites
-  where token = upper(btrim(p_token)) for update;
+  where token = upper(private.trimmed(p_token)) for update;
   if not found or invite.consumed_at is not null or invite.expires_at <= now() then
     perform private.raise_refusal('invite_invalid_or_expired');
   end if;
@@ -179,7 +179,7 @@ set search_path = ''
 as $$
 declare
   caller uuid := private.require_caller();
-  family_name text := btrim(coalesce(p_name, ''));
+  family_name text := private.trimmed(p_name);
   family_id uuid;
 begin
   if family_name = '' then
@@ -310,7 +310,7 @@ declare
   invite public.family_invites;
 begin
   select * into invite from public.family_invites
-  where token = upper(btrim(p_token)) for update;
+  where token = upper(private.trimmed(p_token)) for update;
   if not found or invite.consumed_at is not null or invite.expires_at <= now() then
     perform private.raise_refusal('invite_invalid_or_expired');
   end if;
@@ -344,30 +344,23 @@ $$;
 create trigger families_admin_only before update or delete on public.families
   for each row execute function private.family_change_needs_admin();
 
+-- Runs with the owner's rights to count members the caller may not see; `role` is still
+-- the API role the request came in with.
 create function private.family_invite_rules() returns trigger
-language plpgsql
+language plpgsql security definer
 set search_path = ''
 as $$
 begin
-  if current_user = 'authenticated' then
+  if current_setting('role') = 'authenticated' then
     if not private.is_family_admin(new.family_id) then
       perform private.raise_refusal('not_family_admin');
     end if;
-    if private.family_member_count_for_admin(new.family_id) >= private.family_capacity() then
+    if private.active_member_count(new.family_id) >= private.family_capacity() then
       perform private.raise_refusal('family_full');
     end if;
   end if;
   return new;
 end
-$$;
-
--- The invite trigger runs as the caller, who sees the member rows of its own families
--- only; this count is asked after the admin check has passed.
-create function private.family_member_count_for_admin(p_family_id uuid) returns integer
-language sql stable security definer
-set search_path = ''
-as $$
-  select private.active_member_count(p_family_id)
 $$;
 
 create trigger family_invites_rules before insert on public.family_invites
@@ -521,15 +514,15 @@ set search_path = ''
 as $$
 declare
   caller uuid := private.require_caller();
-  title text := btrim(coalesce(p_title, ''));
+  new_title text := private.trimmed(p_title);
 begin
   perform private.require_own_request(p_request_id, caller);
-  if title = '' then
+  if new_title = '' then
     perform private.raise_refusal('title_required');
   end if;
   update public.feature_requests
-  set title = edit_feature_request.title,
-      description = btrim(coalesce(p_description, '')),
+  set title = new_title,
+      description = private.trimmed(p_description),
       edited_at = now()
   where id = p_request_id;
 end
@@ -541,18 +534,18 @@ set search_path = ''
 as $$
 declare
   caller uuid := private.require_caller();
-  body text := btrim(coalesce(p_body, ''));
+  reply_body text := private.trimmed(p_body);
   reply public.feature_request_replies;
 begin
   perform private.require_own_request(p_request_id, caller);
-  if body = '' then
+  if reply_body = '' then
     perform private.raise_refusal('reply_body_required');
   end if;
-  if char_length(body) > 2000 then
+  if char_length(reply_body) > 2000 then
     perform private.raise_refusal('reply_too_long');
   end if;
   insert into public.feature_request_replies (request_id, author_id, author_role, body)
-  values (p_request_id, caller, 'requester', reply_to_feature_request.body)
+  values (p_request_id, caller, 'requester', reply_body)
   returning * into reply;
   return json_build_object('id', reply.id, 'request_id', reply.request_id,
     'author_role', reply.author_role, 'author_name', reply.author_name,
@@ -591,16 +584,19 @@ begin
 end
 $$;
 
--- Direct inserts from the API meet the same limits as the procedures; rows written by
--- the team's own tools do not.
+-- Inserts from the API meet the same limits as the procedure; rows written by the team's
+-- own tools do not. The trigger runs with the owner's rights to read all feedback and the
+-- anonymous counters; `role` is still the API role of the request.
 create function private.feedback_insert_rules() returns trigger
-language plpgsql
+language plpgsql security definer
 set search_path = ''
 as $$
+declare
+  api_role text := current_setting('role');
 begin
-  new.anonymous := current_user = 'anon';
-  if current_user in ('anon', 'authenticated') then
-    perform private.require_feedback_allowed(new.user_id, current_user = 'authenticated');
+  new.anonymous := api_role = 'anon';
+  if api_role in ('anon', 'authenticated') then
+    perform private.require_feedback_allowed(new.user_id, api_role = 'authenticated');
     if new.anonymous then
       perform private.note_anonymous_action('feedback', new.user_id);
     end if;
@@ -613,11 +609,11 @@ create trigger app_feedback_rules before insert on public.app_feedback
   for each row execute function private.feedback_insert_rules();
 
 create function private.feature_request_insert_rules() returns trigger
-language plpgsql
+language plpgsql security definer
 set search_path = ''
 as $$
 begin
-  if current_user = 'anon' then
+  if current_setting('role') = 'anon' then
     perform private.note_anonymous_action('feature_request', new.user_id);
   end if;
   return new;
@@ -644,17 +640,12 @@ grant execute on function
   public.toggle_feature_vote(uuid, uuid), public.check_feedback_limit(uuid, boolean)
   to anon, authenticated;
 
--- Helpers that policies, defaults and triggers call as the caller.
+-- Helpers that policies, column defaults and the invoker's trigger call as the caller.
 grant execute on function
   private.new_invite_code(), private.is_family_member(uuid), private.is_family_admin(uuid),
-  private.shares_prayers_with(uuid), private.raise_refusal(text),
-  private.family_member_count_for_admin(uuid), private.family_capacity(),
-  private.touch_updated_at()
+  private.shares_prayers_with(uuid), private.raise_refusal(text)
   to authenticated;
-grant execute on function
-  private.is_registered_user(uuid), private.require_feedback_allowed(uuid, boolean),
-  private.note_anonymous_action(text, uuid), private.raise_refusal(text)
-  to anon, authenticated;
+grant execute on function private.is_registered_user(uuid) to anon, authenticated;
 
 -- The team's tools write with the service role, through the same defaults and triggers.
 grant execute on all functions in schema private to service_role;

@@ -47,7 +47,8 @@ class InviteTest(BuddyCase):
 
     def test_invite_in_another_users_name_is_refused(self):
         with self.refused_by_row_rules():
-            self.signed_in(self.amina).insert("buddy_invites", {"inviter_id": self.bilal})
+            self.signed_in(self.amina).insert("buddy_invites", {"inviter_id": self.bilal},
+                                              returning=None)
 
     def test_server_owned_columns_cannot_be_chosen(self):
         for column, value in [("token", "AAAAAAAA"), ("expires_at", "2099-01-01T00:00:00Z"),
@@ -277,18 +278,26 @@ class ProfileTest(BuddyCase):
                 self.assertEqual(row, {"display_name": expected, "is_founding_member": False})
 
     def test_own_display_name_upserts(self):
+        self.admin("update profiles set updated_at = now() - interval '1 day'")
         me = self.signed_in(self.amina)
         me.upsert("profiles", {"id": self.amina, "display_name": "Amina R."}, "id")
         self.admin("delete from profiles where id = %s", (self.bilal,))
         self.signed_in(self.bilal).upsert("profiles", {"id": self.bilal, "display_name": "B"}, "id")
-        names = {r["id"]: r["display_name"] for r in self.admin("select id::text, display_name from profiles")}
-        self.assertEqual((names[self.amina], names[self.bilal]), ("Amina R.", "B"))
+        rows = self.admin("select id::text, display_name, updated_at > now() - interval '1 hour' as fresh "
+                          "from profiles")
+        names = {r["id"]: (r["display_name"], r["fresh"]) for r in rows}
+        self.assertEqual((names[self.amina], names[self.bilal]), (("Amina R.", True), ("B", True)))
 
     def test_nobody_names_another_user(self):
+        self.link(self.amina, self.bilal)
         with self.refused_by_row_rules():
             self.signed_in(self.amina).upsert("profiles", {"id": self.bilal, "display_name": "X"}, "id")
         self.assertEqual(self.signed_in(self.amina).update("profiles", {"display_name": "X"},
                                                            id=self.bilal), 0)
+        self.admin("delete from profiles where id = %s", (self.stranger,))
+        with self.refused_by_row_rules():
+            self.signed_in(self.amina).insert("profiles", {"id": self.stranger, "display_name": "X"},
+                                              returning=None)
         with self.refused_by_row_rules():
             self.signed_in(self.amina).update("profiles", {"id": self.bilal}, id=self.amina)
         with self.refused_by_grants():

@@ -130,7 +130,8 @@ class InviteTest(FamilyCase):
             self.invite(inviter=self.stranger)
         with self.refused_by_row_rules():
             self.signed_in(self.admin_user).insert(
-                "family_invites", {"family_id": self.family, "inviter_id": self.member})
+                "family_invites", {"family_id": self.family, "inviter_id": self.member},
+                returning=None)
         with self.refused_by_grants():
             self.signed_in(self.admin_user).insert(
                 "family_invites", {"family_id": self.family, "inviter_id": self.admin_user,
