@@ -184,21 +184,23 @@ class BackendTestCase(unittest.TestCase):
     @staticmethod
     def _start_shared_cluster():
         cluster = Cluster()
+        BackendTestCase.cluster = cluster
+        unittest.addModuleCleanup(BackendTestCase._stop_shared_cluster)
         cluster.start()
         connection = cluster.connect()
+        BackendTestCase._connection = connection
         with connection.cursor() as cursor:
             for path in [STAND_INS] + MIGRATIONS:
                 with open(path, encoding="utf-8") as script:
                     cursor.execute(script.read())
             cursor.execute("select * from private.anonymous_limits")
             BackendTestCase._fresh_limits = cursor.fetchall()
-        BackendTestCase.cluster = cluster
-        BackendTestCase._connection = connection
-        unittest.addModuleCleanup(BackendTestCase._stop_shared_cluster)
 
     @staticmethod
     def _stop_shared_cluster():
-        BackendTestCase._connection.close()
+        if BackendTestCase._connection is not None:
+            BackendTestCase._connection.close()
+            BackendTestCase._connection = None
         BackendTestCase.cluster.stop()
         BackendTestCase.cluster = None
 
