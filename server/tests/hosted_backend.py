@@ -51,7 +51,10 @@ class Cluster:
     def _run(self, *command):
         if self._as_postgres:
             command = ("runuser", "-u", "postgres", "--") + command
-        subprocess.run(command, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        finished = subprocess.run(command, cwd=self.folder, stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.PIPE, text=True)
+        if finished.returncode != 0:
+            raise RuntimeError(f"{' '.join(command)} failed:\n{finished.stderr}")
 
     def start(self):
         self._run(_postgres_bin("initdb"), "-D", self.data, "-A", "trust", "-U", self._server_user,
@@ -62,7 +65,7 @@ class Cluster:
                   "-l", os.path.join(self.folder, "server.log"), "-w", "start")
 
     def stop(self):
-        with contextlib.suppress(subprocess.CalledProcessError):
+        with contextlib.suppress(RuntimeError):
             self._run(_postgres_bin("pg_ctl"), "-D", self.data, "-m", "immediate", "-w", "stop")
         shutil.rmtree(self.folder, ignore_errors=True)
 
