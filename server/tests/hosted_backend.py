@@ -244,21 +244,27 @@ class BackendTestCase(unittest.TestCase):
     # Expectations
 
     @contextlib.contextmanager
-    def refused(self, message=None, sqlstate=None):
-        """The block's request must fail; with `message`, with exactly that message (a
-        snake_case refusal), or with a message starting with it (a PostgreSQL refusal)."""
+    def refused(self, identifier=None, sqlstate=None):
+        """The block's request must fail: with exactly the snake_case `identifier` as its
+        message (a refusal of ours, SQLSTATE P0001), and/or with the given SQLSTATE."""
         with self.assertRaises(Refused) as caught:
             yield caught
         error = caught.exception
+        if identifier is not None:
+            self.assertEqual((error.sqlstate, error.message), ("P0001", identifier))
         if sqlstate is not None:
             self.assertEqual(error.sqlstate, sqlstate, error.message)
-        if message is not None and not error.message.startswith(message):
-            self.fail(f"refused with {error.message!r}, expected {message!r}")
-        if message is not None and "_" in message and " " not in message:
-            self.assertEqual(error.message, message)
+
+    @contextlib.contextmanager
+    def _refused_by_postgres(self, message_start):
+        with self.assertRaises(Refused) as caught:
+            yield caught
+        error = caught.exception
+        self.assertEqual(error.sqlstate, "42501", error.message)
+        self.assertTrue(error.message.startswith(message_start), error.message)
 
     def refused_by_row_rules(self):
-        return self.refused(ROW_LEVEL_REFUSAL, sqlstate="42501")
+        return self._refused_by_postgres(ROW_LEVEL_REFUSAL)
 
     def refused_by_grants(self):
-        return self.refused("permission denied", sqlstate="42501")
+        return self._refused_by_postgres("permission denied")
