@@ -2,9 +2,14 @@
 """Spiritual Buddy on the server: invites, their acceptance, links, the published prayer
 rows and who may read them, and the profiles' display names."""
 
+import datetime
 import unittest
 
 from hosted_backend import BackendTestCase, INVITE_ALPHABET
+
+
+def instant(text):
+    return datetime.datetime.fromisoformat(text.replace("Z", "+00:00"))
 
 
 def status_row(user_id, prayer, window_end, completed=None, day="2026-12-17"):
@@ -196,7 +201,7 @@ class PrayerStatusTest(BuddyCase):
         me.upsert("buddy_prayer_status", status_row(self.amina, "Dhuhr", self.LATER_WINDOW, ...),
                   "user_id,prayer_date,prayer_name", ignore_duplicates=True)
         row = self.stored()[0]
-        self.assertEqual(row["window_end_at"].isoformat(), "2026-12-17T14:30:00+00:00")
+        self.assertEqual(row["window_end_at"], instant(self.WINDOW))
         self.assertIsNotNone(row["completed_at"])
 
     def test_merging_upsert_moves_the_window_and_keeps_or_clears_the_completion(self):
@@ -206,7 +211,7 @@ class PrayerStatusTest(BuddyCase):
         me.upsert("buddy_prayer_status", status_row(self.amina, "Asr", self.LATER_WINDOW, ...),
                   "user_id,prayer_date,prayer_name")
         row = self.stored()[0]
-        self.assertEqual(row["window_end_at"].isoformat(), "2026-12-17T14:45:00+00:00")
+        self.assertEqual(row["window_end_at"], instant(self.LATER_WINDOW))
         self.assertIsNotNone(row["completed_at"])
         me.upsert("buddy_prayer_status", status_row(self.amina, "Asr", self.LATER_WINDOW, None),
                   "user_id,prayer_date,prayer_name")
