@@ -21,8 +21,17 @@ as $$
                            get_byte(b.bytes, i) % 32 + 1, 1), '' order by i)
   from (select uuid_send(gen_random_uuid()) as bytes) b, generate_series(8, 15) as i
 $$;
-revoke execute on function private.new_invite_code() from public;
-grant execute on function private.new_invite_code() to authenticated, service_role;
+-- Buddy and family codes alike are good for seven days (the invite screens promise it).
+create function private.invite_expiry() returns timestamptz
+language sql stable
+set search_path = ''
+as $$
+  select now() + interval '7 days'
+$$;
+
+revoke execute on function private.new_invite_code(), private.invite_expiry() from public;
+grant execute on function private.new_invite_code(), private.invite_expiry()
+  to authenticated, service_role;
 
 -- Texts typed by people lose leading and trailing white space of every kind (the app
 -- trims line breaks and tabs too, not only spaces).
@@ -56,7 +65,7 @@ create table public.buddy_invites (
   inviter_id uuid not null references auth.users (id) on delete cascade,
   inviter_display_name text,
   created_at timestamptz not null default now(),
-  expires_at timestamptz not null default now() + interval '7 days',
+  expires_at timestamptz not null default private.invite_expiry(),
   consumed_at timestamptz,
   consumed_by uuid references auth.users (id) on delete set null
 );
@@ -117,7 +126,7 @@ create table public.family_invites (
   inviter_id uuid not null references auth.users (id) on delete cascade,
   inviter_display_name text,
   created_at timestamptz not null default now(),
-  expires_at timestamptz not null default now() + interval '7 days',
+  expires_at timestamptz not null default private.invite_expiry(),
   consumed_at timestamptz,
   consumed_by uuid references auth.users (id) on delete set null
 );

@@ -642,7 +642,7 @@ grant execute on function
 
 -- Helpers that policies, column defaults and the invoker's trigger call as the caller.
 grant execute on function
-  private.new_invite_code(), private.is_family_member(uuid), private.is_family_admin(uuid),
+  private.new_invite_code(), private.invite_expiry(), private.is_family_member(uuid), private.is_family_admin(uuid),
   private.shares_prayers_with(uuid), private.raise_refusal(text)
   to authenticated;
 grant execute on function private.is_registered_user(uuid) to anon, authenticated;
