@@ -311,21 +311,27 @@ QCoro::Task<> SettingsViewModel::changeAlertSound(WindowsAlertSound sound)
                         [this, sound] { _values.alertSound = sound; });
 }
 
-QCoro::Task<> SettingsViewModel::sendTestAlert()
+QCoro::Task<> SettingsViewModel::_gatedCall(std::function<QCoro::Task<>()> call, QString done, QString failure)
 {
     const QPointer<SettingsViewModel> self(this);
     _setBusy(true);
     try {
-        QCoro::Task<> sending = _services.sendTestAlert();
-        co_await sending;
+        QCoro::Task<> calling = call();
+        co_await calling;
         if (self && isShown())
-            status(QStringLiteral("Test alert sent. Check your desktop notifications."));
+            status(done);
     } catch (...) {
         if (self && isShown())
-            fail(QStringLiteral("The test alert could not be sent."), settingsErrorText(std::current_exception()));
+            fail(failure, settingsErrorText(std::current_exception()));
     }
     if (self)
         _setBusy(false);
+}
+
+QCoro::Task<> SettingsViewModel::sendTestAlert()
+{
+    return _gatedCall(_services.sendTestAlert, QStringLiteral("Test alert sent. Check your desktop notifications."),
+                      QStringLiteral("The test alert could not be sent."));
 }
 
 // ---- clock format and login item ----
@@ -480,17 +486,6 @@ QCoro::Task<> SettingsViewModel::signIn(SignInProvider provider)
 
 QCoro::Task<> SettingsViewModel::signOut()
 {
-    const QPointer<SettingsViewModel> self(this);
-    _setBusy(true);
-    try {
-        QCoro::Task<> signingOut = _services.account.signOut();
-        co_await signingOut;
-        if (self && isShown())
-            status(QStringLiteral("Signed out."));
-    } catch (...) {
-        if (self && isShown())
-            fail(QStringLiteral("Could not sign out. Please try again."), settingsErrorText(std::current_exception()));
-    }
-    if (self)
-        _setBusy(false);
+    return _gatedCall([this] { return _services.account.signOut(); }, QStringLiteral("Signed out."),
+                      QStringLiteral("Could not sign out. Please try again."));
 }

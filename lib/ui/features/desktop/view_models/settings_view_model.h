@@ -142,6 +142,8 @@ private:
     // A gated _storeAndReschedule that shows the change (`show`) only when it held.
     QCoro::Task<> _gatedChange(std::function<void()> store, std::function<void()> restore, QString failureMessage,
                                std::function<void()> show);
+    // A gated call that ends in `done` or, when it throws, in `failure`.
+    QCoro::Task<> _gatedCall(std::function<QCoro::Task<>()> call, QString done, QString failure);
     QCoro::Task<> _reloadAfterPlaceChange();
     QCoro::Task<> _refreshProfile(bool announce);
     void _onAuthState(const AuthState& state, bool replayed);
