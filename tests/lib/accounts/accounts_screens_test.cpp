@@ -1,4 +1,3 @@
-#include "data/services/network_image_cache.h"
 #include "engine/navigator.h"
 #include "ui/core/theme/app_fonts.h"
 #include "ui/core/theme/desktop_palette.h"
@@ -9,60 +8,21 @@
 #include "ui/features/accounts/views/sign_in_sheet.h"
 #include "ui/features/accounts/views/user_screen.h"
 #include "ui/features/desktop/desktop_design.h"
+#include "ui/features/desktop/views/settings_widgets.h"
 #include "ui/features/desktop/widgets/account_card.h"
 #include "ui/features/desktop/widgets/desktop_avatar.h"
 
 #include "lib/accounts/accounts_test_support.h"
+#include "lib/accounts/avatar_picture.h"
 #include "support/screenshot.h"
 
-#include <QBuffer>
 #include <QFileInfo>
 #include <QLabel>
-#include <QNetworkCacheMetaData>
-#include <QNetworkDiskCache>
 #include <QPainter>
 #include <QTest>
 #include <QVBoxLayout>
 
 namespace {
-
-const QUrl kAvatarUrl("https://images.velunor.example/avatars/amina.png");
-
-// A portrait-like picture, put in the disk cache as if it had been downloaded.
-void seedAvatarPicture()
-{
-    QImage picture(160, 160, QImage::Format_ARGB32);
-    QPainter p(&picture);
-    QLinearGradient sky(0, 0, 0, 160);
-    sky.setColorAt(0, QColor(0xFF86BCE8));
-    sky.setColorAt(1, QColor(0xFF2E71C2));
-    p.fillRect(picture.rect(), sky);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0xFF6E4A86));
-    p.drawEllipse(QPointF(80, 62), 30, 30);
-    p.drawEllipse(QRectF(28, 100, 104, 90));
-    p.end();
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "PNG");
-
-    QNetworkCacheMetaData meta;
-    meta.setUrl(kAvatarUrl);
-    meta.setSaveToDisk(true);
-    meta.setLastModified(QDateTime::currentDateTimeUtc());
-    meta.setExpirationDate(QDateTime::currentDateTimeUtc().addDays(30));
-    meta.setRawHeaders({{"Content-Type", "image/png"}, {"Content-Length", QByteArray::number(png.size())}});
-    meta.setAttributes({{QNetworkRequest::HttpStatusCodeAttribute, 200},
-        {QNetworkRequest::HttpReasonPhraseAttribute, QByteArray("OK")}});
-    QNetworkDiskCache* disk = NetworkImageCache::instance().diskCache();
-    QIODevice* device = disk->prepare(meta);
-    ASSERT_NE(device, nullptr);
-    device->write(png);
-    disk->insert(device);
-    NetworkImageCache::instance().clearMemory();
-}
 
 // A desktop preferences-like backdrop in the palette's base colour.
 class CardBackdrop final : public QWidget {
@@ -121,7 +81,8 @@ TEST_F(AccountsScreens, AccountCardSignedOutAndSignedIn)
         card->setOnSignOut([] {});
         auto* column = new QVBoxLayout(&window);
         column->setContentsMargins(32, 32, 32, 32);
-        column->addWidget(card);
+        // In the card of the Preferences group it belongs to.
+        column->addWidget(new SettingsUi::Group(QStringLiteral("Account"), card));
         column->addStretch();
         window.resize(560, 220);
         window.setAttribute(Qt::WA_DontShowOnScreen);

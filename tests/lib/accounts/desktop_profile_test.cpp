@@ -164,3 +164,40 @@ TEST(AccountCardTest, ActionsFollowTheStateAndTheBusyFlag)
     EXPECT_EQ(signOuts, 1);
     EXPECT_NE(qobject_cast<DesktopAvatar*>(card.leading()), nullptr);
 }
+
+TEST(AccountCardTest, TheSubtitleIsCutToTwoLinesOfTheCardsWidth)
+{
+    const QString longAddress = QString(90, QLatin1Char('a')) + QStringLiteral("@example.org");
+    struct Case {
+        bool signedIn;
+        std::optional<QString> email;
+        int width;
+        bool whole;
+    };
+    const Case cases[] = {
+        {false, std::nullopt, 420, true},
+        {true, QStringLiteral("amina@example.org"), 300, true},
+        {true, longAddress, 300, false},
+    };
+    for (const Case& c : cases) {
+        AccountCard card;
+        card.setAttribute(Qt::WA_DontShowOnScreen);
+        card.setState(AccountCardState::of(
+            c.signedIn, DesktopProfile {"Amina", std::nullopt, c.email, true}, c.email));
+        card.resize(c.width, 160);
+        card.show();
+        QCoreApplication::processEvents();
+        const auto* subtitle = card.findChild<QLabel*>(QStringLiteral("accountCardSubtitle"));
+        SCOPED_TRACE(card.state().subtitle.toStdString());
+        const QStringList lines = subtitle->text().split(QLatin1Char('\n'));
+        EXPECT_LE(lines.size(), 2);
+        for (const QString& line : lines)
+            EXPECT_LE(QFontMetrics(subtitle->font()).horizontalAdvance(line), subtitle->contentsRect().width());
+        if (c.whole) {
+            EXPECT_EQ(subtitle->text(), card.state().subtitle);
+        } else {
+            EXPECT_TRUE(lines.last().endsWith(QChar(0x2026)));
+            EXPECT_EQ(subtitle->toolTip(), card.state().subtitle);
+        }
+    }
+}

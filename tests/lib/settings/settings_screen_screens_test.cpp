@@ -1,9 +1,13 @@
+#include "lib/accounts/avatar_picture.h"
 #include "lib/screen_looks.h"
 #include "settings_test_support.h"
 
 #include "support/screenshot.h"
+#include "ui/features/desktop/widgets/account_card.h"
+#include "ui/features/desktop/widgets/desktop_avatar.h"
 
 #include <QFileInfo>
+#include <QTest>
 
 using namespace settingstest;
 
@@ -75,6 +79,62 @@ TEST(SettingsScreenShots, AFailureAndASuccessInTheStatusCard)
                                      .arg(error ? QStringLiteral("error") : QStringLiteral("success"),
                                           QString::fromLatin1(look.label));
             EXPECT_GT(QFileInfo(saveScreenshot(world.host.get(), name, QSize(1240, 900))).size(), 0);
+        }
+    }
+}
+
+// The account card through a sign-in: signed out, the browser opening, waiting
+// for the browser, then signed in with a picture and an e-mail, or with neither.
+TEST(SettingsScreenShots, TheAccountCardThroughASignIn)
+{
+    seedAvatarPicture();
+    enum class Stage { signedOut, signingIn, waitingForBrowser, signedInFull, signedInBare };
+    struct Shot {
+        Stage stage;
+        const char* label;
+    };
+    const Shot shots[] = {
+        {Stage::signedOut, "signed_out"},
+        {Stage::signingIn, "signing_in"},
+        {Stage::waitingForBrowser, "waiting_for_browser"},
+        {Stage::signedInFull, "signed_in_avatar_email"},
+        {Stage::signedInBare, "signed_in_initial_no_email"},
+    };
+    for (const Look& look : kLightAndDarkLooks) {
+        for (const Shot& shot : shots) {
+            const QString name = QStringLiteral("settings_account_%1_%2")
+                                     .arg(QString::fromLatin1(shot.label), QString::fromLatin1(look.label));
+            SCOPED_TRACE(name.toStdString());
+            SettingsWorld world;
+            world.useTheme(look.theme, look.mode);
+            world.prefs->setString(QStringLiteral("user_city"), QStringLiteral("London"));
+            world.prefs->setString(QStringLiteral("user_country"), QStringLiteral("United Kingdom"));
+            world.today = std::make_unique<TodayViewModel>(world.collaborators());
+            if (shot.stage == Stage::signingIn)
+                world.accountGate = Completer<void>();
+            SettingsScreen& screen = world.open(QSize(1240, 640));
+            if (shot.stage == Stage::signingIn || shot.stage == Stage::waitingForBrowser) {
+                world.button(QStringLiteral("Continue with Google"))->accessiblePress();
+                settle();
+                EXPECT_EQ(screen.viewModel().isBusy(), shot.stage == Stage::signingIn);
+            } else if (shot.stage == Stage::signedInFull) {
+                world.signInAs(DesktopProfile{QStringLiteral("Amina Rahman"), kAvatarUrl.toString(),
+                                              QStringLiteral("amina@example.org"), true},
+                               QStringLiteral("amina@example.org"));
+            } else if (shot.stage == Stage::signedInBare) {
+                world.signInAs(DesktopProfile{QStringLiteral("Bilal"), std::nullopt, std::nullopt, true}, std::nullopt);
+            }
+            settle();
+            auto* card = screen.findChild<AccountCard*>();
+            ASSERT_NE(card, nullptr);
+            if (shot.stage == Stage::signedInFull) {
+                const QPointer<DesktopAvatar> avatar = qobject_cast<DesktopAvatar*>(card->leading());
+                ASSERT_NE(avatar, nullptr);
+                ASSERT_TRUE(QTest::qWaitFor([&] { return avatar && avatar->hasImage(); }, 5000)) << "the cached picture did not load";
+            }
+            EXPECT_GT(QFileInfo(saveScreenshot(world.host.get(), name, QSize(1240, 640))).size(), 0);
+            if (world.accountGate)
+                world.accountGate->complete();
         }
     }
 }

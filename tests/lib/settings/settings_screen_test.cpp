@@ -2,6 +2,8 @@
 
 #include "domain/models/prayer_names.h"
 #include "ui/features/desktop/services/desktop_clock.h"
+#include "ui/features/desktop/widgets/account_card.h"
+#include "ui/features/desktop/widgets/desktop_avatar.h"
 
 #include <QTest>
 #include <QWindow>
@@ -612,11 +614,202 @@ TEST_F(SettingsPage, ARefusedLoginItemSwitchesBackAndTheCardStaysAfterALaterSucc
     EXPECT_EQ(world.log, (QStringList{"set login item on", "set login item on"}));
 }
 
-TEST_F(SettingsPage, SignInButtonsOnlySayTheyCouldNotStart)
+// ---- account ----
+
+namespace {
+
+const DesktopProfile kAmina{QStringLiteral("Amina Rahman"), std::nullopt, QStringLiteral("amina@example.org"), true};
+
+AccountCard* accountCardOf(SettingsWorld& world) { return world.screen->findChild<AccountCard*>(); }
+
+} // namespace
+
+TEST_F(SettingsPage, EachSignInOutcomeEndsInItsSentence)
 {
+    struct Case {
+        const char* button;
+        bool browserOpens;
+        std::optional<std::string> failure;
+        const char* call;
+        const char* message;
+        bool isError;
+    };
+    const Case cases[] = {
+        {"Continue with Google", true, std::nullopt, "sign in google", "Finish signing in with your browser.", false},
+        {"Continue with Apple", true, std::nullopt, "sign in apple", "Finish signing in with your browser.", false},
+        {"Continue with Google", false, std::nullopt, "sign in google", "Could not open sign-in.", true},
+        {"Continue with Apple", true, std::string(AuthService::noConnectionMessage), "sign in apple",
+         "Sign-in did not complete. Please try again.", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        SettingsWorld world;
+        world.browserOpens = c.browserOpens;
+        world.signInFailure = c.failure;
+        world.open();
+        world.accountLog.clear();
+        clickAndWait(world, world.button(QString::fromLatin1(c.button)));
+        EXPECT_EQ(world.accountLog, QStringList{QString::fromLatin1(c.call)});
+        EXPECT_EQ(world.statusText(), QString::fromUtf8(c.message));
+        EXPECT_EQ(world.screen->viewModel().statusIsError(), c.isError);
+        // The sign-in finishes in the browser: the card is still signed out and can start again.
+        EXPECT_FALSE(accountCardOf(world)->state().signedIn);
+        EXPECT_TRUE(world.button(QStringLiteral("Continue with Google"))->isActive());
+    }
+}
+
+TEST_F(SettingsPage, WhileTheBrowserOpensEveryGatedControlWaits)
+{
+    world.accountGate = Completer<void>();
     world.open();
     world.button(QStringLiteral("Continue with Google"))->accessiblePress();
     settle();
-    EXPECT_EQ(world.statusText(), QStringLiteral("Could not open sign-in."));
+    ASSERT_TRUE(world.screen->viewModel().isBusy());
+    for (const char* label : {"Continue with Google", "Continue with Apple", "Change city", "Use my location"})
+        EXPECT_FALSE(world.button(QString::fromLatin1(label))->isActive()) << label;
+    EXPECT_FALSE(world.control<AppSwitch>(QStringLiteral("Prayer notifications"))->isInteractive());
+    world.button(QStringLiteral("Continue with Apple"))->accessiblePress();
+    world.accountGate->complete();
+    ASSERT_TRUE(settleUntil([&] { return !world.screen->viewModel().isBusy(); }));
+    settle();
+    EXPECT_EQ(world.accountLog.filter(QStringLiteral("sign in")), QStringList{QStringLiteral("sign in google")});
+    EXPECT_TRUE(world.button(QStringLiteral("Continue with Apple"))->isActive());
+}
+
+TEST_F(SettingsPage, ASignInEventShowsTheProfileAndSaysSo)
+{
+    world.open();
+    EXPECT_EQ(world.accountLog.filter(QStringLiteral("follow auth")).size(), 1);
+    EXPECT_EQ(world.statusText(), QString());
+    EXPECT_EQ(accountCardOf(world)->state().title, QStringLiteral("Make yourself at home"));
+
+    // The profile row's name arrives with the refresh.
+    world.refreshGate = Completer<void>();
+    world.refreshedProfile = DesktopProfile{QStringLiteral("Amina R."), std::nullopt, QStringLiteral("amina@example.org"), true};
+    world.accountLog.clear();
+    world.signInAs(kAmina, QStringLiteral("amina@example.org"));
+    settle();
+    EXPECT_EQ(world.accountLog, QStringList{QStringLiteral("refresh profile")});
+    EXPECT_EQ(world.statusText(), QStringLiteral("Signed in."));
+    EXPECT_FALSE(world.screen->viewModel().statusIsError());
+    const AccountCardState signedIn = accountCardOf(world)->state();
+    EXPECT_TRUE(signedIn.signedIn);
+    EXPECT_EQ(signedIn.title, QStringLiteral("Amina Rahman"));
+    EXPECT_EQ(signedIn.subtitle, QStringLiteral("amina@example.org"));
+    ASSERT_EQ(accountCardOf(world)->actions().size(), 1);
+    EXPECT_EQ(accountCardOf(world)->actions().first()->label(), QStringLiteral("Sign out"));
+    EXPECT_NE(qobject_cast<DesktopAvatar*>(accountCardOf(world)->leading()), nullptr);
+
+    world.refreshGate->complete();
+    ASSERT_TRUE(settleUntil([&] { return accountCardOf(world)->state().title == QStringLiteral("Amina R."); }));
+    EXPECT_EQ(world.statusText(), QStringLiteral("Signed in."));
+}
+
+TEST_F(SettingsPage, APageOpenedAfterAnAuthChangeSaysSoOnlyForSignInAndSignOut)
+{
+    struct Case {
+        AuthChangeEvent latest;
+        bool signedIn;
+        const char* status;
+    };
+    const Case cases[] = {
+        {AuthChangeEvent::signedIn, true, "Signed in."},
+        {AuthChangeEvent::signedOut, false, "Signed out."},
+        {AuthChangeEvent::initialSession, true, ""},
+        {AuthChangeEvent::tokenRefreshed, true, ""},
+        {AuthChangeEvent::userUpdated, true, ""},
+        // An old failed sign-in is no news to a new page.
+        {AuthChangeEvent::error, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.latest));
+        SettingsWorld world;
+        if (c.signedIn) {
+            world.userId = QStringLiteral("user-1");
+            world.profile = kAmina;
+        }
+        world.latestAuth = AuthState{c.latest, std::nullopt, QStringLiteral("old failure")};
+        world.open();
+        EXPECT_EQ(world.statusText(), QString::fromLatin1(c.status));
+        EXPECT_EQ(accountCardOf(world)->state().signedIn, c.signedIn);
+        // One refresh when the page opens, one more for an announced change.
+        EXPECT_EQ(world.accountLog.filter(QStringLiteral("refresh profile")).size(), *c.status ? 2 : 1);
+    }
+}
+
+TEST_F(SettingsPage, TokenRefreshesAndUserUpdatesLeaveTheStatusAlone)
+{
+    world.userId = QStringLiteral("user-1");
+    world.profile = kAmina;
+    world.open();
+    world.screen->viewModel().status(QStringLiteral("Location updated."));
+    world.accountLog.clear();
+    for (const AuthChangeEvent event : {AuthChangeEvent::tokenRefreshed, AuthChangeEvent::userUpdated})
+        world.emitAuth(event);
+    settle();
+    EXPECT_EQ(world.statusText(), QStringLiteral("Location updated."));
+    EXPECT_TRUE(world.accountLog.isEmpty()) << world.accountLog.join(", ").toStdString();
+}
+
+TEST_F(SettingsPage, ABrowserThatComesBackWithoutASessionSaysSignInDidNotComplete)
+{
+    world.open();
+    clickAndWait(world, world.button(QStringLiteral("Continue with Apple")));
+    world.emitAuth(AuthChangeEvent::error, QStringLiteral("access_denied"));
+    settle();
+    EXPECT_EQ(world.statusText(), QStringLiteral("Sign-in did not complete. Please try again."));
     EXPECT_TRUE(world.screen->viewModel().statusIsError());
+    EXPECT_FALSE(accountCardOf(world)->state().signedIn);
+}
+
+TEST_F(SettingsPage, SigningOutEndsSignedOutAndAFailedRevocationIsReported)
+{
+    for (const bool revocationFails : {false, true}) {
+        SCOPED_TRACE(revocationFails);
+        SettingsWorld world;
+        world.userId = QStringLiteral("user-1");
+        world.profile = DesktopProfile{QStringLiteral("Bilal"), std::nullopt, std::nullopt, true};
+        world.revocationFails = revocationFails;
+        world.open();
+        EXPECT_EQ(accountCardOf(world)->state().subtitle, QStringLiteral("Your Velunor account"));
+        world.accountLog.clear();
+        clickAndWait(world, world.button(QStringLiteral("Sign out")));
+        // The sign-out event refreshes the card once.
+        EXPECT_EQ(world.accountLog, (QStringList{"sign out", "refresh profile"}));
+        EXPECT_FALSE(accountCardOf(world)->state().signedIn);
+        EXPECT_NE(world.button(QStringLiteral("Continue with Google")), nullptr);
+        EXPECT_EQ(world.statusText(), revocationFails ? QStringLiteral("Could not sign out. Please try again.")
+                                                      : QStringLiteral("Signed out."));
+        EXPECT_EQ(world.screen->viewModel().statusIsError(), revocationFails);
+    }
+}
+
+TEST_F(SettingsPage, AFailedProfileSyncIsReportedOnlyWhenAnnounced)
+{
+    world.userId = QStringLiteral("user-1");
+    world.profile = kAmina;
+    world.refreshFails = true;
+    world.open();
+    // The quiet refresh of a new page says nothing and keeps the cached profile.
+    EXPECT_EQ(world.statusText(), QString());
+    EXPECT_EQ(accountCardOf(world)->state().title, QStringLiteral("Amina Rahman"));
+    world.emitAuth(AuthChangeEvent::signedIn);
+    settle();
+    EXPECT_EQ(world.statusText(), QStringLiteral("Could not sync your account. Check your connection."));
+    EXPECT_TRUE(world.screen->viewModel().statusIsError());
+    EXPECT_EQ(accountCardOf(world)->state().title, QStringLiteral("Amina Rahman"));
+}
+
+TEST_F(SettingsPage, AnAnswerThatArrivesAfterThePageClosedChangesNothing)
+{
+    world.accountGate = Completer<void>();
+    world.open();
+    world.button(QStringLiteral("Continue with Google"))->accessiblePress();
+    settle();
+    world.screen.reset();
+    world.accountGate->complete();
+    settle();
+    world.signInAs(kAmina, std::nullopt);
+    settle();
+    EXPECT_EQ(world.accountLog.filter(QStringLiteral("refresh profile")).size(), 1);
 }

@@ -4,6 +4,7 @@
 
 #include "data/repositories/prayer_times_repository.h"
 #include "data/services/desktop_coordinate_resolver.h"
+#include "data/services/auth_service.h"
 #include "data/services/notification_service.h"
 #include "engine/completer.h"
 #include "platform/notifications/recording_local_notifications.h"
@@ -134,7 +135,69 @@ public:
                 throw std::runtime_error("not allowed");
             co_return;
         };
+        s.account = WindowsAccountService([this] { return userId; },
+                                          [this]() -> QCoro::Task<> {
+                                              accountLog << QStringLiteral("sign out");
+                                              if (accountGate) {
+                                                  QCoro::Task<> wait = accountGate->future();
+                                                  co_await std::move(wait);
+                                              }
+                                              // As the backend does: signed out locally before the revocation.
+                                              userId.reset();
+                                              email.reset();
+                                              profile.reset();
+                                              emitAuth(AuthChangeEvent::signedOut);
+                                              if (revocationFails)
+                                                  throw std::runtime_error("revocation answered 500");
+                                          });
+        s.accountEmail = [this] { return email; };
+        s.currentProfile = [this] { return profile; };
+        s.refreshProfile = [this]() -> QCoro::Task<std::optional<DesktopProfile>> {
+            accountLog << QStringLiteral("refresh profile");
+            if (refreshGate) {
+                QCoro::Task<> wait = refreshGate->future();
+                co_await std::move(wait);
+            }
+            if (refreshFails)
+                throw std::runtime_error("network down");
+            if (refreshedProfile)
+                profile = refreshedProfile;
+            // A copy: GCC 12 moves from a member named in co_return.
+            const std::optional<DesktopProfile> answer = profile;
+            co_return answer;
+        };
+        s.signIn = [this](SignInProvider provider) -> QCoro::Task<bool> {
+            accountLog << QStringLiteral("sign in %1").arg(signInProviderName(provider));
+            if (accountGate) {
+                QCoro::Task<> wait = accountGate->future();
+                co_await std::move(wait);
+            }
+            if (signInFailure)
+                throw AccountError(*signInFailure);
+            co_return browserOpens;
+        };
+        s.onAuthStateChange = [this](QObject* context, std::function<void(const AuthState&)> listener) {
+            accountLog << QStringLiteral("follow auth");
+            authListener = std::move(listener);
+            authContext = context;
+            authListener(latestAuth);
+        };
         return s;
+    }
+
+    // The backend's sign-in of a user, as the auth stream reports it.
+    void signInAs(const DesktopProfile& shown, const std::optional<QString>& mail)
+    {
+        userId = QStringLiteral("user-1");
+        profile = shown;
+        email = mail;
+        emitAuth(AuthChangeEvent::signedIn);
+    }
+    void emitAuth(AuthChangeEvent event, const QString& error = QString())
+    {
+        latestAuth = AuthState{event, std::nullopt, error};
+        if (authListener && authContext)
+            authListener(latestAuth);
     }
 
     // Loads the schedule, then opens the page in a host of the given size.
@@ -270,6 +333,24 @@ public:
     bool acceptPlace = true;
     std::optional<bool> loginItem;
     bool refuseLoginItem = false;
+
+    // The account double: the backend's current user, what the browser
+    // sign-in answers, and the auth stream's latest state and listener; its
+    // calls go to their own log.
+    QStringList accountLog;
+    std::optional<QString> userId;
+    std::optional<QString> email;
+    std::optional<DesktopProfile> profile;
+    std::optional<DesktopProfile> refreshedProfile;
+    bool browserOpens = true;
+    std::optional<std::string> signInFailure;
+    bool revocationFails = false;
+    bool refreshFails = false;
+    std::optional<Completer<void>> accountGate;
+    std::optional<Completer<void>> refreshGate;
+    AuthState latestAuth;
+    std::function<void(const AuthState&)> authListener;
+    QPointer<QObject> authContext;
 
     std::unique_ptr<TodayViewModel> today;
     std::unique_ptr<QWidget> host;

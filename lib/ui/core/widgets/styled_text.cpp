@@ -1,6 +1,9 @@
 #include "ui/core/widgets/styled_text.h"
 
+#include <QFontMetrics>
 #include <QLabel>
+#include <QTextLayout>
+#include <QTextOption>
 
 namespace StyledText {
 
@@ -24,6 +27,28 @@ QLabel* label(const QString& text, const TextStyle& style, const QColor& color, 
     label->setWordWrap(wordWrap);
     apply(label, style, color);
     return label;
+}
+
+QString elidedLines(const QString& text, const QFont& font, int width, int maxLines)
+{
+    if (width <= 0 || maxLines <= 0)
+        return text;
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (lines.size() == maxLines - 1) {
+            lines << QFontMetrics(font).elidedText(text.mid(line.textStart()).trimmed(), Qt::ElideRight, width);
+            break;
+        }
+        lines << text.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    return lines.join(QLatin1Char('\n'));
 }
 
 } // namespace StyledText

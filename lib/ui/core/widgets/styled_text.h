@@ -2,6 +2,7 @@
 
 #include "ui/core/theme/text_style.h"
 
+class QFont;
 class QLabel;
 
 namespace StyledText {
@@ -13,5 +14,10 @@ void apply(QLabel* label, const TextStyle& style, const QColor& color = {});
 // technology) when `objectName` is given.
 QLabel* label(const QString& text, const TextStyle& style, const QColor& color = {}, const QString& objectName = {},
     bool wordWrap = false);
+
+// The text broken into at most `maxLines` lines of `width`, one a line, the
+// last ending in an ellipsis when the text goes on; a word longer than a line
+// breaks anywhere.
+QString elidedLines(const QString& text, const QFont& font, int width, int maxLines);
 
 } // namespace StyledText

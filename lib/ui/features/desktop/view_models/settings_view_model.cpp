@@ -311,21 +311,27 @@ QCoro::Task<> SettingsViewModel::changeAlertSound(WindowsAlertSound sound)
                         [this, sound] { _values.alertSound = sound; });
 }
 
-QCoro::Task<> SettingsViewModel::sendTestAlert()
+QCoro::Task<> SettingsViewModel::_gatedCall(std::function<QCoro::Task<>()> call, QString done, QString failure)
 {
     const QPointer<SettingsViewModel> self(this);
     _setBusy(true);
     try {
-        QCoro::Task<> sending = _services.sendTestAlert();
-        co_await sending;
+        QCoro::Task<> calling = call();
+        co_await calling;
         if (self && isShown())
-            status(QStringLiteral("Test alert sent. Check your desktop notifications."));
+            status(done);
     } catch (...) {
         if (self && isShown())
-            fail(QStringLiteral("The test alert could not be sent."), settingsErrorText(std::current_exception()));
+            fail(failure, settingsErrorText(std::current_exception()));
     }
     if (self)
         _setBusy(false);
+}
+
+QCoro::Task<> SettingsViewModel::sendTestAlert()
+{
+    return _gatedCall(_services.sendTestAlert, QStringLiteral("Test alert sent. Check your desktop notifications."),
+                      QStringLiteral("The test alert could not be sent."));
 }
 
 // ---- clock format and login item ----
@@ -358,4 +364,128 @@ QCoro::Task<> SettingsViewModel::setLaunchAtLogin(bool enabled)
             fail(QStringLiteral("Your desktop did not allow that. Check the autostart settings of your session."),
                  settingsErrorText(std::current_exception()));
     }
+}
+
+// ---- account ----
+
+bool SettingsViewModel::_safeSignedIn() const
+{
+    try {
+        return _services.account.currentUserId().has_value();
+    } catch (...) {
+        return false;
+    }
+}
+
+std::optional<QString> SettingsViewModel::_safeEmail() const
+{
+    try {
+        return _services.accountEmail ? _services.accountEmail() : std::nullopt;
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+AccountCardState SettingsViewModel::accountCard() const
+{
+    const bool signedIn = _safeSignedIn();
+    std::optional<DesktopProfile> profile;
+    if (signedIn && _services.currentProfile) {
+        try {
+            profile = _services.currentProfile();
+        } catch (...) {
+            // A profile that cannot be built leaves the neutral card.
+        }
+    }
+    return AccountCardState::of(signedIn, profile, signedIn ? _safeEmail() : std::nullopt);
+}
+
+void SettingsViewModel::followAccount()
+{
+    if (_services.onAuthStateChange) {
+        // The latest state arrives at once, inside this call.
+        _replayingAuth = true;
+        try {
+            _services.onAuthStateChange(this, [this](const AuthState& state) { _onAuthState(state, _replayingAuth); });
+        } catch (const std::exception& error) {
+            AppLog::d(QStringLiteral("Preferences: no auth state to follow: %1").arg(QString::fromUtf8(error.what())));
+        }
+        _replayingAuth = false;
+    }
+    refreshAccount();
+}
+
+void SettingsViewModel::_onAuthState(const AuthState& state, bool replayed)
+{
+    if (!isShown())
+        return;
+    switch (state.event) {
+    case AuthChangeEvent::signedIn:
+    case AuthChangeEvent::signedOut:
+        // Replayed too: a page opened after a sign-in or sign-out says so at once.
+        refreshAccount(true);
+        break;
+    case AuthChangeEvent::error:
+        // The browser came back without a session (refused, cancelled, or the
+        // code exchange failed); an old failure is not news to a new page.
+        if (!replayed)
+            fail(QStringLiteral("Sign-in did not complete. Please try again."), state.error);
+        break;
+    default:
+        break;
+    }
+}
+
+void SettingsViewModel::refreshAccount(bool announce)
+{
+    // Said before the refresh starts: a refresh that fails at once must not be hidden by it.
+    if (announce && isShown())
+        status(_safeSignedIn() ? QStringLiteral("Signed in.") : QStringLiteral("Signed out."));
+    detached(_refreshProfile(announce), QStringLiteral("Preferences account refresh"));
+}
+
+QCoro::Task<> SettingsViewModel::_refreshProfile(bool announce)
+{
+    const QPointer<SettingsViewModel> self(this);
+    if (!_services.refreshProfile)
+        co_return;
+    try {
+        QCoro::Task<std::optional<DesktopProfile>> refreshing = _services.refreshProfile();
+        co_await refreshing;
+        // The card reads the refreshed profile from the cache.
+        if (self && isShown())
+            notifyListeners();
+    } catch (...) {
+        if (self && isShown() && announce)
+            fail(QStringLiteral("Could not sync your account. Check your connection."),
+                 settingsErrorText(std::current_exception()));
+    }
+}
+
+QCoro::Task<> SettingsViewModel::signIn(SignInProvider provider)
+{
+    const QPointer<SettingsViewModel> self(this);
+    _setBusy(true);
+    try {
+        QCoro::Task<bool> opening = _services.signIn(provider);
+        const bool opened = co_await opening;
+        if (self && isShown()) {
+            if (opened)
+                status(QStringLiteral("Finish signing in with your browser."));
+            else
+                status(QStringLiteral("Could not open sign-in."), true);
+        }
+    } catch (...) {
+        if (self && isShown())
+            fail(QStringLiteral("Sign-in did not complete. Please try again."),
+                 settingsErrorText(std::current_exception()));
+    }
+    if (self)
+        _setBusy(false);
+}
+
+QCoro::Task<> SettingsViewModel::signOut()
+{
+    return _gatedCall([this] { return _services.account.signOut(); }, QStringLiteral("Signed out."),
+                      QStringLiteral("Could not sign out. Please try again."));
 }

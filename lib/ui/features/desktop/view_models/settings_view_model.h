@@ -1,8 +1,12 @@
 #pragma once
 
 #include "data/repositories/auto_location_repository.h"
+#include "data/services/windows_account_service.h"
 #include "data/services/windows_prayer_notification_service.h"
+#include "domain/models/sign_in_provider.h"
 #include "engine/change_notifier.h"
+#include "platform/backend/backend_auth.h"
+#include "ui/features/desktop/widgets/account_card.h"
 
 #include <QCoro/QCoroTask>
 #include <QMap>
@@ -32,7 +36,20 @@ struct SettingsServices {
     std::function<QCoro::Task<std::optional<bool>>()> launchAtLogin;
     std::function<QCoro::Task<>(bool enabled)> setLaunchAtLogin;
 
-    // The app's own: permissions, dialogs, notification service and host channel.
+    // The account: the current user's id and sign-out.
+    WindowsAccountService account;
+    // The signed-in user's e-mail; none when signed out.
+    std::function<std::optional<QString>()> accountEmail;
+    std::function<std::optional<DesktopProfile>()> currentProfile;
+    std::function<QCoro::Task<std::optional<DesktopProfile>>()> refreshProfile;
+    // Opens the provider's sign-in page in the browser: false when it could not.
+    std::function<QCoro::Task<bool>(SignInProvider provider)> signIn;
+    // Calls `listener` at once with the latest auth state, then with every
+    // change while `context` lives; without a backend it does nothing.
+    std::function<void(QObject* context, std::function<void(const AuthState&)> listener)> onAuthStateChange;
+
+    // The app's own: permissions, dialogs, notification service, host channel
+    // and the backend's sign-in.
     static SettingsServices app();
 };
 
@@ -102,6 +119,17 @@ public:
     QCoro::Task<> setUse24(bool use24);
     QCoro::Task<> setLaunchAtLogin(bool enabled);
 
+    // Account. The card asks the backend again on every build.
+    AccountCardState accountCard() const;
+    // Follows the auth state: every sign-in and sign-out is announced, and the
+    // profile is refreshed once without announcement.
+    void followAccount();
+    QCoro::Task<> signIn(SignInProvider provider);
+    QCoro::Task<> signOut();
+    // Starts a profile refresh (the page is rebuilt when it lands); with
+    // `announce`, says at once whether someone is signed in.
+    void refreshAccount(bool announce = false);
+
     // Sent after every completed load of the stored settings.
     Q_SIGNAL void loaded();
 
@@ -114,7 +142,13 @@ private:
     // A gated _storeAndReschedule that shows the change (`show`) only when it held.
     QCoro::Task<> _gatedChange(std::function<void()> store, std::function<void()> restore, QString failureMessage,
                                std::function<void()> show);
+    // A gated call that ends in `done` or, when it throws, in `failure`.
+    QCoro::Task<> _gatedCall(std::function<QCoro::Task<>()> call, QString done, QString failure);
     QCoro::Task<> _reloadAfterPlaceChange();
+    QCoro::Task<> _refreshProfile(bool announce);
+    void _onAuthState(const AuthState& state, bool replayed);
+    bool _safeSignedIn() const;
+    std::optional<QString> _safeEmail() const;
     void _setBusy(bool busy);
     void _reload();
 
@@ -127,4 +161,6 @@ private:
     std::optional<QString> _statusText;
     bool _statusIsError = false;
     bool _disposed = false;
+    // True while the auth stream hands over its latest state.
+    bool _replayingAuth = false;
 };

@@ -22,6 +22,7 @@
 #include "ui/features/desktop/services/desktop_clock.h"
 #include "ui/features/desktop/services/menubar_channel.h"
 #include "ui/features/desktop/views/settings_widgets.h"
+#include "ui/features/desktop/widgets/account_card.h"
 
 #include <QAccessible>
 #include <QEvent>
@@ -152,6 +153,7 @@ SettingsScreen::SettingsScreen(TodayViewModel* today, bool atAccount, SettingsSe
     });
     _refresh();
     detached(_model->loadState(), QStringLiteral("Preferences load"));
+    _model->followAccount();
 }
 
 SettingsScreen::~SettingsScreen() { _model->dispose(); }
@@ -193,6 +195,7 @@ SettingsScreen::Shape SettingsScreen::_currentShape() const
     shape.status = _model->statusText();
     shape.statusIsError = _model->statusIsError();
     shape.twoColumns = _twoColumns;
+    shape.account = _model->accountCard();
     return shape;
 }
 
@@ -287,42 +290,11 @@ QWidget* SettingsScreen::_buildContent()
 
 QWidget* SettingsScreen::_accountGroupView()
 {
-    const DesktopPalette palette = DesktopPalette::of(this);
-    const bool busy = _model->isBusy();
-    auto* card = new QWidget;
-    auto* layout = new QVBoxLayout(card);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(16);
-    auto* top = new QHBoxLayout;
-    top->setSpacing(14);
-    auto* avatar = new DesktopCard(new GlyphIcon(settingsGlyph("user-circle"), 22));
-    avatar->setFixedSize(38, 38);
-    avatar->setRadius(12);
-    avatar->setBorderWidth(0);
-    avatar->setColor(palette.fill);
-    avatar->setPadding(QMargins(8, 8, 8, 8));
-    if (auto* glyph = qobject_cast<GlyphIcon*>(avatar->child())) {
-        glyph->setDuotone(true);
-        glyph->setColor(palette.text2);
-    }
-    top->addWidget(avatar, 0, Qt::AlignTop);
-    auto* text = new QVBoxLayout;
-    text->setSpacing(2);
-    QLabel* name = PlaceScreenKit::label(QStringLiteral("Make yourself at home"),
-                                         DesktopType::sans(15, std::nullopt, 600), palette.text);
-    QLabel* subtitle = PlaceScreenKit::label(QStringLiteral("Prayer times are always available without an account."),
-                                             DesktopType::sans(12), palette.text2);
-    subtitle->setWordWrap(true);
-    text->addWidget(name);
-    text->addWidget(subtitle);
-    top->addLayout(text, 1);
-    layout->addLayout(top);
-    // Signing in comes with the accounts work; until then a press only says it could not start.
-    const auto signIn = [this] { _model->status(QStringLiteral("Could not open sign-in."), true); };
-    auto* google = rowButton(QStringLiteral("Continue with Google"), busy ? std::function<void()>() : signIn);
-    auto* apple = rowButton(QStringLiteral("Continue with Apple"), busy ? std::function<void()>() : signIn);
-    apple->setGlyph(settingsGlyph("apple-logo"));
-    layout->addWidget(wrapOf({google, apple}, 8));
+    auto* card = new AccountCard;
+    card->setState(_shape ? _shape->account : _model->accountCard());
+    card->setBusy(_model->isBusy());
+    card->setOnSignIn([this](SignInProvider provider) { detached(_model->signIn(provider), QStringLiteral("Sign in")); });
+    card->setOnSignOut([this] { detached(_model->signOut(), QStringLiteral("Sign out")); });
     auto* group = new Group(QStringLiteral("Account"), card, this);
     _accountGroup = group;
     return group;

@@ -58,6 +58,7 @@ private:
         std::optional<QString> status;
         bool statusIsError = false;
         bool twoColumns = false;
+        AccountCardState account;
         bool operator==(const Shape&) const = default;
     };
     Shape _currentShape() const;

@@ -2,11 +2,13 @@
 
 #include "app/service_locator.h"
 #include "data/repositories/permission_repository.h"
+#include "data/services/auth_service.h"
 #include "data/services/notification_service.h"
 #include "screens/calculation_method_selection_screen.h"
 #include "screens/city_selection_screen.h"
-#include "ui/features/desktop/views/detected_location_confirmation.h"
+#include "platform/backend/backend_client.h"
 #include "ui/features/desktop/services/menubar_channel.h"
+#include "ui/features/desktop/views/detected_location_confirmation.h"
 
 SettingsServices SettingsServices::app()
 {
@@ -37,5 +39,19 @@ SettingsServices SettingsServices::app()
     s.sendTestAlert = &NotificationService::showMacTestAlert;
     s.launchAtLogin = &MenubarChannel::launchAtLogin;
     s.setLaunchAtLogin = &MenubarChannel::setLaunchAtLogin;
+    // `account` is built with the backend's current user id and sign-out.
+    s.accountEmail = []() -> std::optional<QString> {
+        if (!BackendClient::isInitialized())
+            return std::nullopt;
+        const std::optional<AuthUser> user = BackendClient::instance().auth().currentUser();
+        return user ? user->email : std::nullopt;
+    };
+    s.currentProfile = &DesktopProfile::current;
+    s.refreshProfile = &DesktopProfile::refresh;
+    s.signIn = &AuthService::signIn;
+    s.onAuthStateChange = [](QObject* context, std::function<void(const AuthState&)> listener) {
+        if (BackendClient::isInitialized())
+            BackendClient::instance().auth().onAuthStateChange(context, std::move(listener));
+    };
     return s;
 }

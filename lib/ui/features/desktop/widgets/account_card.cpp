@@ -1,9 +1,9 @@
 #include "ui/features/desktop/widgets/account_card.h"
 
+#include "platform/paths/app_paths.h"
 #include "ui/core/theme/desktop_palette.h"
 #include "ui/core/theme/desktop_type.h"
 #include "ui/core/widgets/desktop_button.h"
-#include "ui/core/widgets/desktop_card.h"
 #include "ui/core/widgets/glyph_icon.h"
 #include "ui/core/widgets/painting.h"
 #include "ui/core/widgets/styled_text.h"
@@ -11,9 +11,11 @@
 #include "ui/core/widgets/wrap_layout.h"
 #include "ui/features/desktop/widgets/desktop_avatar.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QSvgRenderer>
 #include <QVBoxLayout>
 
 namespace {
@@ -43,6 +45,29 @@ protected:
     }
 };
 
+// The Google logo in its own colours, from its asset.
+class GoogleLogoMark final : public QWidget {
+public:
+    GoogleLogoMark()
+        : _renderer(AppPaths::assets() + QStringLiteral("/logo/google-logo.svg"))
+    {
+        setAttribute(Qt::WA_TranslucentBackground);
+        setFixedSize(sizeHint());
+    }
+    QSize sizeHint() const override { return {AccountCard::providerLogoSize, AccountCard::providerLogoSize}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        _renderer.render(&p, QRectF(rect()));
+    }
+
+private:
+    QSvgRenderer _renderer;
+};
+
 } // namespace
 
 AccountCardState AccountCardState::of(bool signedIn, const std::optional<DesktopProfile>& profile,
@@ -65,13 +90,7 @@ AccountCardState AccountCardState::of(bool signedIn, const std::optional<Desktop
 AccountCard::AccountCard(QWidget* parent)
     : QWidget(parent)
 {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* content = new QWidget;
-    auto* card = new DesktopCard(content);
-    outer->addWidget(card);
-
-    auto* column = new QVBoxLayout(content);
+    auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(actionsGap);
     auto* row = new QHBoxLayout;
@@ -90,6 +109,9 @@ AccountCard::AccountCard(QWidget* parent)
     _subtitle = new QLabel;
     _subtitle->setObjectName(QStringLiteral("accountCardSubtitle"));
     _subtitle->setWordWrap(true);
+    _subtitle->installEventFilter(this);
+    // The layout gives the width and the text is cut to it, never the reverse.
+    _subtitle->setMinimumWidth(1);
     texts->addWidget(_title);
     texts->addWidget(_subtitle);
     row->addLayout(texts, 1);
@@ -141,12 +163,9 @@ void AccountCard::_rebuild()
     StyledText::apply(_title, DesktopType::sans(15, std::nullopt, 600), palette.text);
     _title->setText(_state.title);
     StyledText::apply(_subtitle, DesktopType::sans(12), palette.text2);
-    // At most two lines, the second ending in an ellipsis.
-    const QFontMetrics metrics(_subtitle->font());
-    const int width = std::max(120, _subtitle->width());
-    const QString elided = metrics.elidedText(_state.subtitle, Qt::ElideRight, width * 2 - metrics.averageCharWidth());
-    _subtitle->setText(elided);
+    _elideSubtitle();
     _subtitle->setToolTip(_state.subtitle);
+    const QFontMetrics metrics(_subtitle->font());
     _subtitle->setMaximumHeight(metrics.lineSpacing() * 2 + 2);
 
     for (DesktopButton* button : std::as_const(_actions))
@@ -159,7 +178,7 @@ void AccountCard::_rebuild()
         _actions << signOut;
     } else {
         auto* google = new DesktopButton(QStringLiteral("Continue with Google"));
-        google->setGlyph(Glyph::named(QStringLiteral("google-logo")));
+        google->setLeading(new GoogleLogoMark);
         auto* apple = new DesktopButton(QStringLiteral("Continue with Apple"));
         apple->setGlyph(Glyph::named(QStringLiteral("apple-logo")));
         for (DesktopButton* button : {google, apple}) {
@@ -174,6 +193,22 @@ void AccountCard::_rebuild()
     }
     _actionsBox->setVisible(!_actions.isEmpty());
     _wireActions();
+}
+
+bool AccountCard::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == _subtitle && event->type() == QEvent::Resize)
+        _elideSubtitle();
+    return QWidget::eventFilter(watched, event);
+}
+
+void AccountCard::_elideSubtitle()
+{
+    // At most two lines, the second ending in an ellipsis.
+    const int width = _subtitle->contentsRect().width();
+    const QString shown = StyledText::elidedLines(_state.subtitle, _subtitle->font(), width, 2);
+    if (_subtitle->text() != shown)
+        _subtitle->setText(shown);
 }
 
 void AccountCard::_wireActions()

@@ -27,8 +27,9 @@ struct AccountCardState {
         const std::optional<QString>& email);
 };
 
-// The Account group's card: avatar or neutral icon, name over subtitle, and
-// the sign-in buttons (signed out) or "Sign out" (signed in).
+// The content of the Account group's card (the group draws the card): avatar
+// or neutral icon, name over subtitle, and the sign-in buttons (signed out) or
+// "Sign out" (signed in).
 class AccountCard final : public QWidget {
     Q_OBJECT
 public:
@@ -39,6 +40,7 @@ public:
     static constexpr int leadingGap = 14;
     static constexpr int actionsGap = 16;
     static constexpr int actionSpacing = 8;
+    static constexpr int providerLogoSize = 16;
 
     explicit AccountCard(QWidget* parent = nullptr);
 
@@ -52,8 +54,12 @@ public:
     QList<DesktopButton*> actions() const { return _actions; }
     QWidget* leading() const { return _leading; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void _rebuild();
+    void _elideSubtitle();
     void _wireActions();
 
     AccountCardState _state;
