@@ -248,6 +248,8 @@ TEST_F(WidgetScreens, ConfigurationScreenOfEachDesignFamily)
         {"ios_daily_dua", {"Preview"}},
         {"ios_names_of_allah", {"Preview"}},
     };
+    // Tall enough for the whole page, the preview included.
+    navigator.resize(420, 1500);
     for (const Look& look : kLightAndDarkLooks) {
         useLook(look);
         for (const Family& family : families) {

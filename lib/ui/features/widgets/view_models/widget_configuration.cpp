@@ -70,7 +70,7 @@ constexpr WidgetTitleRow kWidgetTitles[] = {
     {"prayer_small_d", "Prayer Times (Ring)", "chart-donut"},
     {"prayer_small", "Small Prayer", "clock"},
     {"prayer_large", "Large Prayer", "rows"},
-    {"prayer_large_b", "Large Prayer (Countdown)", "layout"},
+    {"prayer_large_b", "Live Prayer", "layout"},
     {"hijri_date", "Hijri Date", "calendar"},
     {"ios_hijri_date", "Hijri Date", "calendar"},
     {"daily_dua", "Daily Dua", "book-open-text"},

@@ -5,6 +5,7 @@
 #include "ui/core/widgets/app_button.h"
 #include "ui/core/widgets/painting.h"
 #include "ui/core/widgets/styled_text.h"
+#include "ui/core/widgets/theme_binding.h"
 #include "ui/core/theme/app_typography.h"
 #include "ui/core/widgets/wrap_layout.h"
 #include "ui/features/accounts/views/tap_area.h"
@@ -104,10 +105,11 @@ void iosPaintNextTimer(PreviewCanvas& c, const IosPreviewState& s, const QRectF&
 {
     const IosPrayerInk ink(c, s.kind);
     if (s.kind == QLatin1String("ios_next_prayer") && s.displayMode == QLatin1String("both")) {
-        ink(QRectF(box.left(), box.bottom() - 30, box.width() / 2, 14), QStringLiteral("remaining"), 10, 400, onWorld(0.7));
-        ink(QRectF(box.left(), box.bottom() - 16, box.width() / 2, 16), QStringLiteral("3:24 PM"), 11, 500, onWorld(0.85));
-        ink(QRectF(box.left() + box.width() / 2, box.bottom() - 30, box.width() / 2, 30), QStringLiteral("2:00:00"), 20,
-            700, s.accent, Qt::AlignRight | Qt::AlignVCenter);
+        const double left = box.width() * 0.42;
+        ink(QRectF(box.left(), box.bottom() - 30, left, 14), QStringLiteral("remaining"), 10, 400, onWorld(0.7));
+        ink(QRectF(box.left(), box.bottom() - 16, left, 16), QStringLiteral("3:24 PM"), 11, 500, onWorld(0.85));
+        ink(QRectF(box.left() + left, box.bottom() - 30, box.width() - left, 30), QStringLiteral("2:00:00"), 18, 700,
+            s.accent, Qt::AlignRight | Qt::AlignVCenter);
         return;
     }
     QStringList below;
@@ -565,12 +567,19 @@ IosWidgetPreviewGallery::IosWidgetPreviewGallery(const QString& kind, QWidget* p
     _preview = new IosWidgetPreview(_state, [this](int delta) { step(delta); });
     panelLayout->addWidget(_preview);
     column->addWidget(panel);
-    const AppThemeColors colors = ThemeProvider::of(this)->colors();
+    QList<QLabel*> notes;
     for (const QString& caption : captions(kind)) {
-        QLabel* label = StyledText::label(caption, AppTypography::_base(400, 12), colors.textSecondary, {}, true);
+        QLabel* label = StyledText::label(caption, AppTypography::_base(400, 12), {}, QStringLiteral("galleryCaption"), true);
         label->setAlignment(Qt::AlignHCenter);
         column->addWidget(label);
+        notes << label;
     }
+    const auto recolour = [this, notes] {
+        for (QLabel* note : notes)
+            StyledText::apply(note, AppTypography::_base(400, 12), ThemeProvider::of(this)->colors().textSecondary);
+    };
+    new ThemeBinding(this, recolour);
+    recolour();
     _refresh();
 }
 

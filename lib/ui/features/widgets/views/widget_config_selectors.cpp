@@ -5,6 +5,7 @@
 #include "ui/core/theme/color_utils.h"
 #include "ui/core/widgets/app_switch.h"
 #include "ui/core/widgets/glyph_icon.h"
+#include "ui/core/widgets/max_width_body.h"
 #include "ui/core/widgets/painting.h"
 #include "ui/core/widgets/styled_text.h"
 #include "ui/features/accounts/views/tap_area.h"
@@ -12,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
@@ -293,6 +295,27 @@ QWidget* toggleOption(const QString& title, const QString& description, bool val
     toggle->setAccessibleName(title);
     row->addWidget(toggle, 0, Qt::AlignVCenter);
     return card;
+}
+
+QScrollArea* scrollingBody(QWidget* content)
+{
+    auto* scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    scroll->viewport()->setAutoFillBackground(false);
+    content->setMaximumWidth(MaxWidthBody::maxContentWidth);
+    content->setAttribute(Qt::WA_TranslucentBackground);
+    auto* centre = new QWidget;
+    auto* row = new QHBoxLayout(centre);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addStretch();
+    row->addWidget(content, 100);
+    row->addStretch();
+    scroll->setWidget(centre);
+    // After setWidget, which turns filling on: the page's own background shows through.
+    centre->setAutoFillBackground(false);
+    return scroll;
 }
 
 } // namespace WidgetConfigSelectors

@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class QScrollArea;
 struct AppThemeColors;
 
 // The controls of the widget configuration screen. Each option is a widget
@@ -34,5 +35,9 @@ QWidget* highlightTiles(const QList<WidgetSelectorOption>& options, const QStrin
 // A card with a title, a description and a switch.
 QWidget* toggleOption(const QString& title, const QString& description, bool value, std::function<void(bool)> onChanged,
     const AppThemeColors& colors, bool isDark);
+
+// The scrolling body of the widget pages: `content` centred and capped at the
+// phone-style content width, over the page's own background.
+QScrollArea* scrollingBody(QWidget* content);
 
 } // namespace WidgetConfigSelectors

@@ -27,6 +27,8 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QtMath>
+#include <QFontMetricsF>
 
 namespace {
 
@@ -54,30 +56,30 @@ protected:
     }
 };
 
-// The small tag at the top of the live preview.
-class LivePreviewTag final : public QLabel {
+// The small tag at the top of the live preview, in the theme's primary colour.
+class LivePreviewTag final : public QWidget {
 public:
-    explicit LivePreviewTag(const AppThemeColors& colors)
-        : QLabel(QStringLiteral("Live Preview"))
-        , _primary(colors.primary)
+    LivePreviewTag()
     {
-        StyledText::apply(this, AppTypography::_base(600, 11), colors.primary);
-        setContentsMargins(10, 4, 10, 4);
+        setAccessibleName(QStringLiteral("Live Preview"));
         setAttribute(Qt::WA_TranslucentBackground);
+        setFixedSize(qCeil(QFontMetricsF(_font()).horizontalAdvance(QStringLiteral("Live Preview"))) + 20, 24);
     }
 
 protected:
-    void paintEvent(QPaintEvent* event) override
+    void paintEvent(QPaintEvent*) override
     {
+        const QColor primary = ThemeProvider::of(this)->colors().primary;
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        Painting::roundedBox(p, QRectF(rect()), 8, ColorUtils::withAlpha(_primary, 0.1));
-        p.end();
-        QLabel::paintEvent(event);
+        Painting::roundedBox(p, QRectF(rect()), 8, ColorUtils::withAlpha(primary, 0.1));
+        p.setFont(_font());
+        p.setPen(primary);
+        p.drawText(rect(), Qt::AlignCenter, QStringLiteral("Live Preview"));
     }
 
 private:
-    QColor _primary;
+    static QFont _font() { return AppTypography::_base(600, 11).font(); }
 };
 
 // The bar under the page that holds its one button, with a soft upward shadow.
@@ -128,15 +130,11 @@ WidgetConfigurationScreen::WidgetConfigurationScreen(QString widgetId, QWidget* 
     icon->setColor(Qt::white);
     leadingRow->addWidget(icon);
     header->setLeading(leading);
+    // Titles such as "Lock Screen Large Widget" fit the band only in its compact size.
+    header->setCompact(true);
     column->addWidget(header);
 
-    _scroll = new QScrollArea;
-    _scroll->setFrameShape(QFrame::NoFrame);
-    _scroll->setWidgetResizable(true);
-    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _scroll->viewport()->setAutoFillBackground(false);
     auto* content = new QWidget;
-    content->setAttribute(Qt::WA_TranslucentBackground);
     auto* contentColumn = new QVBoxLayout(content);
     contentColumn->setContentsMargins(20, 20, 20, 24);
     contentColumn->setSpacing(0);
@@ -147,7 +145,7 @@ WidgetConfigurationScreen::WidgetConfigurationScreen(QString widgetId, QWidget* 
     contentColumn->addWidget(_sections);
     contentColumn->addWidget(_previewSection());
     contentColumn->addStretch();
-    _scroll->setWidget(new MaxWidthBody(content));
+    _scroll = WidgetConfigSelectors::scrollingBody(content);
     column->addWidget(_scroll, 1);
 
     auto* bar = new ConfigActionBar;
@@ -210,6 +208,9 @@ void WidgetConfigurationScreen::_rebuildSections()
         _sectionsLayout->addWidget(_control(section));
         _sectionsLayout->addSpacing(24);
     }
+    // The preview under its header is kept across rebuilds: the gallery keeps its size and sample.
+    _sectionsLayout->addWidget(WidgetConfigSelectors::sectionHeader(QStringLiteral("Preview"), QStringLiteral("eye"), colors));
+    _sectionsLayout->addSpacing(12);
     _action->setLoading(_model->isSaving());
     _scroll->verticalScrollBar()->setValue(scrolled);
 }
@@ -279,12 +280,10 @@ QWidget* WidgetConfigurationScreen::_control(const WidgetConfigSection& section)
 
 QWidget* WidgetConfigurationScreen::_previewSection()
 {
-    const AppThemeColors colors = ThemeProvider::of(this)->colors();
     auto* section = new QWidget;
     auto* column = new QVBoxLayout(section);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
-    column->addWidget(WidgetConfigSelectors::sectionHeader(QStringLiteral("Preview"), QStringLiteral("eye"), colors));
+    column->setSpacing(0);
     if (WidgetConfigurationRules::isIosId(_widgetId)) {
         _gallery = new IosWidgetPreviewGallery(_widgetId);
         column->addWidget(_gallery);
@@ -294,7 +293,7 @@ QWidget* WidgetConfigurationScreen::_previewSection()
     auto* cardColumn = new QVBoxLayout(card);
     cardColumn->setContentsMargins(24, 20, 24, 28);
     cardColumn->setSpacing(16);
-    cardColumn->addWidget(new LivePreviewTag(colors), 0, Qt::AlignLeft);
+    cardColumn->addWidget(new LivePreviewTag, 0, Qt::AlignLeft);
     _designPreview = new WidgetDesignPreview(_widgetId, _model->configuration());
     cardColumn->addWidget(_designPreview);
     column->addWidget(card);

@@ -11,7 +11,6 @@
 #include "ui/core/widgets/app_header_band.h"
 #include "ui/core/widgets/desktop_spinner.h"
 #include "ui/core/widgets/glyph_icon.h"
-#include "ui/core/widgets/max_width_body.h"
 #include "ui/core/widgets/painting.h"
 #include "ui/core/widgets/styled_text.h"
 #include "ui/core/widgets/theme_binding.h"
@@ -25,7 +24,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
-#include <QScrollArea>
 #include <QVBoxLayout>
 #include <QtMath>
 
@@ -174,14 +172,9 @@ void WidgetDisplayScreen::_rebuild()
         update();
         return;
     }
-    auto* scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
     auto* list = new QWidget;
-    list->setAttribute(Qt::WA_TranslucentBackground);
     auto* listColumn = new QVBoxLayout(list);
+    // The body's own centring stands for the wide-window part of centeredInsets.
     listColumn->setContentsMargins(20, 18, 20, 0);
     listColumn->setSpacing(0);
     for (const WidgetCataloguePage::Section& section : WidgetCataloguePage::sections(_widgets)) {
@@ -196,8 +189,7 @@ void WidgetDisplayScreen::_rebuild()
     listColumn->addWidget(_buildInstructionsCard());
     listColumn->addSpacing(24);
     listColumn->addStretch();
-    scroll->setWidget(new MaxWidthBody(list));
-    _body = scroll;
+    _body = WidgetConfigSelectors::scrollingBody(list);
     _column->addWidget(_body, 1);
     update();
 }
