@@ -164,32 +164,31 @@ private:
     bool _isDark;
 };
 
-// The card behind a selector: the theme's card colour, radius 16.
-class ConfigSelectorCard final : public QWidget {
+// The card behind a selector: the theme's card colour, radius 16, with
+// thin dividers between its rows when asked.
+class ConfigSelectorCard final : public WidgetRoundedFill {
 public:
     explicit ConfigSelectorCard(const AppThemeColors& colors, bool dividers = false)
-        : _colors(colors)
+        : WidgetRoundedFill(colors.backgroundCard, 16)
+        , _divider(ColorUtils::withAlpha(colors.textTertiary, 0.18))
         , _dividers(dividers)
     {
-        setAttribute(Qt::WA_TranslucentBackground);
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override
+    void paintEvent(QPaintEvent* event) override
     {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        Painting::roundedBox(p, QRectF(rect()), 16, _colors.backgroundCard);
+        WidgetRoundedFill::paintEvent(event);
         if (!_dividers)
             return;
+        QPainter p(this);
         const QList<QWidget*> rows = findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
         for (int i = 1; i < rows.size(); ++i)
-            p.fillRect(QRectF(64, rows[i]->geometry().top() - 0.5, width() - 80, 0.8),
-                ColorUtils::withAlpha(_colors.textTertiary, 0.18));
+            p.fillRect(QRectF(64, rows[i]->geometry().top() - 0.5, width() - 80, 0.8), _divider);
     }
 
 private:
-    AppThemeColors _colors;
+    QColor _divider;
     bool _dividers;
 };
 
@@ -215,6 +214,20 @@ QWidget* optionRow(ConfigOptionLook look, const QList<WidgetSelectorOption>& opt
 }
 
 } // namespace
+
+WidgetRoundedFill::WidgetRoundedFill(QColor fill, double radius)
+    : _fill(std::move(fill))
+    , _radius(radius)
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+}
+
+void WidgetRoundedFill::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    Painting::roundedBox(p, QRectF(rect()), _radius, _fill);
+}
 
 namespace WidgetConfigSelectors {
 

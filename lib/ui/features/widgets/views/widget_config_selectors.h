@@ -9,6 +9,20 @@
 class QScrollArea;
 struct AppThemeColors;
 
+// A rounded box of one colour behind its children: the cards, pills and
+// chips of the widget pages.
+class WidgetRoundedFill : public QWidget {
+public:
+    WidgetRoundedFill(QColor fill, double radius);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QColor _fill;
+    double _radius;
+};
+
 // The controls of the widget configuration screen. Each option is a widget
 // named after its label whose "selected" property tells whether it is marked;
 // choosing one calls `onPick` with the option's value.

@@ -49,29 +49,6 @@ protected:
     }
 };
 
-// A rounded box in one colour behind its children.
-class CatalogueBox final : public QWidget {
-public:
-    CatalogueBox(QColor fill, double radius)
-        : _fill(std::move(fill))
-        , _radius(radius)
-    {
-        setAttribute(Qt::WA_TranslucentBackground);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        Painting::roundedBox(p, QRectF(rect()), _radius, _fill);
-    }
-
-private:
-    QColor _fill;
-    double _radius;
-};
-
 // The card's lower band: the page colour, with the card's lower corners.
 class CatalogueCardFoot final : public QWidget {
 public:
@@ -99,7 +76,7 @@ private:
 
 QWidget* catalogueIconTile(const QString& icon, const QColor& color, double size, double radius, double iconSize)
 {
-    auto* tile = new CatalogueBox(ColorUtils::withAlpha(color, 0.1), radius);
+    auto* tile = new WidgetRoundedFill(ColorUtils::withAlpha(color, 0.1), radius);
     tile->setFixedSize(qRound(size), qRound(size));
     auto* layout = new QVBoxLayout(tile);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -219,7 +196,7 @@ QWidget* WidgetDisplayScreen::_buildHeader()
     badges->setSpacing(10);
     const QStringList stats = statTexts();
     for (const QString& stat : stats) {
-        auto* pill = new CatalogueBox(ColorUtils::withAlpha(Qt::white, 0.15), 14);
+        auto* pill = new WidgetRoundedFill(ColorUtils::withAlpha(Qt::white, 0.15), 14);
         pill->setAccessibleName(stat);
         auto* row = new QHBoxLayout(pill);
         row->setContentsMargins(12, 5, 12, 5);
@@ -237,7 +214,7 @@ QWidget* WidgetDisplayScreen::_buildCard(const WidgetOption& option)
 {
     const AppThemeColors colors = ThemeProvider::of(this)->colors();
     const QColor typeColor = WidgetCataloguePage::typeColor(option.type, colors.primary);
-    auto* card = new CatalogueBox(colors.backgroundCard, 16);
+    auto* card = new WidgetRoundedFill(colors.backgroundCard, 16);
     card->setObjectName(QStringLiteral("widgetCard"));
     card->setAccessibleName(option.name);
     card->setProperty("widgetId", option.id);
@@ -254,7 +231,7 @@ QWidget* WidgetDisplayScreen::_buildCard(const WidgetOption& option)
     auto* nameRow = new QHBoxLayout;
     nameRow->setSpacing(8);
     nameRow->addWidget(catalogueText(option.name, 16, 600, colors.textPrimary, QStringLiteral("widgetName")));
-    auto* badge = new CatalogueBox(ColorUtils::withAlpha(typeColor, 0.12), 8);
+    auto* badge = new WidgetRoundedFill(ColorUtils::withAlpha(typeColor, 0.12), 8);
     auto* badgeRow = new QHBoxLayout(badge);
     badgeRow->setContentsMargins(8, 2, 8, 2);
     badgeRow->addWidget(catalogueText(WidgetCataloguePage::badgeLabel(option.type), 11, 600, typeColor,
@@ -277,7 +254,7 @@ QWidget* WidgetDisplayScreen::_buildCard(const WidgetOption& option)
     auto* chipsLayout = new WrapLayout(chips, 8, 8);
     chipsLayout->setContentsMargins(0, 0, 0, 0);
     for (const QString& feature : WidgetCataloguePage::features(option.id)) {
-        auto* chip = new CatalogueBox(ColorUtils::withAlpha(colors.primary, 0.08), 10);
+        auto* chip = new WidgetRoundedFill(ColorUtils::withAlpha(colors.primary, 0.08), 10);
         chip->setObjectName(QStringLiteral("featureChip"));
         chip->setAccessibleName(feature);
         auto* row = new QHBoxLayout(chip);
@@ -305,7 +282,7 @@ QWidget* WidgetDisplayScreen::_buildCard(const WidgetOption& option)
 QWidget* WidgetDisplayScreen::_buildInstructionsCard()
 {
     const AppThemeColors colors = ThemeProvider::of(this)->colors();
-    auto* card = new CatalogueBox(colors.backgroundCard, 16);
+    auto* card = new WidgetRoundedFill(colors.backgroundCard, 16);
     card->setObjectName(QStringLiteral("instructionsCard"));
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(18, 18, 18, 18);
@@ -321,7 +298,7 @@ QWidget* WidgetDisplayScreen::_buildInstructionsCard()
     for (const WidgetCataloguePage::InstructionStep& step : WidgetCataloguePage::instructionSteps()) {
         auto* row = new QHBoxLayout;
         row->setSpacing(12);
-        auto* number = new CatalogueBox(ColorUtils::withAlpha(colors.primary, 0.15), 12);
+        auto* number = new WidgetRoundedFill(ColorUtils::withAlpha(colors.primary, 0.15), 12);
         number->setFixedSize(24, 24);
         auto* numberLayout = new QVBoxLayout(number);
         numberLayout->setContentsMargins(0, 0, 0, 0);
