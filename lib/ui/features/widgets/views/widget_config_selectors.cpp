@@ -38,7 +38,7 @@ public:
         case ConfigOptionLook::tile: setFixedHeight(76); break;
         case ConfigOptionLook::row: setFixedHeight(option.description.isEmpty() ? 56 : 64); break;
         case ConfigOptionLook::swatch:
-        case ConfigOptionLook::textSample: setFixedSize(56, 74); break;
+        case ConfigOptionLook::textSample: setFixedSize(50, 74); break;
         case ConfigOptionLook::highlight: setFixedHeight(112); break;
         }
     }
@@ -203,7 +203,7 @@ QWidget* optionRow(ConfigOptionLook look, const QList<WidgetSelectorOption>& opt
     auto* card = new ConfigSelectorCard(colors);
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(12, 12, 12, 12);
-    row->setSpacing(8);
+    row->setSpacing(evenly ? 8 : 2);
     for (const WidgetSelectorOption& option : options) {
         auto* view = new ConfigOptionView(look, option, option.value == selected, colors, false, pickOf(onPick, option.value));
         row->addWidget(view, evenly ? 1 : 0);
