@@ -38,6 +38,7 @@ QStringList inkTexts(const QList<PreviewInk>& inks)
 QList<PreviewInk> designInks(const QString& id, const WidgetConfiguration& config, double width = 320)
 {
     QImage image(int(width), 400, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
     QPainter painter(&image);
     QList<PreviewInk> inks;
     WidgetDesignPreview::paintDesign(painter, id, config, WidgetDesignPreview::designSize(id, config, width), &inks);
@@ -47,6 +48,7 @@ QList<PreviewInk> designInks(const QString& id, const WidgetConfiguration& confi
 QList<PreviewInk> iosInks(const IosPreviewState& state)
 {
     QImage image(400, 400, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
     QPainter painter(&image);
     QList<PreviewInk> inks;
     IosWidgetPreview::paintFrame(painter, state, &inks);
