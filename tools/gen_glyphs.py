@@ -20,6 +20,11 @@ NAMES = [
     # Accounts: sign-in buttons, the account and gender screens.
     "google-logo", "pencil-simple", "sign-out", "trash", "lock", "lock-open", "shield-check",
     "seal-check", "user", "pause", "gender-male", "gender-female", "calendar",
+    # Widget catalogue and configuration screens.
+    "chart-donut", "rows", "squares-four", "layout", "book-open", "book-open-text", "device-mobile",
+    "grid-four", "palette", "paint-bucket", "eye", "eye-slash", "highlighter-circle", "text-aa", "timer",
+    "hourglass", "drop", "circle-half", "frame-corners", "list", "list-bullets", "columns", "radio-button",
+    "hand-tap",
 ]
 
 STYLES = {"regular": "{}.svg", "duotone": "{}-duotone.svg", "fill": "{}-fill.svg"}

@@ -10,6 +10,8 @@
 #include <memory>
 #include <optional>
 
+class Preferences;
+
 // The phone home-screen widget store. It has no native side on this platform:
 // the default answers every call with MissingPluginException, which callers
 // catch. Tests install a recording stand-in.
@@ -41,6 +43,14 @@ public:
     // Moves the older preference copy into the box once per process.
     static QCoro::Task<> ensureHistoryMigrated();
     static QCoro::Task<> updateTasbihWidget(int count, int target);
+
+    static constexpr const char* lookaheadKey = "prayer_times_lookahead";
+    // Stores the five prayer times of today and the six following calendar days
+    // (complete days only) as JSON under `prayer_times_lookahead` and mirrors the
+    // text to the home-screen widget store. Writes nothing when no day is
+    // complete. A stored input of the wrong type or a failed preference write
+    // reaches the caller; a failed mirror is only logged.
+    static QCoro::Task<> writePrayerTimesLookahead(QDateTime now, Preferences& preferences);
 
     // Forgets that the migration ran (each test is a fresh process).
     static void resetForTesting();

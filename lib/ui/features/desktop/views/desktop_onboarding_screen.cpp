@@ -27,7 +27,7 @@
 namespace {
 
 constexpr int kSkyCardHeight = 460;
-constexpr int kColumnGap = 48;
+constexpr int kOnboardingColumnGap = 48;
 const char* const kOnboardingNotificationsKey = "notifications_enabled";
 
 QLabel* onboardingLabel(const QString& text, const TextStyle& style, const QColor& color, const char* name = "")
@@ -287,7 +287,7 @@ void DesktopOnboardingScreen::_rebuild()
     outer->addWidget(_header());
     outer->addStretch(1);
     auto* row = new QHBoxLayout;
-    row->setSpacing(kColumnGap);
+    row->setSpacing(kOnboardingColumnGap);
     row->addWidget(_setupStep ? _setup(_wide) : _locationStep(_wide), 1, Qt::AlignVCenter);
     if (_wide)
         row->addWidget(onboardingSkyCard(), 1, Qt::AlignVCenter);

@@ -1,0 +1,122 @@
+#pragma once
+
+#include "data/services/app_log.h"
+#include "data/services/crash_reporter.h"
+#include "data/services/widget_update_service.h"
+#include "engine/completer.h"
+#include "engine/method_exceptions.h"
+#include "platform/preferences/preferences.h"
+
+#include "support/fake_clock.h"
+#include "support/temp_dir.h"
+
+#include <QCoreApplication>
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+
+namespace widgetscreens {
+
+inline const QTimeZone london("Europe/London");
+
+// One call the widget store received: a save (key, value) or a redraw (provider name, no value).
+struct BridgeCall {
+    QString operation; // "save" or "update"
+    QString key;
+    QVariant value;
+    bool operator==(const BridgeCall&) const = default;
+};
+
+inline std::ostream& operator<<(std::ostream& out, const BridgeCall& call)
+{
+    return out << call.operation.toStdString() << "(" << call.key.toStdString() << ", "
+               << call.value.toString().toStdString() << ")";
+}
+
+// A home-screen widget store that records every call in order. It can fail
+// from a given call on, and can hold each call until released.
+class RecordingBridge final : public HomeWidgetBridge {
+public:
+    QCoro::Task<> saveWidgetData(QString key, QVariant value) override
+    {
+        BridgeCall call{QStringLiteral("save"), key, value};
+        QCoro::Task<> answering = _answer(std::move(call));
+        co_await answering;
+    }
+    QCoro::Task<QVariant> getWidgetData(QString, QVariant defaultValue) override { co_return defaultValue; }
+    QCoro::Task<> updateWidget(QString providerName) override
+    {
+        BridgeCall call{QStringLiteral("update"), providerName, {}};
+        QCoro::Task<> answering = _answer(std::move(call));
+        co_await answering;
+    }
+
+    QList<BridgeCall> calls;
+    std::optional<int> failFromCall; // 0-based index of the first failing call
+    std::optional<Completer<void>> gate; // while set, every call waits for it
+
+private:
+    QCoro::Task<> _answer(BridgeCall call)
+    {
+        const int index = static_cast<int>(calls.size());
+        calls.append(std::move(call));
+        if (gate) {
+            Completer<void> waiting = *gate;
+            co_await waiting.future();
+        }
+        if (failFromCall && index >= *failFromCall)
+            throw MissingPluginException(QStringLiteral("no widget store"));
+    }
+};
+
+class RecordingCrashLog final : public CrashBackend {
+public:
+    void log(const QString& message) override { breadcrumbs << message; }
+    QCoro::Task<> recordError(QString, QString, QString, bool) override { co_return; }
+    QStringList breadcrumbs;
+};
+
+// A preference file, a clock in London, a recording widget store, the crash
+// breadcrumbs and the console lines; all put back afterwards.
+class WidgetScreensFixture : public testing::Test {
+protected:
+    WidgetScreensFixture()
+        : clock(QDateTime(QDate(2026, 4, 16), QTime(15, 24), london), london)
+        , prefs(std::make_unique<Preferences>(dir.file(QStringLiteral("preferences.sqlite"))))
+        , bridge(std::make_shared<RecordingBridge>())
+        , crash(std::make_shared<RecordingCrashLog>())
+    {
+        Preferences::setInstanceForTesting(prefs.get());
+        HomeWidgetBridge::setInstanceForTesting(bridge);
+        CrashReporter::setBackend(crash);
+        setConsoleSinkForTesting([this](const QString& line) { console << line; });
+    }
+    ~WidgetScreensFixture() override
+    {
+        setConsoleSinkForTesting({});
+        CrashReporter::setBackend(nullptr);
+        HomeWidgetBridge::setInstanceForTesting(nullptr);
+        Preferences::setInstanceForTesting(nullptr);
+    }
+
+    // The store without a native side, as on this platform.
+    void useUnsupportedBridge() { HomeWidgetBridge::setInstanceForTesting(nullptr); }
+
+    static void settle()
+    {
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+
+    FakeClock clock;
+    TempDir dir;
+    std::unique_ptr<Preferences> prefs;
+    std::shared_ptr<RecordingBridge> bridge;
+    std::shared_ptr<RecordingCrashLog> crash;
+    QStringList console;
+};
+
+} // namespace widgetscreens
