@@ -6,6 +6,7 @@
 #include "engine/navigator.h"
 #include "platform/preferences/preferences.h"
 #include "providers/theme_provider.h"
+#include "screens/place_screen_kit.h"
 #include "screens/hijri_month_grid.h"
 #include "ui/core/theme/app_fonts.h"
 #include "ui/core/theme/app_typography.h"
@@ -47,13 +48,11 @@ phone::HijriCalendarScreen::DayLoader& screenDayLoader()
     return loader;
 }
 
-QString rgba(const QColor& c) { return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF()); }
-
 QLabel* calendarLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent = nullptr)
 {
     auto* label = new QLabel(text, parent);
     label->setFont(font);
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(rgba(color)));
+    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(PlaceScreenKit::css(color)));
     label->setAccessibleName(text);
     return label;
 }
@@ -62,7 +61,7 @@ QLabel* calendarPill(const QString& text, const QColor& color, const QColor& fil
 {
     auto* pill = calendarLabel(text, AppTypography::_base(700, 11).font(), color);
     pill->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 10px; padding: 4px 10px;")
-                            .arg(rgba(color), rgba(fill)));
+                            .arg(PlaceScreenKit::css(color), PlaceScreenKit::css(fill)));
     pill->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     return pill;
 }
@@ -281,7 +280,7 @@ HijriCalendarScreen::HijriCalendarScreen(QWidget* parent)
     _todayPill->setAccessibleName(QStringLiteral("Today"));
     _todayPill->setFont(AppTypography::_base(700, 12).font());
     _todayPill->setFixedWidth(64);
-    _todayPill->setStyleSheet(QStringLiteral("QPushButton { color: white; background: rgba(255,255,255,0.16); "
+    _todayPill->setStyleSheet(QStringLiteral("QPushButton { color: white; background: PlaceScreenKit::css(255,255,255,0.16); "
                                              "border-radius: 14px; padding: 6px 10px; }"));
     connect(_todayPill, &QPushButton::clicked, this, [this] { _jumpToToday(); });
     headerRow->addWidget(_todayPill, 0, Qt::AlignVCenter);

@@ -7,6 +7,7 @@
 #include "engine/navigator.h"
 #include "platform/file_picker/file_picker.h"
 #include "providers/theme_provider.h"
+#include "screens/place_screen_kit.h"
 #include "ui/core/theme/app_fonts.h"
 #include "ui/core/theme/app_typography.h"
 #include "ui/core/theme/color_utils.h"
@@ -40,11 +41,6 @@ NotificationSettingsScreen::SchedulerRun& settingsSchedulerRun()
     return run;
 }
 
-QString settingsRgba(const QColor& c)
-{
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF());
-}
-
 QString settingsTitle(const QString& prayer) { return prayer.left(1).toUpper() + prayer.mid(1); }
 
 QString settingsSubtitle(const QString& prayer)
@@ -62,7 +58,7 @@ QLabel* settingsLabel(const QString& text, const QFont& font, const QColor& colo
     auto* label = new QLabel(text);
     label->setFont(font);
     label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(settingsRgba(color)));
+    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(PlaceScreenKit::css(color)));
     label->setAccessibleName(text);
     return label;
 }
@@ -95,7 +91,7 @@ QPushButton* settingsChoice(const QString& text, const QString& name, bool selec
     button->setFont(AppTypography::_base(selected ? 700 : 500, 13).font());
     button->setMinimumHeight(36);
     button->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: 1px solid %3; border-radius: 10px; padding: 6px 10px; }")
-                              .arg(settingsRgba(textColor), settingsRgba(fill), settingsRgba(border)));
+                              .arg(PlaceScreenKit::css(textColor), PlaceScreenKit::css(fill), PlaceScreenKit::css(border)));
     return button;
 }
 
@@ -417,7 +413,7 @@ QWidget* NotificationSettingsScreen::_prayerCard(const QString& prayer)
     status->setIcon(settingsIcon(QStringLiteral("bell"), off ? colors.warning : colors.primary, off, 14));
     status->setFont(AppTypography::_base(600, 12).font());
     status->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; background: transparent; }")
-                              .arg(settingsRgba(off ? colors.warning : colors.primary)));
+                              .arg(PlaceScreenKit::css(off ? colors.warning : colors.primary)));
     top->addWidget(status, 0, Qt::AlignTop);
     column->addLayout(top);
     auto* selector = new QHBoxLayout;

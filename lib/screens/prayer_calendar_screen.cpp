@@ -10,6 +10,7 @@
 #include "engine/guarded_zone.h"
 #include "platform/preferences/preferences.h"
 #include "providers/theme_provider.h"
+#include "screens/place_screen_kit.h"
 #include "screens/phone_calendar_logic.h"
 #include "ui/core/theme/app_typography.h"
 #include "ui/core/theme/color_utils.h"
@@ -51,16 +52,11 @@ PrayerCalendarScreen::Sources& prayerCalendarSources()
     return sources;
 }
 
-QString prayerCalendarRgba(const QColor& c)
-{
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF());
-}
-
 QLabel* prayerCalendarLabel(const QString& text, const QFont& font, const QColor& color)
 {
     auto* label = new QLabel(text);
     label->setFont(font);
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(prayerCalendarRgba(color)));
+    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(PlaceScreenKit::css(color)));
     label->setAccessibleName(text);
     return label;
 }
@@ -131,7 +127,7 @@ public:
     {
         const QColor primary = ThemeProvider::of(this)->colors().primary;
         _today->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border-radius: 12px; padding: 4px 12px; }")
-                                  .arg(prayerCalendarRgba(primary), prayerCalendarRgba(ColorUtils::withAlpha(primary, 0.1))));
+                                  .arg(PlaceScreenKit::css(primary), PlaceScreenKit::css(ColorUtils::withAlpha(primary, 0.1))));
         _today->setVisible(_screen->showsTodayPill());
         _place();
         updateGeometry();
@@ -263,12 +259,15 @@ PrayerCalendarScreen::PrayerCalendarScreen(QWidget* parent)
     _loadingCard->setFixedHeight(220);
     _errorCard = new QWidget;
     auto* errorColumn = new QVBoxLayout(_errorCard);
+    errorColumn->setContentsMargins(16, 32, 16, 32);
+    errorColumn->setSpacing(12);
     auto* cloud = new GlyphIcon(Glyph::named(QStringLiteral("warning-circle")), 36);
     errorColumn->addWidget(cloud, 0, Qt::AlignHCenter);
     _errorLabel = new QLabel;
     _errorLabel->setAlignment(Qt::AlignCenter);
     _errorLabel->setWordWrap(true);
     errorColumn->addWidget(_errorLabel);
+    errorColumn->addStretch(1);
     _timesHolder = new QWidget;
     _timesLayout = new QVBoxLayout(_timesHolder);
     _timesLayout->setContentsMargins(0, 0, 0, 0);
@@ -281,6 +280,7 @@ PrayerCalendarScreen::PrayerCalendarScreen(QWidget* parent)
     auto* scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(content);
     scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     auto* page = new AppScreen(QStringLiteral("Prayer Calendar"), scroll);
@@ -453,7 +453,7 @@ void PrayerCalendarScreen::_rebuild()
     } else if (_error) {
         _errorLabel->setText(*_error);
         _errorLabel->setAccessibleName(*_error);
-        _errorLabel->setStyleSheet(QStringLiteral("color: %1;").arg(prayerCalendarRgba(ThemeProvider::of(this)->colors().textSecondary)));
+        _errorLabel->setStyleSheet(QStringLiteral("color: %1;").arg(PlaceScreenKit::css(ThemeProvider::of(this)->colors().textSecondary)));
         _dayArea->setCurrentWidget(_errorCard);
     } else if (!_dayRecord) {
         _dayArea->setCurrentWidget(_nothing);
@@ -489,13 +489,13 @@ void PrayerCalendarScreen::_buildTimesCard()
     if (_isToday()) {
         auto* chip = prayerCalendarLabel(QStringLiteral("Today"), AppTypography::_base(700, 11).font(), colors.primary);
         chip->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 10px; padding: 4px 10px;")
-                                .arg(prayerCalendarRgba(colors.primary), prayerCalendarRgba(ColorUtils::withAlpha(colors.primary, 0.1))));
+                                .arg(PlaceScreenKit::css(colors.primary), PlaceScreenKit::css(ColorUtils::withAlpha(colors.primary, 0.1))));
         top->addWidget(chip, 0, Qt::AlignTop);
     }
     column->addLayout(top);
     auto* divider = new QFrame;
     divider->setFixedHeight(1);
-    divider->setStyleSheet(QStringLiteral("background: %1;").arg(prayerCalendarRgba(ColorUtils::withAlpha(colors.textTertiary, 0.25))));
+    divider->setStyleSheet(QStringLiteral("background: %1;").arg(PlaceScreenKit::css(ColorUtils::withAlpha(colors.textTertiary, 0.25))));
     column->addWidget(divider);
 
     if (_selectedIsRestDay()) {
@@ -504,8 +504,8 @@ void PrayerCalendarScreen::_buildTimesCard()
         banner->setAccessibleName(QStringLiteral("Rest day"));
         banner->setAttribute(Qt::WA_StyledBackground);
         banner->setStyleSheet(QStringLiteral("#restBanner { background: %1; border: 1px solid %2; border-radius: 12px; }")
-                                  .arg(prayerCalendarRgba(ColorUtils::withAlpha(restDayBlue, 0.16)),
-                                       prayerCalendarRgba(ColorUtils::withAlpha(restDayBlue, 0.35))));
+                                  .arg(PlaceScreenKit::css(ColorUtils::withAlpha(restDayBlue, 0.16)),
+                                       PlaceScreenKit::css(ColorUtils::withAlpha(restDayBlue, 0.35))));
         auto* row = new QHBoxLayout(banner);
         row->setContentsMargins(12, 10, 12, 10);
         auto* icon = new GlyphIcon(Glyph::named(QStringLiteral("sparkle")), 18);
@@ -533,7 +533,7 @@ void PrayerCalendarScreen::_buildTimesCard()
         row->setAccessibleName(name);
         if (highlighted)
             row->setStyleSheet(QStringLiteral("#prayerRow { background: %1; border-radius: 12px; }")
-                                   .arg(prayerCalendarRgba(ColorUtils::withAlpha(colors.primary, 0.07))));
+                                   .arg(PlaceScreenKit::css(ColorUtils::withAlpha(colors.primary, 0.07))));
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(12, 8, 12, 8);
         line->addWidget(PrayerIcons::getIconForPrayer(name, highlighted ? colors.primary : colors.textSecondary));
@@ -548,7 +548,7 @@ void PrayerCalendarScreen::_buildTimesCard()
         if (highlighted) {
             auto* dot = new QLabel;
             dot->setFixedSize(6, 6);
-            dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 3px;").arg(prayerCalendarRgba(colors.primary)));
+            dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 3px;").arg(PlaceScreenKit::css(colors.primary)));
             line->addSpacing(6);
             line->addWidget(dot);
         }
