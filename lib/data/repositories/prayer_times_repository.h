@@ -72,8 +72,11 @@ public:
     // The catalogue's answer; every failure becomes none.
     QCoro::Task<std::optional<CityCoordinates>> _getCoordsFromGeocoding(QString city, QString country);
 
-private:
+    // The hosted row of a Sri Lanka day (zone or city filter) with its Hijri
+    // record from the date service; no cache, no offsets.
     QCoro::Task<PrayerDayRecord> _fetchFromBackend(QString city, QDate date);
+
+private:
     QCoro::Task<PrayerDayRecord> _calculate(QString city, QString country, QDate date);
 
     std::shared_ptr<DesktopCoordinateResolver> _resolver;

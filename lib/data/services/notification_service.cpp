@@ -6,6 +6,7 @@
 #include "data/services/mac_azan_service.h"
 #include "engine/app_clock.h"
 #include "engine/guarded_zone.h"
+#include "engine/run_gate.h"
 #include "platform/notifications/freedesktop_notification_presenter.h"
 #include "platform/notifications/local_notification_scheduler.h"
 #include "platform/preferences/preferences.h"
@@ -16,9 +17,7 @@
 #include <QJsonDocument>
 #include <QObject>
 
-#include <coroutine>
 #include <utility>
-#include <vector>
 
 namespace {
 
@@ -26,32 +25,6 @@ const QString snoozesKey = QStringLiteral("smart_reminder_snoozes");
 const QString alertChannel = QStringLiteral("channel_alerts_v1");
 const QString prayedAction = QStringLiteral("followup_prayed");
 const QString snoozeAction = QStringLiteral("followup_snooze");
-
-// Runs of the desktop schedule wait here while another run is in progress.
-class RunGate {
-public:
-    bool busy = false;
-    quint64 generation = 0;
-
-    struct Wait {
-        RunGate* gate;
-        bool await_ready() const noexcept { return !gate->busy; }
-        void await_suspend(std::coroutine_handle<> waiter) { gate->_waiters.push_back(waiter); }
-        void await_resume() const noexcept {}
-    };
-    Wait untilOpen() { return Wait{this}; }
-
-    void open()
-    {
-        busy = false;
-        auto waiters = std::exchange(_waiters, {});
-        for (auto waiter : waiters)
-            waiter.resume();
-    }
-
-private:
-    std::vector<std::coroutine_handle<>> _waiters;
-};
 
 struct State {
     std::shared_ptr<LocalNotifications> plugin;

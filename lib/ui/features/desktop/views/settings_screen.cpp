@@ -43,7 +43,7 @@ using SettingsUi::Row;
 namespace {
 
 constexpr int kGroupGap = 22;
-constexpr int kColumnGap = 24;
+constexpr int kSettingsColumnGap = 24;
 
 Glyph settingsGlyph(const char* name) { return Glyph::named(QString::fromLatin1(name)); }
 
@@ -273,7 +273,7 @@ QWidget* SettingsScreen::_buildContent()
     auto* grid = new QGridLayout;
     grid->setContentsMargins(0, 0, 0, 0);
     if (_twoColumns) {
-        grid->setHorizontalSpacing(kColumnGap);
+        grid->setHorizontalSpacing(kSettingsColumnGap);
         grid->addWidget(left, 0, 0, Qt::AlignTop);
         grid->addWidget(right, 0, 1, Qt::AlignTop);
         grid->setColumnStretch(0, 1);
