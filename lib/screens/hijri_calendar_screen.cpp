@@ -280,7 +280,7 @@ HijriCalendarScreen::HijriCalendarScreen(QWidget* parent)
     _todayPill->setAccessibleName(QStringLiteral("Today"));
     _todayPill->setFont(AppTypography::_base(700, 12).font());
     _todayPill->setFixedWidth(64);
-    _todayPill->setStyleSheet(QStringLiteral("QPushButton { color: white; background: PlaceScreenKit::css(255,255,255,0.16); "
+    _todayPill->setStyleSheet(QStringLiteral("QPushButton { color: white; background: rgba(255, 255, 255, 0.16); "
                                              "border-radius: 14px; padding: 6px 10px; }"));
     connect(_todayPill, &QPushButton::clicked, this, [this] { _jumpToToday(); });
     headerRow->addWidget(_todayPill, 0, Qt::AlignVCenter);
@@ -298,9 +298,7 @@ HijriCalendarScreen::HijriCalendarScreen(QWidget* parent)
     _sheetHandle->installEventFilter(this);
     sheetColumn->addWidget(_sheetHandle);
     auto* scroll = new QScrollArea(_sheet);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    PlaceScreenKit::styleScrollArea(scroll, DesktopPalette::of(this));
     _details = new QWidget;
     _details->setAccessibleName(QStringLiteral("Selected day"));
     _detailsLayout = new QVBoxLayout(_details);

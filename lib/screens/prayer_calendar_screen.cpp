@@ -278,11 +278,8 @@ PrayerCalendarScreen::PrayerCalendarScreen(QWidget* parent)
     column->addStretch(1);
 
     auto* scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    PlaceScreenKit::styleScrollArea(scroll, DesktopPalette::of(this));
     scroll->setWidget(content);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     auto* page = new AppScreen(QStringLiteral("Prayer Calendar"), scroll);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
