@@ -18,7 +18,9 @@
 #include "ui/core/widgets/app_screen.h"
 #include "ui/core/widgets/max_width_body.h"
 #include "ui/core/widgets/snack_bar.h"
+#include "ui/core/widgets/styled_text.h"
 #include "ui/core/widgets/text_prompt.h"
+#include "ui/core/widgets/theme_binding.h"
 #include "ui/features/buddy/view_models/buddy_view_model.h"
 #include "ui/features/buddy/views/social_views.h"
 #include "ui/features/contacts/views/contact_action_buttons.h"
@@ -43,13 +45,6 @@ bool buddyViewerSignedIn()
 std::shared_ptr<BuddyRepository> buddyRepositoryOr(std::shared_ptr<BuddyRepository> repository)
 {
     return repository ? std::move(repository) : sl.get<BuddyRepository>();
-}
-
-GlyphIcon* buddyLeadingIcon(const QString& name, const QColor& color)
-{
-    auto* icon = new GlyphIcon(Glyph::named(name), 22);
-    icon->setColor(color);
-    return icon;
 }
 
 // Coroutines take their inputs by value: a capturing lambda's captures die with
@@ -78,7 +73,6 @@ BuddyLinkCard::BuddyLinkCard(BuddyLink link, std::shared_ptr<BuddyRepository> re
     , _highlightedPrayer(highlighted ? std::move(highlightedPrayer) : std::nullopt)
 {
     setAccessibleName(QStringLiteral("Buddy card"));
-    const AppThemeColors colors = ThemeProvider::of(this)->colors();
     try {
         _nickname = _repository->getNickname(_link);
         _phone = _repository->getPhoneNumber(_link);
@@ -91,7 +85,7 @@ BuddyLinkCard::BuddyLinkCard(BuddyLink link, std::shared_ptr<BuddyRepository> re
     column->setSpacing(10);
     auto* removeButton = new AppIconButton(Glyph::named(QStringLiteral("link-break")), QStringLiteral("Remove buddy"),
         [this] { detached(this->remove(), QStringLiteral("buddy removal")); });
-    _tile = new AppListTile(QString(), QString(), buddyLeadingIcon(QStringLiteral("handshake"), colors.primary),
+    _tile = new AppListTile(QString(), QString(), SocialViews::themedIcon(QStringLiteral("handshake"), &AppThemeColors::primary),
         removeButton, [this] { detached(rename(), QStringLiteral("buddy rename")); });
     column->addWidget(_tile);
     _contacts = new ContactActionButtons([this] { return phoneNumber(); }, [this] { return messageText(); });
@@ -235,7 +229,6 @@ void BuddyScreen::_rebuild()
     }
     SocialViews::clearLayout(_body);
     _list = nullptr;
-    const AppThemeColors colors = ThemeProvider::of(this)->colors();
     const QList<BuddyLink> links = _model->links();
     if (!buddyViewerSignedIn()) {
         _body->addWidget(new AppEmptyState(QStringLiteral("Sign in required"),
@@ -282,7 +275,6 @@ void BuddyScreen::_rebuild()
             QStringLiteral("Link with someone you trust to share gentle prayer nudges with each other."),
             Glyph::named(QStringLiteral("handshake")), invite));
     }
-    Q_UNUSED(colors);
 }
 
 QCoro::Task<> BuddyScreen::_openAndReload(QWidget* page, QString name)
@@ -293,19 +285,24 @@ QCoro::Task<> BuddyScreen::_openAndReload(QWidget* page, QString name)
         delete page;
         co_return;
     }
-    co_await navigator->push(Route::page(page, {name, {}}));
+    Route* route = Route::page(page, {name, {}});
+    co_await navigator->push(route);
     if (self)
         co_await _model->load();
 }
 
 QCoro::Task<> BuddyScreen::openInvite()
 {
-    co_await _openAndReload(BuddyInviteScreen::create(_repository), QStringLiteral("BuddyInviteScreen"));
+    QWidget* page = BuddyInviteScreen::create(_repository);
+    const QString name = QStringLiteral("BuddyInviteScreen");
+    co_await _openAndReload(page, name);
 }
 
 QCoro::Task<> BuddyScreen::openAccept()
 {
-    co_await _openAndReload(new BuddyAcceptScreen(_repository), QStringLiteral("BuddyAcceptScreen"));
+    QWidget* page = new BuddyAcceptScreen(_repository);
+    const QString name = QStringLiteral("BuddyAcceptScreen");
+    co_await _openAndReload(page, name);
 }
 
 InviteCodeScreen* BuddyInviteScreen::create(std::shared_ptr<BuddyRepository> repository)
@@ -328,20 +325,26 @@ BuddyAcceptScreen::BuddyAcceptScreen(std::shared_ptr<BuddyRepository> repository
     , _repository(buddyRepositoryOr(std::move(repository)))
 {
     setObjectName(QStringLiteral("BuddyAcceptScreen"));
-    const AppThemeColors colors = ThemeProvider::of(this)->colors();
     auto* body = new QWidget;
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(24, 16, 24, 24);
     column->setSpacing(16);
-    column->addWidget(SocialViews::text(QStringLiteral("Enter the code your buddy shared with you."),
-        AppTypography::bodyMedium(), colors.textSecondary));
+    auto* intro = SocialViews::text(QStringLiteral("Enter the code your buddy shared with you."),
+        AppTypography::bodyMedium(), QColor());
+    column->addWidget(intro);
     _field = new QLineEdit;
     _field->setPlaceholderText(QStringLiteral("Invite code"));
     _field->setAccessibleName(QStringLiteral("Invite code"));
     _field->setMinimumHeight(48);
-    _field->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 12px; padding: 0 12px; "
-                                         "color: %2; background: transparent; }")
-                              .arg(colors.textTertiary.name(), colors.textPrimary.name()));
+    const auto applyTheme = [this, intro] {
+        const AppThemeColors colors = ThemeProvider::of(this)->colors();
+        StyledText::apply(intro, AppTypography::bodyMedium(), colors.textSecondary);
+        _field->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 12px; padding: 0 12px; "
+                                             "color: %2; background: transparent; }")
+                                  .arg(colors.textTertiary.name(), colors.textPrimary.name()));
+    };
+    new ThemeBinding(this, applyTheme);
+    applyTheme();
     connect(_field, &QLineEdit::returnPressed, this, [this] { detached(accept(), QStringLiteral("buddy accept")); });
     column->addWidget(_field);
     _accept = new AppButton(QStringLiteral("Accept Invite"), [this] { detached(accept(), QStringLiteral("buddy accept")); });

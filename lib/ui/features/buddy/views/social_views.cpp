@@ -4,14 +4,18 @@
 #include "data/services/share_sheet.h"
 #include "engine/guarded_zone.h"
 #include "providers/theme_provider.h"
+#include "screens/place_screen_kit.h"
+#include "ui/core/theme/desktop_palette.h"
 #include "ui/core/theme/app_fonts.h"
 #include "ui/core/theme/app_typography.h"
 #include "ui/core/widgets/app_button.h"
 #include "ui/core/widgets/app_card.h"
 #include "ui/core/widgets/app_screen.h"
+#include "ui/core/widgets/glyph_icon.h"
 #include "ui/core/widgets/max_width_body.h"
 #include "ui/core/widgets/snack_bar.h"
 #include "ui/core/widgets/styled_text.h"
+#include "ui/core/widgets/theme_binding.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -38,10 +42,7 @@ QLabel* text(const QString& value, const TextStyle& style, const QColor& color, 
 QScrollArea* scrollingColumn(QVBoxLayout** column)
 {
     auto* area = new QScrollArea;
-    area->setFrameShape(QFrame::NoFrame);
-    area->setWidgetResizable(true);
-    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    area->viewport()->setAutoFillBackground(false);
+    PlaceScreenKit::styleScrollArea(area, DesktopPalette::of(area));
     auto* content = new QWidget;
     content->setAttribute(Qt::WA_TranslucentBackground);
     *column = new QVBoxLayout(content);
@@ -64,6 +65,14 @@ void scrollToCard(QScrollArea* area, QWidget* card)
     animation->setEasingCurve(QEasingCurve::InOutCubic);
     animation->setEndValue(target);
     animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+GlyphIcon* themedIcon(const QString& glyph, QColor AppThemeColors::*role, double size)
+{
+    auto* icon = new GlyphIcon(Glyph::named(glyph), size);
+    new ThemeBinding(icon, [icon, role] { icon->setColor(ThemeProvider::of(icon)->colors().*role); });
+    icon->setColor(ThemeProvider::of(icon)->colors().*role);
+    return icon;
 }
 
 void clearLayout(QVBoxLayout* layout)
@@ -110,6 +119,7 @@ InviteCodeScreen::InviteCodeScreen(Texts texts, Generator generate, QWidget* par
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new AppScreen(_texts.title, new MaxWidthBody(body)));
+    new ThemeBinding(this, [this] { _rebuild(); });
     _rebuild();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/core/theme/app_theme.h"
 #include "ui/core/theme/text_style.h"
 
 #include <QColor>
@@ -24,6 +25,8 @@ QLabel* text(const QString& text, const TextStyle& style, const QColor& color, b
 QScrollArea* scrollingColumn(QVBoxLayout** column);
 // Scrolls `area` over 400 ms until `card` sits a tenth of the way down.
 void scrollToCard(QScrollArea* area, QWidget* card);
+// A glyph in one colour role of the theme it ends up under.
+class GlyphIcon* themedIcon(const QString& glyph, QColor AppThemeColors::*role, double size = 22);
 // Removes and deletes every item of a layout.
 void clearLayout(QVBoxLayout* layout);
 

@@ -151,13 +151,12 @@ QCoro::Task<> FamilyViewModel::load()
     notifyListeners();
 }
 
-QCoro::Task<bool> FamilyViewModel::_act(std::function<QCoro::Task<>()> action, bool reload)
+QCoro::Task<bool> FamilyViewModel::_act(QCoro::Task<> action, bool reload)
 {
     QPointer<FamilyViewModel> self(this);
-    _error = nullptr;
     std::exception_ptr failure;
     try {
-        co_await action();
+        co_await std::move(action);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -175,48 +174,48 @@ QCoro::Task<bool> FamilyViewModel::_act(std::function<QCoro::Task<>()> action, b
 
 QCoro::Task<bool> FamilyViewModel::rename(QString name)
 {
-    auto repository = _repository;
-    auto id = _familyId;
-    const bool done = co_await _act([repository, id, name] { return repository->renameFamily(id, name); }, false);
+    _error = nullptr;
+    QCoro::Task<> action = _repository->renameFamily(_familyId, name);
+    const bool done = co_await _act(std::move(action), false);
     co_return done;
 }
 
 QCoro::Task<bool> FamilyViewModel::leaveFamily()
 {
-    auto repository = _repository;
-    auto id = _familyId;
-    const bool done = co_await _act([repository, id] { return repository->leaveFamily(id); }, false);
+    _error = nullptr;
+    QCoro::Task<> action = _repository->leaveFamily(_familyId);
+    const bool done = co_await _act(std::move(action), false);
     co_return done;
 }
 
 QCoro::Task<bool> FamilyViewModel::deleteFamily()
 {
-    auto repository = _repository;
-    auto id = _familyId;
-    const bool done = co_await _act([repository, id] { return repository->deleteFamily(id); }, false);
+    _error = nullptr;
+    QCoro::Task<> action = _repository->deleteFamily(_familyId);
+    const bool done = co_await _act(std::move(action), false);
     co_return done;
 }
 
 QCoro::Task<bool> FamilyViewModel::removeMember(QString userId)
 {
-    auto repository = _repository;
-    auto id = _familyId;
-    const bool done = co_await _act([repository, id, userId] { return repository->removeMember(id, userId); }, true);
+    _error = nullptr;
+    QCoro::Task<> action = _repository->removeMember(_familyId, userId);
+    const bool done = co_await _act(std::move(action), true);
     co_return done;
 }
 
 QCoro::Task<bool> FamilyViewModel::promoteMember(QString userId)
 {
-    auto repository = _repository;
-    auto id = _familyId;
-    const bool done = co_await _act([repository, id, userId] { return repository->promoteMember(id, userId); }, true);
+    _error = nullptr;
+    QCoro::Task<> action = _repository->promoteMember(_familyId, userId);
+    const bool done = co_await _act(std::move(action), true);
     co_return done;
 }
 
 QCoro::Task<bool> FamilyViewModel::demoteAdmin(QString userId)
 {
-    auto repository = _repository;
-    auto id = _familyId;
-    const bool done = co_await _act([repository, id, userId] { return repository->demoteAdmin(id, userId); }, true);
+    _error = nullptr;
+    QCoro::Task<> action = _repository->demoteAdmin(_familyId, userId);
+    const bool done = co_await _act(std::move(action), true);
     co_return done;
 }

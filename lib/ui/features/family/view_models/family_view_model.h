@@ -57,6 +57,7 @@ public:
     FamilyViewModel(QString familyId, std::shared_ptr<FamilyRepository> repository = nullptr);
 
     const QString& familyId() const { return _familyId; }
+    const std::shared_ptr<FamilyRepository>& repository() const { return _repository; }
     bool isLoading() const { return _loading; }
     const std::optional<Family>& family() const { return _family; }
     QList<FamilyMember> members() const { return _members; }
@@ -74,8 +75,8 @@ public:
     QCoro::Task<bool> demoteAdmin(QString userId);
 
 private:
-    // Runs one action; a member action reloads after success.
-    QCoro::Task<bool> _act(std::function<QCoro::Task<>()> action, bool reload);
+    // Awaits one started action; a member action reloads after success.
+    QCoro::Task<bool> _act(QCoro::Task<> action, bool reload);
 
     std::shared_ptr<FamilyRepository> _repository;
     QString _familyId;
