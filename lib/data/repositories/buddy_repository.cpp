@@ -185,28 +185,31 @@ QCoro::Task<std::optional<QString>> BuddyRepository::getBuddyDisplayName(BuddyLi
     }
 }
 
-std::optional<QString> BuddyRepository::getNickname(const BuddyLink& link)
+std::optional<QString> BuddyRepository::_readLabel(const BuddyLink& link, const char* legacyPrefix,
+    std::optional<QString> (*read)(const QString&, const QStringList&))
 {
-    const QString legacy = buddyLinkLegacyKey("buddy_nickname_", link);
+    const QString legacy = buddyLinkLegacyKey(legacyPrefix, link);
     const std::optional<QString> buddyId = _buddyIdOrNull(link);
+    // Signed out, only the old per-link key can be read, where it is.
     if (!buddyId)
         return Preferences::instance().getString(legacy);
-    return ContactLabelStore::getNickname(*buddyId, {legacy});
+    return read(*buddyId, {legacy});
+}
+
+std::optional<QString> BuddyRepository::getNickname(const BuddyLink& link)
+{
+    return _readLabel(link, "buddy_nickname_", &ContactLabelStore::getNickname);
+}
+
+std::optional<QString> BuddyRepository::getPhoneNumber(const BuddyLink& link)
+{
+    return _readLabel(link, "buddy_phone_", &ContactLabelStore::getPhone);
 }
 
 void BuddyRepository::setNickname(const BuddyLink& link, const QString& text)
 {
     if (const std::optional<QString> buddyId = _buddyIdOrNull(link))
         ContactLabelStore::setNickname(*buddyId, text);
-}
-
-std::optional<QString> BuddyRepository::getPhoneNumber(const BuddyLink& link)
-{
-    const QString legacy = buddyLinkLegacyKey("buddy_phone_", link);
-    const std::optional<QString> buddyId = _buddyIdOrNull(link);
-    if (!buddyId)
-        return Preferences::instance().getString(legacy);
-    return ContactLabelStore::getPhone(*buddyId, {legacy});
 }
 
 void BuddyRepository::setPhoneNumber(const BuddyLink& link, const QString& text)

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 
 #include <QCoro/QCoroTask>
 #include <nlohmann/json.hpp>
@@ -92,6 +93,8 @@ public:
 private:
     QString _requireUserId() const;
     std::optional<QString> _buddyIdOrNull(const BuddyLink& link) const;
+    std::optional<QString> _readLabel(const BuddyLink& link, const char* legacyPrefix,
+        std::optional<QString> (*read)(const QString& userId, const QStringList& legacyKeys));
     QCoro::Task<bool> _hasNudgeAudience();
     QCoro::Task<> _uploadSchedule(QString userId);
 

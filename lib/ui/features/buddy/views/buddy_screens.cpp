@@ -140,13 +140,13 @@ QCoro::Task<std::optional<QString>> BuddyLinkCard::phoneNumber()
 QCoro::Task<> BuddyLinkCard::rename()
 {
     QPointer<BuddyLinkCard> self(this);
-    const std::optional<QString> entered = co_await askForText(this, QStringLiteral("Name this buddy"),
-        _nickname.value_or(QString()), QStringLiteral("e.g. Tamrel"), QStringLiteral("Save"));
+    const QString title = QStringLiteral("Name this buddy");
+    const QString hint = QStringLiteral("e.g. Tamrel");
+    const std::optional<QString> entered = co_await SocialViews::askNickname(this, title, _nickname, hint);
     if (!entered || !self)
         co_return;
     _repository->setNickname(_link, *entered);
-    const QString trimmed = entered->trimmed();
-    _nickname = trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
+    _nickname = entered->isEmpty() ? std::nullopt : entered;
     _refreshTexts();
 }
 

@@ -15,6 +15,7 @@
 #include "ui/core/widgets/max_width_body.h"
 #include "ui/core/widgets/snack_bar.h"
 #include "ui/core/widgets/styled_text.h"
+#include "ui/core/widgets/text_prompt.h"
 #include "ui/core/widgets/theme_binding.h"
 
 #include <QClipboard>
@@ -73,6 +74,17 @@ GlyphIcon* themedIcon(const QString& glyph, QColor AppThemeColors::*role, double
     new ThemeBinding(icon, [icon, role] { icon->setColor(ThemeProvider::of(icon)->colors().*role); });
     icon->setColor(ThemeProvider::of(icon)->colors().*role);
     return icon;
+}
+
+QCoro::Task<std::optional<QString>> askNickname(QWidget* context, QString title, std::optional<QString> current,
+    QString hint)
+{
+    const QString initial = current.value_or(QString());
+    const QString save = QStringLiteral("Save");
+    const std::optional<QString> entered = co_await askForText(context, title, initial, hint, save);
+    if (!entered)
+        co_return std::nullopt;
+    co_return entered->trimmed();
 }
 
 void clearLayout(QVBoxLayout* layout)

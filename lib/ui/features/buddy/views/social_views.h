@@ -10,6 +10,7 @@
 #include <QCoro/QCoroTask>
 
 #include <functional>
+#include <optional>
 
 class AppButton;
 class QLabel;
@@ -27,6 +28,10 @@ QScrollArea* scrollingColumn(QVBoxLayout** column);
 void scrollToCard(QScrollArea* area, QWidget* card);
 // A glyph in one colour role of the theme it ends up under.
 class GlyphIcon* themedIcon(const QString& glyph, QColor AppThemeColors::*role, double size = 22);
+// The rename dialog of a buddy or family card: the trimmed text (empty removes
+// the nickname), or none when cancelled.
+QCoro::Task<std::optional<QString>> askNickname(QWidget* context, QString title, std::optional<QString> current,
+    QString hint);
 // Removes and deletes every item of a layout.
 void clearLayout(QVBoxLayout* layout);
 

@@ -37,31 +37,32 @@ void ContactActionButtons::_open(const std::optional<QUrl>& link)
         SnackBar::show(this, QString::fromLatin1(ContactLinks::openFailedMessage));
 }
 
-QCoro::Task<> ContactActionButtons::call()
+QCoro::Task<std::optional<QString>> ContactActionButtons::_askPhone()
 {
     if (_busy || !_phoneSupplier)
-        co_return;
+        co_return std::nullopt;
     _busy = true;
     QPointer<ContactActionButtons> self(this);
     const std::optional<QString> number = co_await _phoneSupplier();
     if (!self)
-        co_return;
+        co_return std::nullopt;
     _busy = false;
-    if (number)
+    co_return number;
+}
+
+QCoro::Task<> ContactActionButtons::call()
+{
+    QPointer<ContactActionButtons> self(this);
+    const std::optional<QString> number = co_await _askPhone();
+    if (self && number)
         _open(ContactLinks::callLink(*number));
 }
 
 QCoro::Task<> ContactActionButtons::sendMessage()
 {
-    if (_busy || !_phoneSupplier)
-        co_return;
-    _busy = true;
     QPointer<ContactActionButtons> self(this);
-    const std::optional<QString> number = co_await _phoneSupplier();
-    if (!self)
-        co_return;
-    _busy = false;
-    if (!number)
+    const std::optional<QString> number = co_await _askPhone();
+    if (!self || !number)
         co_return;
     const std::optional<QString> digits = WhatsAppNumber::digitsFor(*number, PhoneRegionService::regionHints());
     _open(ContactLinks::chatLink(digits, _messageSupplier ? _messageSupplier() : QString()));

@@ -28,6 +28,8 @@ public:
     QCoro::Task<> sendMessage();
 
 private:
+    // The supplier's number; none while another press runs.
+    QCoro::Task<std::optional<QString>> _askPhone();
     // Opens the address, or shows why it could not be opened.
     void _open(const std::optional<QUrl>& link);
 

@@ -316,13 +316,13 @@ QCoro::Task<std::optional<QString>> FamilyMemberCard::_phoneNumber()
 QCoro::Task<> FamilyMemberCard::rename()
 {
     QPointer<FamilyMemberCard> self(this);
-    const std::optional<QString> entered = co_await askForText(this, QStringLiteral("Name this member"),
-        _nickname.value_or(QString()), QStringLiteral("e.g. Dad"), QStringLiteral("Save"));
+    const QString title = QStringLiteral("Name this member");
+    const QString hint = QStringLiteral("e.g. Dad");
+    const std::optional<QString> entered = co_await SocialViews::askNickname(this, title, _nickname, hint);
     if (!entered || !self)
         co_return;
     ContactLabelStore::setNickname(_member.userId, *entered);
-    const QString trimmed = entered->trimmed();
-    _nickname = trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
+    _nickname = entered->isEmpty() ? std::nullopt : entered;
     _refreshTexts();
 }
 
