@@ -22,21 +22,7 @@ class BuddyScreens : public SocialScreens {
 protected:
     BuddyScreens()
     {
-        server.on("GET", "/rest/v1/profiles", [](const HttpServerRequest& request) {
-            if (request.queryValue("id") == "eq.user-2")
-                return HttpServerResponse::json(R"([{"display_name":"Yusuf Haleem"}])");
-            return HttpServerResponse::json("[]");
-        });
-        answer("POST", "/rest/v1/profiles", nullptr, 201);
-    }
-
-    QString emptyTitle() const
-    {
-        for (AppEmptyState* state : window.findChildren<AppEmptyState*>()) {
-            if (state->isVisible())
-                return state->titleLabel()->text();
-        }
-        return QString();
+        answerProfiles("user-2", "Yusuf Haleem");
     }
 
     std::shared_ptr<BuddyRepository> repository = std::make_shared<BuddyRepository>(

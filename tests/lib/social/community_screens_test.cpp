@@ -31,15 +31,6 @@ protected:
     }
     ~CommunityScreens() override { sl.resetForTesting(); }
 
-    QString emptyTitle() const
-    {
-        for (AppEmptyState* state : window.findChildren<AppEmptyState*>()) {
-            if (state->isVisible())
-                return state->titleLabel()->text();
-        }
-        return QString();
-    }
-
     CommunityScreen* openCommunity(int tab = 0)
     {
         auto* screen = open(new CommunityScreen(tab), "CommunityScreen");
@@ -116,6 +107,20 @@ TEST_P(CommunityScreens, RequestsLoadedEmptyAndFailed)
         badges << label->text();
     EXPECT_EQ(badges, (QStringList {"Planned", "Not planned"})) << "pending shows no badge on a card";
     shoot("community_requests_loaded");
+
+    // Two taps on delete ask once; a failed removal keeps the card.
+    answer("DELETE", "/rest/v1/feature_requests", {{"message", "boom"}}, 500);
+    detached(screen->deleteRequest(screen->requests()[0]));
+    detached(screen->deleteRequest(screen->requests()[0]));
+    ASSERT_TRUE(answerDialog(true));
+    ASSERT_TRUE(settle([&] { return snack() == "Could not remove request. Please try again."; }));
+    EXPECT_EQ(sentTo("/rest/v1/feature_requests").size(), 2) << "one load, one removal";
+    EXPECT_EQ(screen->requests().size(), 3);
+    answer("DELETE", "/rest/v1/feature_requests", nullptr, 204);
+    detached(screen->deleteRequest(screen->requests()[0]));
+    ASSERT_TRUE(answerDialog(true));
+    ASSERT_TRUE(settle([&] { return screen->requests().size() == 2; }));
+    EXPECT_EQ(sentTo("/rest/v1/feature_requests").last().queryValue("id"), "eq.req-1");
 
     answer("GET", "/rest/v1/feature_requests", {{"message", "boom"}}, 503);
     awaitTask(screen->loadRequests());

@@ -24,21 +24,7 @@ class FamilyScreens : public SocialScreens {
 protected:
     FamilyScreens()
     {
-        server.on("GET", "/rest/v1/profiles", [](const HttpServerRequest& request) {
-            if (request.queryValue("id") == "eq.user-2")
-                return HttpServerResponse::json(R"([{"display_name":"Maryam Orvel"}])");
-            return HttpServerResponse::json("[]");
-        });
-        answer("POST", "/rest/v1/profiles", nullptr, 201);
-    }
-
-    QString emptyTitle() const
-    {
-        for (AppEmptyState* state : window.findChildren<AppEmptyState*>()) {
-            if (state->isVisible())
-                return state->titleLabel()->text();
-        }
-        return QString();
+        answerProfiles("user-2", "Maryam Orvel");
     }
 
     // The dashboard of fam-1 with these members, the viewer being user-1.

@@ -7,6 +7,7 @@
 #include "ui/core/theme/app_fonts.h"
 #include "ui/core/theme/app_themes.h"
 #include "ui/core/widgets/app_dialog.h"
+#include "ui/core/widgets/app_empty_state.h"
 #include "ui/core/widgets/motion.h"
 #include "ui/core/widgets/snack_bar.h"
 
@@ -15,6 +16,7 @@
 #include "support/screenshot.h"
 
 #include <QFileInfo>
+#include <QLabel>
 
 // A phone-sized window with a navigator in one of the two looks, over the
 // local backend.
@@ -62,6 +64,26 @@ protected:
         const QString path = saveScreenshot(&window, scene + "_" + QLatin1String(GetParam().label));
         EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
     }
+    // Profiles answer `name` for `userId` and nothing for anyone else; the own name is published.
+    void answerProfiles(const QString& userId, const QString& name)
+    {
+        server.on("GET", "/rest/v1/profiles", [userId, name](const HttpServerRequest& request) {
+            if (request.queryValue("id") == "eq." + userId)
+                return HttpServerResponse::json(
+                    QByteArray::fromStdString(nlohmann::json::array({{{"display_name", name.toStdString()}}}).dump()));
+            return HttpServerResponse::json("[]");
+        });
+        answer("POST", "/rest/v1/profiles", nullptr, 201);
+    }
+    // The title of the empty state on screen, if any.
+    QString emptyTitle() const
+    {
+        for (AppEmptyState* state : window.findChildren<AppEmptyState*>()) {
+            if (state->isVisible())
+                return state->titleLabel()->text();
+        }
+        return QString();
+    }
     QString snack() const { return SnackBar::current() ? SnackBar::current()->message() : QString(); }
     QStringList routeNames() const
     {
@@ -74,7 +96,14 @@ protected:
     bool answerDialog(bool confirm)
     {
         AppDialog* dialog = nullptr;
-        if (!settle([&] { return (dialog = window.findChild<AppDialog*>()) != nullptr && dialog->isVisible(); }))
+        const auto shown = [&] {
+            for (AppDialog* candidate : window.findChildren<AppDialog*>()) {
+                if (candidate->isVisible())
+                    dialog = candidate;
+            }
+            return dialog != nullptr;
+        };
+        if (!settle(shown))
             return false;
         dialog->finish(confirm);
         pump();

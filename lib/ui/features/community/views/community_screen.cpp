@@ -662,13 +662,20 @@ QCoro::Task<> CommunityScreen::toggleVote(SharedFeatureRequest request)
 
 QCoro::Task<> CommunityScreen::deleteRequest(SharedFeatureRequest request)
 {
+    if (_deleting.contains(request->id))
+        co_return;
+    _deleting.insert(request->id);
     QPointer<CommunityScreen> self(this);
     std::shared_ptr<CommunityRepository> repository = _repository;
     const bool confirmed = co_await AppDialog::confirm(this, QStringLiteral("Remove Request?"),
         QStringLiteral("This will permanently remove your feature request and all its votes."), QStringLiteral("Remove"),
         QStringLiteral("Cancel"), true);
-    if (!self || !confirmed)
+    if (!self)
         co_return;
+    if (!confirmed) {
+        _deleting.remove(request->id);
+        co_return;
+    }
     bool failed = false;
     try {
         co_await repository->deleteFeatureRequest(request->id);
@@ -677,6 +684,7 @@ QCoro::Task<> CommunityScreen::deleteRequest(SharedFeatureRequest request)
     }
     if (!self)
         co_return;
+    _deleting.remove(request->id);
     if (failed) {
         SnackBar::show(this, QStringLiteral("Could not remove request. Please try again."));
         co_return;

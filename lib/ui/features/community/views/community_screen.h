@@ -129,6 +129,7 @@ private:
     bool _loading = true;
     bool _loadFailed = false;
     QSet<QString> _voting;
+    QSet<QString> _deleting;
     QStackedWidget* _pages;
     QVBoxLayout* _requestsColumn;
     QVBoxLayout* _feedbackColumn;
