@@ -25,6 +25,10 @@ NAMES = [
     "grid-four", "palette", "paint-bucket", "eye", "eye-slash", "highlighter-circle", "text-aa", "timer",
     "hourglass", "drop", "circle-half", "frame-corners", "list", "list-bullets", "columns", "radio-button",
     "hand-tap",
+    # Buddy, family and community: contact buttons, cards, invites, requests and threads.
+    "phone", "chat-circle", "handshake", "qr-code", "link-break", "users-three", "share-network",
+    "copy", "lightbulb", "wifi-slash", "arrow-up", "dots-three-vertical", "paper-plane-right",
+    "chat-teardrop", "user-plus",
 ]
 
 STYLES = {"regular": "{}.svg", "duotone": "{}-duotone.svg", "fill": "{}-fill.svg"}

@@ -3,6 +3,9 @@
 #include "data/repositories/auto_location_repository.h"
 #include "data/repositories/bookmark_local_storage.h"
 #include "data/repositories/bookmark_repository.h"
+#include "data/repositories/buddy_repository.h"
+#include "data/repositories/community_repository.h"
+#include "data/repositories/family_repository.h"
 #include "data/repositories/notification_settings_repository.h"
 #include "data/repositories/permission_repository.h"
 #include "data/repositories/prayer_times_repository.h"
@@ -60,9 +63,18 @@ void registerCycleTrackingRepository() {}
 void registerTravelModeLocalStorage() {}
 void registerTravelModeRepository() {}
 void registerNearbyMasjidsRepository() {}
-void registerCommunityRepository() {}
-void registerBuddyRepository() {}
-void registerFamilyRepository() {}
+void registerCommunityRepository()
+{
+    sl.registerLazySingleton<CommunityRepository>([] { return std::make_shared<CommunityRepository>(); });
+}
+void registerBuddyRepository()
+{
+    sl.registerLazySingleton<BuddyRepository>([] { return std::make_shared<BuddyRepository>(); });
+}
+void registerFamilyRepository()
+{
+    sl.registerLazySingleton<FamilyRepository>([] { return std::make_shared<FamilyRepository>(); });
+}
 void registerPrayerTimesRepository()
 {
     sl.registerLazySingleton<PrayerTimesRepository>(

@@ -25,6 +25,7 @@
 #include "ui/core/widgets/shared_animated_views.h"
 #include "ui/core/widgets/snack_bar.h"
 #include "ui/core/widgets/styled_text.h"
+#include "ui/core/widgets/text_prompt.h"
 #include "ui/features/accounts/view_models/account_flow.h"
 #include "ui/features/accounts/views/account_routes.h"
 #include "ui/features/accounts/views/tap_area.h"
@@ -248,33 +249,6 @@ private:
     QString _text;
 };
 
-// Opens the name editor; answers the field's text, or none when cancelled.
-QCoro::Task<std::optional<QString>> askForName(QWidget* context, QString shown)
-{
-    auto* field = new QLineEdit(shown);
-    field->setPlaceholderText(QStringLiteral("Your name"));
-    field->setAccessibleName(QStringLiteral("Your name"));
-    // Each word starts with a capital letter, as the field is typed.
-    QObject::connect(field, &QLineEdit::textEdited, field, [field](const QString& value) {
-        QString capitalised = value;
-        for (qsizetype i = 0; i < capitalised.size(); ++i) {
-            if ((i == 0 || capitalised.at(i - 1).isSpace()) && capitalised.at(i).isLower())
-                capitalised[i] = capitalised.at(i).toUpper();
-        }
-        if (capitalised != value) {
-            const int cursor = field->cursorPosition();
-            field->setText(capitalised);
-            field->setCursorPosition(cursor);
-        }
-    });
-    QPointer<QLineEdit> text(field);
-    const bool saved = co_await AppDialog::ask(context, QStringLiteral("Edit your name"), field, QStringLiteral("Save"));
-    std::optional<QString> entered;
-    if (saved && text)
-        entered = text->text();
-    co_return entered;
-}
-
 } // namespace
 
 const QStringList UserScreen::deletedBoxes = {QStringLiteral("prayer_data"), QStringLiteral("achievements"),
@@ -437,7 +411,8 @@ void UserScreen::_rebuild()
 QCoro::Task<> UserScreen::editName()
 {
     QPointer<UserScreen> self(this);
-    const std::optional<QString> entered = co_await askForName(this, _displayName.value_or(QString()));
+    const std::optional<QString> entered = co_await askForText(this, QStringLiteral("Edit your name"),
+        _displayName.value_or(QString()), QStringLiteral("Your name"), QStringLiteral("Save"));
     if (!entered || !self)
         co_return;
     co_await saveName(*entered);

@@ -1,0 +1,68 @@
+#include "ui/features/community/view_models/community_texts.h"
+
+#include "platform/env/dotenv.h"
+#include "platform/url_launcher/url_launcher.h"
+
+#include <algorithm>
+
+namespace CommunityTexts {
+
+Badge statusBadge(const QString& status, const AppThemeColors& colors)
+{
+    const QColor blue(0xFF0277BD);
+    const QColor green(0xFF2E7D32);
+    if (status == QLatin1String("planned"))
+        return {QStringLiteral("Planned"), blue};
+    if (status == QLatin1String("in_progress"))
+        return {QStringLiteral("In Progress"), blue};
+    if (status == QLatin1String("shipped"))
+        return {QStringLiteral("Shipped"), green};
+    if (status == QLatin1String("resolved"))
+        return {QStringLiteral("Resolved"), green};
+    if (status == QLatin1String("done") || status == QLatin1String("completed"))
+        return {QStringLiteral("Done"), green};
+    if (status == QLatin1String("declined"))
+        return {QStringLiteral("Not planned"), colors.textSecondary};
+    return {QStringLiteral("Pending"), colors.textSecondary};
+}
+
+QString repliesLabel(const FeatureRequest& request)
+{
+    if (request.teamReplied())
+        return QStringLiteral("Velunor replied");
+    const qsizetype count = request.replies.size();
+    if (count == 0)
+        return {};
+    return QString::number(count) + (count == 1 ? QStringLiteral(" reply") : QStringLiteral(" replies"));
+}
+
+QString ago(const QDateTime& time, const QDateTime& now)
+{
+    const qint64 seconds = time.secsTo(now);
+    const qint64 minutes = seconds / 60;
+    const qint64 hours = seconds / 3600;
+    const qint64 days = seconds / 86400;
+    if (minutes < 1)
+        return QStringLiteral("just now");
+    if (hours < 1)
+        return QString::number(minutes) + QStringLiteral("m ago");
+    if (days >= 1)
+        return QString::number(days) + QStringLiteral("d ago");
+    return QString::number(hours) + QStringLiteral("h ago");
+}
+
+int clampTab(int tab) { return std::clamp(tab, 0, 1); }
+
+QString ratingLabel(int rating)
+{
+    static const char* labels[] = {"Terrible", "Bad", "Okay", "Good", "Love it!"};
+    return rating >= 1 && rating <= 5 ? QString::fromLatin1(labels[rating - 1]) : QString();
+}
+
+QUrl storeListing()
+{
+    const QUrl configured(DotEnv::current().value(QString::fromLatin1(storeUrlKey)).trimmed());
+    return UrlLauncher::isSecureWebPage(configured) ? configured : QUrl(QString::fromLatin1(defaultStoreUrl));
+}
+
+} // namespace CommunityTexts

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "data/repositories/community_repository.h"
+#include "ui/core/theme/app_theme.h"
+
+#include <QColor>
+#include <QDateTime>
+#include <QString>
+#include <QUrl>
+
+// The community pages' decisions that need no widget.
+namespace CommunityTexts {
+
+struct Badge {
+    QString label;
+    QColor color;
+};
+// The status chip: compared exactly; unknown statuses read "Pending".
+Badge statusBadge(const QString& status, const AppThemeColors& colors);
+// "Velunor replied" when the team answered, else "1 reply" / "N replies"; empty without replies.
+QString repliesLabel(const FeatureRequest& request);
+// "just now", "5m ago", "3h ago", "2d ago": whole units cut toward zero.
+QString ago(const QDateTime& time, const QDateTime& now);
+// Requests: 0, Feedback: 1; anything else is clamped.
+int clampTab(int tab);
+// "Terrible" … "Love it!" for 1 to 5; empty otherwise.
+QString ratingLabel(int rating);
+
+// This platform's store listing of the app (an https setting, STORE_URL).
+inline constexpr const char* storeUrlKey = "STORE_URL";
+inline constexpr const char* defaultStoreUrl = "https://flathub.org/apps/com.quillmark.velunor";
+inline constexpr const char* storeNudgeText = "Leave a quick review on Flathub";
+QUrl storeListing();
+
+} // namespace CommunityTexts

@@ -1,0 +1,244 @@
+#include "app/service_locator.h"
+#include "ui/core/widgets/app_empty_state.h"
+#include "ui/features/community/view_models/community_texts.h"
+#include "ui/features/community/views/community_screen.h"
+
+#include "lib/social/social_screens_support.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTimeZone>
+
+namespace {
+
+nlohmann::json communityScreenRow(const char* id, const char* userId, int votes, const char* status,
+    const nlohmann::json& replies = nlohmann::json::array())
+{
+    return {{"id", id}, {"user_id", userId}, {"title", std::string("Request ") + id},
+        {"description", "A line about it"}, {"vote_count", votes}, {"status", status},
+        {"created_at", "2026-02-27T09:00:00Z"}, {"edited_at", nullptr}, {"replies", replies}};
+}
+
+class CommunityScreens : public SocialScreens {
+protected:
+    CommunityScreens()
+    {
+        sl.resetForTesting();
+        sl.registerLazySingleton<CommunityRepository>([] { return std::make_shared<CommunityRepository>(); });
+        answer("GET", "/rest/v1/feature_request_votes", nlohmann::json::array({{{"feature_request_id", "req-2"}}}));
+        answer("GET", "/rest/v1/app_feedback", nlohmann::json::array());
+    }
+    ~CommunityScreens() override { sl.resetForTesting(); }
+
+    CommunityScreen* openCommunity(int tab = 0)
+    {
+        auto* screen = open(new CommunityScreen(tab), "CommunityScreen");
+        EXPECT_TRUE(settle([&] { return !screen->isLoading(); }));
+        pump();
+        return screen;
+    }
+};
+
+SOCIAL_LOOKS(CommunityScreens);
+
+} // namespace
+
+TEST(CommunityTexts, BadgesRepliesAgesAndTabs)
+{
+    AppThemeColors colors;
+    colors.textSecondary = QColor(0xFF777777);
+    const struct {
+        const char* status;
+        const char* label;
+        QColor color;
+    } badges[] = {
+        {"planned", "Planned", QColor(0xFF0277BD)}, {"in_progress", "In Progress", QColor(0xFF0277BD)},
+        {"shipped", "Shipped", QColor(0xFF2E7D32)}, {"resolved", "Resolved", QColor(0xFF2E7D32)},
+        {"done", "Done", QColor(0xFF2E7D32)}, {"completed", "Done", QColor(0xFF2E7D32)},
+        {"declined", "Not planned", QColor(0xFF777777)}, {"Planned", "Pending", QColor(0xFF777777)},
+        {"pending", "Pending", QColor(0xFF777777)},
+    };
+    for (const auto& b : badges) {
+        EXPECT_EQ(CommunityTexts::statusBadge(b.status, colors).label, b.label) << b.status;
+        EXPECT_EQ(CommunityTexts::statusBadge(b.status, colors).color, b.color) << b.status;
+    }
+
+    FeatureRequest request;
+    EXPECT_EQ(CommunityTexts::repliesLabel(request), "");
+    request.replies.append(FeatureRequestReply {"r1", "requester", std::nullopt, "hi", {}});
+    EXPECT_EQ(CommunityTexts::repliesLabel(request), "1 reply");
+    request.replies.append(FeatureRequestReply {"r2", "requester", std::nullopt, "again", {}});
+    EXPECT_EQ(CommunityTexts::repliesLabel(request), "2 replies");
+    request.replies.append(FeatureRequestReply {"r3", "team", std::nullopt, "on it", {}});
+    EXPECT_EQ(CommunityTexts::repliesLabel(request), "Velunor replied");
+
+    const QDateTime now(QDate(2026, 3, 1), QTime(12, 0), QTimeZone::utc());
+    const struct {
+        qint64 secondsAgo;
+        const char* text;
+    } ages[] = {{-30, "just now"}, {59, "just now"}, {60, "1m ago"}, {59 * 60 + 59, "59m ago"}, {3600, "1h ago"},
+        {23 * 3600 + 59 * 60, "23h ago"}, {24 * 3600, "1d ago"}, {49 * 3600, "2d ago"}};
+    for (const auto& a : ages)
+        EXPECT_EQ(CommunityTexts::ago(now.addSecs(-a.secondsAgo), now), a.text) << a.secondsAgo;
+
+    EXPECT_EQ(CommunityTexts::clampTab(-3), 0);
+    EXPECT_EQ(CommunityTexts::clampTab(7), 1);
+    EXPECT_EQ(CommunityTexts::ratingLabel(5), "Love it!");
+    EXPECT_EQ(CommunityTexts::storeListing(), QUrl("https://flathub.org/apps/com.quillmark.velunor"));
+}
+
+TEST_P(CommunityScreens, RequestsLoadedEmptyAndFailed)
+{
+    signIn();
+    answer("GET", "/rest/v1/feature_requests",
+        nlohmann::json::array({communityScreenRow("req-1", "user-1", 12, "planned",
+                                   nlohmann::json::array({{{"id", "r-1"}, {"author_role", "team"},
+                                       {"created_at", "2026-02-28T09:00:00Z"}, {"body", "Soon"}}})),
+            communityScreenRow("req-2", "user-9", 5, "pending"), communityScreenRow("req-3", "user-9", 1, "declined")}));
+    auto* screen = openCommunity(-3);
+    EXPECT_EQ(screen->currentTab(), 0);
+    ASSERT_EQ(screen->requests().size(), 3);
+    EXPECT_TRUE(screen->requests()[1]->voted);
+    EXPECT_TRUE(screen->isMine(*screen->requests()[0]));
+    EXPECT_FALSE(screen->isMine(*screen->requests()[1]));
+    QStringList badges;
+    for (QLabel* label : screen->findChildren<QLabel*>("statusBadge"))
+        badges << label->text();
+    EXPECT_EQ(badges, (QStringList {"Planned", "Not planned"})) << "pending shows no badge on a card";
+    shoot("community_requests_loaded");
+
+    // Two taps on delete ask once; a failed removal keeps the card.
+    answer("DELETE", "/rest/v1/feature_requests", {{"message", "boom"}}, 500);
+    detached(screen->deleteRequest(screen->requests()[0]));
+    detached(screen->deleteRequest(screen->requests()[0]));
+    ASSERT_TRUE(answerDialog(true));
+    ASSERT_TRUE(settle([&] { return snack() == "Could not remove request. Please try again."; }));
+    EXPECT_EQ(sentTo("/rest/v1/feature_requests").size(), 2) << "one load, one removal";
+    EXPECT_EQ(screen->requests().size(), 3);
+    answer("DELETE", "/rest/v1/feature_requests", nullptr, 204);
+    detached(screen->deleteRequest(screen->requests()[0]));
+    ASSERT_TRUE(answerDialog(true));
+    ASSERT_TRUE(settle([&] { return screen->requests().size() == 2; }));
+    EXPECT_EQ(sentTo("/rest/v1/feature_requests").last().queryValue("id"), "eq.req-1");
+
+    answer("GET", "/rest/v1/feature_requests", {{"message", "boom"}}, 503);
+    awaitTask(screen->loadRequests());
+    EXPECT_TRUE(screen->loadFailed());
+    EXPECT_TRUE(settle([&] { return emptyTitle() == "Could not load requests"; })) << "not the old cards";
+    shoot("community_requests_error");
+
+    answer("GET", "/rest/v1/feature_requests", nlohmann::json::array());
+    awaitTask(screen->loadRequests());
+    EXPECT_TRUE(settle([&] { return emptyTitle() == "No requests yet"; }));
+    shoot("community_requests_empty");
+}
+
+TEST_P(CommunityScreens, AVoteIsOptimisticSentOnceAndUndoneOnFailure)
+{
+    answer("GET", "/rest/v1/feature_requests", nlohmann::json::array({communityScreenRow("req-1", "user-9", 5, "pending")}));
+    auto* screen = openCommunity();
+    SharedFeatureRequest request = screen->requests().first();
+    EXPECT_FALSE(screen->isMine(*request)) << "a signed-out user owns no request";
+    server.on("POST", "/rest/v1/rpc/toggle_feature_vote", HttpServerResponse::stalled());
+    detached(screen->toggleVote(request));
+    detached(screen->toggleVote(request));
+    EXPECT_TRUE(request->voted);
+    EXPECT_EQ(request->voteCount, 6);
+    ASSERT_TRUE(waitForRequests("/rest/v1/rpc/toggle_feature_vote", 1));
+    clock.advanceMs(BackendClient::instance().requestTimeoutMs() + 1);
+    ASSERT_TRUE(settle([&] { return !screen->isVoting(request->id); }));
+    EXPECT_FALSE(request->voted);
+    EXPECT_EQ(request->voteCount, 5);
+    EXPECT_EQ(snack(), "Could not update vote. Try again.");
+    EXPECT_EQ(sentTo("/rest/v1/rpc/toggle_feature_vote").size(), 1);
+    shoot("community_vote_refused");
+
+    answer("POST", "/rest/v1/rpc/toggle_feature_vote", {{"voted", true}, {"vote_count", 9}});
+    awaitTask(screen->toggleVote(request));
+    EXPECT_TRUE(request->voted);
+    EXPECT_EQ(request->voteCount, 9) << "the backend's count replaces the guess";
+}
+
+TEST_P(CommunityScreens, FeedbackNeedsARatingAndTheStoreCardNamesThisPlatform)
+{
+    answer("GET", "/rest/v1/feature_requests", nlohmann::json::array());
+    auto* screen = openCommunity(7);
+    EXPECT_EQ(screen->currentTab(), 1);
+    EXPECT_FALSE(screen->showsRequestButton());
+    awaitTask(screen->submitFeedback());
+    EXPECT_EQ(snack(), "Please select a star rating first");
+    screen->setRating(4);
+    screen->feedbackField()->setPlainText("Lovely");
+    shoot("community_feedback_form");
+
+    refuse("POST", "/rest/v1/rpc/check_feedback_limit", "feedback_limit_reached");
+    awaitTask(screen->submitFeedback());
+    EXPECT_EQ(snack(), "Something went wrong. Please try again.");
+    EXPECT_FALSE(screen->feedbackSent());
+    EXPECT_EQ(screen->feedbackField()->toPlainText(), "Lovely") << "the form is kept";
+
+    answer("POST", "/rest/v1/rpc/check_feedback_limit", nullptr, 204);
+    answer("POST", "/rest/v1/app_feedback", nullptr, 201);
+    awaitTask(screen->submitFeedback());
+    EXPECT_TRUE(screen->feedbackSent());
+    pump();
+    QWidget* store = screen->findChild<QWidget*>("storeCard");
+    ASSERT_NE(store, nullptr);
+    screen->openStoreListing();
+    ASSERT_EQ(browser.launched.size(), 1);
+    EXPECT_EQ(browser.launched.first(), QUrl("https://flathub.org/apps/com.quillmark.velunor"));
+    shoot("community_feedback_sent");
+}
+
+TEST_P(CommunityScreens, ALimitMessageReplacesTheForm)
+{
+    answer("GET", "/rest/v1/feature_requests", nlohmann::json::array());
+    nlohmann::json rows = nlohmann::json::array();
+    for (int i = 0; i < 3; ++i)
+        rows.push_back({{"id", i}});
+    answer("GET", "/rest/v1/app_feedback", rows);
+    auto* screen = openCommunity(1);
+    ASSERT_TRUE(settle([&] { return screen->limitMessage().has_value(); }));
+    EXPECT_EQ(*screen->limitMessage(), "You've shared a lot of feedback - thank you! Sign in to keep sharing.");
+    shoot("community_feedback_limited");
+}
+
+TEST_P(CommunityScreens, TheSheetNeedsATitleAndTheThreadSendsOneReply)
+{
+    signIn();
+    answer("GET", "/rest/v1/feature_requests", nlohmann::json::array({communityScreenRow("req-1", "user-1", 2, "pending")}));
+    auto* screen = openCommunity();
+    detached(screen->showAddRequestSheet());
+    AddRequestSheet* sheet = nullptr;
+    ASSERT_TRUE(settle([&] { return (sheet = window.findChild<AddRequestSheet*>()) != nullptr; }));
+    sheet->titleField()->setText("   ");
+    awaitTask(sheet->submit());
+    EXPECT_EQ(snack(), "Please enter a title");
+    EXPECT_TRUE(sentTo("/rest/v1/feature_requests").size() == 1) << "only the first load";
+    shoot("community_request_sheet");
+    refuse("POST", "/rest/v1/feature_requests", "rate_limited");
+    sheet->titleField()->setText(" Qibla on the tray ");
+    awaitTask(sheet->submit());
+    EXPECT_EQ(snack(), "Something went wrong. Please try again.");
+    EXPECT_FALSE(sheet->isSubmitting());
+    EXPECT_EQ(sheet->titleField()->text(), " Qibla on the tray ");
+    navigator->pop();
+
+    detached(screen->openThread(screen->requests().first()));
+    RequestThreadScreen* thread = nullptr;
+    ASSERT_TRUE(settle([&] { return (thread = window.findChild<RequestThreadScreen*>()) != nullptr; }));
+    ASSERT_TRUE(thread->hasComposer());
+    server.on("POST", "/rest/v1/rpc/reply_to_feature_request", [](const HttpServerRequest&) {
+        return HttpServerResponse::json(
+            R"({"id":"r-9","author_role":"requester","author_name":null,"body":"More detail","created_at":"2026-03-01T08:59:00Z"})");
+    });
+    thread->composer()->setPlainText("  More detail ");
+    detached(thread->send());
+    detached(thread->send());
+    ASSERT_TRUE(settle([&] { return screen->requests().first()->replies.size() == 1; }));
+    EXPECT_EQ(sentTo("/rest/v1/rpc/reply_to_feature_request").size(), 1);
+    EXPECT_EQ(thread->authorLines(), QStringList {"You"});
+    EXPECT_TRUE(thread->composer()->toPlainText().isEmpty());
+    shoot("community_thread");
+}
