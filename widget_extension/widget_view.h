@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QWidget>
+
+enum class WidgetFamily { small, medium, large };
+
+// The content of one desktop widget: painted from its current timeline entry and
+// the clock. A view with a live countdown is repainted each second by its window.
+class WidgetView : public QWidget {
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+    virtual bool showsCountdown() const = 0;
+    // The dark or light colour scheme of the desktop.
+    void setDark(bool dark)
+    {
+        _dark = dark;
+        update();
+    }
+    bool isDark() const { return _dark; }
+
+private:
+    bool _dark = true;
+};
+
+// The family sizes of the widget windows, in logical pixels.
+QSize widgetFamilySize(WidgetFamily family);
