@@ -21,9 +21,10 @@ constexpr qint64 kDawnWithoutSunriseSeconds = 4500;
 
 double dayRingAngle(const QDateTime& instant)
 {
-    const QDateTime local = instant.toTimeZone(AppClock::zone());
-    const double seconds = local.date().startOfDay(AppClock::zone()).msecsTo(local) / 1000.0;
-    return seconds / 86400.0 * 360.0 + 90.0;
+    // The clock reading, not the seconds since midnight: on the days the clocks change the
+    // dial still has noon at the top and the marker where the clock's hand would be.
+    const QTime clock = instant.toTimeZone(AppClock::zone()).time();
+    return clock.msecsSinceStartOfDay() / 1000.0 / 86400.0 * 360.0 + 90.0;
 }
 
 std::vector<DayRingSegment> dayRingSegments(const PrayerEntry& entry)
@@ -32,7 +33,8 @@ std::vector<DayRingSegment> dayRingSegments(const PrayerEntry& entry)
     if (prayers.size() != 5)
         return {};
     const QDateTime dayStart = prayers[0].time.toTimeZone(AppClock::zone()).date().startOfDay(AppClock::zone());
-    const QDateTime dayEnd = dayStart.addSecs(86400);
+    // The next midnight, also on a day of 23 or 25 hours.
+    const QDateTime dayEnd = prayers[0].time.toTimeZone(AppClock::zone()).date().addDays(1).startOfDay(AppClock::zone());
     const QDateTime dawnEnd = entry.schedule.sunrise ? *entry.schedule.sunrise : prayers[0].time.addSecs(kDawnWithoutSunriseSeconds);
     return {
         {dayStart, prayers[0].time, 0x5866B8},

@@ -13,7 +13,8 @@ struct DayRingSegment {
     std::uint32_t color; // 0xRRGGBB
 };
 
-// Screen angle in degrees, clockwise from the right: midnight 90 (bottom), noon 270 (top).
+// Screen angle in degrees of the clock time, clockwise from the right: midnight 90 (bottom),
+// noon 270 (top).
 double dayRingAngle(const QDateTime& instant);
 // The windows of the day, night before Fajr first; empty for an incomplete schedule.
 std::vector<DayRingSegment> dayRingSegments(const PrayerEntry& entry);

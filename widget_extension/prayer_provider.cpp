@@ -56,8 +56,11 @@ Timeline<PrayerEntry> PrayerProvider::timeline(const WidgetStore::Snapshot& stor
     // seven remain before Fajr, and a cap of six would lose Isha's start.
     std::vector<QDateTime> dates{now};
     for (const QDateTime& boundary : schedule.boundaries(now)) {
-        if (boundary < tomorrow)
-            dates.push_back(boundary);
+        if (boundary >= tomorrow)
+            continue;
+        // The morning begins only after sunrise: an entry at sunrise itself would still show
+        // Fajr's window until Dhuhr, so it is dated one second later.
+        dates.push_back(boundary == schedule.sunrise ? boundary.addSecs(1) : boundary);
     }
     dates.push_back(tomorrow);
     dates.push_back(fajr2);
