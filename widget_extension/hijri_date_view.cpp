@@ -38,7 +38,7 @@ void HijriDateView::paintEvent(QPaintEvent*)
     QColor secondary = widgetColor(0xFFFFFF, 0.7);
     QColor accent = widgetColor(0xE3C07E);
     if (dark) {
-        SkyBackground{SkyScene::named(QStringLiteral("Isha")), 0, false, false}.paint(painter, rect());
+        SkyBackground{SkyScene::named(QStringLiteral("Isha")), 0, false, false}.paintCached(painter, rect());
     } else {
         const WidgetPalette palette(false);
         primary = widgetColor(palette.text());

@@ -202,14 +202,14 @@ void NextPrayerWidgetView::paintEvent(QPaintEvent*)
 
 void NextPrayerWidgetView::paintSmall(QPainter& painter, const QDateTime& now)
 {
-    SkyBackground{SkyScene::named(_entry.moment.scene), 0.82, true, false}.paint(painter, rect());
+    SkyBackground{SkyScene::named(_entry.moment.scene), 0.82, true, false}.paintCached(painter, rect());
     const double pad = WidgetLook::surfacePadding;
     NextPrayerBlock{_entry, 30, 24, true}.paint(painter, QRectF(rect()).adjusted(pad, pad, -pad, -pad), now);
 }
 
 void NextPrayerWidgetView::paintMedium(QPainter& painter, const QDateTime& now)
 {
-    SkyBackground{SkyScene::named(_entry.moment.scene), 0.5, true, false}.paint(painter, rect());
+    SkyBackground{SkyScene::named(_entry.moment.scene), 0.5, true, false}.paintCached(painter, rect());
     const double pad = WidgetLook::surfacePadding;
     const QRectF content = QRectF(rect()).adjusted(pad, pad, -pad, -pad);
     constexpr double panelWidth = 156;
@@ -257,7 +257,7 @@ void NextPrayerWidgetView::paintLarge(QPainter& painter, const QDateTime& now)
     QPainterPath clip;
     clip.addRoundedRect(hero, 12, 12);
     painter.setClipPath(clip);
-    SkyBackground{scene, 0.3, true, true}.paint(painter, hero);
+    SkyBackground{scene, 0.3, true, true}.paintCached(painter, hero);
     const QRectF heroContent = hero.adjusted(14, 14, -14, -14);
     double blockWidth = heroContent.width();
     if (const auto& next = _entry.moment.next) {

@@ -1,5 +1,7 @@
 #include "widget_extension/sky_scene.h"
 
+#include <QHash>
+#include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QRadialGradient>
@@ -153,6 +155,34 @@ void SkyBackground::paint(QPainter& painter, const QRectF& rect) const
         painter.drawPath(place.map(mosquePath()));
     }
     painter.restore();
+}
+
+void SkyBackground::paintCached(QPainter& painter, const QRectF& rect) const
+{
+    static QHash<QString, QImage> cache;
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QString key = QStringLiteral("%1/%2/%3/%4/%5/%6x%7@%8")
+                            .arg(scene.stops[0])
+                            .arg(scene.stops[3])
+                            .arg(orbMinX)
+                            .arg(drawOrb)
+                            .arg(silhouette)
+                            .arg(rect.width())
+                            .arg(rect.height())
+                            .arg(ratio);
+    auto found = cache.constFind(key);
+    if (found == cache.constEnd()) {
+        if (cache.size() > 32)
+            cache.clear();
+        QImage image((rect.size() * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        QPainter imagePainter(&image);
+        paint(imagePainter, QRectF(QPointF(0, 0), rect.size()));
+        imagePainter.end();
+        found = cache.insert(key, image);
+    }
+    painter.drawImage(rect.topLeft(), *found);
 }
 
 QPainterPath mosquePath()

@@ -37,6 +37,9 @@ struct SkyBackground {
     bool silhouette;
 
     void paint(QPainter& painter, const QRectF& rect) const;
+    // The same picture, drawn once per size and kept: the widgets repaint every second
+    // while a countdown runs, and the sky does not change between entries.
+    void paintCached(QPainter& painter, const QRectF& rect) const;
 
     // The star field's fixed sequence: centre fractions, radius and opacity before nightness.
     struct Star {
