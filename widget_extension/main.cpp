@@ -57,6 +57,8 @@ int main(int argc, char** argv)
             std::fflush(stdout);
         });
     }
+    if (appearance == QLatin1String("auto"))
+        bundle.followDesktopAppearance();
     bundle.listenForReloads();
     bundle.showAll();
     bundle.reloadAllTimelines();

@@ -6,7 +6,9 @@
 #include "widget_extension/timeline_host.h"
 #include "widget_extension/widget_window.h"
 
+#include <QApplication>
 #include <QDBusConnection>
+#include <QPalette>
 
 namespace {
 
@@ -127,4 +129,22 @@ void VelunorWidgetBundle::reloadAllTimelines()
 {
     for (TimelineHost* host : _hosts)
         host->reload();
+}
+
+void VelunorWidgetBundle::setDark(bool dark)
+{
+    for (WidgetWindow* window : _windows)
+        window->view()->setDark(dark);
+}
+
+void VelunorWidgetBundle::followDesktopAppearance()
+{
+    qApp->installEventFilter(this);
+}
+
+bool VelunorWidgetBundle::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange)
+        setDark(QApplication::palette().color(QPalette::Window).lightness() < 128);
+    return QObject::eventFilter(watched, event);
 }

@@ -36,11 +36,17 @@ public:
     // Listens for the host's ReloadAllTimelines on the session bus; false without a bus.
     bool listenForReloads();
     void showAll();
+    // Follows the desktop's colours from now on: a palette change turns every view dark or light.
+    void followDesktopAppearance();
+    void setDark(bool dark);
     const std::vector<WidgetWindow*>& windows() const { return _windows; }
     const std::vector<TimelineHost*>& hosts() const { return _hosts; }
 
 public slots:
     void reloadAllTimelines();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 signals:
     // After a widget showed an entry: its kind, family and what it now says.

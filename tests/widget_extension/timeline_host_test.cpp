@@ -139,3 +139,25 @@ TEST(WidgetChoices, TheCommandLineNamesWidgetsAndFamilies)
         EXPECT_EQ(message, QString::fromLatin1(c.error));
     }
 }
+
+TEST(WidgetBundleAppearance, ADesktopPaletteChangeSwitchesEveryViewWithoutANewTimeline)
+{
+    FakeClock clock(at(kThursday, 13, 0));
+    const QPalette original = QApplication::palette();
+    VelunorWidgetBundle bundle({{QStringLiteral("VelunorNextPrayerWidget"), WidgetFamily::large},
+                                   {QStringLiteral("VelunorHijriDateWidget"), WidgetFamily::small}},
+        false, nullptr);
+    bundle.reloadAllTimelines();
+    bundle.followDesktopAppearance();
+    QApplication::setPalette(QPalette(QColor(0x20, 0x20, 0x20)));
+    QCoreApplication::processEvents();
+    for (WidgetWindow* window : bundle.windows())
+        EXPECT_TRUE(window->view()->isDark());
+    QApplication::setPalette(QPalette(QColor(0xF0, 0xF0, 0xF0)));
+    QCoreApplication::processEvents();
+    for (WidgetWindow* window : bundle.windows())
+        EXPECT_FALSE(window->view()->isDark());
+    for (TimelineHost* host : bundle.hosts())
+        EXPECT_EQ(host->requests(), 1);
+    QApplication::setPalette(original);
+}
