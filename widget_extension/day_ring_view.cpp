@@ -75,6 +75,7 @@ void DayRingView::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QPaintDevice* device = painter.device();
+    clearLive();
     QLinearGradient background(0, 0, 0, height());
     background.setColorAt(0, widgetColor(0x16202E));
     background.setColorAt(1, widgetColor(0x0B110F));
@@ -140,7 +141,10 @@ void DayRingView::paintEvent(QPaintEvent*)
     const double rowLeft = c.x() - (inWidth + 3 + countdownWidth) / 2;
     const QColor soft = widgetColor(0xFFFFFF, 0.85);
     WidgetLook::drawLine(painter, inFont, in, {rowLeft, y}, inWidth + 1, soft);
-    WidgetLook::drawLine(painter, countdownFont, countdown, {rowLeft + inWidth + 3, y}, countdownWidth + 1, soft);
+    const QRectF countdownBox
+        = WidgetLook::drawLine(painter, countdownFont, countdown, {rowLeft + inWidth + 3, y}, countdownWidth + 1, soft);
+    // A shorter text next second is centred anew: the whole row is repainted.
+    addLive(QRectF(c.x() - columnWidth / 2, countdownBox.top(), columnWidth, countdownBox.height()));
     y += WidgetLook::lineHeight(device, inFont);
     WidgetLook::drawLine(painter, timeFont, WidgetLook::shortTime(next->time), {left, y}, columnWidth,
         widgetColor(0xFFFFFF, 0.55), 1.0, Qt::AlignHCenter);

@@ -119,7 +119,7 @@ QString NextPrayerBlock::describe() const
     return QStringLiteral("Next prayer %1 at %2").arg(next->display, WidgetLook::shortTime(next->time));
 }
 
-void NextPrayerBlock::paint(QPainter& painter, const QRectF& rect, const QDateTime& now) const
+QRectF NextPrayerBlock::paint(QPainter& painter, const QRectF& rect, const QDateTime& now) const
 {
     const QPaintDevice* device = painter.device();
     const auto& next = entry.moment.next;
@@ -145,6 +145,7 @@ void NextPrayerBlock::paint(QPainter& painter, const QRectF& rect, const QDateTi
     }
 
     double bottom = rect.bottom();
+    const double liveBottom = bottom;
     const auto fraction = WidgetLook::windowBarFraction(
         entry.moment.windowStart, next ? std::optional<QDateTime>(next->time) : std::nullopt, now);
     if (showBar && fraction) {
@@ -156,15 +157,17 @@ void NextPrayerBlock::paint(QPainter& painter, const QRectF& rect, const QDateTi
     if (!next) {
         paintWrapped(painter, WidgetLook::font(device, WidgetLook::systemFamily(), 11), emptyTimesText(),
             QRectF(rect.left(), y, rect.width(), bottom - y), whiteAt(0.85));
-        return;
+        return {};
     }
     const double captionHeight = WidgetLook::lineHeight(device, captionFont);
     WidgetLook::drawLine(painter, captionFont, QStringLiteral("at ") + WidgetLook::shortTime(next->time),
         {rect.left(), bottom - captionHeight}, rect.width(), nextPrayerCaptionColour(entry.moment.scene));
     bottom -= captionHeight + 1;
     const QFont countdownFont = WidgetLook::font(device, WidgetLook::tabularFamily(), countdownSize, QFont::Light);
-    WidgetLook::drawLine(painter, countdownFont, WidgetLook::countdownText(next->time, now),
-        {rect.left(), bottom - WidgetLook::lineHeight(device, countdownFont)}, rect.width(), kWhite, 0.7);
+    const double countdownTop = bottom - WidgetLook::lineHeight(device, countdownFont);
+    WidgetLook::drawLine(painter, countdownFont, WidgetLook::countdownText(next->time, now), {rect.left(), countdownTop},
+        rect.width(), kWhite, 0.7);
+    return QRectF(rect.left(), countdownTop, rect.width(), liveBottom - countdownTop);
 }
 
 NextPrayerWidgetView::NextPrayerWidgetView(WidgetFamily family, QWidget* parent)
@@ -187,6 +190,7 @@ void NextPrayerWidgetView::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     const QDateTime now = AppClock::now();
+    clearLive();
     switch (_family) {
     case WidgetFamily::small:
         paintSmall(painter, now);
@@ -204,7 +208,7 @@ void NextPrayerWidgetView::paintSmall(QPainter& painter, const QDateTime& now)
 {
     SkyBackground{SkyScene::named(_entry.moment.scene), 0.82, true, false}.paintCached(painter, rect());
     const double pad = WidgetLook::surfacePadding;
-    NextPrayerBlock{_entry, 30, 24, true}.paint(painter, QRectF(rect()).adjusted(pad, pad, -pad, -pad), now);
+    addLive(NextPrayerBlock{_entry, 30, 24, true}.paint(painter, QRectF(rect()).adjusted(pad, pad, -pad, -pad), now));
 }
 
 void NextPrayerWidgetView::paintMedium(QPainter& painter, const QDateTime& now)
@@ -213,8 +217,8 @@ void NextPrayerWidgetView::paintMedium(QPainter& painter, const QDateTime& now)
     const double pad = WidgetLook::surfacePadding;
     const QRectF content = QRectF(rect()).adjusted(pad, pad, -pad, -pad);
     constexpr double panelWidth = 156;
-    NextPrayerBlock{_entry, 32, 26, true}.paint(
-        painter, QRectF(content.left(), content.top(), content.width() - panelWidth - 14, content.height()), now);
+    addLive(NextPrayerBlock{_entry, 32, 26, true}.paint(
+        painter, QRectF(content.left(), content.top(), content.width() - panelWidth - 14, content.height()), now));
 
     // The list panel: rows centred in a translucent box of fixed width.
     const auto& prayers = _entry.schedule.prayers;
@@ -271,6 +275,7 @@ void NextPrayerWidgetView::paintLarge(QPainter& painter, const QDateTime& now)
         const QRectF panel(heroContent.right() - inner - 22, heroContent.top(), inner + 22,
             9 + labelHeight + 4 + countdownHeight + 4 + kBarHeight + 9);
         paintRoundedBox(painter, panel, 12, whiteAt(0.12), whiteAt(0.2));
+        addLive(panel);
         double y = panel.top() + 9;
         WidgetLook::drawLine(painter, labelFont, QStringLiteral("TIME LEFT"), {panel.left() + 11, y}, inner, whiteAt(0.75));
         y += labelHeight + 4;
@@ -281,8 +286,8 @@ void NextPrayerWidgetView::paintLarge(QPainter& painter, const QDateTime& now)
                 widgetColor(kGold));
         blockWidth = panel.left() - 8 - heroContent.left();
     }
-    NextPrayerBlock{_entry, 40, 26, false}.paint(
-        painter, QRectF(heroContent.left(), heroContent.top(), blockWidth, heroContent.height()), now);
+    addLive(NextPrayerBlock{_entry, 40, 26, false}.paint(
+        painter, QRectF(heroContent.left(), heroContent.top(), blockWidth, heroContent.height()), now));
     painter.restore();
 
     // The day's prayers with their Arabic names.

@@ -30,7 +30,8 @@ struct NextPrayerBlock {
     double countdownSize;
     bool showBar;
 
-    void paint(QPainter& painter, const QRectF& rect, const QDateTime& now) const;
+    // Answers where the countdown and the bar went.
+    QRectF paint(QPainter& painter, const QRectF& rect, const QDateTime& now) const;
     // What the block says, for the accessibility tree.
     QString describe() const;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRectF>
 #include <QWidget>
 
 enum class WidgetFamily { small, medium, large };
@@ -18,9 +19,16 @@ public:
         update();
     }
     bool isDark() const { return _dark; }
+    // Where the last paint drew what moves each second (countdowns, bars); empty when nothing.
+    QRect liveRect() const { return _live.toAlignedRect(); }
+
+protected:
+    void clearLive() { _live = QRectF(); }
+    void addLive(const QRectF& rect) { _live = _live.isNull() ? rect : _live.united(rect); }
 
 private:
     bool _dark = true;
+    QRectF _live;
 };
 
 // The family sizes of the widget windows, in logical pixels.

@@ -48,7 +48,12 @@ void WidgetWindow::_armTick()
     const qint64 delay = 1000 - AppClock::nowMs() % 1000;
     _tickTimer = AppClock::singleShot(delay, this, [this] {
         _tickTimer = 0;
-        _view->update();
+        // Only what moves is repainted; the rest of the picture stays as it is until the next entry.
+        const QRect live = _view->liveRect();
+        if (live.isEmpty())
+            _view->update();
+        else
+            _view->update(live);
         refreshTicking();
     });
 }

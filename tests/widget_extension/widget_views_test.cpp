@@ -132,3 +132,30 @@ TEST(DayRingDial, MarkerAnglesAndArcOpacitiesThroughTheDay)
     EXPECT_EQ(noSunrise[1].end, at(kThursday, 5, 57)) << "75 minutes after Fajr";
     EXPECT_TRUE(dayRingSegments(entryAt(at(kThursday, 9, 0), widgettest::StoredDay{kThursday, QTimeZone::utc(), true, 4})).empty());
 }
+
+TEST(WidgetLiveArea, OnlyTheCountdownAndBarAreRepaintedEachSecond)
+{
+    FakeClock clock(at(kThursday, 13, 0));
+    NextPrayerWidgetView view(WidgetFamily::small);
+    view.resize(widgetFamilySize(WidgetFamily::small));
+    QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
+    view.setEntry(entryAt(at(kThursday, 13, 0)));
+    view.render(&image);
+    const QRect live = view.liveRect();
+    // The lower part of the block: countdown, caption and bar, inside the surface's padding.
+    EXPECT_GE(live.left(), 13);
+    EXPECT_LE(live.right(), 170 - 13);
+    EXPECT_GT(live.top(), 80);
+    EXPECT_LE(live.bottom(), 170 - 13);
+
+    view.setEntry(entryAt(at(kThursday, 13, 0), widgettest::StoredDay{kThursday, QTimeZone::utc(), true, 4}));
+    view.render(&image);
+    EXPECT_TRUE(view.liveRect().isEmpty()) << "no countdown, nothing moves";
+
+    DayRingView ring;
+    ring.resize(170, 170);
+    ring.setEntry(entryAt(at(kThursday, 13, 0)));
+    ring.render(&image);
+    EXPECT_TRUE(QRect(0, 0, 170, 170).contains(ring.liveRect()));
+    EXPECT_LT(ring.liveRect().height(), 30);
+}
