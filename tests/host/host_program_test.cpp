@@ -10,6 +10,8 @@
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
@@ -351,4 +353,56 @@ TEST_F(HostProgramTest, ASecondCopyHandsOverAndEndsBeforeMakingAWindowOrAStatusI
     QCoreApplication::processEvents();
     EXPECT_EQ(watcher.registrations.size(), 1u);
     EXPECT_EQ(first.process.state(), QProcess::Running);
+}
+
+TEST_F(HostProgramTest, APublishedScheduleReachesTheWidgetProgramWithinASecond)
+{
+    LineProcess host(environment);
+    startProgram(host);
+    ASSERT_TRUE(host.waitForLine("shown"));
+
+    QProcessEnvironment widgetEnvironment = environment;
+    widgetEnvironment.insert(QStringLiteral("LC_ALL"), QStringLiteral("en_GB.UTF-8"));
+    LineProcess widgets(widgetEnvironment);
+    widgets.process.start(QStringLiteral(VELUNOR_WIDGETS_PROGRAM),
+        {QStringLiteral("--widgets=next-prayer:small,day-ring"), QStringLiteral("--report")});
+    ASSERT_TRUE(widgets.process.waitForStarted());
+    // Nothing stored yet: both widgets show their empty state.
+    ASSERT_TRUE(widgets.waitForLine(QStringLiteral("VelunorNextPrayerWidget small: Velunor. Open Velunor to load today’s times")))
+        << widgets.lines.join('\n').toStdString() << widgets.process.readAllStandardError().toStdString();
+    ASSERT_TRUE(widgets.waitForLine(QStringLiteral("VelunorDayRingWidget small: —")));
+
+    // Today's times as the app's Today view model publishes them on the widget-data channel.
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDate today = now.date();
+    const std::pair<const char*, QTime> times[] = {{"Fajr", QTime(4, 42)}, {"Dhuhr", QTime(12, 1)}, {"Asr", QTime(15, 16)},
+        {"Maghrib", QTime(18, 2)}, {"Isha", QTime(19, 11)}};
+    QJsonObject published;
+    QString nextName = QStringLiteral("Fajr");
+    QDateTime nextTime(today.addDays(1), QTime(4, 42));
+    for (auto it = std::rbegin(times); it != std::rend(times); ++it) {
+        const QDateTime at(today, it->second);
+        published.insert(QString::fromLatin1(it->first).toLower() + QStringLiteral("_time_raw"),
+            at.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz")));
+        if (at > now) {
+            nextName = QString::fromLatin1(it->first);
+            nextTime = at;
+        }
+    }
+    if (nextName == QLatin1String("Dhuhr") && today.dayOfWeek() == Qt::Friday)
+        nextName = QStringLiteral("Jummah");
+    published.insert(QStringLiteral("sunrise_time_raw"), QDateTime(today, QTime(5, 58)).toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz")));
+    published.insert(QStringLiteral("user_city"), QStringLiteral("London"));
+    host.send("call com.quillmark.velunor/widget_data save " + QJsonDocument(published).toJson(QJsonDocument::Compact));
+    ASSERT_TRUE(host.waitForLine(QStringLiteral("reply save ok null"))) << host.lines.join('\n').toStdString();
+
+    // The host's reload signal reaches the widget program, which reads the store again.
+    const QString expected = QStringLiteral("Next prayer %1 at %2").arg(nextName, nextTime.toString(QStringLiteral("HH:mm")));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return widgets.lines.contains(QStringLiteral("VelunorNextPrayerWidget small: ") + expected)
+                && widgets.lines.contains(QStringLiteral("VelunorDayRingWidget small: ") + expected);
+        },
+        1000))
+        << widgets.lines.join('\n').toStdString();
 }

@@ -1,6 +1,7 @@
 #include "data/repositories/auto_location_repository.h"
 
 #include "data/repositories/chosen_place.h"
+#include "data/services/widget_scheduler_service.h"
 #include "engine/app_clock.h"
 #include "engine/completer.h"
 #include "platform/preferences/preferences.h"
@@ -66,7 +67,8 @@ QCoro::Task<std::optional<CityCoordinates>> QtDevicePositionSource::currentPosit
 
 AutoLocationRepository::Platform AutoLocationRepository::Platform::desktop()
 {
-    return Platform{std::make_shared<QtDevicePositionSource>(), LocationPermissions::desktop(), {}};
+    return Platform{std::make_shared<QtDevicePositionSource>(), LocationPermissions::desktop(),
+        [] { return WidgetSchedulerService::rescheduleWidgetUpdates(); }};
 }
 
 AutoLocationRepository::AutoLocationRepository(std::shared_ptr<DesktopCoordinateResolver> resolver, Platform platform)
