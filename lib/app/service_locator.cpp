@@ -6,6 +6,7 @@
 #include "data/repositories/buddy_repository.h"
 #include "data/repositories/community_repository.h"
 #include "data/repositories/family_repository.h"
+#include "data/repositories/iqamah_repository.h"
 #include "data/repositories/notification_settings_repository.h"
 #include "data/repositories/permission_repository.h"
 #include "data/repositories/prayer_times_repository.h"
@@ -47,8 +48,15 @@ void registerQuranReadingLocalStorage() {}
 void registerQuranReadingRepository() {}
 void registerTasbihLocalStorage() {}
 void registerTasbihRepository() {}
-void registerIqamahLocalStorage() {}
-void registerIqamahRepository() {}
+void registerIqamahLocalStorage()
+{
+    sl.registerLazySingleton<IqamahLocalStorage>([] { return std::make_shared<IqamahLocalStorage>(); });
+}
+void registerIqamahRepository()
+{
+    sl.registerLazySingleton<IqamahRepository>(
+        [] { return std::make_shared<IqamahRepository>(sl.get<IqamahLocalStorage>()); });
+}
 void registerBookmarkLocalStorage()
 {
     sl.registerLazySingleton<BookmarkLocalStorage>([] { return std::make_shared<BookmarkLocalStorage>(); });
