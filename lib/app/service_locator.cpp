@@ -11,6 +11,7 @@
 #include "data/repositories/permission_repository.h"
 #include "data/repositories/prayer_times_repository.h"
 #include "data/repositories/prayer_window_repository.h"
+#include "data/repositories/travel_mode_repository.h"
 #include "data/repositories/smart_reminder_repository.h"
 #include "data/services/calendar/ics_busy_time_source.h"
 #include "data/services/content_pack_service.h"
@@ -68,8 +69,15 @@ void registerBookmarkRepository()
 }
 void registerCycleLocalStorage() {}
 void registerCycleTrackingRepository() {}
-void registerTravelModeLocalStorage() {}
-void registerTravelModeRepository() {}
+void registerTravelModeLocalStorage()
+{
+    sl.registerLazySingleton<TravelModeLocalStorage>([] { return std::make_shared<TravelModeLocalStorage>(); });
+}
+void registerTravelModeRepository()
+{
+    sl.registerLazySingleton<TravelModeRepository>(
+        [] { return std::make_shared<TravelModeRepository>(sl.get<TravelModeLocalStorage>()); });
+}
 void registerNearbyMasjidsRepository() {}
 void registerCommunityRepository()
 {

@@ -239,6 +239,8 @@ IqamahSettingsScreen::IqamahSettingsScreen(std::shared_ptr<IqamahRepository> rep
     _list->setAttribute(Qt::WA_TranslucentBackground);
     _listLayout = new QVBoxLayout(_list);
     _scroll->setWidget(_list);
+    // setWidget fills the list's background; the page colour shows through instead.
+    _list->setAutoFillBackground(false);
     _scroll->viewport()->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

@@ -209,6 +209,8 @@ TravelModeScreen::TravelModeScreen(std::shared_ptr<TravelModeRepository> reposit
     _chat->setAttribute(Qt::WA_TranslucentBackground);
     _chatLayout = new QVBoxLayout(_chat);
     _scroll->setWidget(_chat);
+    // setWidget fills the list's background; the page colour shows through instead.
+    _chat->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
