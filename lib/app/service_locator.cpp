@@ -7,6 +7,7 @@
 #include "data/repositories/community_repository.h"
 #include "data/repositories/family_repository.h"
 #include "data/repositories/iqamah_repository.h"
+#include "data/repositories/nearby_masjids_repository.h"
 #include "data/repositories/notification_settings_repository.h"
 #include "data/repositories/permission_repository.h"
 #include "data/repositories/prayer_times_repository.h"
@@ -78,7 +79,10 @@ void registerTravelModeRepository()
     sl.registerLazySingleton<TravelModeRepository>(
         [] { return std::make_shared<TravelModeRepository>(sl.get<TravelModeLocalStorage>()); });
 }
-void registerNearbyMasjidsRepository() {}
+void registerNearbyMasjidsRepository()
+{
+    sl.registerLazySingleton<NearbyMasjidsRepository>([] { return std::make_shared<NearbyMasjidsRepository>(); });
+}
 void registerCommunityRepository()
 {
     sl.registerLazySingleton<CommunityRepository>([] { return std::make_shared<CommunityRepository>(); });
