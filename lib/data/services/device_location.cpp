@@ -21,7 +21,8 @@ QCoro::Task<std::optional<CityCoordinates>> DeviceLocation::currentPosition(qint
     if (permission == Permission::deniedForever)
         co_return std::nullopt;
     if (permission == Permission::denied) {
-        permission = co_await _permissions->requestPermission();
+        const Permission answered = co_await _permissions->requestPermission();
+        permission = answered;
         if (permission == Permission::denied || permission == Permission::deniedForever)
             co_return std::nullopt;
     }

@@ -10,7 +10,7 @@
 #include "ui/features/iqamah/view_models/iqamah_settings_view_model.h"
 #include "ui/features/iqamah/views/iqamah_settings_screen.h"
 
-#include "lib/screen_looks.h"
+#include "lib/phone_navigator.h"
 #include "support/fake_clock.h"
 #include "support/screenshot.h"
 #include "support/temp_dir.h"
@@ -39,15 +39,7 @@ protected:
 
     IqamahSettingsScreen* open(Navigator& navigator, const Look& look)
     {
-        theme = std::make_unique<ThemeProvider>();
-        QCoreApplication::sendPostedEvents(theme.get());
-        theme->setColorTheme(AppThemes::getThemeById(QString::fromLatin1(look.theme)));
-        theme->setThemeMode(look.mode);
-        ThemeProvider::provide(&navigator, theme.get());
-        navigator.resize(420, 900);
-        navigator.setAttribute(Qt::WA_DontShowOnScreen);
-        navigator.show();
-        navigator.push(Route::page(new QWidget, {"Settings", {}}));
+        theme = showPhoneNavigator(navigator, look, QSize(420, 900));
         auto* screen = new IqamahSettingsScreen(
             std::make_shared<IqamahRepository>(std::make_shared<IqamahLocalStorage>(), IqamahNotifications{}));
         navigator.push(Route::page(screen, {"IqamahSettingsScreen", {}}));

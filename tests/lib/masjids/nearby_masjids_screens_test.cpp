@@ -9,7 +9,7 @@
 #include "ui/features/nearby_masjids/views/nearby_masjids_screen.h"
 
 #include "lib/masjids/masjid_doubles.h"
-#include "lib/screen_looks.h"
+#include "lib/phone_navigator.h"
 #include "support/screenshot.h"
 
 #include <QFileInfo>
@@ -30,15 +30,7 @@ protected:
 
     NearbyMasjidsScreen* open(Navigator& navigator, const Look& look)
     {
-        theme = std::make_unique<ThemeProvider>();
-        QCoreApplication::sendPostedEvents(theme.get());
-        theme->setColorTheme(AppThemes::getThemeById(QString::fromLatin1(look.theme)));
-        theme->setThemeMode(look.mode);
-        ThemeProvider::provide(&navigator, theme.get());
-        navigator.resize(420, 860);
-        navigator.setAttribute(Qt::WA_DontShowOnScreen);
-        navigator.show();
-        navigator.push(Route::page(new QWidget, {"Explore", {}}));
+        theme = showPhoneNavigator(navigator, look, QSize(420, 860));
         searches = std::make_shared<HeldSearches>();
         auto* screen = new NearbyMasjidsScreen(searches);
         navigator.push(Route::page(screen, {"NearbyMasjidsScreen", {}}));
@@ -57,13 +49,7 @@ protected:
         settle();
     }
 
-    static void settle()
-    {
-        for (int i = 0; i < 3; ++i) {
-            QCoreApplication::processEvents();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-    }
+    static void settle() { settlePage(); }
 
     void shoot(Navigator& navigator, const QString& name)
     {

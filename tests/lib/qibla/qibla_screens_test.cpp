@@ -7,7 +7,7 @@
 #include "ui/features/qibla/views/qibla_screen.h"
 
 #include "lib/location_doubles.h"
-#include "lib/screen_looks.h"
+#include "lib/phone_navigator.h"
 #include "support/fake_clock.h"
 #include "support/screenshot.h"
 
@@ -29,15 +29,7 @@ protected:
     // The page on a navigator above a first page, so that it has a back button.
     QiblaScreen* open(Navigator& navigator, const Look& look)
     {
-        _theme = std::make_unique<ThemeProvider>();
-        QCoreApplication::sendPostedEvents(_theme.get());
-        _theme->setColorTheme(AppThemes::getThemeById(QString::fromLatin1(look.theme)));
-        _theme->setThemeMode(look.mode);
-        ThemeProvider::provide(&navigator, _theme.get());
-        navigator.resize(420, 860);
-        navigator.setAttribute(Qt::WA_DontShowOnScreen);
-        navigator.show();
-        navigator.push(Route::page(new QWidget, {"Home", {}}));
+        _theme = showPhoneNavigator(navigator, look, QSize(420, 860));
         auto* screen = new QiblaScreen(QiblaViewModel::Platform{position, permissions, sensors, haptics, {}});
         navigator.push(Route::page(screen, {"QiblaScreen", {}}));
         QCoreApplication::processEvents();

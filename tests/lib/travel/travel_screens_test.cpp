@@ -12,7 +12,7 @@
 
 #include "lib/location_doubles.h"
 #include "lib/notifications/notify_test_support.h"
-#include "lib/screen_looks.h"
+#include "lib/phone_navigator.h"
 #include "support/fake_clock.h"
 #include "support/http_server.h"
 #include "support/screenshot.h"
@@ -59,18 +59,7 @@ protected:
         Motion::setEnabled(false);
     }
 
-    void useLook(Navigator& navigator, const Look& look)
-    {
-        theme = std::make_unique<ThemeProvider>();
-        QCoreApplication::sendPostedEvents(theme.get());
-        theme->setColorTheme(AppThemes::getThemeById(QString::fromLatin1(look.theme)));
-        theme->setThemeMode(look.mode);
-        ThemeProvider::provide(&navigator, theme.get());
-        navigator.resize(420, 900);
-        navigator.setAttribute(Qt::WA_DontShowOnScreen);
-        navigator.show();
-        navigator.push(Route::page(new QWidget, {"Explore", {}}));
-    }
+    void useLook(Navigator& navigator, const Look& look) { theme = showPhoneNavigator(navigator, look, QSize(420, 900)); }
 
     TravelModeScreen* openTravel(Navigator& navigator, const Look& look, TravelModeScreen::HomePicker picker = {})
     {
@@ -89,11 +78,7 @@ protected:
         return screen;
     }
 
-    static void settle()
-    {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    static void settle() { settlePage(); }
 
     static QList<QWidget*> visibleNamed(QWidget* root, const QString& name)
     {

@@ -12,6 +12,7 @@
 #include "ui/core/widgets/app_switch.h"
 #include "ui/core/widgets/glyph_icon.h"
 #include "ui/core/widgets/max_width_body.h"
+#include "ui/core/widgets/page_layout.h"
 #include "ui/core/widgets/painting.h"
 #include "ui/core/widgets/snack_bar.h"
 #include "ui/core/widgets/styled_text.h"
@@ -230,18 +231,9 @@ IqamahSettingsScreen::IqamahSettingsScreen(std::shared_ptr<IqamahRepository> rep
     _header = new AppHeaderBand(QStringLiteral("Iqamah Settings"), QStringLiteral("Countdown & notification timing"),
                                 {QColor(0xFF0B1437), QColor(0xFF1E2A6B), QColor(0xFF5A3D8F)});
     _header->setWatermark(QStringLiteral("إِقَامَة"));
-    _scroll = new QScrollArea;
-    _scroll->setWidgetResizable(true);
-    _scroll->setFrameShape(QFrame::NoFrame);
-    _scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _list = new QWidget;
-    _list->setAttribute(Qt::WA_TranslucentBackground);
     _listLayout = new QVBoxLayout(_list);
-    _scroll->setWidget(_list);
-    // setWidget fills the list's background; the page colour shows through instead.
-    _list->setAutoFillBackground(false);
-    _scroll->viewport()->setAutoFillBackground(false);
+    _scroll = transparentScrollArea(_list);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -290,20 +282,10 @@ void IqamahSettingsScreen::_rebuild()
 
     const bool dirty = _viewModel->isDirty();
     auto save = [this] { detached(_save(), QStringLiteral("iqamah settings save")); };
-    // The tapped control may be among the replaced ones: they go once the event is done.
-    auto retire = [](QWidget* widget) {
-        if (widget) {
-            widget->hide();
-            widget->deleteLater();
-        }
-    };
     _headerSave = dirty ? new IqamahHeaderSave(save) : nullptr;
     _header->setActions(dirty ? QList<QWidget*>{_headerSave} : QList<QWidget*>{});
 
-    while (QLayoutItem* item = _listLayout->takeAt(0)) {
-        retire(item->widget());
-        delete item;
-    }
+    retireLayoutItems(_listLayout);
     const QMarginsF insets = centeredInsets(this, 20, 20, 96);
     _listLayout->setContentsMargins(insets.toMargins());
     _listLayout->setSpacing(12);
@@ -339,7 +321,11 @@ void IqamahSettingsScreen::_rebuild()
     }
     _listLayout->addStretch();
 
-    retire(_floatingSave);
+    // The floating button may be the one being pressed: it goes once the event is done.
+    if (_floatingSave) {
+        _floatingSave->hide();
+        _floatingSave->deleteLater();
+    }
     _floatingSave = nullptr;
     if (dirty) {
         auto* fab = new AppButton(QStringLiteral("Save"), save, this);

@@ -35,7 +35,8 @@ QCoro::Task<> NearbyMasjidsViewModel::refresh()
     std::optional<QString> failure;
     bool configuration = false;
     try {
-        found = co_await repository->fetchNearbyMasjids();
+        QList<NearbyMasjid> answered = co_await repository->fetchNearbyMasjids();
+        found = std::move(answered);
     } catch (const MissingPlacesKeyError& error) {
         failure = QString::fromUtf8(error.what());
         configuration = true;

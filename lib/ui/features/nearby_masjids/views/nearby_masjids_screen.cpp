@@ -12,6 +12,7 @@
 #include "ui/core/widgets/glyph_icon.h"
 #include "ui/core/widgets/max_width_body.h"
 #include "ui/core/widgets/motion.h"
+#include "ui/core/widgets/page_layout.h"
 #include "ui/core/widgets/painting.h"
 #include "ui/core/widgets/shared_animated_views.h"
 #include "ui/core/widgets/styled_text.h"
@@ -43,19 +44,6 @@ QLabel* masjidLabel(const QString& text, const TextStyle& style, const QColor& c
 QIcon masjidToastIcon(const QString& glyph)
 {
     return QIcon(QPixmap::fromImage(GlyphIcon::tinted(Glyph::named(glyph), GlyphStyle::regular, 20, Qt::white, 2)));
-}
-
-QScrollArea* masjidScroll(QWidget* content)
-{
-    auto* scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->setWidget(content);
-    // setWidget fills the content's background; the page colour shows through instead.
-    content->setAutoFillBackground(false);
-    return scroll;
 }
 
 // The loading placeholders: six rounded cards under a moving shimmer.
@@ -261,7 +249,7 @@ NearbyMasjidsScreen::NearbyMasjidsScreen(std::shared_ptr<NearbyMasjidsRepository
     emptyColumn->addStretch();
     _list = new QWidget;
     _listLayout = new QVBoxLayout(_list);
-    _listPage = masjidScroll(_list);
+    _listPage = transparentScrollArea(_list);
     auto* fadeEffect = new QGraphicsOpacityEffect(_listPage);
     fadeEffect->setOpacity(1);
     _listPage->setGraphicsEffect(fadeEffect);
@@ -342,13 +330,7 @@ void NearbyMasjidsScreen::_onModelChanged()
 
 void NearbyMasjidsScreen::_rebuildError()
 {
-    while (QLayoutItem* item = _errorLayout->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    retireLayoutItems(_errorLayout);
     // A missing places key is a set-up fault no retry mends: it says so instead.
     const QString message = _viewModel->isConfigurationError()
         ? QStringLiteral("Nearby search is not set up on this computer.\nThe places search key is missing.")
@@ -365,13 +347,7 @@ void NearbyMasjidsScreen::_rebuildError()
 void NearbyMasjidsScreen::_rebuildList()
 {
     const AppThemeColors colors = masjidColors(this);
-    while (QLayoutItem* item = _listLayout->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    retireLayoutItems(_listLayout);
     const QMarginsF insets = centeredInsets(this, 18, 20, 30);
     _listLayout->setContentsMargins(insets.toMargins());
     _listLayout->setSpacing(12);

@@ -59,7 +59,8 @@ QCoro::Task<> QiblaViewModel::_getQiblaDirectionStream()
     try {
         Permission permission = co_await permissions->checkPermission();
         if (permission != Permission::whileInUse && permission != Permission::always) {
-            permission = co_await permissions->requestPermission();
+            const Permission answered = co_await permissions->requestPermission();
+            permission = answered;
             if (!self)
                 co_return;
             if (permission != Permission::whileInUse && permission != Permission::always) {
@@ -70,7 +71,8 @@ QCoro::Task<> QiblaViewModel::_getQiblaDirectionStream()
             co_await _getQiblaDirectionStream();
             co_return;
         }
-        here = co_await position->currentPosition(positionTimeLimitMs);
+        const std::optional<CityCoordinates> read = co_await position->currentPosition(positionTimeLimitMs);
+        here = read;
         if (!here)
             throw std::runtime_error("no position came from the position service");
     } catch (const std::exception& error) {

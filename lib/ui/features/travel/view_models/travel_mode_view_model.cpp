@@ -78,7 +78,8 @@ QCoro::Task<bool> TravelModeViewModel::checkDistance()
     const auto repository = _repository;
     std::optional<double> distance;
     try {
-        distance = co_await repository->getDistanceFromHome();
+        const std::optional<double> measured = co_await repository->getDistanceFromHome();
+        distance = measured;
     } catch (...) {
         if (self)
             notifyListeners();

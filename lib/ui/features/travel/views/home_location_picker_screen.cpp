@@ -327,7 +327,8 @@ QCoro::Task<> HomeLocationPickerScreen::_goToCurrentLocation()
     _refresh();
     std::optional<CityCoordinates> position;
     try {
-        position = co_await _platform.currentPosition();
+        const std::optional<CityCoordinates> read = co_await _platform.currentPosition();
+        position = read;
     } catch (...) {
         if (self) {
             _locating = false;
@@ -369,7 +370,8 @@ QCoro::Task<> HomeLocationPickerScreen::_reverseGeocode(double latitude, double 
     QList<Placemark> placemarks;
     bool failed = false;
     try {
-        placemarks = co_await geocoder->placemarkFromCoordinates(latitude, longitude);
+        QList<Placemark> answered = co_await geocoder->placemarkFromCoordinates(latitude, longitude);
+        placemarks = std::move(answered);
     } catch (const std::exception&) {
         failed = true;
     }
@@ -396,7 +398,8 @@ QCoro::Task<> HomeLocationPickerScreen::_search(QString query)
     QList<GeoLocation> found;
     bool failed = false;
     try {
-        found = co_await geocoder->locationFromAddress(trimmed);
+        QList<GeoLocation> answered = co_await geocoder->locationFromAddress(trimmed);
+        found = std::move(answered);
     } catch (const std::exception&) {
         failed = true;
     }

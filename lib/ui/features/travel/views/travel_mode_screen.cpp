@@ -13,6 +13,7 @@
 #include "ui/core/widgets/glyph_icon.h"
 #include "ui/core/widgets/max_width_body.h"
 #include "ui/core/widgets/motion.h"
+#include "ui/core/widgets/page_layout.h"
 #include "ui/core/widgets/painting.h"
 #include "ui/core/widgets/styled_text.h"
 #include "ui/core/widgets/theme_binding.h"
@@ -199,18 +200,9 @@ TravelModeScreen::TravelModeScreen(std::shared_ptr<TravelModeRepository> reposit
     _card = new QWidget;
     _card->setObjectName(QStringLiteral("travelDistanceCard"));
     _cardLayout = new QVBoxLayout(_card);
-    _scroll = new QScrollArea;
-    _scroll->setWidgetResizable(true);
-    _scroll->setFrameShape(QFrame::NoFrame);
-    _scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _scroll->viewport()->setAutoFillBackground(false);
     _chat = new QWidget;
-    _chat->setAttribute(Qt::WA_TranslucentBackground);
     _chatLayout = new QVBoxLayout(_chat);
-    _scroll->setWidget(_chat);
-    // setWidget fills the list's background; the page colour shows through instead.
-    _chat->setAutoFillBackground(false);
+    _scroll = transparentScrollArea(_chat);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -399,13 +391,7 @@ void TravelModeScreen::_rebuildHeader()
 void TravelModeScreen::_rebuildCard()
 {
     const AppThemeColors colors = travelColors(this);
-    while (QLayoutItem* item = _cardLayout->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    retireLayoutItems(_cardLayout);
     const QMarginsF insets = centeredInsets(this, 14, 16, 4);
     _cardLayout->setContentsMargins(insets.toMargins());
     auto* card = new TravelBox(colors.backgroundCard, 18);
@@ -477,13 +463,7 @@ void TravelModeScreen::_rebuildCard()
 void TravelModeScreen::_rebuildChat()
 {
     const AppThemeColors colors = travelColors(this);
-    while (QLayoutItem* item = _chatLayout->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    retireLayoutItems(_chatLayout);
     const QMarginsF insets = centeredInsets(this, 8, 16, 20);
     _chatLayout->setContentsMargins(insets.toMargins());
     _chatLayout->setSpacing(12);
