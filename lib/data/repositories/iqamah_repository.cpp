@@ -3,27 +3,13 @@
 #include "data/services/analytics_service.h"
 #include "data/services/app_log.h"
 #include "data/services/notification_service.h"
+#include "data/services/phone_prayer_notification_scheduler.h"
 #include "domain/models/prayer_names.h"
-#include "engine/app_clock.h"
 #include "engine/guarded_zone.h"
 
 namespace {
 
 const QString kIqamahPayloadPrefix = QStringLiteral("iqamah_");
-constexpr int kIqamahIdOffset = 5;
-
-QCoro::Task<> scheduleDesktopIqamahAlert(QDateTime iqamahTime, QString label, QString prayer)
-{
-    if (!NotificationService::isInitialized() || iqamahTime <= AppClock::now())
-        co_return;
-    const QDateTime local = iqamahTime.toTimeZone(NotificationService::localZone());
-    const int id = NotificationService::_getPrayerBaseId(prayer, local.date()) + kIqamahIdOffset;
-    const QString title = label + QStringLiteral(" Iqamah");
-    const QString body = QStringLiteral("Iqamah for ") + label + QStringLiteral(" is starting now. Rush to the masjid!");
-    auto scheduled = NotificationService::_scheduleSingleNotification(id, title, body, local,
-        QStringLiteral("channel_alerts"), kIqamahPayloadPrefix + prayer);
-    co_await scheduled;
-}
 
 QCoro::Task<> cancelDesktopIqamahAlerts(QStringList prayers)
 {
@@ -43,7 +29,7 @@ QCoro::Task<> cancelDesktopIqamahAlerts(QStringList prayers)
 
 IqamahNotifications IqamahNotifications::desktop()
 {
-    return IqamahNotifications{&scheduleDesktopIqamahAlert, &cancelDesktopIqamahAlerts};
+    return IqamahNotifications{&PhonePrayerNotificationScheduler::scheduleIqamahNotification, &cancelDesktopIqamahAlerts};
 }
 
 IqamahRepository::IqamahRepository(std::shared_ptr<IqamahLocalStorage> storage, IqamahNotifications notifications)

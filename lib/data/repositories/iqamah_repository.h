@@ -22,7 +22,7 @@ struct IqamahNotifications {
     // Withdraws every pending iqamah alert of these prayers.
     std::function<QCoro::Task<>(QStringList prayers)> cancel;
 
-    // Both over NotificationService's scheduler.
+    // The phone-style scheduler's iqamah alert, and withdrawal over NotificationService's scheduler.
     static IqamahNotifications desktop();
 };
 
