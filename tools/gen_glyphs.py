@@ -29,6 +29,10 @@ NAMES = [
     "phone", "chat-circle", "handshake", "qr-code", "link-break", "users-three", "share-network",
     "copy", "lightbulb", "wifi-slash", "arrow-up", "dots-three-vertical", "paper-plane-right",
     "chat-teardrop", "user-plus",
+    # Qibla, iqamah, travel and nearby masjids.
+    "mosque", "navigation-arrow", "info", "bell-ringing", "clock-countdown", "gps-fix",
+    "gps-slash", "wheelchair", "house", "gear", "caret-up", "arrows-clockwise", "arrow-bend-up-right",
+    "map-trifold",
 ]
 
 STYLES = {"regular": "{}.svg", "duotone": "{}-duotone.svg", "fill": "{}-fill.svg"}

@@ -6,10 +6,13 @@
 #include "data/repositories/buddy_repository.h"
 #include "data/repositories/community_repository.h"
 #include "data/repositories/family_repository.h"
+#include "data/repositories/iqamah_repository.h"
+#include "data/repositories/nearby_masjids_repository.h"
 #include "data/repositories/notification_settings_repository.h"
 #include "data/repositories/permission_repository.h"
 #include "data/repositories/prayer_times_repository.h"
 #include "data/repositories/prayer_window_repository.h"
+#include "data/repositories/travel_mode_repository.h"
 #include "data/repositories/smart_reminder_repository.h"
 #include "data/services/calendar/ics_busy_time_source.h"
 #include "data/services/content_pack_service.h"
@@ -47,8 +50,15 @@ void registerQuranReadingLocalStorage() {}
 void registerQuranReadingRepository() {}
 void registerTasbihLocalStorage() {}
 void registerTasbihRepository() {}
-void registerIqamahLocalStorage() {}
-void registerIqamahRepository() {}
+void registerIqamahLocalStorage()
+{
+    sl.registerLazySingleton<IqamahLocalStorage>([] { return std::make_shared<IqamahLocalStorage>(); });
+}
+void registerIqamahRepository()
+{
+    sl.registerLazySingleton<IqamahRepository>(
+        [] { return std::make_shared<IqamahRepository>(sl.get<IqamahLocalStorage>()); });
+}
 void registerBookmarkLocalStorage()
 {
     sl.registerLazySingleton<BookmarkLocalStorage>([] { return std::make_shared<BookmarkLocalStorage>(); });
@@ -60,9 +70,19 @@ void registerBookmarkRepository()
 }
 void registerCycleLocalStorage() {}
 void registerCycleTrackingRepository() {}
-void registerTravelModeLocalStorage() {}
-void registerTravelModeRepository() {}
-void registerNearbyMasjidsRepository() {}
+void registerTravelModeLocalStorage()
+{
+    sl.registerLazySingleton<TravelModeLocalStorage>([] { return std::make_shared<TravelModeLocalStorage>(); });
+}
+void registerTravelModeRepository()
+{
+    sl.registerLazySingleton<TravelModeRepository>(
+        [] { return std::make_shared<TravelModeRepository>(sl.get<TravelModeLocalStorage>()); });
+}
+void registerNearbyMasjidsRepository()
+{
+    sl.registerLazySingleton<NearbyMasjidsRepository>([] { return std::make_shared<NearbyMasjidsRepository>(); });
+}
 void registerCommunityRepository()
 {
     sl.registerLazySingleton<CommunityRepository>([] { return std::make_shared<CommunityRepository>(); });

@@ -4,6 +4,7 @@
 #include "app/service_locator.h"
 #include "data/repositories/bookmark_adapters.h"
 #include "data/repositories/bookmark_repository.h"
+#include "data/repositories/iqamah_repository.h"
 #include "data/services/app_log.h"
 #include "data/services/content_pack_service.h"
 #include "data/services/crash_reporter.h"
@@ -208,6 +209,13 @@ QCoro::Task<> checkStandardDuasPack()
     co_await sl.get<ContentPackService>(ContentPackService::duasPackName)->checkForUpdate();
 }
 
+QCoro::Task<> syncStandardIqamahCountdown()
+{
+    if (!sl.isRegistered<IqamahRepository>())
+        throw StepUnavailable();
+    co_await sl.get<IqamahRepository>()->syncLiveActivity();
+}
+
 QCoro::Task<> initStandardCrashReporting()
 {
     // No crash service exists on this platform, so reports stay on the console.
@@ -249,6 +257,7 @@ StartupSteps StartupSteps::standard()
         new FirstFrameWatcher(root, std::move(callback));
     };
     steps.checkDuasPackUpdate = checkStandardDuasPack;
+    steps.syncIqamahCountdown = syncStandardIqamahCountdown;
     return steps;
 }
 

@@ -29,3 +29,12 @@ QCoro::Task<int> ActivityTrackerRepository::getDaysSinceInstall()
     const qint64 elapsed = std::max<qint64>(0, AppClock::nowMs() - storedInstallDateMs());
     co_return static_cast<int>(elapsed / kDayMs);
 }
+
+QCoro::Task<> ActivityTrackerRepository::incrementQiblaUsed()
+{
+    const QString key = QString::fromLatin1(qiblaUsedKey);
+    Box& box = BoxStore::instance().openBox(QString::fromLatin1(boxName));
+    const qint64 count = box.containsKey(key) ? box.get(key).toLongLong() : Preferences::instance().getInt(key).value_or(0);
+    box.put(key, count + 1);
+    co_return;
+}

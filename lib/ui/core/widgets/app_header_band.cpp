@@ -1,5 +1,6 @@
 #include "ui/core/widgets/app_header_band.h"
 
+#include "engine/navigator.h"
 #include "ui/core/theme/app_typography.h"
 #include "ui/core/theme/color_utils.h"
 #include "ui/core/widgets/glyph_icon.h"
@@ -11,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace {
@@ -80,6 +82,13 @@ void AppHeaderBand::setLeading(QWidget* leading)
 
 void AppHeaderBand::setActions(const QList<QWidget*>& actions)
 {
+    // Replaced actions go once the current event is done: one may be the button being pressed.
+    for (QWidget* old : std::as_const(_actions)) {
+        if (old && !actions.contains(old)) {
+            old->hide();
+            old->deleteLater();
+        }
+    }
     _actions = actions;
     _relayout();
 }
@@ -169,4 +178,25 @@ QWidget* AppHeaderBand::action(std::function<void()> onTap)
         std::move(onTap));
     button->setAccessibleName(QStringLiteral("Search"));
     return button;
+}
+
+QWidget* AppHeaderBand::action(std::function<void()> onTap, const QString& glyph, const QString& accessibleName)
+{
+    auto* button = new BandIconButton(Glyph{glyph}, ColorUtils::withAlpha(ColorUtils::white, 0.14), 10, std::move(onTap));
+    button->setAccessibleName(accessibleName);
+    return button;
+}
+
+void AppHeaderBand::showBackWhenPoppable(QWidget* page)
+{
+    Navigator* navigator = Navigator::of(page);
+    if (_leading || !navigator || !navigator->canPop())
+        return;
+    const QPointer<QWidget> shown(page);
+    setLeading(backButton([shown] {
+        if (!shown)
+            return;
+        if (Navigator* nav = Navigator::of(shown); nav && nav->canPop())
+            nav->pop();
+    }));
 }

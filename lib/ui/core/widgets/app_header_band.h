@@ -17,6 +17,7 @@ public:
 
     void setWatermark(const QString& watermark); // empty: none
     void setLeading(QWidget* leading);
+    // Takes the actions; ones left out of a new list are deleted.
     void setActions(const QList<QWidget*>& actions);
     void setCompact(bool compact);
     // The safe-area top inset above the band's padding (0 on the desktop).
@@ -34,6 +35,11 @@ public:
     static QWidget* backButton(std::function<void()> maybePop);
     // A round translucent button with a white search icon (20).
     static QWidget* action(std::function<void()> onTap);
+    // The same round button with another glyph and its accessible name.
+    static QWidget* action(std::function<void()> onTap, const QString& glyph, const QString& accessibleName);
+    // Puts the back button before the title when `page`'s navigator has a page
+    // to return to; call once the page is on its navigator.
+    void showBackWhenPoppable(QWidget* page);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

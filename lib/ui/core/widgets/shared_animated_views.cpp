@@ -143,8 +143,11 @@ OfflineAnimation::OfflineAnimation(std::function<void()> onRetry, const QString&
             _symbol->update();
     });
     _fadeAnimation = new Tween(1000, QEasingCurve::InOutCubic, this, [this] {
-        if (auto* effect = qobject_cast<QGraphicsOpacityEffect*>(_column->graphicsEffect()))
+        if (auto* effect = qobject_cast<QGraphicsOpacityEffect*>(_column->graphicsEffect())) {
             effect->setOpacity(_fadeAnimation->value());
+            // Fully faded in, the effect only costs: offscreen renders of a parent drop the column under it.
+            effect->setEnabled(_fadeAnimation->value() < 1.0);
+        }
     });
     _pulseAnimation->setImmediate(1.0);
     _symbol = new OfflineSymbol(this, [this] {
@@ -183,6 +186,12 @@ void OfflineAnimation::setColors(const QColor& primary, const QColor& accent)
     _primary = primary;
     _accent = accent;
     update();
+}
+
+void OfflineAnimation::setTextColors(const QColor& title, const QColor& message)
+{
+    StyledText::apply(_title, AppTypography::_base(700, 24), title);
+    StyledText::apply(_message, AppTypography::_base(400, 16, 1.5), message);
 }
 
 QString OfflineAnimation::title() const { return _title->text(); }

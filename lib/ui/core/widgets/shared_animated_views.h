@@ -44,6 +44,8 @@ public:
         QWidget* parent = nullptr);
 
     void setColors(const QColor& primary, const QColor& accent);
+    // The title's and message's colours, for pages on a dark background.
+    void setTextColors(const QColor& title, const QColor& message);
     QString title() const;
     QString message() const;
     AppButton* retryButton() const { return _retry; }

@@ -32,7 +32,7 @@ SnackBar::SnackBar(const QString& message, const QColor& color, bool errorIcon)
     setAccessibleName(message);
 }
 
-void SnackBar::show(QWidget* context, const QString& message, const QColor& color, bool errorIcon)
+void SnackBar::show(QWidget* context, const QString& message, const QColor& color, bool errorIcon, qint64 visibleMs)
 {
     dismiss();
     Overlay* overlay = Overlay::of(context);
@@ -46,7 +46,7 @@ void SnackBar::show(QWidget* context, const QString& message, const QColor& colo
     });
     bar->QWidget::show();
     g_snackBar = bar;
-    g_snackTimer = AppClock::singleShot(displayMs, bar, [] { dismiss(); });
+    g_snackTimer = AppClock::singleShot(visibleMs, bar, [] { dismiss(); });
 }
 
 SnackBar* SnackBar::current() { return g_snackBar; }

@@ -12,7 +12,8 @@ public:
     static constexpr double cornerRadius = 10;
 
     // An invalid colour: the plain dark bar.
-    static void show(QWidget* context, const QString& message, const QColor& color = {}, bool errorIcon = false);
+    static void show(QWidget* context, const QString& message, const QColor& color = {}, bool errorIcon = false,
+        qint64 visibleMs = displayMs);
     static SnackBar* current();
     static void dismiss();
 

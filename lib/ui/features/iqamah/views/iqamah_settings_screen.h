@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QWidget>
+
+#include <memory>
+
+class AppHeaderBand;
+class IqamahRepository;
+class IqamahSettingsViewModel;
+class QScrollArea;
+class QVBoxLayout;
+
+// The iqamah settings page: the master switch, the alert and lock-screen
+// switches and per-prayer offsets, written only when the user saves.
+class IqamahSettingsScreen final : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr qint64 savedSnackMs = 2000;
+
+    // The registry's repository unless one is given.
+    explicit IqamahSettingsScreen(std::shared_ptr<IqamahRepository> repository = {}, QWidget* parent = nullptr);
+
+    IqamahSettingsViewModel* viewModel() const { return _viewModel; }
+    // The header's and the floating save buttons; null while nothing changed.
+    QWidget* headerSaveButton() const { return _headerSave; }
+    QWidget* floatingSaveButton() const { return _floatingSave; }
+
+    QCoro::Task<> _save();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void _rebuild();
+    void _placeFloatingSave();
+
+    IqamahSettingsViewModel* _viewModel;
+    AppHeaderBand* _header;
+    QScrollArea* _scroll;
+    QWidget* _list;
+    QVBoxLayout* _listLayout;
+    QWidget* _headerSave = nullptr;
+    QWidget* _floatingSave = nullptr;
+    bool _backChecked = false;
+};

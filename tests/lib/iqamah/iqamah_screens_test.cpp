@@ -1,0 +1,114 @@
+#include "data/repositories/iqamah_repository.h"
+#include "engine/navigator.h"
+#include "platform/box_store/box_store.h"
+#include "ui/core/theme/app_fonts.h"
+#include "ui/core/theme/app_themes.h"
+#include "providers/theme_provider.h"
+#include "ui/core/widgets/app_switch.h"
+#include "ui/core/widgets/motion.h"
+#include "ui/core/widgets/snack_bar.h"
+#include "ui/features/iqamah/view_models/iqamah_settings_view_model.h"
+#include "ui/features/iqamah/views/iqamah_settings_screen.h"
+
+#include "lib/phone_navigator.h"
+#include "support/fake_clock.h"
+#include "support/screenshot.h"
+#include "support/temp_dir.h"
+
+#include <QFileInfo>
+#include <QLabel>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class IqamahScreens : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        AppFonts::registerAll();
+        Motion::setEnabled(false);
+    }
+    IqamahScreens()
+    {
+        BoxStore::setInstanceForTesting(&store);
+        store.openBox(QStringLiteral("iqamah_data"));
+    }
+    ~IqamahScreens() override { BoxStore::setInstanceForTesting(nullptr); }
+
+    IqamahSettingsScreen* open(Navigator& navigator, const Look& look)
+    {
+        theme = showPhoneNavigator(navigator, look, QSize(420, 900));
+        auto* screen = new IqamahSettingsScreen(
+            std::make_shared<IqamahRepository>(std::make_shared<IqamahLocalStorage>(), IqamahNotifications{}));
+        navigator.push(Route::page(screen, {"IqamahSettingsScreen", {}}));
+        QCoreApplication::processEvents();
+        return screen;
+    }
+
+    static QStringList visibleTitles(QWidget* screen)
+    {
+        QStringList titles;
+        for (auto* toggle : screen->findChildren<AppSwitch*>())
+            if (toggle->isVisibleTo(screen))
+                titles << toggle->accessibleName();
+        return titles;
+    }
+
+    void shoot(Navigator& navigator, const QString& name)
+    {
+        QCoreApplication::processEvents();
+        EXPECT_GT(QFileInfo(saveScreenshot(&navigator, name)).size(), 0);
+    }
+
+    TempDir dir;
+    BoxStore store{dir.file(QStringLiteral("boxes.sqlite"))};
+    FakeClock clock{QDateTime(QDate(2026, 6, 10), QTime(12, 0), QTimeZone::utc())};
+    std::unique_ptr<ThemeProvider> theme;
+};
+
+} // namespace
+
+TEST_F(IqamahScreens, FreshEnabledAndEditedPages)
+{
+    for (const Look& look : kLightAndDarkLooks) {
+        const QString suffix = QStringLiteral("_") + QString::fromLatin1(look.label);
+        store.box("iqamah_data").clear();
+        Navigator navigator;
+        IqamahSettingsScreen* screen = open(navigator, look);
+        EXPECT_EQ(visibleTitles(screen), QStringList{"Show Iqamah Countdown"});
+        EXPECT_EQ(screen->headerSaveButton(), nullptr);
+        EXPECT_EQ(screen->floatingSaveButton(), nullptr);
+        shoot(navigator, QStringLiteral("iqamah_settings_fresh") + suffix);
+
+        auto* master = screen->findChild<AppSwitch*>();
+        master->accessiblePress();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(visibleTitles(screen), (QStringList{"Show Iqamah Countdown", "Iqamah Notification",
+                                             "Live countdown on lock screen", "Fajr", "Dhuhr", "Asr", "Maghrib", "Isha"}));
+        ASSERT_NE(screen->headerSaveButton(), nullptr);
+        ASSERT_NE(screen->floatingSaveButton(), nullptr);
+        shoot(navigator, QStringLiteral("iqamah_settings_enabled") + suffix);
+
+        screen->viewModel()->setPrayerEnabled("Asr", false);
+        screen->viewModel()->adjustOffset("Maghrib", -10);
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        auto* maghrib = screen->findChild<QLabel*>("iqamahOffset_Maghrib");
+        ASSERT_NE(maghrib, nullptr);
+        EXPECT_EQ(maghrib->text(), "1 min");
+        shoot(navigator, QStringLiteral("iqamah_settings_edited") + suffix);
+
+        auto saved = screen->_save();
+        QTest::qWaitFor([&] { return !screen->viewModel()->isDirty(); }, 2000);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(screen->headerSaveButton(), nullptr);
+        ASSERT_NE(SnackBar::current(), nullptr);
+        EXPECT_EQ(SnackBar::current()->message(), "Iqamah settings saved");
+        shoot(navigator, QStringLiteral("iqamah_settings_saved") + suffix);
+        clock.advanceMs(IqamahSettingsScreen::savedSnackMs);
+        EXPECT_EQ(SnackBar::current(), nullptr);
+        EXPECT_FALSE(IqamahRepository(std::make_shared<IqamahLocalStorage>(), {}).getConfig().prayerEnabled.value("Asr"));
+    }
+}
