@@ -45,6 +45,8 @@ AppDelegate::AppDelegate(Options options, QObject* parent)
     const QString storePath = options.storePath.isEmpty() ? AppGroupStore::defaultPath() : options.storePath;
     _menubar = std::make_unique<MenubarEndpoint>(*_statusModel, *_loginItem,
         [] { return MediaAzanClip::load(MediaAzanClip::bundledPath()); });
+    _backgroundRefresh = std::make_unique<BackgroundRefreshTrigger>(
+        [this](const QString& reason) { _menubar->sendBackgroundRefresh(reason); });
     WidgetDataEndpoint::install(storePath, [] { AppGroupStore::signalReload(); });
 
     // The program lives on in the status area; it ends through "Quit" only.

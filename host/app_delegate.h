@@ -1,5 +1,6 @@
 #pragma once
 
+#include "host/background_refresh_trigger.h"
 #include "host/login_item.h"
 #include "host/popover_state.h"
 
@@ -70,6 +71,7 @@ private:
     std::unique_ptr<LoginItem> _loginItem;
     StatusItemModel* _statusModel;
     std::unique_ptr<MenubarEndpoint> _menubar;
+    std::unique_ptr<BackgroundRefreshTrigger> _backgroundRefresh;
     MainWindow* _mainWindow;
     std::unique_ptr<MenuBarPopoverView> _popover;
     std::unique_ptr<QMenu> _statusMenu;

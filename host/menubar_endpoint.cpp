@@ -150,6 +150,10 @@ MenubarEndpoint::~MenubarEndpoint()
 
 void MenubarEndpoint::sendWindowClosed() { _send(QStringLiteral("windowClosed")); }
 void MenubarEndpoint::sendOpenPreferences() { _send(QStringLiteral("openPreferences")); }
+void MenubarEndpoint::sendBackgroundRefresh(const QString& reason)
+{
+    _send(QStringLiteral("backgroundRefresh"), EncodableValue(reason));
+}
 
 void MenubarEndpoint::sendLink(const QString& link)
 {
@@ -158,16 +162,16 @@ void MenubarEndpoint::sendLink(const QString& link)
 
 bool MenubarEndpoint::hasAzanSound() const { return _state->azanSound != nullptr; }
 
-void MenubarEndpoint::_send(const QString& method)
+void MenubarEndpoint::_send(const QString& method, EncodableValue arguments)
 {
     BinaryMessenger* messenger = _messenger;
-    detached([](BinaryMessenger* end, QString name) -> QCoro::Task<> {
+    detached([](BinaryMessenger* end, QString name, EncodableValue values) -> QCoro::Task<> {
         const MethodChannel channel(QString::fromLatin1(channelName), *end);
         try {
-            QCoro::Task<EncodableValue> sending = channel.invokeMethod(name);
+            QCoro::Task<EncodableValue> sending = channel.invokeMethod(name, std::move(values));
             co_await sending;
         } catch (const PlatformException&) {
         } catch (const MissingPluginException&) {
         }
-    }(messenger, method), QStringLiteral("menu-bar event"));
+    }(messenger, method, std::move(arguments)), QStringLiteral("menu-bar event"));
 }

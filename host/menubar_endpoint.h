@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/binary_messenger.h"
+#include "engine/encodable_value.h"
 #include "host/azan_clip.h"
 
 #include <QObject>
@@ -30,6 +31,8 @@ public:
     // "windowClosed" and "openPreferences" to the library; the replies are ignored.
     void sendWindowClosed();
     void sendOpenPreferences();
+    // "backgroundRefresh" with the reason ("midnight", "resume"); the reply is ignored.
+    void sendBackgroundRefresh(const QString& reason);
 
     // Hands a sign-in link to the library with "openLink". The library answers
     // only once its shell listens, so a not-implemented answer is retried every
@@ -44,7 +47,7 @@ public:
     struct State;
 
 private:
-    void _send(const QString& method);
+    void _send(const QString& method, EncodableValue arguments = EncodableValue());
 
     std::shared_ptr<State> _state;
     BinaryMessenger* _messenger;

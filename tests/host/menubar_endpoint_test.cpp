@@ -192,6 +192,20 @@ TEST_F(MenubarEndpointTest, UnknownMethodsAreNotImplementedAndWindowEventsReachT
     EXPECT_EQ(received, (QStringList{"windowClosed:null", "openPreferences:null"}));
 }
 
+TEST_F(MenubarEndpointTest, BackgroundRefreshReachesTheLibraryWithItsReason)
+{
+    QStringList received;
+    MethodChannel(QString::fromLatin1(MenubarEndpoint::channelName), channels.app)
+        .setMethodCallHandler([&received](const MethodCall& call) -> QCoro::Task<EncodableValue> {
+            received << call.method + QStringLiteral(":") + call.arguments.toString();
+            co_return EncodableValue();
+        });
+    endpoint->sendBackgroundRefresh(QStringLiteral("midnight"));
+    endpoint->sendBackgroundRefresh(QStringLiteral("resume"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return received.size() == 2; }));
+    EXPECT_EQ(received, (QStringList{"backgroundRefresh:midnight", "backgroundRefresh:resume"}));
+}
+
 namespace {
 
 // The library's end for "openLink": records method and argument, and answers

@@ -1,4 +1,5 @@
 #include "data/services/app_log.h"
+#include "data/services/background_refresh.h"
 #include "engine/method_call_recorder.h"
 #include "lib/today/today_test_support.h"
 #include "ui/features/desktop/services/desktop_window_events.h"
@@ -155,6 +156,36 @@ TEST_F(Channels, TheClockFormatGoesOutOnTheWidgetChannel)
     EXPECT_FALSE(runToEnd(DesktopClock::set(true)));
     ASSERT_EQ(host.calls().size(), 1);
     EXPECT_EQ(host.calls()[0].arguments, EncodableValue(EncodableMap{{"time_format_24h", "1"}}));
+}
+
+TEST_F(Channels, BackgroundRefreshRunsTheHandedOverRefreshWithTheHostsReason)
+{
+    QStringList steps;
+    BackgroundRefresh::Steps doubles;
+    const auto step = [&steps](QString name) {
+        return [&steps, name]() -> QCoro::Task<> {
+            steps << name;
+            co_return;
+        };
+    };
+    doubles.openHistoryBox = step("box");
+    doubles.registerServicesIfNeeded = [&steps] { steps << "registry"; };
+    doubles.initNotifications = step("notifications");
+    doubles.prefetchWeek = step("prefetch");
+    doubles.scheduleDays = step("schedule");
+    doubles.updateWidgetData = step("widgets");
+    BackgroundRefresh::setStepsForTesting(std::move(doubles));
+
+    MethodCallRecorder host(QString::fromLatin1(MenubarChannel::channelName));
+    DesktopWindowEvents::listen();
+    EXPECT_TRUE(BackgroundTaskDispatcher::hasHandler());
+    EXPECT_TRUE(finish(host.invokeMethod(DesktopWindowEvents::backgroundRefreshMethod, EncodableValue(QStringLiteral("resume")))).isNull());
+    EXPECT_EQ(steps, (QStringList{"box", "registry", "notifications", "prefetch", "schedule", "widgets"}));
+    ASSERT_FALSE(console.isEmpty());
+    EXPECT_THAT(console.first().toStdString(), HasSubstr("🔄 [BackgroundTask] Task started: resume at "));
+
+    BackgroundRefresh::resetForTesting();
+    BackgroundTaskDispatcher::resetForTesting();
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "ui/features/desktop/services/desktop_window_events.h"
 
 #include "data/services/auth_service.h"
+#include "data/services/background_refresh.h"
+#include "engine/guarded_zone.h"
 #include "engine/method_channel.h"
 #include "ui/features/desktop/services/menubar_channel.h"
 
@@ -17,6 +19,7 @@ void DesktopWindowEvents::listen()
     if (g_listening)
         return;
     g_listening = true;
+    callbackDispatcher();
     // A const channel object cannot take a handler; the messenger keeps it by name.
     MethodChannel(QString::fromLatin1(MenubarChannel::channelName))
         .setMethodCallHandler([](const MethodCall& call) -> QCoro::Task<EncodableValue> {
@@ -26,6 +29,10 @@ void DesktopWindowEvents::listen()
             } else if (call.method == QLatin1String("openPreferences")) {
                 ++g_preferencesRequested;
                 preferencesRequestedNotifier().notifyListeners();
+            } else if (call.method == QLatin1String(backgroundRefreshMethod)) {
+                // Answered at once; the run waits for its turn at the stores.
+                detached(BackgroundTaskDispatcher::runTask(call.arguments.toString()),
+                         QStringLiteral("background refresh"));
             } else if (call.method == QLatin1String(openLinkMethod)) {
                 // The browser's return from a sign-in, handed over by the host.
                 const QUrl link(call.arguments.toString(), QUrl::StrictMode);

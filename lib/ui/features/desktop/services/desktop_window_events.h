@@ -6,10 +6,13 @@
 // every "windowClosed" or "openPreferences" adds one, so two events in a row
 // are two changes. "openLink" with the link as its string argument hands over
 // a link the app was opened with (a sign-in's return from the browser); it
-// answers whether the link completed a sign-in.
+// answers whether the link completed a sign-in. "backgroundRefresh" with its
+// reason as the string argument runs the background task handed over by
+// callbackDispatcher (which listen calls) and answers at once.
 class DesktopWindowEvents {
 public:
     static constexpr const char* openLinkMethod = "openLink";
+    static constexpr const char* backgroundRefreshMethod = "backgroundRefresh";
 
     // Installs the handler once per process; later calls do nothing.
     static void listen();

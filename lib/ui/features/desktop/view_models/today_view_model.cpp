@@ -9,6 +9,7 @@
 #include "data/services/desktop_reminder_plan.h"
 #include "data/services/mac_azan_service.h"
 #include "data/services/notification_service.h"
+#include "data/services/shared_store_turn.h"
 #include "domain/models/prayer_names.h"
 #include "engine/app_clock.h"
 #include "engine/guarded_zone.h"
@@ -282,6 +283,13 @@ QCoro::Task<> TodayViewModel::load()
     const QString startZone = _collab.timeZoneSignature(start);
     _beginLoad(start);
 
+    // The day cache is shared with the background refresh: never both at once.
+    QCoro::Task<> waitingTurn = SharedStoreTurn::acquireForeground();
+    co_await waitingTurn;
+    if (!self) {
+        SharedStoreTurn::releaseForeground();
+        co_return;
+    }
     std::exception_ptr failure;
     try {
         QCoro::Task<> loading = _loadSchedule(generation, start, startZone);
@@ -289,6 +297,7 @@ QCoro::Task<> TodayViewModel::load()
     } catch (...) {
         failure = std::current_exception();
     }
+    SharedStoreTurn::releaseForeground();
     if (!self || !_isCurrent(generation))
         co_return;
     if (failure) {
@@ -508,6 +517,12 @@ QCoro::Task<> TodayViewModel::refreshNotifications()
         _remindersWithFollowUps(prayerTimes, _reminders, sunrise, _tomorrowSunrise);
     const QList<DesktopReminder> reminders = co_await planning;
     // A newer plan was handed on (or the schedule cleared) meanwhile: this one is out of date.
+    if (!self || plan != _alertPlanGeneration)
+        co_return;
+    // The pending notifications are shared with the background refresh.
+    QCoro::Task<> waitingTurn = SharedStoreTurn::acquireForeground();
+    co_await waitingTurn;
+    const SharedStoreTurn::ForegroundHold turn;
     if (!self || plan != _alertPlanGeneration)
         co_return;
     QCoro::Task<> scheduling = _collab.scheduleAlerts(prayerTimes, reminders);
