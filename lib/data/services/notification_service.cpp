@@ -291,11 +291,11 @@ QCoro::Task<bool> NotificationService::requestMacOSPermissions()
 {
     auto& scheduler = plugin();
     if (!scheduler.hasDesktopSide()) {
-        CrashReporter::log(QStringLiteral("⚠️ requestMacOSPermissions: macOS plugin not available"));
+        CrashReporter::log(QStringLiteral("⚠️ requestMacOSPermissions: Linux plugin not available"));
         co_return false;
     }
     const std::optional<bool> result = co_await scheduler.requestPermissions(true, true, true);
-    consolePrint(QStringLiteral("🔔 macOS notification permission request result: %1")
+    consolePrint(QStringLiteral("🔔 Linux notification permission request result: %1")
                      .arg(result ? (*result ? QStringLiteral("true") : QStringLiteral("false")) : QStringLiteral("null")));
     co_return result.value_or(false);
 }

@@ -143,10 +143,10 @@ TEST_F(Channels, WidgetDataSaveSendsTextsAndReportsHostFailures)
         host.fail("save", "app_group_unavailable", "no group");
         EXPECT_FALSE(runToEnd(WidgetDataChannel::save({{"a", "b"}})));
         ASSERT_FALSE(console.isEmpty());
-        EXPECT_THAT(console.last().toStdString(), HasSubstr("Could not save macOS widget data"));
+        EXPECT_THAT(console.last().toStdString(), HasSubstr("Could not save Linux widget data"));
     }
     EXPECT_FALSE(runToEnd(WidgetDataChannel::save({{"a", "b"}})));
-    EXPECT_THAT(console.last().toStdString(), HasSubstr("macOS widget data channel is unavailable"));
+    EXPECT_THAT(console.last().toStdString(), HasSubstr("Linux widget data channel is unavailable"));
 }
 
 TEST_F(Channels, TheClockFormatGoesOutOnTheWidgetChannel)

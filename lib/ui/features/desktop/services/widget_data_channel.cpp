@@ -18,10 +18,10 @@ QCoro::Task<> WidgetDataChannel::save(QMap<QString, QString> data)
         co_await sending;
     } catch (const PlatformException&) {
         failure = std::current_exception();
-        reason = QStringLiteral("Could not save macOS widget data");
+        reason = QStringLiteral("Could not save Linux widget data");
     } catch (const MissingPluginException&) {
         failure = std::current_exception();
-        reason = QStringLiteral("macOS widget data channel is unavailable");
+        reason = QStringLiteral("Linux widget data channel is unavailable");
     }
     if (failure) {
         QCoro::Task<> reporting = CrashReporter::recordNonFatal(failure, QString(), reason);
