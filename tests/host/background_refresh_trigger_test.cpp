@@ -2,6 +2,7 @@
 #include "host/menubar_endpoint.h"
 #include "support/fake_clock.h"
 
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QProcess>
 #include <QStandardPaths>
@@ -117,8 +118,10 @@ TEST(BackgroundRefreshTrigger, FollowsLogindsPrepareForSleepOnTheBus)
             signal << sleeping;
             from.send(signal);
         };
-        // Only logind's own signal counts.
+        // Only logind's own signal counts. The impostor's blocking call after its signal means the bus
+        // routes that signal before logind's; the short wait gives a wrongly accepted second "resume" time to show.
         emitSleep(impostor, false);
+        ASSERT_TRUE(impostor.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.login1")).value());
         emitSleep(logind, true);
         emitSleep(logind, false);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !sent.isEmpty(); }, 5000));
