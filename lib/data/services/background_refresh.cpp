@@ -46,6 +46,12 @@ void useBackgroundStep(Step& step, const Step& replacement)
         step = replacement;
 }
 
+bool& backgroundSchedulesPhonePlan()
+{
+    static bool schedules = true;
+    return schedules;
+}
+
 BackgroundRefresh::Steps activeBackgroundSteps()
 {
     BackgroundRefresh::Steps steps = BackgroundRefresh::defaultSteps();
@@ -56,6 +62,12 @@ BackgroundRefresh::Steps activeBackgroundSteps()
     useBackgroundStep(steps.prefetchWeek, replaced.prefetchWeek);
     useBackgroundStep(steps.scheduleDays, replaced.scheduleDays);
     useBackgroundStep(steps.updateWidgetData, replaced.updateWidgetData);
+    if (!backgroundSchedulesPhonePlan()) {
+        steps.scheduleDays = []() -> QCoro::Task<> {
+            consolePrint(QStringLiteral("🔄 [BackgroundTask] Seven-day plan left to the desktop alerts"));
+            co_return;
+        };
+    }
     return steps;
 }
 
@@ -205,6 +217,8 @@ BackgroundRefresh::Steps BackgroundRefresh::defaultSteps()
 
 void BackgroundRefresh::setStepsForTesting(Steps steps) { backgroundTestSteps() = std::move(steps); }
 
+void BackgroundRefresh::setSchedulesPhonePlan(bool schedules) { backgroundSchedulesPhonePlan() = schedules; }
+
 QCoro::Task<bool> BackgroundRefresh::handleTask(QString taskName, QVariantMap)
 {
     consolePrint(QStringLiteral("🔄 [BackgroundTask] Task started: %1 at %2")
@@ -297,6 +311,10 @@ QString BackgroundRefresh::_capitalize(const QString& text)
     return text.isEmpty() ? text : text.left(1).toUpper() + text.mid(1);
 }
 
-void BackgroundRefresh::resetForTesting() { backgroundTestSteps() = Steps{}; }
+void BackgroundRefresh::resetForTesting()
+{
+    backgroundTestSteps() = Steps{};
+    backgroundSchedulesPhonePlan() = true;
+}
 
 void callbackDispatcher() { BackgroundTaskDispatcher::executeTask(&BackgroundRefresh::handleTask); }

@@ -45,6 +45,10 @@ public:
     // data change nothing but the log line.
     static QCoro::Task<bool> handleTask(QString taskName, QVariantMap inputData);
 
+    // The desktop program leaves the phone's seven-day plan out: its own alert
+    // scheduler owns this computer's alerts, and the plan would repeat each one.
+    static void setSchedulesPhonePlan(bool schedules);
+
     static QCoro::Task<> _prefetchPrayerDataForWeek();
     // Logs its own failures.
     static QCoro::Task<> _updateWidgetData();

@@ -118,6 +118,16 @@ TEST_F(BackgroundRefreshTest, HandlerRunsEveryStepInOrderAndAnswersTrue)
     EXPECT_EQ(console.last(), "✅ [BackgroundTask] Successfully refreshed notifications + widgets");
 }
 
+TEST_F(BackgroundRefreshTest, TheDesktopProgramLeavesThePhonePlanOutAndRunsTheRest)
+{
+    recordSteps();
+    BackgroundRefresh::setSchedulesPhonePlan(false);
+    EXPECT_TRUE(run(BackgroundRefresh::handleTask("resume", {})));
+    EXPECT_EQ(steps_, (QStringList{"openHistoryBox", "registerServices", "initNotifications", "prefetchWeek",
+                                   "updateWidgetData"}));
+    EXPECT_TRUE(logged("🔄 [BackgroundTask] Seven-day plan left to the desktop alerts"));
+}
+
 TEST_F(BackgroundRefreshTest, AFailingStepStopsTheRunAndAnswersFalse)
 {
     const QStringList order{"openHistoryBox", "registerServices", "initNotifications", "prefetchWeek", "scheduleDays",

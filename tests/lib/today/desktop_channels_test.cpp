@@ -180,7 +180,8 @@ TEST_F(Channels, BackgroundRefreshRunsTheHandedOverRefreshWithTheHostsReason)
     DesktopWindowEvents::listen();
     EXPECT_TRUE(BackgroundTaskDispatcher::hasHandler());
     EXPECT_TRUE(finish(host.invokeMethod(DesktopWindowEvents::backgroundRefreshMethod, EncodableValue(QStringLiteral("resume")))).isNull());
-    EXPECT_EQ(steps, (QStringList{"box", "registry", "notifications", "prefetch", "schedule", "widgets"}));
+    // The phone's seven-day plan is left to the desktop alerts.
+    EXPECT_EQ(steps, (QStringList{"box", "registry", "notifications", "prefetch", "widgets"}));
     ASSERT_FALSE(console.isEmpty());
     EXPECT_THAT(console.first().toStdString(), HasSubstr("🔄 [BackgroundTask] Task started: resume at "));
 

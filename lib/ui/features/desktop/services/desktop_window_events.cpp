@@ -16,6 +16,7 @@ int g_preferencesRequested = 0;
 
 void DesktopWindowEvents::listen()
 {
+    BackgroundRefresh::setSchedulesPhonePlan(false);
     if (g_listening)
         return;
     g_listening = true;
