@@ -13,6 +13,7 @@
 #include <optional>
 
 class AppButton;
+class GlyphIcon;
 class QLabel;
 class QScrollArea;
 class QVBoxLayout;
@@ -27,7 +28,7 @@ QScrollArea* scrollingColumn(QVBoxLayout** column);
 // Scrolls `area` over 400 ms until `card` sits a tenth of the way down.
 void scrollToCard(QScrollArea* area, QWidget* card);
 // A glyph in one colour role of the theme it ends up under.
-class GlyphIcon* themedIcon(const QString& glyph, QColor AppThemeColors::*role, double size = 22);
+GlyphIcon* themedIcon(const QString& glyph, QColor AppThemeColors::*role, double size = 22);
 // The rename dialog of a buddy or family card: the trimmed text (empty removes
 // the nickname), or none when cancelled.
 QCoro::Task<std::optional<QString>> askNickname(QWidget* context, QString title, std::optional<QString> current,
