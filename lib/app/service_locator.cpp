@@ -5,6 +5,8 @@
 #include "data/repositories/bookmark_repository.h"
 #include "data/repositories/buddy_repository.h"
 #include "data/repositories/community_repository.h"
+#include "data/repositories/cycle_local_storage.h"
+#include "data/repositories/cycle_tracking_repository.h"
 #include "data/repositories/family_repository.h"
 #include "data/repositories/iqamah_repository.h"
 #include "data/repositories/nearby_masjids_repository.h"
@@ -14,6 +16,7 @@
 #include "data/repositories/prayer_window_repository.h"
 #include "data/repositories/travel_mode_repository.h"
 #include "data/repositories/smart_reminder_repository.h"
+#include "data/repositories/streak_repository.h"
 #include "data/services/calendar/ics_busy_time_source.h"
 #include "data/services/content_pack_service.h"
 #include "data/services/desktop_coordinate_resolver.h"
@@ -68,8 +71,15 @@ void registerBookmarkRepository()
     sl.registerLazySingleton<BookmarkRepository>(
         [] { return std::make_shared<BookmarkRepository>(sl.get<BookmarkLocalStorage>()); });
 }
-void registerCycleLocalStorage() {}
-void registerCycleTrackingRepository() {}
+void registerCycleLocalStorage()
+{
+    sl.registerLazySingleton<CycleLocalStorage>([] { return std::make_shared<CycleLocalStorage>(); });
+}
+void registerCycleTrackingRepository()
+{
+    sl.registerLazySingleton<CycleTrackingRepository>(
+        [] { return std::make_shared<CycleTrackingRepository>(sl.get<CycleLocalStorage>()); });
+}
 void registerTravelModeLocalStorage()
 {
     sl.registerLazySingleton<TravelModeLocalStorage>([] { return std::make_shared<TravelModeLocalStorage>(); });
@@ -113,7 +123,10 @@ void registerPermissionRepository()
 {
     sl.registerLazySingleton<PermissionRepository>([] { return std::make_shared<PermissionRepository>(); });
 }
-void registerStreakRepository() {}
+void registerStreakRepository()
+{
+    sl.registerLazySingleton<StreakRepository>([] { return std::make_shared<StreakRepository>(); });
+}
 void registerActivityTrackerRepository() {}
 void registerAchievementNotificationRepository() {}
 void registerNotificationSettingsRepository()

@@ -5,6 +5,7 @@
 #include "data/repositories/bookmark_adapters.h"
 #include "data/repositories/bookmark_repository.h"
 #include "data/repositories/iqamah_repository.h"
+#include "data/repositories/prayer_streak_adapter.h"
 #include "data/services/app_log.h"
 #include "data/services/content_pack_service.h"
 #include "data/services/crash_reporter.h"
@@ -157,8 +158,10 @@ private:
 QCoro::Task<> openStandardBoxes()
 {
     BoxStore& store = BoxStore::instance();
-    // Colour 200, icon 201, prayer-streak 0 and achievement 1 come with devotion tracking.
-    printSkipped(QStringLiteral("record adapters 200, 201, 0, 1"));
+    // Colour 200, icon 201 and achievement 1 come with the achievements.
+    printSkipped(QStringLiteral("record adapters 200, 201, 1"));
+    if (!store.isAdapterRegistered(PrayerStreak::typeId))
+        store.registerAdapter(std::make_shared<PrayerStreakAdapter>(PrayerStreak::typeId));
     if (!store.isAdapterRegistered(10))
         store.registerAdapter(std::make_shared<BookmarkItemAdapter>());
     if (!store.isAdapterRegistered(11))

@@ -2,6 +2,7 @@
 
 #include "app/service_locator.h"
 #include "data/repositories/prayer_window_repository.h"
+#include "data/repositories/streak_repository.h"
 #include "data/services/app_log.h"
 #include "data/services/refresh_service.h"
 #include "data/services/widget_update_service.h"
@@ -20,15 +21,29 @@ namespace {
 
 QString g_lastProcessed;
 
-QCoro::Task<WidgetStreakRecord> noStreakRecord()
+WidgetStreakRecord widgetStreakOf(const PrayerStreak& streak)
 {
-    throw std::runtime_error("Prayer streaks are not available in this build");
-    co_return WidgetStreakRecord();
+    WidgetStreakRecord record;
+    record.currentStreak = streak.currentStreak;
+    record.longestStreak = streak.longestStreak;
+    record.lastPrayerDate = streak.lastPrayerDate;
+    record.todayPrayers = streak.todayPrayers;
+    record.json = streak.toJsonText();
+    return record;
 }
 
+QCoro::Task<WidgetStreakRecord> defaultGetPrayerStreak()
+{
+    const std::shared_ptr<StreakRepository> streaks = sl.get<StreakRepository>();
+    QCoro::Task<PrayerStreak> reading = streaks->getPrayerStreak();
+    const PrayerStreak streak = co_await reading;
+    co_return widgetStreakOf(streak);
+}
+
+// Marking is not part of this build.
 QCoro::Task<> noStreakChange(QString)
 {
-    throw std::runtime_error("Prayer streaks are not available in this build");
+    throw std::runtime_error("Prayer marking is not available in this build");
     co_return;
 }
 
@@ -52,7 +67,7 @@ PrayerWidgetSyncService::Collaborators& collaborators()
 {
     static PrayerWidgetSyncService::Collaborators c;
     if (!c.getPrayerStreak)
-        c.getPrayerStreak = &noStreakRecord;
+        c.getPrayerStreak = &defaultGetPrayerStreak;
     if (!c.markPrayerCompleted)
         c.markPrayerCompleted = &noStreakChange;
     if (!c.unmarkPrayerCompleted)

@@ -28,8 +28,9 @@ struct WidgetStreakRecord {
 class PrayerWidgetSyncService {
 public:
     // What the sync needs of the streak engine and the prayer windows. Empty
-    // members take the defaults: the registry's PrayerWindowRepository, and a
-    // streak engine that is not part of this build and so answers with a failure.
+    // members take the defaults: the registry's StreakRepository and
+    // PrayerWindowRepository; marking is not part of this build and so
+    // answers with a failure.
     struct Collaborators {
         std::function<QCoro::Task<WidgetStreakRecord>()> getPrayerStreak;
         std::function<QCoro::Task<>(QString prayer)> markPrayerCompleted;

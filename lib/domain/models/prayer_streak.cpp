@@ -3,6 +3,8 @@
 #include "domain/models/prayer_names.h"
 #include "utils/iso_time.h"
 
+#include <QMap>
+
 #include <stdexcept>
 
 namespace {
@@ -25,6 +27,12 @@ int streakCount(const nlohmann::json& json, const char* key)
     if (!found->is_number())
         throw std::runtime_error(std::string(key) + " is not a number");
     return found->get<int>();
+}
+
+// True only for the boolean true or the number 1.
+bool streakFlag(const nlohmann::json& value)
+{
+    return (value.is_boolean() && value.get<bool>()) || (value.is_number() && value.get<double>() == 1);
 }
 
 } // namespace
@@ -82,21 +90,18 @@ PrayerStreak PrayerStreak::fromJson(const nlohmann::json& json, const QDateTime&
     streak.longestStreak = streakCount(json, "longestStreak");
     const auto last = json.find("lastPrayerDate");
     streak.lastPrayerDate = last == json.end() || last->is_null() ? now.addSecs(-86400) : parseStreakDate(*last);
+    // The five prayers in the order of the day, a missing one as false, then any
+    // other key: the same order whichever store the record came from.
+    QMap<QString, bool> stored;
     const auto today = json.find("todayPrayers");
     if (today != json.end() && today->is_object()) {
-        for (const auto& [key, value] : today->items()) {
-            const bool done = (value.is_boolean() && value.get<bool>()) || (value.is_number() && value.get<double>() == 1);
-            streak.todayPrayers.append({QString::fromStdString(key), done});
-        }
+        for (const auto& [key, value] : today->items())
+            stored.insert(QString::fromStdString(key), streakFlag(value));
     }
-    for (const char* name : PrayerNames::daily) {
-        const QString prayer = QString::fromLatin1(name);
-        bool present = false;
-        for (const auto& entry : streak.todayPrayers)
-            present = present || entry.first == prayer;
-        if (!present)
-            streak.todayPrayers.append({prayer, false});
-    }
+    for (const char* name : PrayerNames::daily)
+        streak.todayPrayers.append({QString::fromLatin1(name), stored.take(QString::fromLatin1(name))});
+    for (auto it = stored.cbegin(); it != stored.cend(); ++it)
+        streak.todayPrayers.append({it.key(), it.value()});
     const auto history = json.find("streakHistory");
     if (history != json.end() && !history->is_null()) {
         if (!history->is_array())

@@ -18,7 +18,7 @@ struct PrayerStreak {
     int longestStreak = 0;
     // The moment that set the record's day; the flags belong to its local date.
     QDateTime lastPrayerDate;
-    // Prayer name -> done, in insertion order (the stored JSON keeps it).
+    // Prayer name -> done: the five prayers in the order of the day, then any other key.
     QList<QPair<QString, bool>> todayPrayers;
     // The days counted in the present run.
     QList<QDateTime> streakHistory;

@@ -254,6 +254,37 @@ public:
     QCoro::Task<QList<QDate>> getAllCycleDates() override { co_return QList<QDate>{QDate(2026, 3, 2), QDate(2026, 3, 3)}; }
 };
 
+// Rest days that note each time they are asked.
+class AskedRestDays final : public RestDaySource {
+public:
+    QCoro::Task<QList<QDate>> getAllCycleDates() override
+    {
+        ++asked;
+        co_return QList<QDate>{QDate(2026, 3, 2)};
+    }
+    int asked = 0;
+};
+
+TEST_F(PrayerCalendar, RestDaysAreAskedForOnlyWhileCycleTrackingIsOn)
+{
+    holdDays();
+    const auto source = std::make_shared<AskedRestDays>();
+    RestDaySource::setInstance(source);
+    {
+        PrayerCalendarScreen screen(world.host(QSize(400, 900)));
+        world.drain();
+        EXPECT_EQ(source->asked, 0);
+        screen._selectDay(QDate(2026, 3, 2));
+        EXPECT_FALSE(screen._selectedIsRestDay());
+    }
+    run(UserProfileService::setCycleTrackingEnabled(true));
+    PrayerCalendarScreen screen(world.host(QSize(400, 900)));
+    world.drain();
+    EXPECT_EQ(source->asked, 1);
+    screen._selectDay(QDate(2026, 3, 2));
+    EXPECT_TRUE(screen._selectedIsRestDay());
+}
+
 TEST_F(PrayerCalendar, ALateDayNeverShowsUnderAnotherAndFailuresShowTheSentence)
 {
     holdDays();

@@ -1,6 +1,8 @@
 #include "app/startup.h"
 
 #include "app/service_locator.h"
+#include "data/repositories/cycle_tracking_repository.h"
+#include "data/repositories/streak_repository.h"
 #include "data/services/app_log.h"
 #include "data/services/crash_reporter.h"
 #include "engine/guarded_zone.h"
@@ -341,6 +343,10 @@ TEST_F(StartupTest, StandardStepsStartWithoutConfiguration)
     for (const char* box : {"prayer_data", "achievements", "activity_tracker", "prayer_history",
              "achievement_notifications", "bookmarks", "iqamah_data"})
         EXPECT_TRUE(store.isBoxOpen(box)) << box;
+    EXPECT_TRUE(store.isAdapterRegistered(PrayerStreak::typeId));
+    EXPECT_EQ(countLines("⏭️ record adapters 200, 201, 1 skipped: not available yet"), 1);
+    EXPECT_TRUE(sl.isRegistered<StreakRepository>());
+    EXPECT_TRUE(sl.isRegistered<CycleTrackingRepository>());
     EXPECT_TRUE(reports(true).empty());
     EXPECT_EQ(startupRootWindow()->palette().color(QPalette::Window).alpha(), 255);
 
