@@ -1,6 +1,6 @@
 #include "data/services/daily_content_service.h"
 
-#include "data/services/daily_content_day.h"
+#include "data/services/daily_content_shared.h"
 #include "engine/app_clock.h"
 #include "platform/preferences/preferences.h"
 #include "utils/day_key.h"
@@ -16,8 +16,8 @@ struct BuiltInDailyText {
 };
 
 const std::array<BuiltInDailyText, 15> kBuiltInDailyTexts = {{
-    {"Trust in Allah", "And whoever puts their trust in Allah, He is sufficient for them.", "Quran 65:3"},
-    {"Divine Mercy", "Allah does not burden a soul beyond what it can bear.", "Quran 2:286"},
+    {"Trust in Allah", kDailyTrustInAllahEnglish, "Quran 65:3"},
+    {"Divine Mercy", kDailyNoBurdenEnglish, "Quran 2:286"},
     {"Fear of Allah", "And whoever is mindful of Allah, He will make a way out for them.", "Quran 65:2"},
     {"Righteous Deeds",
         "Whoever does righteous deeds, male or female, while being a believer, will enter Paradise "
@@ -31,7 +31,7 @@ const std::array<BuiltInDailyText, 15> kBuiltInDailyTexts = {{
         "The merciful are shown mercy by the Most Merciful. Be merciful to those on the earth, "
         "and the One above the heavens will be merciful to you.",
         "Hadith"},
-    {"Service to Others", "The best of people are those who are most beneficial to people.", "Hadith"},
+    {"Service to Others", kDailyMostBeneficialEnglish, "Hadith"},
     {"Charity", "Charity does not decrease wealth.", "Hadith"},
     {"Comprehensive Dua",
         "Our Lord, give us good in this world and good in the Hereafter, and protect us from the punishment of the Fire.",

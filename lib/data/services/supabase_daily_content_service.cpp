@@ -1,7 +1,7 @@
 #include "data/services/supabase_daily_content_service.h"
 
 #include "data/services/crash_reporter.h"
-#include "data/services/daily_content_day.h"
+#include "data/services/daily_content_shared.h"
 #include "engine/app_clock.h"
 #include "platform/backend/backend_client.h"
 #include "platform/preferences/preferences.h"
@@ -23,9 +23,9 @@ struct DailyFallbackEntry {
 };
 
 const std::array<DailyFallbackEntry, 3> kDailyFallbackEntries = {{
-    {"Trust in Allah", "وَمَن يَتَوَكَّلْ عَلَى اللَّهِ فَهُوَ حَسْبُهُ", "And whoever puts their trust in Allah, He is sufficient for them.", "Quran 65:3"},
-    {"Good Character", "خَيْرُ النَّاسِ أَنْفَعُهُمْ لِلنَّاسِ", "The best of people are those who are most beneficial to people.", "Hadith"},
-    {"Divine Mercy", "لَا يُكَلِّفُ اللَّهُ نَفْسًا إِلَّا وُسْعَهَا", "Allah does not burden a soul beyond what it can bear.", "Quran 2:286"},
+    {"Trust in Allah", "وَمَن يَتَوَكَّلْ عَلَى اللَّهِ فَهُوَ حَسْبُهُ", kDailyTrustInAllahEnglish, "Quran 65:3"},
+    {"Good Character", "خَيْرُ النَّاسِ أَنْفَعُهُمْ لِلنَّاسِ", kDailyMostBeneficialEnglish, "Hadith"},
+    {"Divine Mercy", "لَا يُكَلِّفُ اللَّهُ نَفْسًا إِلَّا وُسْعَهَا", kDailyNoBurdenEnglish, "Quran 2:286"},
 }};
 
 // The backend row is picked among the table's first hundred rows.
