@@ -4,6 +4,7 @@
 #include "data/services/crash_reporter.h"
 #include "data/services/hijri_cache_service.h"
 #include "data/services/prayer_time_calculator.h"
+#include "data/services/shared_store_turn.h"
 #include "domain/models/prayer_names.h"
 #include "engine/app_clock.h"
 #include "platform/backend/backend_client.h"
@@ -31,6 +32,10 @@ QCoro::Task<> WidgetSchedulerService::rescheduleWidgetUpdates()
 
 QCoro::Task<> WidgetSchedulerService::scheduleWidgetUpdates()
 {
+    // The day cache and these preferences are written by the background refresh too.
+    QCoro::Task<> waitingTurn = SharedStoreTurn::acquireForeground();
+    co_await waitingTurn;
+    const SharedStoreTurn::ForegroundHold turn;
     try {
         Preferences& preferences = Preferences::instance();
         const QString city = preferences.getString(QStringLiteral("user_city"), QStringLiteral("Colombo"));
