@@ -1,6 +1,7 @@
 #include "data/services/phone_widget_background_refresh.h"
 
 #include "data/repositories/prayer_times_repository.h"
+#include "data/repositories/streak_repository.h"
 #include "data/services/app_log.h"
 #include "data/services/crash_reporter.h"
 #include "data/services/prayer_time_calculator.h"
@@ -28,10 +29,12 @@ PhoneWidgetBackgroundRefresh::Sources& widgetRefreshSources()
     return sources;
 }
 
-QCoro::Task<PrayerStreak> streakEngineAbsent()
+// A streak engine of its own for this run; it shares the store and the lock.
+QCoro::Task<PrayerStreak> streakForThisRun()
 {
-    throw std::runtime_error("the streak engine is not available");
-    co_return PrayerStreak();
+    StreakRepository streaks;
+    PrayerStreak streak = co_await streaks.getPrayerStreak();
+    co_return streak;
 }
 
 QCoro::Task<QString> dailyTextAbsent()
@@ -50,7 +53,7 @@ PhoneWidgetBackgroundRefresh::Sources filledWidgetRefreshSources()
 {
     PhoneWidgetBackgroundRefresh::Sources sources = widgetRefreshSources();
     if (!sources.getPrayerStreak)
-        sources.getPrayerStreak = &streakEngineAbsent;
+        sources.getPrayerStreak = &streakForThisRun;
     if (!sources.getDailyText)
         sources.getDailyText = &dailyTextAbsent;
     if (!sources.getDailyContent)

@@ -1,3 +1,5 @@
+#include "data/repositories/prayer_streak_adapter.h"
+#include "data/repositories/streak_repository.h"
 #include "data/services/phone_widget_background_refresh.h"
 #include "data/services/prayer_time_calculator.h"
 #include "data/services/widget_update_service.h"
@@ -55,6 +57,8 @@ protected:
         : boxes(std::make_unique<BoxStore>(dir.file(QStringLiteral("boxes.sqlite"))))
     {
         BoxStore::setInstanceForTesting(boxes.get());
+        boxes->registerAdapter(std::make_shared<PrayerStreakAdapter>());
+        boxes->openBox(QString::fromLatin1(StreakRepository::boxName));
         boxes->openBox(QStringLiteral("prayer_history"));
         WidgetUpdateService::resetForTesting();
         prefs->setString(QStringLiteral("user_city"), QStringLiteral("London"));
@@ -196,6 +200,33 @@ TEST_F(WidgetBackgroundRefresh, PushesEveryValueInOrderThenRedrawsTheThreeProvid
     EXPECT_EQ(prefs->getInt(QStringLiteral("prayer_time_isha")), QDateTime(today, QTime(21, 3), london).toMSecsSinceEpoch());
     EXPECT_THAT(console, Contains(QStringLiteral("📱 Using cached prayer data for widgets")));
     EXPECT_THAT(console, Contains(QStringLiteral("📱 BackgroundCallback: Asr at 4:41 PM (raw: 2026-04-16T16:41:00)")));
+}
+
+// Without a stand-in the refresh reads the stored streak through an engine of its own.
+TEST_F(WidgetBackgroundRefresh, TheStoredStreakReachesTheWidgets)
+{
+    const QDate today(2026, 4, 16);
+    cacheDay(today, londonDay(today));
+    PrayerStreak stored = PrayerStreak::empty(QDateTime(today, QTime(6, 0), london).addSecs(86400));
+    stored.currentStreak = 4;
+    stored.longestStreak = 9;
+    stored.todayPrayers = {{"Fajr", true}, {"Dhuhr", true}, {"Asr", false}, {"Maghrib", false}, {"Isha", false}};
+    boxes->box(QString::fromLatin1(StreakRepository::boxName))
+        .put(QString::fromLatin1(StreakRepository::recordKey), QVariant::fromValue(stored));
+    PhoneWidgetBackgroundRefresh::Sources sources;
+    sources.getDailyText = [this]() -> QCoro::Task<QString> { co_return QString(dailyText); };
+    sources.getDailyContent = [this]() -> QCoro::Task<QMap<QString, QString>> { co_return QMap<QString, QString>(dailyContent); };
+    PhoneWidgetBackgroundRefresh::setSourcesForTesting(sources);
+
+    run();
+
+    EXPECT_EQ(widgetValue("prayer_streak"), QVariant(4));
+    EXPECT_EQ(widgetValue("longest_streak"), QVariant(9));
+    EXPECT_EQ(widgetValue("today_prayers"), QVariant(2));
+    EXPECT_EQ(widgetValue("prayer_dhuhr_completed"), QVariant(true));
+    EXPECT_EQ(widgetValue("prayer_asr_completed"), QVariant(false));
+    EXPECT_EQ(widgetValue("completion_percentage"), QVariant(40));
+    EXPECT_EQ(bridge->calls.back(), redrawn("PrayerStreakWidgetProvider"));
 }
 
 TEST_F(WidgetBackgroundRefresh, DailyContentWithoutItsEntriesPushesTheDefaults)
