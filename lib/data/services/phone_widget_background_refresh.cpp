@@ -4,7 +4,9 @@
 #include "data/repositories/streak_repository.h"
 #include "data/services/app_log.h"
 #include "data/services/crash_reporter.h"
+#include "data/services/daily_content_service.h"
 #include "data/services/prayer_time_calculator.h"
+#include "data/services/supabase_daily_content_service.h"
 #include "data/services/widget_update_service.h"
 #include "domain/models/prayer_names.h"
 #include "engine/app_clock.h"
@@ -37,27 +39,15 @@ QCoro::Task<PrayerStreak> streakForThisRun()
     co_return streak;
 }
 
-QCoro::Task<QString> dailyTextAbsent()
-{
-    throw std::runtime_error("the daily text is not available");
-    co_return QString();
-}
-
-QCoro::Task<QMap<QString, QString>> dailyContentAbsent()
-{
-    throw std::runtime_error("the daily content is not available");
-    co_return QMap<QString, QString>();
-}
-
 PhoneWidgetBackgroundRefresh::Sources filledWidgetRefreshSources()
 {
     PhoneWidgetBackgroundRefresh::Sources sources = widgetRefreshSources();
     if (!sources.getPrayerStreak)
         sources.getPrayerStreak = &streakForThisRun;
     if (!sources.getDailyText)
-        sources.getDailyText = &dailyTextAbsent;
+        sources.getDailyText = &DailyContentService::getDailyContent;
     if (!sources.getDailyContent)
-        sources.getDailyContent = &dailyContentAbsent;
+        sources.getDailyContent = &SupabaseDailyContentService::getDailyContent;
     return sources;
 }
 

@@ -202,8 +202,9 @@ TEST_F(WidgetBackgroundRefresh, PushesEveryValueInOrderThenRedrawsTheThreeProvid
     EXPECT_THAT(console, Contains(QStringLiteral("📱 BackgroundCallback: Asr at 4:41 PM (raw: 2026-04-16T16:41:00)")));
 }
 
-// Without a stand-in the refresh reads the stored streak through an engine of its own.
-TEST_F(WidgetBackgroundRefresh, TheStoredStreakReachesTheWidgets)
+// Without stand-ins the refresh reads the stored streak through an engine of
+// its own and the day's texts kept by the daily content services.
+TEST_F(WidgetBackgroundRefresh, TheStoredStreakAndTheDaysTextsReachTheWidgets)
 {
     const QDate today(2026, 4, 16);
     cacheDay(today, londonDay(today));
@@ -213,13 +214,19 @@ TEST_F(WidgetBackgroundRefresh, TheStoredStreakReachesTheWidgets)
     stored.todayPrayers = {{"Fajr", true}, {"Dhuhr", true}, {"Asr", false}, {"Maghrib", false}, {"Isha", false}};
     boxes->box(QString::fromLatin1(StreakRepository::boxName))
         .put(QString::fromLatin1(StreakRepository::recordKey), QVariant::fromValue(stored));
-    PhoneWidgetBackgroundRefresh::Sources sources;
-    sources.getDailyText = [this]() -> QCoro::Task<QString> { co_return QString(dailyText); };
-    sources.getDailyContent = [this]() -> QCoro::Task<QMap<QString, QString>> { co_return QMap<QString, QString>(dailyContent); };
-    PhoneWidgetBackgroundRefresh::setSourcesForTesting(sources);
+    prefs->setString(QStringLiteral("daily_content_date"), QStringLiteral("2026-04-16"));
+    prefs->setString(QStringLiteral("daily_hadith_cache"), QStringLiteral("Kept text of the day"));
+    prefs->setString(QStringLiteral("supabase_daily_content_date"), QStringLiteral("2026-04-16"));
+    for (const char* field : {"category", "arabic", "english", "source"})
+        prefs->setString(QStringLiteral("supabase_daily_content_cache_") + QString::fromLatin1(field),
+            QStringLiteral("kept ") + QString::fromLatin1(field));
+    PhoneWidgetBackgroundRefresh::setSourcesForTesting({});
 
     run();
 
+    EXPECT_EQ(widgetValue("hadith"), QVariant("Kept text of the day"));
+    EXPECT_EQ(widgetValue("daily_category"), QVariant("kept category"));
+    EXPECT_EQ(widgetValue("daily_source"), QVariant("kept source"));
     EXPECT_EQ(widgetValue("prayer_streak"), QVariant(4));
     EXPECT_EQ(widgetValue("longest_streak"), QVariant(9));
     EXPECT_EQ(widgetValue("today_prayers"), QVariant(2));
