@@ -4,6 +4,7 @@
 #include "data/services/crash_reporter.h"
 #include "data/services/hijri_cache_service.h"
 #include "data/services/prayer_time_calculator.h"
+#include "data/services/shared_store_turn.h"
 #include "domain/models/prayer_names.h"
 #include "engine/app_clock.h"
 #include "platform/backend/backend_client.h"
@@ -31,6 +32,10 @@ QCoro::Task<> WidgetSchedulerService::rescheduleWidgetUpdates()
 
 QCoro::Task<> WidgetSchedulerService::scheduleWidgetUpdates()
 {
+    // The day cache and these preferences are written by the background refresh too.
+    QCoro::Task<> waitingTurn = SharedStoreTurn::acquireForeground();
+    co_await waitingTurn;
+    const SharedStoreTurn::ForegroundHold turn;
     try {
         Preferences& preferences = Preferences::instance();
         const QString city = preferences.getString(QStringLiteral("user_city"), QStringLiteral("Colombo"));
@@ -114,23 +119,33 @@ QCoro::Task<PrayerDayRecord> WidgetSchedulerService::_fetchFromSupabase(QString 
 
 QCoro::Task<PrayerDayRecord> WidgetSchedulerService::_fetchFromOfflineEngine(QString city, QString country, QDate date)
 {
+    const StoredPlace place = _storedPlaceOrThrow(city, country, QString());
+    CrashReporter::log(QStringLiteral("🧮 Calculating offline prayers for %1 (%2, %3) Method: %4")
+                           .arg(city)
+                           .arg(place.latitude)
+                           .arg(place.longitude)
+                           .arg(place.method));
+    co_return PrayerTimeCalculator::calculatePrayerTimes(city, date, place.latitude, place.longitude, place.method, place.hanafi);
+}
+
+WidgetSchedulerService::StoredPlace WidgetSchedulerService::_storedPlaceOrThrow(const QString& city, const QString& country,
+    const QString& crumbTag)
+{
     Preferences& preferences = Preferences::instance();
-    const int method = static_cast<int>(preferences.getInt(QStringLiteral("prayer_calculation_method"), kDefaultCalculationMethodId));
-    const bool hanafi = preferences.getBool(QStringLiteral("asr_hanafi"), false);
     const std::optional<double> latitude = preferences.getDouble(QStringLiteral("city_lat"));
     const std::optional<double> longitude = preferences.getDouble(QStringLiteral("city_lng"));
     if (!latitude || !longitude) {
         // No address look-up is made here: without stored coordinates the day cannot be computed.
-        CrashReporter::log(QStringLiteral("🔍 Coordinates not found. Geocoding %1, %2...").arg(city, country));
-        CrashReporter::log(QStringLiteral("❌ Could not geocode city: no stored coordinates"));
+        CrashReporter::log(QStringLiteral("🔍 %1Coordinates not found. Geocoding %2, %3...").arg(crumbTag, city, country));
+        CrashReporter::log(QStringLiteral("❌ %1Could not geocode city: no stored coordinates").arg(crumbTag));
         throw std::runtime_error(QStringLiteral("Could not determine location for %1").arg(city).toStdString());
     }
-    CrashReporter::log(QStringLiteral("🧮 Calculating offline prayers for %1 (%2, %3) Method: %4")
-                           .arg(city)
-                           .arg(*latitude)
-                           .arg(*longitude)
-                           .arg(method));
-    co_return PrayerTimeCalculator::calculatePrayerTimes(city, date, *latitude, *longitude, method, hanafi);
+    StoredPlace place;
+    place.latitude = *latitude;
+    place.longitude = *longitude;
+    place.method = static_cast<int>(preferences.getInt(QStringLiteral("prayer_calculation_method"), kDefaultCalculationMethodId));
+    place.hanafi = preferences.getBool(QStringLiteral("asr_hanafi"), false);
+    return place;
 }
 
 QList<WidgetSchedulerService::Prayer> WidgetSchedulerService::_parsePrayerData(const PrayerDayRecord& dayRecord, QDate referenceDate)

@@ -35,6 +35,17 @@ public:
     static QList<Prayer> _parsePrayerData(const PrayerDayRecord& dayRecord, QDate referenceDate);
     static void _storePrayerTimesForNative(const QList<Prayer>& prayers, Preferences& preferences);
 
+    // The stored place and calculation settings of the on-device day.
+    struct StoredPlace {
+        double latitude = 0;
+        double longitude = 0;
+        int method = 0;
+        bool hanafi = false;
+    };
+    // Without stored coordinates: logs the two breadcrumbs (each begun with
+    // `crumbTag`) and throws "Could not determine location for <city>".
+    static StoredPlace _storedPlaceOrThrow(const QString& city, const QString& country, const QString& crumbTag);
+
 private:
     // The day from the cache, else fetched (backend in Sri Lanka, else on the device) and cached.
     static QCoro::Task<PrayerDayRecord> _cachedOrFetched(QString city, QString country, QDate date, bool tomorrow);

@@ -2,11 +2,13 @@
 
 #include "data/repositories/prayer_times_repository.h"
 #include "data/services/prayer_time_calculator.h"
+#include "data/services/shared_store_turn.h"
 #include "platform/backend/await_task.h"
 #include "platform/preferences/preferences.h"
 #include "support/fake_clock.h"
 #include "support/temp_dir.h"
 
+#include <QCoreApplication>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
@@ -113,4 +115,32 @@ TEST_F(WidgetSchedulerServiceTest, FailuresAreSwallowedAndLeaveNothingBehind)
             written.removeAll(PrayerTimesRepository::dayCacheKey(QStringLiteral("Colombo"), kSchedulerDay));
         EXPECT_TRUE(written.isEmpty()) << c.name << ": " << written.join(QStringLiteral(", ")).toStdString();
     }
+}
+
+// A background refresh holding the stores keeps the scheduler from writing
+// until it gives them back; the scheduler then gives its own turn back.
+TEST_F(WidgetSchedulerServiceTest, WaitsForTheBackgroundRefreshToReleaseTheStores)
+{
+    SharedStoreTurn::resetForTesting();
+    prefs.setDouble(QStringLiteral("city_lat"), 51.50853);
+    prefs.setDouble(QStringLiteral("city_lng"), -0.12574);
+    awaitTask(SharedStoreTurn::acquireBackground());
+
+    bool finished = false;
+    // The flag travels as a parameter: a coroutine lambda's captures die with the lambda.
+    auto scheduling = [](bool* done) -> QCoro::Task<> {
+        co_await WidgetSchedulerService::scheduleWidgetUpdates();
+        *done = true;
+    }(&finished);
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_FALSE(finished);
+    EXPECT_FALSE(prefs.getString(QStringLiteral("prayer_time_fajr")).has_value());
+
+    SharedStoreTurn::releaseBackground();
+    awaitTask(std::move(scheduling));
+    EXPECT_TRUE(finished);
+    EXPECT_TRUE(prefs.getString(QStringLiteral("prayer_time_fajr")).has_value());
+    EXPECT_EQ(SharedStoreTurn::foregroundHolders(), 0);
+    SharedStoreTurn::resetForTesting();
 }
