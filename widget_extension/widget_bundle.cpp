@@ -8,7 +8,11 @@
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QGuiApplication>
 #include <QPalette>
+#include <QScreen>
+
+#include <algorithm>
 
 namespace {
 
@@ -101,6 +105,35 @@ VelunorWidgetBundle::VelunorWidgetBundle(const std::vector<WidgetChoice>& choice
         });
         _windows.push_back(window);
         _hosts.push_back(host);
+    }
+    _placeUnplaced();
+}
+
+void VelunorWidgetBundle::_placeUnplaced()
+{
+    // Widgets the user never placed go down the right edge one below the other
+    // (a new column to the left when one is full), so they never open on top of
+    // each other where no window manager places them.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    constexpr int margin = 24;
+    constexpr int gap = 16;
+    int columnRight = area.right() + 1 - margin;
+    int columnWidth = 0;
+    int top = area.top() + margin;
+    for (WidgetWindow* window : _windows) {
+        if (window->hasRememberedPlace())
+            continue;
+        if (columnWidth > 0 && top + window->height() > area.bottom() + 1 - margin) {
+            columnRight -= columnWidth + gap;
+            columnWidth = 0;
+            top = area.top() + margin;
+        }
+        window->move(columnRight - window->width(), top);
+        top += window->height() + gap;
+        columnWidth = std::max(columnWidth, window->width());
     }
 }
 

@@ -53,6 +53,8 @@ signals:
     void shown(const QString& kind, WidgetFamily family, const QString& says);
 
 private:
+    void _placeUnplaced();
+
     std::vector<WidgetWindow*> _windows;
     std::vector<TimelineHost*> _hosts;
 };

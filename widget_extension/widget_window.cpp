@@ -24,8 +24,10 @@ WidgetWindow::WidgetWindow(WidgetView* view, WidgetFamily family, QString placeK
         if (parts.size() == 2) {
             const int x = parts[0].toInt(&okX);
             const int y = parts[1].toInt(&okY);
-            if (okX && okY)
+            if (okX && okY) {
                 move(x, y);
+                _remembered = true;
+            }
         }
     }
 }

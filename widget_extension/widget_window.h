@@ -18,6 +18,8 @@ public:
     ~WidgetWindow() override;
 
     WidgetView* view() const { return _view; }
+    // Whether the user placed this widget before (its place was read back).
+    bool hasRememberedPlace() const { return _remembered; }
     bool isTicking() const { return _tickTimer != 0; }
     // Starts or stops the seconds tick after the view's entry changed.
     void refreshTicking();
@@ -39,4 +41,5 @@ private:
     quint64 _tickTimer = 0;
     QPoint _dragOffset;
     bool _dragging = false;
+    bool _remembered = false;
 };

@@ -3,8 +3,13 @@
 #include "widget_extension/timeline_host.h"
 #include "widget_extension/widget_bundle.h"
 #include "widget_extension/widget_window.h"
+#include "platform/preferences/preferences.h"
 
 #include "support/fake_clock.h"
+#include "support/temp_dir.h"
+
+#include <QGuiApplication>
+#include <QScreen>
 
 #include <gtest/gtest.h>
 
@@ -160,4 +165,33 @@ TEST(WidgetBundleAppearance, ADesktopPaletteChangeSwitchesEveryViewWithoutANewTi
     for (TimelineHost* host : bundle.hosts())
         EXPECT_EQ(host->requests(), 1);
     QApplication::setPalette(original);
+}
+
+// Widgets never placed by the user open side by side at the right edge; one
+// the user placed keeps its place.
+TEST(WidgetBundlePlacement, UnplacedWidgetsNeverOverlapAndARememberedPlaceStands)
+{
+    FakeClock clock(at(kThursday, 13, 0));
+    TempDir dir;
+    Preferences places(dir.file(QStringLiteral("places.sqlite")));
+    places.setString(QStringLiteral("VelunorDayRingWidget_small"), QStringLiteral("40,50"));
+    VelunorWidgetBundle bundle({{QStringLiteral("VelunorNextPrayerWidget"), WidgetFamily::large},
+                                   {QStringLiteral("VelunorNextPrayerWidget"), WidgetFamily::medium},
+                                   {QStringLiteral("VelunorDayRingWidget"), WidgetFamily::small},
+                                   {QStringLiteral("VelunorHijriDateWidget"), WidgetFamily::small},
+                                   {QStringLiteral("VelunorNextPrayerWidget"), WidgetFamily::small}},
+        false, &places);
+
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const std::vector<WidgetWindow*>& windows = bundle.windows();
+    EXPECT_EQ(windows[2]->pos(), QPoint(40, 50));
+    for (size_t i = 0; i < windows.size(); ++i) {
+        if (i == 2)
+            continue;
+        EXPECT_TRUE(area.contains(windows[i]->geometry())) << i;
+        for (size_t j = i + 1; j < windows.size(); ++j)
+            if (j != 2)
+                EXPECT_FALSE(windows[i]->geometry().intersects(windows[j]->geometry())) << i << " and " << j;
+    }
+    EXPECT_EQ(windows[0]->geometry().right(), area.right() - 24);
 }
