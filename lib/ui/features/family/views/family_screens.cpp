@@ -225,7 +225,6 @@ FamilyMemberCard::FamilyMemberCard(FamilyViewModel* model, FamilyMember member, 
 {
     setAccessibleName(QStringLiteral("Family member card"));
     _repository = model->repository();
-    const AppThemeColors colors = ThemeProvider::of(this)->colors();
     try {
         _nickname = _repository->getMemberNickname(_familyId, _member.userId);
         _phone = _repository->getMemberPhone(_familyId, _member.userId);
