@@ -116,7 +116,7 @@ QCoro::Task<> CycleTrackingRepository::updateCycle(int index, CyclePeriod period
     QList<CyclePeriod> cycles = co_await getAllCycles();
     if (index < 0 || index >= cycles.size())
         throw CycleRefusal(kInvalidIndex);
-    if (period.durationInDays() > CyclePeriod::maximumDays)
+    if (period.exceedsMaximumDuration())
         throw CycleRefusal(kTooLong);
     refuseOverlap(cycles, period, index);
     cycles[index] = period;
@@ -142,7 +142,7 @@ QCoro::Task<> CycleTrackingRepository::adjustCurrentCycle(int days)
     const CyclePeriod adjusted = active->copyWith(active->endDate.addSecs(qint64(days) * 86400));
     if (adjusted.endDate < adjusted.startDate)
         throw CycleRefusal(kEndBeforeStart);
-    if (adjusted.durationInDays() > CyclePeriod::maximumDays)
+    if (adjusted.exceedsMaximumDuration())
         throw CycleRefusal(kTooLong);
     co_await updateCycle(int(active - cycles.cbegin()), adjusted);
 }

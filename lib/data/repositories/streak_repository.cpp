@@ -60,6 +60,17 @@ PrayerStreak storedStreakOf(const QVariant& stored)
     return stored.value<PrayerStreak>();
 }
 
+// Rest days excuse prayers only for a female user who tracks cycles; the
+// rest-period store is asked only then.
+QCoro::Task<bool> restDaysExcuse()
+{
+    const bool female = co_await UserProfileService::isFemale();
+    if (!female)
+        co_return false;
+    const bool tracking = co_await UserProfileService::isCycleTrackingEnabled();
+    co_return tracking;
+}
+
 // The legacy text as a record; todayPrayers missing or null reads as all five false.
 PrayerStreak legacyStreakOf(const QString& text, const QDateTime& now)
 {
@@ -71,7 +82,7 @@ PrayerStreak legacyStreakOf(const QString& text, const QDateTime& now)
 Completer<void> StreakRepository::_lock = completedStreakLock();
 
 StreakRepository::StreakRepository(HistoryLookup completionHistory)
-    : _completionHistory(std::move(completionHistory))
+    : _completionHistory(completionHistory ? std::move(completionHistory) : &WidgetUpdateService::getPrayerCompletionForDate)
 {
 }
 
@@ -142,7 +153,7 @@ QCoro::Task<PrayerStreak> StreakRepository::_updateStreakForNewDay(PrayerStreak 
     // 24 hours back, not the previous calendar day: after a 23-hour day this
     // lands on the day before yesterday.
     const QDateTime yesterday = now.addSecs(-kStreakDaySeconds);
-    QCoro::Task<QMap<QString, bool>> readingHistory = _historyOf(yesterday);
+    QCoro::Task<QMap<QString, bool>> readingHistory = _completionHistory(yesterday);
     const QMap<QString, bool> history = co_await readingHistory;
     const QMap<QString, bool> ownFlags = streakFlagMap(record);
     bool previousDayCounts = allFivePrayed(history) || allFivePrayed(ownFlags);
@@ -181,11 +192,8 @@ QCoro::Task<PrayerStreak> StreakRepository::_updateStreakForNewDay(PrayerStreak 
 
 QCoro::Task<bool> StreakRepository::_isDateFrozen(QDateTime date)
 {
-    const bool female = co_await UserProfileService::isFemale();
-    if (!female)
-        co_return false;
-    const bool tracking = co_await UserProfileService::isCycleTrackingEnabled();
-    if (!tracking)
+    const bool excused = co_await restDaysExcuse();
+    if (!excused)
         co_return false;
     const std::shared_ptr<CycleTrackingRepository> cycles = sl.get<CycleTrackingRepository>();
     const bool inCycle = co_await cycles->isDateInCycle(date);
@@ -194,11 +202,8 @@ QCoro::Task<bool> StreakRepository::_isDateFrozen(QDateTime date)
 
 QCoro::Task<int> StreakRepository::_countFrozenDaysBetween(QDateTime from, QDateTime to)
 {
-    const bool female = co_await UserProfileService::isFemale();
-    if (!female)
-        co_return 0;
-    const bool tracking = co_await UserProfileService::isCycleTrackingEnabled();
-    if (!tracking)
+    const bool excused = co_await restDaysExcuse();
+    if (!excused)
         co_return 0;
     const std::shared_ptr<CycleTrackingRepository> cycles = sl.get<CycleTrackingRepository>();
     int frozen = 0;
@@ -226,7 +231,7 @@ QCoro::Task<QMap<QString, bool>> StreakRepository::getPrayerCompletionForDate(QD
         const PrayerStreak streak = co_await reading;
         co_return streakFlagMap(streak);
     }
-    QCoro::Task<QMap<QString, bool>> readingHistory = _historyOf(date);
+    QCoro::Task<QMap<QString, bool>> readingHistory = _completionHistory(date);
     const QMap<QString, bool> history = co_await readingHistory;
     co_return history;
 }
@@ -238,16 +243,4 @@ QCoro::Task<> StreakRepository::_savePrayerStreak(PrayerStreak record)
     BoxStore::instance().openBox(QString::fromLatin1(boxName)).put(QString::fromLatin1(recordKey),
                                                                     QVariant::fromValue(record));
     co_return;
-}
-
-QCoro::Task<QMap<QString, bool>> StreakRepository::_historyOf(QDateTime date)
-{
-    if (_completionHistory) {
-        QCoro::Task<QMap<QString, bool>> asking = _completionHistory(date);
-        const QMap<QString, bool> answer = co_await asking;
-        co_return answer;
-    }
-    QCoro::Task<QMap<QString, bool>> asking = WidgetUpdateService::getPrayerCompletionForDate(date);
-    const QMap<QString, bool> answer = co_await asking;
-    co_return answer;
 }

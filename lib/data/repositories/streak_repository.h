@@ -46,8 +46,6 @@ public:
     QCoro::Task<> _savePrayerStreak(PrayerStreak record);
 
 private:
-    QCoro::Task<QMap<QString, bool>> _historyOf(QDateTime date);
-
     HistoryLookup _completionHistory;
     static Completer<void> _lock;
 };

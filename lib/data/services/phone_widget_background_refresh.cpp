@@ -17,6 +17,7 @@
 #include "utils/prayer_utils.h"
 #include "utils/sri_lanka_districts.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <stdexcept>
@@ -87,6 +88,15 @@ QDateTime tomorrowsFajr(const QString& city, const QDate& today, const QDateTime
     return QDateTime(tomorrow, clock, AppClock::zone());
 }
 
+// One value after another, in order; the first failure ends the run.
+QCoro::Task<> pushWidgetValues(HomeWidgetBridge& bridge, QList<QPair<QString, QVariant>> values)
+{
+    for (const auto& [key, value] : values) {
+        QCoro::Task<> saving = bridge.saveWidgetData(key, value);
+        co_await saving;
+    }
+}
+
 } // namespace
 
 void PhoneWidgetBackgroundRefresh::setSourcesForTesting(Sources sources) { widgetRefreshSources() = std::move(sources); }
@@ -115,22 +125,19 @@ QCoro::Task<PhoneWidgetBackgroundRefresh::Analytics> PhoneWidgetBackgroundRefres
 {
     try {
         // Days advance by calendar date: whole 24-hour steps would land on the
-        // wrong date in the week of a clock change.
+        // wrong date in the week of a clock change. Each day is read once.
         const QDate today = AppClock::today();
-        Analytics analytics;
         const QDate monday = today.addDays(1 - today.dayOfWeek());
-        for (QDate day = monday; day <= today; day = day.addDays(1)) {
-            const QMap<QString, bool> marks = co_await WidgetUpdateService::getPrayerCompletionForDate(noonOf(day));
-            analytics.week += marksOnDay(marks);
-        }
-        for (QDate day = QDate(today.year(), today.month(), 1); day <= today; day = day.addDays(1)) {
-            const QMap<QString, bool> marks = co_await WidgetUpdateService::getPrayerCompletionForDate(noonOf(day));
-            analytics.month += marksOnDay(marks);
-        }
+        const QDate firstOfMonth(today.year(), today.month(), 1);
+        const QDate thirtyDaysBack = today.addDays(-29);
+        Analytics analytics;
         int lastThirty = 0;
-        for (QDate day = today.addDays(-29); day <= today; day = day.addDays(1)) {
+        for (QDate day = std::min(firstOfMonth, thirtyDaysBack); day <= today; day = day.addDays(1)) {
             const QMap<QString, bool> marks = co_await WidgetUpdateService::getPrayerCompletionForDate(noonOf(day));
-            lastThirty += marksOnDay(marks);
+            const int count = marksOnDay(marks);
+            analytics.week += day >= monday ? count : 0;
+            analytics.month += day >= firstOfMonth ? count : 0;
+            lastThirty += day >= thirtyDaysBack ? count : 0;
         }
         analytics.dailyAverage = lastThirty / 30.0;
         analytics.completionPercentage = streak.completedToday() * 100 / 5;
@@ -233,10 +240,7 @@ QCoro::Task<> backgroundCallback(QUrl)
         values.append({QStringLiteral("current_dhikr"), QStringLiteral("SubhanAllah")});
         // The widget store may be written in part before a failure; what was
         // pushed keeps its new value.
-        for (const auto& [key, value] : values) {
-            QCoro::Task<> saving = bridge.saveWidgetData(key, value);
-            co_await saving;
-        }
+        co_await pushWidgetValues(bridge, values);
 
         const PrayerStreak streak = co_await sources.getPrayerStreak();
         values.clear();
@@ -256,10 +260,7 @@ QCoro::Task<> backgroundCallback(QUrl)
         values.append({QStringLiteral("total_prayers"), static_cast<int>(streak.streakHistory.size())});
         values.append({QStringLiteral("daily_average"), PhoneWidgetBackgroundRefresh::decimalText(analytics.dailyAverage)});
         values.append({QStringLiteral("completion_percentage"), analytics.completionPercentage});
-        for (const auto& [key, value] : values) {
-            QCoro::Task<> saving = bridge.saveWidgetData(key, value);
-            co_await saving;
-        }
+        co_await pushWidgetValues(bridge, values);
 
         for (const char* provider : {"PrayerTimeWidgetProvider", "PrayerTimeWidgetProviderLarge", "PrayerStreakWidgetProvider"}) {
             QCoro::Task<> redrawing = bridge.updateWidget(QString::fromLatin1(provider));
