@@ -284,20 +284,20 @@ QCoro::Task<> TodayViewModel::load()
     _beginLoad(start);
 
     // The day cache is shared with the background refresh: never both at once.
-    QCoro::Task<> waitingTurn = SharedStoreTurn::acquireForeground();
-    co_await waitingTurn;
-    if (!self) {
-        SharedStoreTurn::releaseForeground();
-        co_return;
-    }
     std::exception_ptr failure;
-    try {
-        QCoro::Task<> loading = _loadSchedule(generation, start, startZone);
-        co_await loading;
-    } catch (...) {
-        failure = std::current_exception();
+    {
+        QCoro::Task<> waitingTurn = SharedStoreTurn::acquireForeground();
+        co_await waitingTurn;
+        const SharedStoreTurn::ForegroundHold turn;
+        if (!self)
+            co_return;
+        try {
+            QCoro::Task<> loading = _loadSchedule(generation, start, startZone);
+            co_await loading;
+        } catch (...) {
+            failure = std::current_exception();
+        }
     }
-    SharedStoreTurn::releaseForeground();
     if (!self || !_isCurrent(generation))
         co_return;
     if (failure) {
