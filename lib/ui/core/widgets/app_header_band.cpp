@@ -174,10 +174,7 @@ QWidget* AppHeaderBand::backButton(std::function<void()> maybePop)
 
 QWidget* AppHeaderBand::action(std::function<void()> onTap)
 {
-    auto* button = new BandIconButton(Glyph{QStringLiteral("magnifying-glass")}, ColorUtils::withAlpha(ColorUtils::white, 0.14), 10,
-        std::move(onTap));
-    button->setAccessibleName(QStringLiteral("Search"));
-    return button;
+    return action(std::move(onTap), QStringLiteral("magnifying-glass"), QStringLiteral("Search"));
 }
 
 QWidget* AppHeaderBand::action(std::function<void()> onTap, const QString& glyph, const QString& accessibleName)
