@@ -258,8 +258,7 @@ QWidget* WidgetConfigurationScreen::_control(const WidgetConfigSection& section)
         };
         for (const WidgetToggleSpec& toggle : section.toggles) {
             column->addWidget(WidgetConfigSelectors::toggleOption(toggle.title, toggle.description, flagOf(toggle.field),
-                [this, field = toggle.field](bool value) { _model->setFlag(field, value); }, colors,
-                theme->isDarkMode()));
+                [this, field = toggle.field](bool value) { _model->setFlag(field, value); }, colors));
         }
         return holder;
     }
