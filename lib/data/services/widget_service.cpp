@@ -118,12 +118,11 @@ QCoro::Task<QList<WidgetOption>> WidgetService::getAvailableWidgets() const
     if (!stored)
         co_return defaultWidgets();
 
-    QList<WidgetOption> merged;
-    QString failure;
     try {
         const nlohmann::ordered_json json = nlohmann::ordered_json::parse(stored->toStdString());
         if (!json.is_array())
             throw std::invalid_argument("the stored catalogue is not a JSON array");
+        QList<WidgetOption> merged;
         QSet<QString> storedIds;
         for (const auto& element : json) {
             merged.append(WidgetOption::fromJson(element));
@@ -136,21 +135,14 @@ QCoro::Task<QList<WidgetOption>> WidgetService::getAvailableWidgets() const
                 addedDefaults = true;
             }
         }
-        if (!addedDefaults)
-            co_return merged;
-    } catch (const std::exception& error) {
-        failure = QString::fromUtf8(error.what());
-    }
-    if (failure.isEmpty()) {
-        try {
+        if (addedDefaults) {
             QCoro::Task<> saving = saveAvailableWidgets(merged);
             co_await saving;
-            co_return merged;
-        } catch (const std::exception& error) {
-            failure = QString::fromUtf8(error.what());
         }
+        co_return merged;
+    } catch (const std::exception& error) {
+        CrashReporter::log(QStringLiteral("Error parsing available widgets: ") + QString::fromUtf8(error.what()));
     }
-    CrashReporter::log(QStringLiteral("Error parsing available widgets: ") + failure);
     co_return defaultWidgets();
 }
 

@@ -28,15 +28,14 @@ WidgetSelectorOption selectorColourOption(const char* value, const char* label, 
         sample ? QColor::fromRgba(sample) : QColor()};
 }
 
-// Task of the event loop's next turn, so the first frames show the defaults.
+} // namespace
+
 QCoro::Task<> widgetConfigNextTurn(QObject* context)
 {
     Completer<void> turn;
     QTimer::singleShot(0, context, [turn]() mutable { turn.complete(); });
     co_await turn.future();
 }
-
-} // namespace
 
 namespace WidgetConfigurationRules {
 

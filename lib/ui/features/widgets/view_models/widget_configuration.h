@@ -73,6 +73,10 @@ struct WidgetSaveStep {
     bool operator==(const WidgetSaveStep&) const = default;
 };
 
+// Completes on the event loop's next turn (the load waits for it so the first
+// frames show the defaults).
+QCoro::Task<> widgetConfigNextTurn(QObject* context);
+
 // Every decision of the configuration screen that does not need a widget.
 namespace WidgetConfigurationRules {
 

@@ -291,9 +291,8 @@ QWidget* highlightTiles(const QList<WidgetSelectorOption>& options, const QStrin
 }
 
 QWidget* toggleOption(const QString& title, const QString& description, bool value, std::function<void(bool)> onChanged,
-    const AppThemeColors& colors, bool isDark)
+    const AppThemeColors& colors)
 {
-    Q_UNUSED(isDark);
     auto* card = new ConfigSelectorCard(colors);
     card->setAccessibleName(title);
     auto* row = new QHBoxLayout(card);

@@ -48,7 +48,7 @@ QWidget* highlightTiles(const QList<WidgetSelectorOption>& options, const QStrin
     const AppThemeColors& colors, bool isDark);
 // A card with a title, a description and a switch.
 QWidget* toggleOption(const QString& title, const QString& description, bool value, std::function<void(bool)> onChanged,
-    const AppThemeColors& colors, bool isDark);
+    const AppThemeColors& colors);
 
 // The scrolling body of the widget pages: `content` centred and capped at the
 // phone-style content width, over the page's own background.

@@ -2,7 +2,6 @@
 
 #include "engine/guarded_zone.h"
 #include "engine/navigator.h"
-#include "engine/completer.h"
 #include "providers/theme_provider.h"
 #include "ui/core/theme/app_typography.h"
 #include "ui/core/theme/color_utils.h"
@@ -25,7 +24,6 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <QtMath>
 #include <QFontMetricsF>
@@ -99,13 +97,6 @@ protected:
         p.fillRect(QRectF(0, 8, width(), height() - 8), colors.background);
     }
 };
-
-QCoro::Task<> configNextTurn(QObject* context)
-{
-    Completer<void> turn;
-    QTimer::singleShot(0, context, [turn]() mutable { turn.complete(); });
-    co_await turn.future();
-}
 
 } // namespace
 
@@ -267,8 +258,7 @@ QWidget* WidgetConfigurationScreen::_control(const WidgetConfigSection& section)
         };
         for (const WidgetToggleSpec& toggle : section.toggles) {
             column->addWidget(WidgetConfigSelectors::toggleOption(toggle.title, toggle.description, flagOf(toggle.field),
-                [this, field = toggle.field](bool value) { _model->setFlag(field, value); }, colors,
-                theme->isDarkMode()));
+                [this, field = toggle.field](bool value) { _model->setFlag(field, value); }, colors));
         }
         return holder;
     }
@@ -316,7 +306,7 @@ QCoro::Task<> WidgetConfigurationScreen::saveConfiguration()
     const WidgetConfigurationModel::SaveOutcome outcome = co_await _model->save();
     if (outcome == WidgetConfigurationModel::SaveOutcome::refused)
         co_return;
-    co_await configNextTurn(QCoreApplication::instance());
+    co_await widgetConfigNextTurn(QCoreApplication::instance());
     if (!self || !isVisible())
         co_return;
     if (outcome == WidgetConfigurationModel::SaveOutcome::saved) {

@@ -112,15 +112,12 @@ QCoro::Task<> WidgetDisplayScreen::_loadWidgetData()
 {
     QPointer<WidgetDisplayScreen> self(this);
     QList<WidgetOption> widgets;
-    QString failure;
     try {
         QList<WidgetOption> loaded = co_await _service.getAvailableWidgets();
         widgets = std::move(loaded);
     } catch (const std::exception& error) {
-        failure = QString::fromUtf8(error.what());
+        consolePrint(QStringLiteral("Error loading widget data: ") + QString::fromUtf8(error.what()));
     }
-    if (!failure.isEmpty())
-        consolePrint(QStringLiteral("Error loading widget data: ") + failure);
     if (!self)
         co_return;
     _widgets = std::move(widgets);
