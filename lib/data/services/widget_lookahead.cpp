@@ -1,21 +1,20 @@
 #include "data/services/widget_update_service.h"
 
+#include "data/repositories/prayer_times_repository.h"
 #include "data/services/app_log.h"
 #include "data/services/prayer_time_calculator.h"
 #include "domain/models/prayer_day_record.h"
+#include "domain/models/prayer_names.h"
 #include "engine/app_clock.h"
 #include "engine/guarded_zone.h"
 #include "platform/preferences/preferences.h"
+#include "utils/astronomy/calculation_method.h"
 #include "utils/day_key.h"
 
 #include <nlohmann/json.hpp>
 
-#include <array>
-#include <string_view>
 
 namespace {
-
-constexpr std::array<std::string_view, 5> kLookaheadPrayerKeys{"fajr", "dhuhr", "asr", "maghrib", "isha"};
 
 struct LookaheadPlace {
     QString city;
@@ -29,7 +28,7 @@ struct LookaheadPlace {
 std::optional<PrayerDayRecord> lookaheadDayRecord(const Preferences& prefs, const LookaheadPlace& place, QDate day)
 {
     // A cached value of another type is thrown to the caller, as every wrong-typed input is.
-    const std::optional<QString> cached = prefs.getString(place.city + QLatin1Char('_') + dayKey(day));
+    const std::optional<QString> cached = prefs.getString(PrayerTimesRepository::dayCacheKey(place.city, day));
     if (cached) {
         try {
             return PrayerDayRecord::fromJsonText(*cached);
@@ -51,7 +50,7 @@ std::optional<PrayerDayRecord> lookaheadDayRecord(const Preferences& prefs, cons
 std::optional<nlohmann::ordered_json> lookaheadDayTimes(const PrayerDayRecord& record, QDate day)
 {
     nlohmann::ordered_json times = nlohmann::ordered_json::object();
-    for (std::string_view key : kLookaheadPrayerKeys) {
+    for (const char* key : PrayerNames::dailyKeys) {
         const std::optional<QDateTime> local = record.localTime(key);
         if (!local)
             return std::nullopt;
@@ -69,7 +68,7 @@ QCoro::Task<> WidgetUpdateService::writePrayerTimesLookahead(QDateTime now, Pref
         preferences.getString(QStringLiteral("user_city"), QStringLiteral("Colombo")),
         preferences.getDouble(QStringLiteral("city_lat")),
         preferences.getDouble(QStringLiteral("city_lng")),
-        static_cast<int>(preferences.getInt(QStringLiteral("prayer_calculation_method"), 2)),
+        static_cast<int>(preferences.getInt(QStringLiteral("prayer_calculation_method"), kDefaultCalculationMethodId)),
     };
     const QDate today = now.toTimeZone(AppClock::zone()).date();
 
