@@ -110,15 +110,6 @@ begin
 end
 $$;
 
-create function private.active_membership(p_family_id uuid, p_user_id uuid)
-returns public.family_members
-language sql stable
-set search_path = ''
-as $$
-  select * from public.family_members
-  where family_id = p_family_id and user_id = p_user_id and status = 'active'
-$$;
-
 create function private.require_family_admin(p_family_id uuid, p_caller uuid) returns void
 language plpgsql
 set search_path = ''
