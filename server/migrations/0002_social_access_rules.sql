@@ -4,23 +4,29 @@
 -- The helpers read the membership tables with their owner's rights, so a policy on
 -- family_members can ask about family_members without recursing into itself.
 
+-- A user's active row in a family (at most one), or null. Called with the rights of
+-- whoever calls it: the helpers below and the procedures of 0003, all owner's rights.
+create function private.active_membership(p_family_id uuid, p_user_id uuid)
+returns public.family_members
+language sql stable
+set search_path = ''
+as $$
+  select * from public.family_members
+  where family_id = p_family_id and user_id = p_user_id and status = 'active'
+$$;
+
 create function private.is_family_member(p_family_id uuid) returns boolean
 language sql stable security definer
 set search_path = ''
 as $$
-  select exists (
-    select 1 from public.family_members m
-    where m.family_id = p_family_id and m.user_id = auth.uid() and m.status = 'active')
+  select (private.active_membership(p_family_id, auth.uid())).id is not null
 $$;
 
 create function private.is_family_admin(p_family_id uuid) returns boolean
 language sql stable security definer
 set search_path = ''
 as $$
-  select exists (
-    select 1 from public.family_members m
-    where m.family_id = p_family_id and m.user_id = auth.uid() and m.status = 'active'
-      and m.role = 'admin')
+  select (private.active_membership(p_family_id, auth.uid())).role is not distinct from 'admin'
 $$;
 
 -- True when the caller and the other user share prayers: an active buddy link between
@@ -49,8 +55,9 @@ as $$
   select exists (select 1 from auth.users u where u.id = p_id)
 $$;
 
-revoke execute on function private.is_family_member(uuid), private.is_family_admin(uuid),
-  private.shares_prayers_with(uuid), private.is_registered_user(uuid) from public;
+revoke execute on function private.active_membership(uuid, uuid), private.is_family_member(uuid),
+  private.is_family_admin(uuid), private.shares_prayers_with(uuid), private.is_registered_user(uuid)
+  from public;
 grant execute on function private.is_family_member(uuid), private.is_family_admin(uuid),
   private.shares_prayers_with(uuid) to authenticated;
 grant execute on function private.is_registered_user(uuid) to anon, authenticated;

@@ -110,15 +110,6 @@ begin
 end
 $$;
 
-create function private.active_membership(p_family_id uuid, p_user_id uuid)
-returns public.family_members
-language sql stable
-set search_path = ''
-as $$
-  select * from public.family_members
-  where family_id = p_family_id and user_id = p_user_id and status = 'active'
-$$;
-
 create function private.require_family_admin(p_family_id uuid, p_caller uuid) returns void
 language plpgsql
 set search_path = ''
@@ -144,6 +135,16 @@ begin
   end if;
   return member;
 end
+$$;
+
+-- A family never loses its last admin: true when one other than this member row remains.
+create function private.has_other_admin(p_family_id uuid, p_member_id uuid) returns boolean
+language sql stable
+set search_path = ''
+as $$
+  select exists (
+    select 1 from public.family_members
+    where family_id = p_family_id and status = 'active' and role = 'admin' and id <> p_member_id)
 $$;
 
 -- One person administers at most one family. Taken under a per-user lock so two
@@ -211,10 +212,7 @@ begin
     delete from public.families where id = p_family_id;
     return;
   end if;
-  if member.role = 'admin' and not exists (
-       select 1 from public.family_members
-       where family_id = p_family_id and status = 'active' and role = 'admin'
-         and user_id <> p_user_id) then
+  if member.role = 'admin' and not private.has_other_admin(p_family_id, member.id) then
     if not p_hand_on_admin then
       perform private.raise_refusal('cannot_leave_as_last_admin');
     end if;
@@ -290,10 +288,7 @@ begin
   if target.role <> 'admin' then
     return;
   end if;
-  if not exists (
-       select 1 from public.family_members
-       where family_id = p_family_id and status = 'active' and role = 'admin'
-         and id <> target.id) then
+  if not private.has_other_admin(p_family_id, target.id) then
     perform private.raise_refusal('cannot_demote_last_admin');
   end if;
   update public.family_members set role = 'member' where id = target.id;
