@@ -3,6 +3,7 @@
 #include "data/repositories/notification_settings_repository.h"
 #include "data/services/app_log.h"
 #include "data/services/phone_prayer_notification_scheduler.h"
+#include "domain/models/prayer_names.h"
 #include "engine/guarded_zone.h"
 #include "engine/navigator.h"
 #include "platform/file_picker/file_picker.h"
@@ -32,8 +33,6 @@
 #include <array>
 
 namespace {
-
-const std::array<const char*, 5> settingsPrayers{"fajr", "dhuhr", "asr", "maghrib", "isha"};
 
 NotificationSettingsScreen::SchedulerRun& settingsSchedulerRun()
 {
@@ -228,7 +227,7 @@ QCoro::Task<> NotificationSettingsScreen::_setAll(QString value)
 {
     QPointer<NotificationSettingsScreen> self(this);
     NotificationSettingsRepository repository;
-    for (const char* prayer : settingsPrayers)
+    for (const char* prayer : PrayerNames::dailyKeys)
         co_await repository.setSoundSetting(QString::fromLatin1(prayer), value);
     if (self)
         co_await self->_load();
@@ -347,7 +346,7 @@ void NotificationSettingsScreen::_rebuild()
     infoCard->setPadding(QMargins(16, 14, 16, 14));
     _list->addWidget(infoCard);
     _list->addWidget(_voiceCard());
-    for (const char* prayer : settingsPrayers)
+    for (const char* prayer : PrayerNames::dailyKeys)
         _list->addWidget(_prayerCard(QString::fromLatin1(prayer)));
     _list->addWidget(_quickActions());
     _list->addStretch(1);

@@ -6,10 +6,19 @@
 #include "data/services/phone_prayer_notification_scheduler.h"
 #include "domain/models/prayer_names.h"
 #include "engine/guarded_zone.h"
+#include "utils/prayer_utils.h"
 
 namespace {
 
 const QString kIqamahPayloadPrefix = QStringLiteral("iqamah_");
+
+std::optional<QDateTime> iqamahTimeUnder(const IqamahConfig& config, const QString& prayer, const QDateTime& adhanTime)
+{
+    if (!config.enabled || !config.prayerEnabled.value(prayer, false))
+        return std::nullopt;
+    // Elapsed minutes: across a clock change the iqamah still comes that long after the adhan.
+    return adhanTime.addSecs(60LL * config.offsets.value(prayer, 10));
+}
 
 QCoro::Task<> cancelDesktopIqamahAlerts(QStringList prayers)
 {
@@ -46,11 +55,7 @@ IqamahConfig IqamahRepository::getConfig() const
 
 std::optional<QDateTime> IqamahRepository::getIqamahTime(const QString& prayer, const QDateTime& adhanTime) const
 {
-    const IqamahConfig config = getConfig();
-    if (!config.enabled || !config.prayerEnabled.value(prayer, false))
-        return std::nullopt;
-    // Elapsed minutes: across a clock change the iqamah still comes that long after the adhan.
-    return adhanTime.addSecs(60LL * config.offsets.value(prayer, 10));
+    return iqamahTimeUnder(getConfig(), prayer, adhanTime);
 }
 
 QStringList IqamahRepository::prayersWithoutAlerts(const IqamahConfig& config)
@@ -85,22 +90,13 @@ QCoro::Task<> IqamahRepository::scheduleIqamahNotifications(QList<IqamahPrayer> 
     if (!config.enabled || !config.notificationEnabled)
         co_return;
     for (const IqamahPrayer& prayer : prayers) {
-        const std::optional<QDateTime> iqamah = getIqamahTime(prayer.name, prayer.adhanTime);
+        const std::optional<QDateTime> iqamah = iqamahTimeUnder(config, prayer.name, prayer.adhanTime);
         if (!iqamah)
             continue;
-        const bool jummah = prayer.name == QLatin1String("Dhuhr") && prayer.adhanTime.date().dayOfWeek() == Qt::Friday;
-        const QString label = jummah ? QStringLiteral("Jummah") : prayer.name;
+        const QString label = PrayerUtils::getPrayerDisplayName(prayer.name, prayer.adhanTime.date());
         auto scheduled = _notifications.schedule(*iqamah, label, prayer.name);
         co_await scheduled;
     }
 }
 
-QCoro::Task<> IqamahRepository::syncLiveActivity()
-{
-    try {
-        (void)getConfig();
-    } catch (...) {
-        // A hook without a countdown on this platform: nothing to report.
-    }
-    co_return;
-}
+QCoro::Task<> IqamahRepository::syncLiveActivity() { co_return; }

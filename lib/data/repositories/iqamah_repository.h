@@ -47,7 +47,7 @@ public:
     QCoro::Task<> saveConfig(IqamahConfig config);
     // One alert per entry that has an iqamah time, in list order; stops at the first failure.
     QCoro::Task<> scheduleIqamahNotifications(QList<IqamahPrayer> prayers);
-    // The lock-screen countdown hook; this platform has none, so it only reads the configuration.
+    // The lock-screen countdown hook; this platform has none, so it does nothing.
     QCoro::Task<> syncLiveActivity();
 
     // The prayers whose alerts `config` leaves out.

@@ -2,6 +2,7 @@
 
 #include "app/service_locator.h"
 #include "data/repositories/notification_settings_repository.h"
+#include "data/repositories/prayer_times_repository.h"
 #include "data/services/app_log.h"
 #include "data/services/notification_service.h"
 #include "data/services/phone_prayer_notification_scheduler.h"
@@ -9,11 +10,12 @@
 #include "data/services/shared_store_turn.h"
 #include "data/services/widget_update_service.h"
 #include "domain/models/prayer_day_record.h"
+#include "domain/models/prayer_names.h"
 #include "engine/app_clock.h"
 #include "engine/guarded_zone.h"
 #include "platform/box_store/box_store.h"
 #include "platform/preferences/preferences.h"
-#include "utils/day_key.h"
+#include "utils/app_formatters.h"
 
 #include <array>
 #include <exception>
@@ -21,7 +23,6 @@
 
 namespace {
 
-const std::array<const char*, 5> backgroundPrayerKeys{"fajr", "dhuhr", "asr", "maghrib", "isha"};
 const std::array<const char*, 7> backgroundWidgetProviders{
     "PrayerTimeWidgetProvider", "PrayerTimeWidgetProviderC", "PrayerTimeWidgetProviderD",
     "PrayerTimeWidgetProviderLarge", "PrayerTimeWidgetProviderLargeB", "LockWidgetSmallProvider",
@@ -73,17 +74,6 @@ BackgroundRefresh::Steps activeBackgroundSteps()
 
 QString backgroundError(std::exception_ptr failure) { return GuardedZone::describe(failure); }
 
-// "5:12 AM": the hour in 12-hour form, unpadded.
-QString backgroundTwelveHour(const QTime& time)
-{
-    const int hour = time.hour();
-    const int shown = hour == 0 ? 12 : (hour > 12 ? hour - 12 : hour);
-    return QStringLiteral("%1:%2 %3")
-        .arg(shown)
-        .arg(time.minute(), 2, 10, QLatin1Char('0'))
-        .arg(hour < 12 ? QStringLiteral("AM") : QStringLiteral("PM"));
-}
-
 QString backgroundCountdown(qint64 seconds)
 {
     const qint64 minutes = seconds / 60;
@@ -92,7 +82,7 @@ QString backgroundCountdown(qint64 seconds)
 
 void storeBackgroundMillis(Preferences& prefs, const PrayerDayRecord& record, const QString& prefix)
 {
-    for (const char* key : backgroundPrayerKeys) {
+    for (const char* key : PrayerNames::dailyKeys) {
         if (const auto time = record.localTime(key))
             prefs.setInt(prefix + QLatin1String(key) + QStringLiteral("_millis"), time->toMSecsSinceEpoch());
     }
@@ -106,7 +96,7 @@ struct BackgroundNextPrayer {
 std::optional<BackgroundNextPrayer> backgroundNextPrayer(const PrayerDayRecord& today, const PrayerDayRecord& tomorrow,
                                                          const QDateTime& now)
 {
-    for (const char* key : backgroundPrayerKeys) {
+    for (const char* key : PrayerNames::dailyKeys) {
         const auto time = today.localTime(key);
         if (time && *time > now)
             return BackgroundNextPrayer{BackgroundRefresh::_capitalize(QString::fromLatin1(key)), *time};
@@ -168,7 +158,7 @@ QCoro::Task<> writeBackgroundWidgetData()
     if (const auto next = backgroundNextPrayer(today, tomorrow, now)) {
         const QDateTime local = next->time.toTimeZone(now.timeZone());
         prefs.setString(QStringLiteral("next_prayer_name"), next->name);
-        prefs.setString(QStringLiteral("next_prayer_time"), backgroundTwelveHour(local.time()));
+        prefs.setString(QStringLiteral("next_prayer_time"), AppFormatters::pattern(local, QStringLiteral("h:mm a")));
         prefs.setString(QStringLiteral("next_prayer_time_raw"), local.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")));
         prefs.setString(QStringLiteral("countdown_text"), backgroundCountdown(now.secsTo(next->time)));
     }
@@ -260,7 +250,7 @@ QCoro::Task<> BackgroundRefresh::_prefetchPrayerDataForWeek()
     const QDate today = AppClock::today();
     for (int i = 0; i < 7; ++i) {
         const QDate day = today.addDays(i);
-        const QString key = city + QLatin1Char('_') + dayKey(day);
+        const QString key = PrayerTimesRepository::dayCacheKey(city, day);
         try {
             if (prefs.containsKey(key)) {
                 consolePrint(QStringLiteral("📦 [BackgroundTask] Day %1 already cached: %2").arg(i).arg(key));

@@ -2,12 +2,14 @@
 
 #include "app/service_locator.h"
 #include "data/repositories/notification_settings_repository.h"
+#include "data/repositories/prayer_times_repository.h"
 #include "data/repositories/smart_reminder_repository.h"
 #include "data/services/app_log.h"
 #include "data/services/notification_service.h"
 #include "data/services/user_profile_service.h"
 #include "data/services/widget_update_service.h"
 #include "domain/models/prayer_day_record.h"
+#include "domain/models/prayer_names.h"
 #include "domain/use_cases/follow_up_message_builder.h"
 #include "engine/app_clock.h"
 #include "engine/run_gate.h"
@@ -22,7 +24,6 @@
 namespace {
 
 const QString phoneAlertChannel = QStringLiteral("channel_alerts_v1");
-const std::array<const char*, 5> phonePrayerKeys{"fajr", "dhuhr", "asr", "maghrib", "isha"};
 
 struct PhoneWarning {
     bool on;
@@ -62,8 +63,6 @@ PhoneSchedulerState& phoneState()
 // Zero: not part of a multi-day run, never overtaken.
 bool phoneRunOvertaken(quint64 generation) { return generation != 0 && phoneState().gate.generation != generation; }
 
-QString capitalisedPrayer(const QString& key) { return key.isEmpty() ? key : key.left(1).toUpper() + key.mid(1); }
-
 // The record's text with every space removed, read as a local time.
 std::optional<QDateTime> phoneRecordTime(const PrayerDayRecord& record, std::string_view key)
 {
@@ -79,7 +78,7 @@ std::optional<QDateTime> phoneRecordTime(const PrayerDayRecord& record, std::str
 
 std::optional<PrayerDayRecord> cachedPhoneDay(const QString& city, QDate day)
 {
-    const auto text = Preferences::instance().getString(city + QLatin1Char('_') + dayKey(day));
+    const auto text = Preferences::instance().getString(PrayerTimesRepository::dayCacheKey(city, day));
     if (!text)
         return std::nullopt;
     return PrayerDayRecord::fromJsonText(*text);
@@ -156,7 +155,7 @@ std::optional<QDateTime> previousMaghrib(const QString& city, QDate day, const P
 QCoro::Task<int> schedulePhoneDay(quint64 generation, QDate day, QString city, QMap<QString, bool> completedToday,
                                   QSet<QString> followUpPrayers, QMap<QString, bool> completedDayBefore)
 {
-    const QString key = city + QLatin1Char('_') + dayKey(day);
+    const QString key = PrayerTimesRepository::dayCacheKey(city, day);
     std::optional<PrayerDayRecord> record;
     try {
         record = cachedPhoneDay(city, day);
@@ -174,7 +173,8 @@ QCoro::Task<int> schedulePhoneDay(quint64 generation, QDate day, QString city, Q
     NotificationSettingsRepository settings;
     int count = 0;
 
-    for (const char* keyText : phonePrayerKeys) {
+    for (std::size_t index = 0; index < PrayerNames::dailyKeys.size(); ++index) {
+        const char* keyText = PrayerNames::dailyKeys[index];
         const QString prayer = QString::fromLatin1(keyText);
         if (record->text(keyText).isNull())
             continue;
@@ -196,7 +196,7 @@ QCoro::Task<int> schedulePhoneDay(quint64 generation, QDate day, QString city, Q
         }
         const QDateTime time = *parsed;
         const int base = NotificationService::_getPrayerBaseId(prayer, day);
-        const QString name = capitalisedPrayer(prayer);
+        const QString name = QString::fromLatin1(PrayerNames::daily[index]);
         const QString shown = PrayerUtils::getPrayerDisplayName(name, time.date());
         const QString previous = PhonePrayerNotificationScheduler::_getPreviousPrayerName(prayer);
         const QString shownPrevious = PrayerUtils::getPrayerDisplayName(previous, time.date());

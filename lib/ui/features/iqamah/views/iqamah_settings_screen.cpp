@@ -32,14 +32,6 @@ namespace {
 
 AppThemeColors iqamahColors(const QWidget* widget) { return ThemeProvider::of(widget)->colors(); }
 
-QLabel* iqamahText(const QString& text, const TextStyle& style, const QColor& color, bool wrap = false)
-{
-    auto* label = new QLabel(text);
-    StyledText::apply(label, style, color);
-    label->setWordWrap(wrap);
-    return label;
-}
-
 // A rounded card row: the icon on a tinted square, title over description, the switch at the right.
 class IqamahToggleTile final : public QWidget {
 public:
@@ -54,8 +46,8 @@ public:
         row->setSpacing(12);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(3);
-        texts->addWidget(iqamahText(title, AppTypography::_base(600, 15), colors.textPrimary));
-        texts->addWidget(iqamahText(description, AppTypography::_base(400, 12.5), colors.textSecondary, true));
+        texts->addWidget(StyledText::label(title, AppTypography::_base(600, 15), colors.textPrimary));
+        texts->addWidget(StyledText::label(description, AppTypography::_base(400, 12.5), colors.textSecondary, {}, true));
         row->addLayout(texts, 1);
         _switch = new AppSwitch(value, std::move(onChanged));
         _switch->setAccessibleName(title);
@@ -87,9 +79,9 @@ public:
     {
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(46, 12, 14, 12);
-        row->addWidget(iqamahText(QStringLiteral("The iqamah countdown appears on the home screen only after the adhan "
-                                                 "time has passed, and disappears once iqamah begins."),
-                                  AppTypography::_base(400, 13), colors.textSecondary, true));
+        row->addWidget(StyledText::label(QStringLiteral("The iqamah countdown appears on the home screen only after the adhan "
+                                                        "time has passed, and disappears once iqamah begins."),
+                                         AppTypography::_base(400, 13), colors.textSecondary, {}, true));
     }
 
 protected:
@@ -158,13 +150,13 @@ public:
             auto* toggle = new AppSwitch(on, [model, prayer](bool value) { model->setPrayerEnabled(prayer, value); });
             toggle->setAccessibleName(prayer);
             line->addWidget(toggle);
-            line->addWidget(iqamahText(prayer, AppTypography::_base(600, 15), on ? colors.textPrimary : colors.textTertiary), 1);
+            line->addWidget(StyledText::label(prayer, AppTypography::_base(600, 15), on ? colors.textPrimary : colors.textTertiary), 1);
             const QColor stepperText = on ? colors.textPrimary : colors.textTertiary;
             line->addWidget(new IqamahStepButton(colors, QStringLiteral("minus"), QStringLiteral("Decrease ") + prayer,
                 model->canDecrease(prayer) ? std::function<void()>([model, prayer] { model->adjustOffset(prayer, -1); })
                                            : std::function<void()>()));
-            auto* value = iqamahText(QString::number(model->offsetOf(prayer)) + QStringLiteral(" min"),
-                                     AppTypography::_base(600, 14), stepperText);
+            auto* value = StyledText::label(QString::number(model->offsetOf(prayer)) + QStringLiteral(" min"),
+                                            AppTypography::_base(600, 14), stepperText);
             value->setObjectName(QStringLiteral("iqamahOffset_") + prayer);
             value->setAlignment(Qt::AlignCenter);
             value->setMinimumWidth(64);
@@ -305,13 +297,13 @@ void IqamahSettingsScreen::_rebuild()
         auto* headingRow = new QHBoxLayout(heading);
         headingRow->setContentsMargins(4, 12, 4, 0);
         headingRow->setSpacing(10);
-        headingRow->addWidget(iqamahText(QStringLiteral("Iqamah Offsets"), AppTypography::_base(700, 17), colors.textPrimary));
-        auto* arabic = iqamahText(QStringLiteral("إِقَامَة"), AppArabicTypography::_header(600, 18), colors.primary);
+        headingRow->addWidget(StyledText::label(QStringLiteral("Iqamah Offsets"), AppTypography::_base(700, 17), colors.textPrimary));
+        auto* arabic = StyledText::label(QStringLiteral("إِقَامَة"), AppArabicTypography::_header(600, 18), colors.primary);
         headingRow->addWidget(arabic);
         headingRow->addStretch();
         _listLayout->addWidget(heading);
-        auto* line = iqamahText(QStringLiteral("Minutes after adhan when iqamah begins at your masjid."),
-                                AppTypography::_base(400, 13), colors.textSecondary, true);
+        auto* line = StyledText::label(QStringLiteral("Minutes after adhan when iqamah begins at your masjid."),
+                                       AppTypography::_base(400, 13), colors.textSecondary, {}, true);
         line->setContentsMargins(4, 0, 4, 0);
         _listLayout->addWidget(line);
         _listLayout->addWidget(new IqamahOffsetsCard(colors, model));

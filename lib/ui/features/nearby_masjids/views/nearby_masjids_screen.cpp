@@ -34,13 +34,6 @@ namespace {
 
 AppThemeColors masjidColors(const QWidget* widget) { return ThemeProvider::of(widget)->colors(); }
 
-QLabel* masjidLabel(const QString& text, const TextStyle& style, const QColor& color)
-{
-    auto* label = new QLabel(text);
-    StyledText::apply(label, style, color);
-    return label;
-}
-
 QIcon masjidToastIcon(const QString& glyph)
 {
     return QIcon(QPixmap::fromImage(GlyphIcon::tinted(Glyph::named(glyph), GlyphStyle::regular, 20, Qt::white, 2)));
@@ -99,22 +92,22 @@ public:
         row->setSpacing(10);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(3);
-        _name = masjidLabel(masjid.name, AppTypography::_base(600, 15), colors.textPrimary);
-        _address = masjidLabel(masjid.address, AppTypography::_base(400, 12.5), colors.textSecondary);
+        _name = StyledText::label(masjid.name, AppTypography::_base(600, 15), colors.textPrimary);
+        _address = StyledText::label(masjid.address, AppTypography::_base(400, 12.5), colors.textSecondary);
         _name->setMinimumWidth(40);
         _address->setMinimumWidth(40);
         texts->addWidget(_name);
         texts->addWidget(_address);
         if (masjid.wheelchairAccessibleEntrance.value_or(false)) {
-            auto* tag = masjidLabel(QStringLiteral("♿ Accessible"), AppTypography::_base(600, 11), QColor::fromRgba(NearbyMasjidsScreen::accessibleGreen));
+            auto* tag = StyledText::label(QStringLiteral("♿ Accessible"), AppTypography::_base(600, 11), QColor::fromRgba(NearbyMasjidsScreen::accessibleGreen));
             tag->setObjectName(QStringLiteral("masjidAccessibleTag"));
             texts->addWidget(tag);
         }
         row->addLayout(texts, 1);
         auto* side = new QVBoxLayout;
         side->setSpacing(8);
-        auto* distance = masjidLabel(NearbyMasjidsRepository::formatDistance(masjid.distanceKm),
-                                     AppTypography::_base(600, 12), colors.primary);
+        auto* distance = StyledText::label(NearbyMasjidsRepository::formatDistance(masjid.distanceKm),
+                                           AppTypography::_base(600, 12), colors.primary);
         distance->setObjectName(QStringLiteral("masjidDistance"));
         distance->setAlignment(Qt::AlignCenter);
         distance->setContentsMargins(10, 4, 10, 4);
@@ -166,7 +159,7 @@ public:
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(24, 30, 24, 28);
         column->setSpacing(12);
-        auto* name = masjidLabel(masjid.name, AppTypography::_base(700, 20), colors.textPrimary);
+        auto* name = StyledText::label(masjid.name, AppTypography::_base(700, 20), colors.textPrimary);
         name->setWordWrap(true);
         column->addWidget(name);
         column->addLayout(_row(QStringLiteral("map-pin"), colors.textSecondary, QString(), masjid.address, colors.textSecondary));
@@ -206,11 +199,11 @@ private:
         icon->setColor(tint);
         row->addWidget(icon, 0, Qt::AlignTop);
         if (!label.isEmpty()) {
-            row->addWidget(masjidLabel(label, AppTypography::_base(500, 14), _colors.textSecondary));
+            row->addWidget(StyledText::label(label, AppTypography::_base(500, 14), _colors.textSecondary));
             row->addStretch();
-            row->addWidget(masjidLabel(value, AppTypography::_base(600, 14), valueColor));
+            row->addWidget(StyledText::label(value, AppTypography::_base(600, 14), valueColor));
         } else {
-            auto* text = masjidLabel(value, AppTypography::_base(400, 14), valueColor);
+            auto* text = StyledText::label(value, AppTypography::_base(400, 14), valueColor);
             text->setWordWrap(true);
             row->addWidget(text, 1);
         }
@@ -355,9 +348,9 @@ void NearbyMasjidsScreen::_rebuildList()
     auto* count = new QWidget;
     auto* countRow = new QHBoxLayout(count);
     countRow->setContentsMargins(4, 0, 4, 0);
-    countRow->addWidget(masjidLabel(QStringLiteral("Nearby"), AppTypography::_base(700, 17), colors.textPrimary));
-    auto* number = masjidLabel(NearbyMasjidsViewModel::countText(masjids.size()), AppTypography::_base(500, 14),
-                               colors.textSecondary);
+    countRow->addWidget(StyledText::label(QStringLiteral("Nearby"), AppTypography::_base(700, 17), colors.textPrimary));
+    auto* number = StyledText::label(NearbyMasjidsViewModel::countText(masjids.size()), AppTypography::_base(500, 14),
+                                     colors.textSecondary);
     number->setObjectName(QStringLiteral("masjidCount"));
     countRow->addWidget(number);
     countRow->addStretch();

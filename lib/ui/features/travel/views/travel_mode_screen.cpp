@@ -37,14 +37,6 @@ namespace {
 
 AppThemeColors travelColors(const QWidget* widget) { return ThemeProvider::of(widget)->colors(); }
 
-QLabel* travelText(const QString& text, const TextStyle& style, const QColor& color, bool wrap = false)
-{
-    auto* label = new QLabel(text);
-    StyledText::apply(label, style, color);
-    label->setWordWrap(wrap);
-    return label;
-}
-
 QIcon travelGlyphIcon(const QString& glyph, const QColor& color)
 {
     return QIcon(QPixmap::fromImage(GlyphIcon::tinted(Glyph::named(glyph), GlyphStyle::fill, 20, color, 2)));
@@ -109,7 +101,7 @@ public:
         setAccessibleName(text);
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(fill.isValid() ? QMargins(14, 8, 14, 8) : QMargins(0, 4, 0, 4));
-        row->addWidget(travelText(text, style, color, true));
+        row->addWidget(StyledText::label(text, style, color, {}, true));
     }
 
 protected:
@@ -408,8 +400,8 @@ void TravelModeScreen::_rebuildCard()
     titleRow->addWidget(pin, 0, Qt::AlignTop);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(2);
-    titles->addWidget(travelText(QStringLiteral("Distance from Home"), AppTypography::_base(700, 15), colors.textPrimary));
-    auto* home = travelText(QString(), AppTypography::_base(400, 13), colors.textSecondary);
+    titles->addWidget(StyledText::label(QStringLiteral("Distance from Home"), AppTypography::_base(700, 15), colors.textPrimary));
+    auto* home = StyledText::label(QString(), AppTypography::_base(400, 13), colors.textSecondary);
     home->setObjectName(QStringLiteral("travelHomeLine"));
     const QString homeLine = TravelPageText::homeLine(_hasHome, _homeLabel);
     home->setText(QFontMetrics(home->font()).elidedText(homeLine, Qt::ElideRight, qMax(120, width() - 120)));
@@ -447,12 +439,12 @@ void TravelModeScreen::_rebuildCard()
         icon->setColor(tone);
         icon->setFill(true);
         verdictRow->addWidget(icon);
-        auto* verdict = travelText(TravelPageText::eligibilityTitle(eligibility.eligible), AppTypography::_base(700, 14), tone);
+        auto* verdict = StyledText::label(TravelPageText::eligibilityTitle(eligibility.eligible), AppTypography::_base(700, 14), tone);
         verdict->setObjectName(QStringLiteral("travelVerdict"));
         verdictRow->addWidget(verdict, 1);
         resultColumn->addLayout(verdictRow);
-        auto* line = travelText(TravelPageText::distanceLine(*_distanceKm, eligibility.thresholdKm),
-                                AppTypography::_base(400, 13), colors.textSecondary);
+        auto* line = StyledText::label(TravelPageText::distanceLine(*_distanceKm, eligibility.thresholdKm),
+                                       AppTypography::_base(400, 13), colors.textSecondary);
         line->setObjectName(QStringLiteral("travelDistanceLine"));
         resultColumn->addWidget(line);
         column->addWidget(result);
@@ -480,7 +472,7 @@ void TravelModeScreen::_rebuildChat()
             bubble->setObjectName(QStringLiteral("travelUserBubble"));
             auto* content = new QHBoxLayout(bubble);
             content->setContentsMargins(14, 10, 14, 10);
-            auto* label = travelText(message.text, AppTypography::_base(500, 14), Qt::white, true);
+            auto* label = StyledText::label(message.text, AppTypography::_base(500, 14), Qt::white, {}, true);
             content->addWidget(label);
             bubble->setMaximumWidth(static_cast<int>(pageWidth * 0.7));
             line->addStretch();
