@@ -6,6 +6,7 @@
 #include "platform/env/dotenv.h"
 #include "platform/preferences/preferences.h"
 #include "platform/url_launcher/url_launcher.h"
+#include "utils/app_formatters.h"
 #include "utils/geo.h"
 
 #include <QCoro/QCoroNetworkReply>
@@ -16,7 +17,6 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 namespace {
@@ -167,15 +167,7 @@ QString NearbyMasjidsRepository::formatDistance(double distanceKm)
     return QString::number(distanceKm, 'f', 1) + QStringLiteral(" km");
 }
 
-QString NearbyMasjidsRepository::shortestDecimal(double value)
-{
-    char buffer[64];
-    const auto written = std::to_chars(buffer, buffer + sizeof buffer, value);
-    QString text = QString::fromLatin1(buffer, written.ptr - buffer);
-    if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')) && !text.contains(QLatin1Char('n')))
-        text += QStringLiteral(".0");
-    return text;
-}
+QString NearbyMasjidsRepository::shortestDecimal(double value) { return AppFormatters::shortestDecimal(value); }
 
 QUrl NearbyMasjidsRepository::directionsUrl(double latitude, double longitude)
 {

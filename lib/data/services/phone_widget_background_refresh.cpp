@@ -18,8 +18,6 @@
 #include "utils/sri_lanka_districts.h"
 
 #include <algorithm>
-#include <array>
-#include <charconv>
 #include <stdexcept>
 
 namespace {
@@ -110,16 +108,7 @@ QString PhoneWidgetBackgroundRefresh::countdownText(qint64 remainingSeconds)
     return QStringLiteral("in %1h %2m").arg(hours).arg(minutes);
 }
 
-QString PhoneWidgetBackgroundRefresh::decimalText(double value)
-{
-    std::array<char, 64> buffer{};
-    const auto [end, status] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
-    QString text = status == std::errc() ? QString::fromLatin1(buffer.data(), static_cast<int>(end - buffer.data()))
-                                         : QString::number(value);
-    if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')) && !text.contains(QLatin1Char('n')))
-        text += QStringLiteral(".0");
-    return text;
-}
+QString PhoneWidgetBackgroundRefresh::decimalText(double value) { return AppFormatters::shortestDecimal(value); }
 
 QCoro::Task<PhoneWidgetBackgroundRefresh::Analytics> PhoneWidgetBackgroundRefresh::_calculateAnalytics(PrayerStreak streak)
 {
