@@ -8,6 +8,7 @@
 #include "engine/app_clock.h"
 #include "platform/backend/backend_client.h"
 #include "platform/preferences/preferences.h"
+#include "utils/day_key.h"
 #include "utils/iso_time.h"
 #include "utils/prayer_utils.h"
 
@@ -27,7 +28,7 @@ nlohmann::json buddyStatusRow(const QString& userId, QDate day, const QString& p
 {
     return nlohmann::json {
         {"user_id", userId.toStdString()},
-        {"prayer_date", BuddyRepository::_dateStr(day).toStdString()},
+        {"prayer_date", dayKey(day).toStdString()},
         {"prayer_name", prayer.toStdString()},
         {"window_end_at", formatUtcMillis(windowEnd).toStdString()},
     };
@@ -227,14 +228,6 @@ QCoro::Task<bool> BuddyRepository::_hasNudgeAudience()
     co_return inFamily;
 }
 
-QString BuddyRepository::_dateStr(QDate date)
-{
-    return QStringLiteral("%1-%2-%3")
-        .arg(date.year(), 4, 10, QLatin1Char('0'))
-        .arg(date.month(), 2, 10, QLatin1Char('0'))
-        .arg(date.day(), 2, 10, QLatin1Char('0'));
-}
-
 QMap<QString, QDateTime> BuddyRepository::_parsePrayerTimes(const PrayerDayRecord& record, QDate day)
 {
     static const QList<QPair<const char*, QString>> keys = {
@@ -322,7 +315,7 @@ QCoro::Task<> BuddyRepository::_uploadSchedule(QString userId)
     const ScheduleRows rows = _scheduleRows(userId, days, firstDay, AppClock::now());
     // The day, the city and what is published: a moved prayer (new offsets, method
     // or country) is published again the same day, unchanged windows are not.
-    const QString throttle = userId + QLatin1Char('|') + _dateStr(firstDay) + QLatin1Char('|') + city
+    const QString throttle = userId + QLatin1Char('|') + dayKey(firstDay) + QLatin1Char('|') + city
         + QLatin1Char('|') + buddyRowsFingerprint(rows);
     if (prefs.getString(QLatin1String(throttleKey)) == throttle)
         co_return;

@@ -79,8 +79,6 @@ public:
     // The six local times ("Fajr", "Sunrise", ... "Isha") of a record on `day`,
     // each at its hour and minute; throws for a missing or non-text time.
     static QMap<QString, QDateTime> _parsePrayerTimes(const PrayerDayRecord& record, QDate day);
-    // "yyyy-MM-dd" from the date's own fields.
-    static QString _dateStr(QDate date);
     // The status rows of the windows of days[0..13] that end after `now`
     // (day 0) or at all (days 1 to 13); days without times are absent.
     struct ScheduleRows {
