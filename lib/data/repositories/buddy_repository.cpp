@@ -14,6 +14,8 @@
 
 #include <QCryptographicHash>
 
+#include <array>
+
 namespace {
 
 constexpr int kBuddyScheduleDaysFetched = 15;
@@ -321,16 +323,13 @@ QCoro::Task<> BuddyRepository::_uploadSchedule(QString userId)
         co_return;
 
     // Rows carry no completion, so merging keeps every completion already published.
-    if (!rows.today.empty()) {
+    const std::array<const nlohmann::json*, 2> batches = {&rows.today, &rows.later};
+    for (const nlohmann::json* batch : batches) {
+        if (batch->empty())
+            continue;
         co_await BackendClient::instance()
             .from(QStringLiteral("buddy_prayer_status"))
-            .upsert(rows.today, QLatin1String(conflictTarget))
-            .execute();
-    }
-    if (!rows.later.empty()) {
-        co_await BackendClient::instance()
-            .from(QStringLiteral("buddy_prayer_status"))
-            .upsert(rows.later, QLatin1String(conflictTarget))
+            .upsert(*batch, QLatin1String(conflictTarget))
             .execute();
     }
     prefs.setString(QLatin1String(throttleKey), throttle);
