@@ -174,16 +174,10 @@ QCoro::Task<std::optional<QString>> BuddyRepository::getBuddyDisplayName(BuddyLi
         const std::optional<QString> buddyId = _buddyIdOrNull(link);
         if (!buddyId)
             co_return std::nullopt;
-        const nlohmann::json row = co_await BackendClient::instance()
-                                       .from(QStringLiteral("profiles"))
-                                       .select(QStringLiteral("display_name"))
-                                       .eq(QStringLiteral("id"), *buddyId)
-                                       .maybeSingle()
-                                       .execute();
-        if (row.is_null())
-            co_return std::nullopt;
-        co_return SocialBackend::rowOptionalText(row, "display_name");
+        const std::optional<QString> name = co_await SocialBackend::fetchDisplayName(*buddyId);
+        co_return name;
     } catch (const std::exception&) {
+        // A backend client that was never set up shows no name either.
         co_return std::nullopt;
     }
 }

@@ -234,19 +234,7 @@ QCoro::Task<> FamilyRepository::syncOwnDisplayName()
 
 QCoro::Task<std::optional<QString>> FamilyRepository::getDisplayName(QString userId)
 {
-    try {
-        const nlohmann::json row = co_await BackendClient::instance()
-                                       .from(QStringLiteral("profiles"))
-                                       .select(QStringLiteral("display_name"))
-                                       .eq(QStringLiteral("id"), userId)
-                                       .maybeSingle()
-                                       .execute();
-        if (row.is_null())
-            co_return std::nullopt;
-        co_return SocialBackend::rowOptionalText(row, "display_name");
-    } catch (const std::exception&) {
-        co_return std::nullopt;
-    }
+    return SocialBackend::fetchDisplayName(std::move(userId));
 }
 
 std::optional<QString> FamilyRepository::getMemberNickname(const QString& familyId, const QString& userId)

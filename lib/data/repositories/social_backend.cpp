@@ -47,6 +47,23 @@ QCoro::Task<> publishOwnDisplayName()
     }
 }
 
+QCoro::Task<std::optional<QString>> fetchDisplayName(QString userId)
+{
+    try {
+        const nlohmann::json row = co_await BackendClient::instance()
+                                       .from(QStringLiteral("profiles"))
+                                       .select(QStringLiteral("display_name"))
+                                       .eq(QStringLiteral("id"), userId)
+                                       .maybeSingle()
+                                       .execute();
+        if (row.is_null())
+            co_return std::nullopt;
+        co_return rowOptionalText(row, "display_name");
+    } catch (const std::exception&) {
+        co_return std::nullopt;
+    }
+}
+
 std::optional<QString> refusalIdentifier(std::exception_ptr error)
 {
     if (!error)

@@ -27,6 +27,10 @@ std::optional<QString> currentUserId();
 // The user metadata's "full_name", else "name", else "A Velunor user".
 QString displayNameOf(const AuthUser& user);
 
+// The display name `profiles` holds for a user; none when it holds none or on
+// any failure.
+QCoro::Task<std::optional<QString>> fetchDisplayName(QString userId);
+
 // Upserts the signed-in user's display name into `profiles`; signed out or on
 // any failure it does nothing.
 QCoro::Task<> publishOwnDisplayName();
