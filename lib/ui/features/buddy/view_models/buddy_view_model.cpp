@@ -4,6 +4,7 @@
 #include "data/repositories/social_backend.h"
 #include "engine/guarded_zone.h"
 #include "platform/env/dotenv.h"
+#include "utils/app_formatters.h"
 #include "utils/prayer_utils.h"
 
 #include <QHash>
@@ -45,12 +46,7 @@ QCoro::Task<> BuddyViewModel::revokeLink(QString linkId)
 
 namespace SocialTexts {
 
-QString linkDate(const QDateTime& time)
-{
-    static const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    const QDate date = time.date();
-    return QStringLiteral("%1 %2, %3").arg(QLatin1String(months[date.month() - 1])).arg(date.day()).arg(date.year());
-}
+QString linkDate(const QDateTime& time) { return AppFormatters::pattern(time, QStringLiteral("MMM d, y")); }
 
 QString shownName(const std::optional<QString>& nickname, const std::optional<QString>& displayName,
     const QString& fallback)
