@@ -87,7 +87,7 @@ QCoro::Task<std::optional<QString>> askNickname(QWidget* context, QString title,
     co_return entered->trimmed();
 }
 
-void clearLayout(QVBoxLayout* layout)
+void clearLayout(QLayout* layout)
 {
     while (QLayoutItem* item = layout->takeAt(0)) {
         if (QWidget* widget = item->widget())

@@ -415,11 +415,7 @@ void FamilyDashboardScreen::_rebuild()
 {
     _title->setText(title());
     auto* actionRow = static_cast<QHBoxLayout*>(_actions->layout());
-    while (QLayoutItem* item = actionRow->takeAt(0)) {
-        if (item->widget())
-            item->widget()->deleteLater();
-        delete item;
-    }
+    SocialViews::clearLayout(actionRow);
     if (showsInvite()) {
         actionRow->addWidget(new AppIconButton(Glyph::named(QStringLiteral("user-plus")), QStringLiteral("Invite"),
             [this] { detached(invite(), QStringLiteral("family invite")); }));
