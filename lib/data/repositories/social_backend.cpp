@@ -21,6 +21,15 @@ std::optional<QString> currentUserId()
     return user->id;
 }
 
+std::optional<QString> viewerId()
+{
+    try {
+        return currentUserId();
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
 QString displayNameOf(const AuthUser& user)
 {
     for (const char* key : {"full_name", "name"}) {

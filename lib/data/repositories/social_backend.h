@@ -23,6 +23,8 @@ inline constexpr const char* genericFailure = "Something went wrong. Please try 
 std::optional<AuthUser> currentUser();
 // The current user's id, or none when signed out.
 std::optional<QString> currentUserId();
+// The same for screens: none also when the client was never set up.
+std::optional<QString> viewerId();
 
 // The user metadata's "full_name", else "name", else "A Velunor user".
 QString displayNameOf(const AuthUser& user);

@@ -100,12 +100,7 @@ FamilyViewModel::FamilyViewModel(QString familyId, std::shared_ptr<FamilyReposit
 
 bool FamilyViewModel::isAdmin() const
 {
-    std::optional<QString> me;
-    try {
-        me = SocialBackend::currentUserId();
-    } catch (const std::exception&) {
-        return false;
-    }
+    const std::optional<QString> me = SocialBackend::viewerId();
     if (!me)
         return false;
     for (const FamilyMember& member : _members) {
