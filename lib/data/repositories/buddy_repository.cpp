@@ -215,13 +215,18 @@ void BuddyRepository::setPhoneNumber(const BuddyLink& link, const QString& text)
         ContactLabelStore::setPhone(*buddyId, text);
 }
 
-QCoro::Task<bool> BuddyRepository::_hasNudgeAudience()
+QCoro::Task<std::optional<QString>> BuddyRepository::_publisherId()
 {
+    const std::optional<QString> userId = SocialBackend::currentUserId();
+    if (!userId)
+        co_return std::nullopt;
     const QList<BuddyLink> links = co_await getActiveLinks();
     if (!links.isEmpty())
-        co_return true;
+        co_return userId;
     const bool inFamily = co_await _hasFamily();
-    co_return inFamily;
+    if (!inFamily)
+        co_return std::nullopt;
+    co_return userId;
 }
 
 QMap<QString, QDateTime> BuddyRepository::_parsePrayerTimes(const PrayerDayRecord& record, QDate day)
@@ -276,11 +281,8 @@ BuddyRepository::ScheduleRows BuddyRepository::_scheduleRows(const QString& user
 QCoro::Task<> BuddyRepository::syncPrayerSchedule()
 {
     try {
-        const std::optional<QString> userId = SocialBackend::currentUserId();
+        const std::optional<QString> userId = co_await _publisherId();
         if (!userId)
-            co_return;
-        const bool audience = co_await _hasNudgeAudience();
-        if (!audience)
             co_return;
         co_await _uploadSchedule(*userId);
     } catch (const std::exception&) {
@@ -335,11 +337,8 @@ QCoro::Task<> BuddyRepository::syncPrayerStatus(QString prayerName, QDate prayer
     std::optional<QDateTime> completedAt)
 {
     try {
-        const std::optional<QString> userId = SocialBackend::currentUserId();
+        const std::optional<QString> userId = co_await _publisherId();
         if (!userId)
-            co_return;
-        const bool audience = co_await _hasNudgeAudience();
-        if (!audience)
             co_return;
         nlohmann::json row = buddyStatusRow(*userId, prayerDate, prayerName, windowEnd);
         row["completed_at"] = completedAt ? nlohmann::json(formatUtcMillis(*completedAt).toStdString()) : nlohmann::json();

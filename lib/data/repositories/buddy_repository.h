@@ -93,7 +93,9 @@ private:
     std::optional<QString> _buddyIdOrNull(const BuddyLink& link) const;
     std::optional<QString> _readLabel(const BuddyLink& link, const char* legacyPrefix,
         std::optional<QString> (*read)(const QString& userId, const QStringList& legacyKeys));
-    QCoro::Task<bool> _hasNudgeAudience();
+    // The signed-in user's id when a buddy or a family sees what is published;
+    // none otherwise.
+    QCoro::Task<std::optional<QString>> _publisherId();
     QCoro::Task<> _uploadSchedule(QString userId);
 
     DayFetcher _fetchDay;
