@@ -8,10 +8,13 @@
 #include "engine/app_clock.h"
 #include "platform/backend/backend_client.h"
 #include "platform/preferences/preferences.h"
+#include "utils/day_key.h"
 #include "utils/iso_time.h"
 #include "utils/prayer_utils.h"
 
 #include <QCryptographicHash>
+
+#include <array>
 
 namespace {
 
@@ -27,7 +30,7 @@ nlohmann::json buddyStatusRow(const QString& userId, QDate day, const QString& p
 {
     return nlohmann::json {
         {"user_id", userId.toStdString()},
-        {"prayer_date", BuddyRepository::_dateStr(day).toStdString()},
+        {"prayer_date", dayKey(day).toStdString()},
         {"prayer_name", prayer.toStdString()},
         {"window_end_at", formatUtcMillis(windowEnd).toStdString()},
     };
@@ -171,16 +174,10 @@ QCoro::Task<std::optional<QString>> BuddyRepository::getBuddyDisplayName(BuddyLi
         const std::optional<QString> buddyId = _buddyIdOrNull(link);
         if (!buddyId)
             co_return std::nullopt;
-        const nlohmann::json row = co_await BackendClient::instance()
-                                       .from(QStringLiteral("profiles"))
-                                       .select(QStringLiteral("display_name"))
-                                       .eq(QStringLiteral("id"), *buddyId)
-                                       .maybeSingle()
-                                       .execute();
-        if (row.is_null())
-            co_return std::nullopt;
-        co_return SocialBackend::rowOptionalText(row, "display_name");
+        const std::optional<QString> name = co_await SocialBackend::fetchDisplayName(*buddyId);
+        co_return name;
     } catch (const std::exception&) {
+        // A backend client that was never set up shows no name either.
         co_return std::nullopt;
     }
 }
@@ -218,21 +215,18 @@ void BuddyRepository::setPhoneNumber(const BuddyLink& link, const QString& text)
         ContactLabelStore::setPhone(*buddyId, text);
 }
 
-QCoro::Task<bool> BuddyRepository::_hasNudgeAudience()
+QCoro::Task<std::optional<QString>> BuddyRepository::_publisherId()
 {
+    const std::optional<QString> userId = SocialBackend::currentUserId();
+    if (!userId)
+        co_return std::nullopt;
     const QList<BuddyLink> links = co_await getActiveLinks();
     if (!links.isEmpty())
-        co_return true;
+        co_return userId;
     const bool inFamily = co_await _hasFamily();
-    co_return inFamily;
-}
-
-QString BuddyRepository::_dateStr(QDate date)
-{
-    return QStringLiteral("%1-%2-%3")
-        .arg(date.year(), 4, 10, QLatin1Char('0'))
-        .arg(date.month(), 2, 10, QLatin1Char('0'))
-        .arg(date.day(), 2, 10, QLatin1Char('0'));
+    if (!inFamily)
+        co_return std::nullopt;
+    co_return userId;
 }
 
 QMap<QString, QDateTime> BuddyRepository::_parsePrayerTimes(const PrayerDayRecord& record, QDate day)
@@ -287,11 +281,8 @@ BuddyRepository::ScheduleRows BuddyRepository::_scheduleRows(const QString& user
 QCoro::Task<> BuddyRepository::syncPrayerSchedule()
 {
     try {
-        const std::optional<QString> userId = SocialBackend::currentUserId();
+        const std::optional<QString> userId = co_await _publisherId();
         if (!userId)
-            co_return;
-        const bool audience = co_await _hasNudgeAudience();
-        if (!audience)
             co_return;
         co_await _uploadSchedule(*userId);
     } catch (const std::exception&) {
@@ -322,22 +313,19 @@ QCoro::Task<> BuddyRepository::_uploadSchedule(QString userId)
     const ScheduleRows rows = _scheduleRows(userId, days, firstDay, AppClock::now());
     // The day, the city and what is published: a moved prayer (new offsets, method
     // or country) is published again the same day, unchanged windows are not.
-    const QString throttle = userId + QLatin1Char('|') + _dateStr(firstDay) + QLatin1Char('|') + city
+    const QString throttle = userId + QLatin1Char('|') + dayKey(firstDay) + QLatin1Char('|') + city
         + QLatin1Char('|') + buddyRowsFingerprint(rows);
     if (prefs.getString(QLatin1String(throttleKey)) == throttle)
         co_return;
 
     // Rows carry no completion, so merging keeps every completion already published.
-    if (!rows.today.empty()) {
+    const std::array<const nlohmann::json*, 2> batches = {&rows.today, &rows.later};
+    for (const nlohmann::json* batch : batches) {
+        if (batch->empty())
+            continue;
         co_await BackendClient::instance()
             .from(QStringLiteral("buddy_prayer_status"))
-            .upsert(rows.today, QLatin1String(conflictTarget))
-            .execute();
-    }
-    if (!rows.later.empty()) {
-        co_await BackendClient::instance()
-            .from(QStringLiteral("buddy_prayer_status"))
-            .upsert(rows.later, QLatin1String(conflictTarget))
+            .upsert(*batch, QLatin1String(conflictTarget))
             .execute();
     }
     prefs.setString(QLatin1String(throttleKey), throttle);
@@ -349,11 +337,8 @@ QCoro::Task<> BuddyRepository::syncPrayerStatus(QString prayerName, QDate prayer
     std::optional<QDateTime> completedAt)
 {
     try {
-        const std::optional<QString> userId = SocialBackend::currentUserId();
+        const std::optional<QString> userId = co_await _publisherId();
         if (!userId)
-            co_return;
-        const bool audience = co_await _hasNudgeAudience();
-        if (!audience)
             co_return;
         nlohmann::json row = buddyStatusRow(*userId, prayerDate, prayerName, windowEnd);
         row["completed_at"] = completedAt ? nlohmann::json(formatUtcMillis(*completedAt).toStdString()) : nlohmann::json();

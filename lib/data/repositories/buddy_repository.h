@@ -79,8 +79,6 @@ public:
     // The six local times ("Fajr", "Sunrise", ... "Isha") of a record on `day`,
     // each at its hour and minute; throws for a missing or non-text time.
     static QMap<QString, QDateTime> _parsePrayerTimes(const PrayerDayRecord& record, QDate day);
-    // "yyyy-MM-dd" from the date's own fields.
-    static QString _dateStr(QDate date);
     // The status rows of the windows of days[0..13] that end after `now`
     // (day 0) or at all (days 1 to 13); days without times are absent.
     struct ScheduleRows {
@@ -95,7 +93,9 @@ private:
     std::optional<QString> _buddyIdOrNull(const BuddyLink& link) const;
     std::optional<QString> _readLabel(const BuddyLink& link, const char* legacyPrefix,
         std::optional<QString> (*read)(const QString& userId, const QStringList& legacyKeys));
-    QCoro::Task<bool> _hasNudgeAudience();
+    // The signed-in user's id when a buddy or a family sees what is published;
+    // none otherwise.
+    QCoro::Task<std::optional<QString>> _publisherId();
     QCoro::Task<> _uploadSchedule(QString userId);
 
     DayFetcher _fetchDay;

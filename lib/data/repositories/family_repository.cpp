@@ -1,10 +1,10 @@
 #include "data/repositories/family_repository.h"
 
-#include "data/repositories/buddy_repository.h"
 #include "data/repositories/social_backend.h"
 #include "data/services/contact_label_store.h"
 #include "engine/app_clock.h"
 #include "platform/backend/backend_client.h"
+#include "utils/day_key.h"
 
 #include <map>
 
@@ -143,7 +143,7 @@ QCoro::Task<FamilyTodayStatus> FamilyRepository::getTodayStatus(QStringList user
             ids.append(id);
         QList<BackendValue> dates;
         for (int offset = -1; offset <= 1; ++offset)
-            dates.append(BuddyRepository::_dateStr(today.addDays(offset)));
+            dates.append(dayKey(today.addDays(offset)));
         const nlohmann::json rows = co_await BackendClient::instance()
                                         .from(QStringLiteral("buddy_prayer_status"))
                                         .select(QStringLiteral("user_id, prayer_name, prayer_date, window_end_at, completed_at"))
@@ -234,19 +234,7 @@ QCoro::Task<> FamilyRepository::syncOwnDisplayName()
 
 QCoro::Task<std::optional<QString>> FamilyRepository::getDisplayName(QString userId)
 {
-    try {
-        const nlohmann::json row = co_await BackendClient::instance()
-                                       .from(QStringLiteral("profiles"))
-                                       .select(QStringLiteral("display_name"))
-                                       .eq(QStringLiteral("id"), userId)
-                                       .maybeSingle()
-                                       .execute();
-        if (row.is_null())
-            co_return std::nullopt;
-        co_return SocialBackend::rowOptionalText(row, "display_name");
-    } catch (const std::exception&) {
-        co_return std::nullopt;
-    }
+    return SocialBackend::fetchDisplayName(std::move(userId));
 }
 
 std::optional<QString> FamilyRepository::getMemberNickname(const QString& familyId, const QString& userId)

@@ -21,6 +21,15 @@ std::optional<QString> currentUserId()
     return user->id;
 }
 
+std::optional<QString> viewerId()
+{
+    try {
+        return currentUserId();
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
 QString displayNameOf(const AuthUser& user)
 {
     for (const char* key : {"full_name", "name"}) {
@@ -44,6 +53,23 @@ QCoro::Task<> publishOwnDisplayName()
             .execute();
     } catch (const std::exception&) {
         // Best effort: the next visit of a buddy or family screen publishes it again.
+    }
+}
+
+QCoro::Task<std::optional<QString>> fetchDisplayName(QString userId)
+{
+    try {
+        const nlohmann::json row = co_await BackendClient::instance()
+                                       .from(QStringLiteral("profiles"))
+                                       .select(QStringLiteral("display_name"))
+                                       .eq(QStringLiteral("id"), userId)
+                                       .maybeSingle()
+                                       .execute();
+        if (row.is_null())
+            co_return std::nullopt;
+        co_return rowOptionalText(row, "display_name");
+    } catch (const std::exception&) {
+        co_return std::nullopt;
     }
 }
 

@@ -23,9 +23,15 @@ inline constexpr const char* genericFailure = "Something went wrong. Please try 
 std::optional<AuthUser> currentUser();
 // The current user's id, or none when signed out.
 std::optional<QString> currentUserId();
+// The same for screens: none also when the client was never set up.
+std::optional<QString> viewerId();
 
 // The user metadata's "full_name", else "name", else "A Velunor user".
 QString displayNameOf(const AuthUser& user);
+
+// The display name `profiles` holds for a user; none when it holds none or on
+// any failure.
+QCoro::Task<std::optional<QString>> fetchDisplayName(QString userId);
 
 // Upserts the signed-in user's display name into `profiles`; signed out or on
 // any failure it does nothing.

@@ -4,6 +4,7 @@
 #include "data/repositories/social_backend.h"
 #include "engine/guarded_zone.h"
 #include "platform/env/dotenv.h"
+#include "utils/app_formatters.h"
 #include "utils/prayer_utils.h"
 
 #include <QHash>
@@ -45,12 +46,7 @@ QCoro::Task<> BuddyViewModel::revokeLink(QString linkId)
 
 namespace SocialTexts {
 
-QString linkDate(const QDateTime& time)
-{
-    static const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    const QDate date = time.date();
-    return QStringLiteral("%1 %2, %3").arg(QLatin1String(months[date.month() - 1])).arg(date.day()).arg(date.year());
-}
+QString linkDate(const QDateTime& time) { return AppFormatters::pattern(time, QStringLiteral("MMM d, y")); }
 
 QString shownName(const std::optional<QString>& nickname, const std::optional<QString>& displayName,
     const QString& fallback)
@@ -83,22 +79,26 @@ QString inviteLink(const QString& path, const QString& token)
     return site + path + QString::fromUtf8(QUrl::toPercentEncoding(token));
 }
 
+// The invite message of either feature around its own opening line, page and name.
+static QString socialShareMessage(const QString& opening, const QString& path, const QString& feature,
+    const QString& token)
+{
+    return opening + QStringLiteral("\n\nTap to accept: ") + inviteLink(path, token)
+        + QStringLiteral("\n\nDon't have the app yet? That link will get you there. Already installed? Open it, go to ")
+        + feature + QStringLiteral(", and enter this code:\n\n") + token
+        + QStringLiteral("\n\nThis code expires in 7 days.");
+}
+
 QString buddyShareMessage(const QString& token)
 {
-    return QStringLiteral("Join me as my Spiritual Buddy on Velunor \U0001F91D\n\nTap to accept: ")
-        + inviteLink(QStringLiteral("/invite/"), token)
-        + QStringLiteral("\n\nDon't have the app yet? That link will get you there. Already installed? Open it, go "
-                         "to Spiritual Buddy, and enter this code:\n\n")
-        + token + QStringLiteral("\n\nThis code expires in 7 days.");
+    return socialShareMessage(QStringLiteral("Join me as my Spiritual Buddy on Velunor \U0001F91D"),
+        QStringLiteral("/invite/"), QStringLiteral("Spiritual Buddy"), token);
 }
 
 QString familyShareMessage(const QString& token)
 {
-    return QStringLiteral("Join our family on Velunor \U0001F932\n\nTap to accept: ")
-        + inviteLink(QStringLiteral("/family-invite/"), token)
-        + QStringLiteral("\n\nDon't have the app yet? That link will get you there. Already installed? Open it, go "
-                         "to Family Circle, and enter this code:\n\n")
-        + token + QStringLiteral("\n\nThis code expires in 7 days.");
+    return socialShareMessage(QStringLiteral("Join our family on Velunor \U0001F932"),
+        QStringLiteral("/family-invite/"), QStringLiteral("Family Circle"), token);
 }
 
 QString acceptErrorText(std::exception_ptr error)

@@ -33,15 +33,6 @@
 
 namespace {
 
-bool buddyViewerSignedIn()
-{
-    try {
-        return SocialBackend::currentUserId().has_value();
-    } catch (const std::exception&) {
-        return false;
-    }
-}
-
 std::shared_ptr<BuddyRepository> buddyRepositoryOr(std::shared_ptr<BuddyRepository> repository)
 {
     return repository ? std::move(repository) : sl.get<BuddyRepository>();
@@ -230,7 +221,7 @@ void BuddyScreen::_rebuild()
     SocialViews::clearLayout(_body);
     _list = nullptr;
     const QList<BuddyLink> links = _model->links();
-    if (!buddyViewerSignedIn()) {
+    if (!SocialBackend::viewerId()) {
         _body->addWidget(new AppEmptyState(QStringLiteral("Sign in required"),
             QStringLiteral("Sign in to link a Spiritual Buddy."), Glyph::named(QStringLiteral("lock"))));
     } else if (_model->isLoading()) {

@@ -33,10 +33,8 @@ namespace SocialViews {
 
 QLabel* text(const QString& value, const TextStyle& style, const QColor& color, bool wrap)
 {
-    auto* label = new QLabel(value);
+    QLabel* label = StyledText::label(value, style, color, QString(), wrap);
     label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(wrap);
-    StyledText::apply(label, style, color);
     return label;
 }
 
@@ -87,7 +85,7 @@ QCoro::Task<std::optional<QString>> askNickname(QWidget* context, QString title,
     co_return entered->trimmed();
 }
 
-void clearLayout(QVBoxLayout* layout)
+void clearLayout(QLayout* layout)
 {
     while (QLayoutItem* item = layout->takeAt(0)) {
         if (QWidget* widget = item->widget())

@@ -15,6 +15,7 @@
 class AppButton;
 class GlyphIcon;
 class QLabel;
+class QLayout;
 class QScrollArea;
 class QVBoxLayout;
 
@@ -34,7 +35,7 @@ GlyphIcon* themedIcon(const QString& glyph, QColor AppThemeColors::*role, double
 QCoro::Task<std::optional<QString>> askNickname(QWidget* context, QString title, std::optional<QString> current,
     QString hint);
 // Removes and deletes every item of a layout.
-void clearLayout(QVBoxLayout* layout);
+void clearLayout(QLayout* layout);
 
 } // namespace SocialViews
 

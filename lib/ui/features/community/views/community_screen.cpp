@@ -47,15 +47,6 @@ QString communityFieldStyle(const AppThemeColors& colors)
         .arg(colors.background.name(), colors.textPrimary.name(), colors.primary.name());
 }
 
-std::optional<QString> communityViewerId()
-{
-    try {
-        return SocialBackend::currentUserId();
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-}
-
 QCoro::Task<> communitySubmitNew(std::shared_ptr<CommunityRepository> repository, QPointer<CommunityScreen> screen,
     QString title, QString description)
 {
@@ -470,7 +461,7 @@ void CommunityScreen::setTab(int tab)
 
 bool CommunityScreen::isMine(const FeatureRequest& request) const
 {
-    const std::optional<QString> me = communityViewerId();
+    const std::optional<QString> me = SocialBackend::viewerId();
     return me && *me == request.userId;
 }
 

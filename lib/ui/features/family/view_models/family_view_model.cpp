@@ -100,12 +100,7 @@ FamilyViewModel::FamilyViewModel(QString familyId, std::shared_ptr<FamilyReposit
 
 bool FamilyViewModel::isAdmin() const
 {
-    std::optional<QString> me;
-    try {
-        me = SocialBackend::currentUserId();
-    } catch (const std::exception&) {
-        return false;
-    }
+    const std::optional<QString> me = SocialBackend::viewerId();
     if (!me)
         return false;
     for (const FamilyMember& member : _members) {
@@ -154,6 +149,7 @@ QCoro::Task<> FamilyViewModel::load()
 QCoro::Task<bool> FamilyViewModel::_act(QCoro::Task<> action, bool reload)
 {
     QPointer<FamilyViewModel> self(this);
+    _error = nullptr;
     std::exception_ptr failure;
     try {
         co_await std::move(action);
@@ -174,48 +170,30 @@ QCoro::Task<bool> FamilyViewModel::_act(QCoro::Task<> action, bool reload)
 
 QCoro::Task<bool> FamilyViewModel::rename(QString name)
 {
-    _error = nullptr;
-    QCoro::Task<> action = _repository->renameFamily(_familyId, name);
-    const bool done = co_await _act(std::move(action), false);
-    co_return done;
+    return _act(_repository->renameFamily(_familyId, name), false);
 }
 
 QCoro::Task<bool> FamilyViewModel::leaveFamily()
 {
-    _error = nullptr;
-    QCoro::Task<> action = _repository->leaveFamily(_familyId);
-    const bool done = co_await _act(std::move(action), false);
-    co_return done;
+    return _act(_repository->leaveFamily(_familyId), false);
 }
 
 QCoro::Task<bool> FamilyViewModel::deleteFamily()
 {
-    _error = nullptr;
-    QCoro::Task<> action = _repository->deleteFamily(_familyId);
-    const bool done = co_await _act(std::move(action), false);
-    co_return done;
+    return _act(_repository->deleteFamily(_familyId), false);
 }
 
 QCoro::Task<bool> FamilyViewModel::removeMember(QString userId)
 {
-    _error = nullptr;
-    QCoro::Task<> action = _repository->removeMember(_familyId, userId);
-    const bool done = co_await _act(std::move(action), true);
-    co_return done;
+    return _act(_repository->removeMember(_familyId, userId), true);
 }
 
 QCoro::Task<bool> FamilyViewModel::promoteMember(QString userId)
 {
-    _error = nullptr;
-    QCoro::Task<> action = _repository->promoteMember(_familyId, userId);
-    const bool done = co_await _act(std::move(action), true);
-    co_return done;
+    return _act(_repository->promoteMember(_familyId, userId), true);
 }
 
 QCoro::Task<bool> FamilyViewModel::demoteAdmin(QString userId)
 {
-    _error = nullptr;
-    QCoro::Task<> action = _repository->demoteAdmin(_familyId, userId);
-    const bool done = co_await _act(std::move(action), true);
-    co_return done;
+    return _act(_repository->demoteAdmin(_familyId, userId), true);
 }

@@ -75,7 +75,8 @@ public:
     QCoro::Task<bool> demoteAdmin(QString userId);
 
 private:
-    // Awaits one started action; a member action reloads after success.
+    // Clears the last error and awaits one started action; a member action
+    // reloads after success.
     QCoro::Task<bool> _act(QCoro::Task<> action, bool reload);
 
     std::shared_ptr<FamilyRepository> _repository;

@@ -37,24 +37,6 @@
 
 namespace {
 
-bool familyViewerSignedIn()
-{
-    try {
-        return SocialBackend::currentUserId().has_value();
-    } catch (const std::exception&) {
-        return false;
-    }
-}
-
-std::optional<QString> familyViewerId()
-{
-    try {
-        return SocialBackend::currentUserId();
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-}
-
 std::shared_ptr<FamilyRepository> familyRepositoryOr(std::shared_ptr<FamilyRepository> repository)
 {
     return repository ? std::move(repository) : sl.get<FamilyRepository>();
@@ -115,7 +97,7 @@ void FamilyListScreen::_rebuild()
 {
     SocialViews::clearLayout(_body);
     const QList<Family> families = _model->families();
-    if (!familyViewerSignedIn()) {
+    if (!SocialBackend::viewerId()) {
         _body->addWidget(new AppEmptyState(QStringLiteral("Sign in required"),
             QStringLiteral("Sign in to create or join a Family Circle."), Glyph::named(QStringLiteral("lock"))));
     } else if (_model->isLoading()) {
@@ -415,11 +397,7 @@ void FamilyDashboardScreen::_rebuild()
 {
     _title->setText(title());
     auto* actionRow = static_cast<QHBoxLayout*>(_actions->layout());
-    while (QLayoutItem* item = actionRow->takeAt(0)) {
-        if (item->widget())
-            item->widget()->deleteLater();
-        delete item;
-    }
+    SocialViews::clearLayout(actionRow);
     if (showsInvite()) {
         actionRow->addWidget(new AppIconButton(Glyph::named(QStringLiteral("user-plus")), QStringLiteral("Invite"),
             [this] { detached(invite(), QStringLiteral("family invite")); }));
@@ -436,7 +414,7 @@ void FamilyDashboardScreen::_rebuild()
     }
     QVBoxLayout* column = nullptr;
     QScrollArea* list = SocialViews::scrollingColumn(&column);
-    const std::optional<QString> viewer = familyViewerId();
+    const std::optional<QString> viewer = SocialBackend::viewerId();
     FamilyMemberCard* highlighted = nullptr;
     for (const FamilyMember& member : _model->members()) {
         const bool isHighlighted = _highlightUserId == member.userId;
