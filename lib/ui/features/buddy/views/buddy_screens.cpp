@@ -17,6 +17,7 @@
 #include "ui/core/widgets/app_list_tile.h"
 #include "ui/core/widgets/app_screen.h"
 #include "ui/core/widgets/max_width_body.h"
+#include "ui/core/widgets/page_layout.h"
 #include "ui/core/widgets/snack_bar.h"
 #include "ui/core/widgets/styled_text.h"
 #include "ui/core/widgets/text_prompt.h"
@@ -218,7 +219,7 @@ void BuddyScreen::_rebuild()
         if (card)
             card->setParent(nullptr);
     }
-    SocialViews::clearLayout(_body);
+    retireLayoutItems(_body);
     _list = nullptr;
     const QList<BuddyLink> links = _model->links();
     if (!SocialBackend::viewerId()) {

@@ -13,6 +13,7 @@
 #include "ui/core/widgets/app_screen.h"
 #include "ui/core/widgets/glyph_icon.h"
 #include "ui/core/widgets/max_width_body.h"
+#include "ui/core/widgets/page_layout.h"
 #include "ui/core/widgets/snack_bar.h"
 #include "ui/core/widgets/styled_text.h"
 #include "ui/core/widgets/text_prompt.h"
@@ -85,15 +86,6 @@ QCoro::Task<std::optional<QString>> askNickname(QWidget* context, QString title,
     co_return entered->trimmed();
 }
 
-void clearLayout(QLayout* layout)
-{
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* widget = item->widget())
-            widget->deleteLater();
-        delete item;
-    }
-}
-
 } // namespace SocialViews
 
 HighlightFrame::HighlightFrame(QWidget* child, bool highlighted, QWidget* parent)
@@ -135,7 +127,7 @@ InviteCodeScreen::InviteCodeScreen(Texts texts, Generator generate, QWidget* par
 
 void InviteCodeScreen::_rebuild()
 {
-    SocialViews::clearLayout(_column);
+    retireLayoutItems(_column);
     _generate = nullptr;
     const AppThemeColors colors = ThemeProvider::of(this)->colors();
     if (_token.isEmpty()) {

@@ -15,7 +15,6 @@
 class AppButton;
 class GlyphIcon;
 class QLabel;
-class QLayout;
 class QScrollArea;
 class QVBoxLayout;
 
@@ -34,8 +33,6 @@ GlyphIcon* themedIcon(const QString& glyph, QColor AppThemeColors::*role, double
 // the nickname), or none when cancelled.
 QCoro::Task<std::optional<QString>> askNickname(QWidget* context, QString title, std::optional<QString> current,
     QString hint);
-// Removes and deletes every item of a layout.
-void clearLayout(QLayout* layout);
 
 } // namespace SocialViews
 

@@ -19,6 +19,7 @@
 #include "ui/core/widgets/app_list_tile.h"
 #include "ui/core/widgets/app_screen.h"
 #include "ui/core/widgets/max_width_body.h"
+#include "ui/core/widgets/page_layout.h"
 #include "ui/core/widgets/snack_bar.h"
 #include "ui/core/widgets/styled_text.h"
 #include "ui/core/widgets/theme_binding.h"
@@ -248,7 +249,7 @@ QStringList RequestThreadScreen::authorLines() const { return _authorLines; }
 
 void RequestThreadScreen::_rebuild()
 {
-    SocialViews::clearLayout(_column);
+    retireLayoutItems(_column);
     _authorLines.clear();
     const AppThemeColors colors = ThemeProvider::of(this)->colors();
     const QDateTime now = AppClock::now();
@@ -518,7 +519,7 @@ QWidget* CommunityScreen::_requestCard(const SharedFeatureRequest& request)
 
 void CommunityScreen::_rebuildRequests()
 {
-    SocialViews::clearLayout(_requestsColumn);
+    retireLayoutItems(_requestsColumn);
     if (_loading) {
         _requestsColumn->addWidget(new AppLoadingView);
     } else if (_loadFailed) {
@@ -541,7 +542,7 @@ void CommunityScreen::_rebuildFeedback()
     // The message field outlives the rebuilds: its text stays while the form is redrawn.
     _feedbackColumn->removeWidget(_feedbackField);
     _feedbackField->setParent(nullptr);
-    SocialViews::clearLayout(_feedbackColumn);
+    retireLayoutItems(_feedbackColumn);
     const AppThemeColors colors = ThemeProvider::of(this)->colors();
     const QColor gold(0xFFE3C666);
     if (_feedbackSent || _limitMessage) {

@@ -18,6 +18,7 @@
 #include "ui/core/widgets/app_icon_button.h"
 #include "ui/core/widgets/app_list_tile.h"
 #include "ui/core/widgets/app_screen.h"
+#include "ui/core/widgets/page_layout.h"
 #include "ui/core/widgets/snack_bar.h"
 #include "ui/core/widgets/text_prompt.h"
 #include "ui/features/buddy/view_models/buddy_view_model.h"
@@ -95,7 +96,7 @@ FamilyListScreen::FamilyListScreen(std::shared_ptr<FamilyRepository> repository,
 
 void FamilyListScreen::_rebuild()
 {
-    SocialViews::clearLayout(_body);
+    retireLayoutItems(_body);
     const QList<Family> families = _model->families();
     if (!SocialBackend::viewerId()) {
         _body->addWidget(new AppEmptyState(QStringLiteral("Sign in required"),
@@ -397,7 +398,7 @@ void FamilyDashboardScreen::_rebuild()
 {
     _title->setText(title());
     auto* actionRow = static_cast<QHBoxLayout*>(_actions->layout());
-    SocialViews::clearLayout(actionRow);
+    retireLayoutItems(actionRow);
     if (showsInvite()) {
         actionRow->addWidget(new AppIconButton(Glyph::named(QStringLiteral("user-plus")), QStringLiteral("Invite"),
             [this] { detached(invite(), QStringLiteral("family invite")); }));
@@ -406,7 +407,7 @@ void FamilyDashboardScreen::_rebuild()
         QStringLiteral("Family actions"), menuEntries(),
         [this](const QString& entry) { detached(runEntry(entry), QStringLiteral("family action")); }));
 
-    SocialViews::clearLayout(_body);
+    retireLayoutItems(_body);
     _cards.clear();
     if (_model->isLoading()) {
         _body->addWidget(new AppLoadingView);
