@@ -79,10 +79,34 @@ alter table public.buddy_invites
 alter table public.family_invites
   add constraint family_invites_inviter_display_name_length check (char_length(inviter_display_name) <= 100);
 
+-- Display and inviter names come from the sign-in provider's account, not from a form
+-- that could show a refusal: a longer one is cut to the bound instead of failing the
+-- account's creation, its profile or its invites.
+create function private.cut_display_names() returns trigger
+language plpgsql
+set search_path = ''
+as $$
+begin
+  if tg_table_name = 'profiles' then
+    new.display_name := left(new.display_name, 100);
+  else
+    new.inviter_display_name := left(new.inviter_display_name, 100);
+  end if;
+  return new;
+end
+$$;
+
+create trigger profiles_cut_names before insert or update on public.profiles
+  for each row execute function private.cut_display_names();
+create trigger buddy_invites_cut_names before insert on public.buddy_invites
+  for each row execute function private.cut_display_names();
+create trigger family_invites_cut_names before insert on public.family_invites
+  for each row execute function private.cut_display_names();
+
 revoke execute on function private.blank_pattern(), private.is_blank(text),
-  private.has_hidden_controls(text) from public;
+  private.has_hidden_controls(text), private.cut_display_names() from public;
 grant execute on function private.blank_pattern(), private.is_blank(text),
-  private.has_hidden_controls(text) to service_role;
+  private.has_hidden_controls(text), private.cut_display_names() to service_role;
 
 -- Procedures that write these texts name their refusals instead of failing on a check.
 

@@ -209,24 +209,33 @@ class CodeGuessingTest(CodesCase):
 
 
 class NameBoundsTest(CodesCase):
-    def test_names_others_read_are_at_most_100_characters(self):
-        long, fits = "n" * 101, "n" * 100
+    def test_names_from_the_account_are_cut_to_100_characters(self):
+        long = "n" * 150
         writes = [
-            ("display name", lambda name: self.signed_in(self.amina).upsert(
-                "profiles", {"id": self.amina, "display_name": name}, "id")),
-            ("buddy inviter name", lambda name: self.signed_in(self.amina).insert(
-                "buddy_invites", {"inviter_id": self.amina, "inviter_display_name": name})),
-            ("family inviter name", lambda name: self.signed_in(self.amina).insert(
-                "family_invites", {"family_id": self.family, "inviter_id": self.amina,
-                                   "inviter_display_name": name})),
-            ("family rename", lambda name: self.signed_in(self.amina).update(
-                "families", {"name": name}, id=self.family)),
+            ("display name", "profiles", "display_name", lambda: self.signed_in(self.amina).upsert(
+                "profiles", {"id": self.amina, "display_name": long}, "id")),
+            ("buddy inviter name", "buddy_invites", "inviter_display_name",
+             lambda: self.signed_in(self.amina).insert(
+                 "buddy_invites", {"inviter_id": self.amina, "inviter_display_name": long})),
+            ("family inviter name", "family_invites", "inviter_display_name",
+             lambda: self.signed_in(self.amina).insert(
+                 "family_invites", {"family_id": self.family, "inviter_id": self.amina,
+                                    "inviter_display_name": long})),
         ]
-        for name, write in writes:
+        for name, table, column, write in writes:
             with self.subTest(name):
-                write(fits)
-                with self.refused(sqlstate="23514"):
-                    write(long)
+                write()
+                lengths = self.admin(f"select char_length({column}) as n from {table} "
+                                     f"where {column} like 'n%%'")
+                self.assertEqual(lengths, [{"n": 100}])
+        newcomer = self.new_user({"full_name": "m" * 300})
+        self.assertEqual(self.admin("select char_length(display_name) as n from profiles where id = %s",
+                                    (newcomer,)), [{"n": 100}])
+
+    def test_a_family_rename_beyond_100_characters_is_refused(self):
+        self.signed_in(self.amina).update("families", {"name": "f" * 100}, id=self.family)
+        with self.refused(sqlstate="23514"):
+            self.signed_in(self.amina).update("families", {"name": "f" * 101}, id=self.family)
 
     def test_family_names_of_blanks_or_too_long_are_refused_by_name(self):
         cases = [("\u3000\u200b\u00a0", "family_name_required"), ("\ufeff", "family_name_required"),
