@@ -320,7 +320,8 @@ class LastAdminRaceTest(FamilyCase):
         super().setUp()
         self.signed_in(self.admin_user).rpc("promote_family_member", p_family_id=self.family,
                                             p_target_user_id=self.member)
-        self._connections = []
+        # Kept across the cases' fresh starts and closed once at the end.
+        self._connections = getattr(self, "_connections", [])
 
     def tearDown(self):
         for connection in self._connections:
