@@ -130,6 +130,22 @@ begin
 end
 $$;
 
+-- The sender's own requests, held ones included.
+create function public.my_feature_requests(p_user_id uuid)
+returns table (id uuid, title text, status text, created_at timestamptz)
+language plpgsql stable security definer
+set search_path = ''
+as $$
+declare
+  sender uuid := private.community_sender(p_user_id);
+begin
+  return query
+    select r.id, r.title, r.status, r.created_at from public.feature_requests r
+    where r.user_id = sender
+    order by r.created_at, r.id;
+end
+$$;
+
 ------------------------------------------------------------------------------------------
 -- Votes
 
@@ -270,9 +286,11 @@ $$;
 
 revoke execute on function private.caller_limit(text), private.note_anonymous_action(text, uuid),
   private.vote_sender(uuid), public.submit_feature_request(uuid, text, text),
-  public.my_feature_votes(uuid), public.my_feedback_count(uuid, timestamptz)
+  public.my_feature_requests(uuid), public.my_feature_votes(uuid),
+  public.my_feedback_count(uuid, timestamptz)
   from public, anon, authenticated;
 grant execute on function public.submit_feature_request(uuid, text, text),
-  public.my_feature_votes(uuid), public.my_feedback_count(uuid, timestamptz)
+  public.my_feature_requests(uuid), public.my_feature_votes(uuid),
+  public.my_feedback_count(uuid, timestamptz)
   to anon, authenticated;
 grant execute on all functions in schema private to service_role;

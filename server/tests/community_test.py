@@ -481,6 +481,30 @@ class AnonymousBudgetTest(CommunityCase):
                                         (self.asker,))), 4)
 
 
+class OwnRequestsTest(CommunityCase):
+    def test_each_sender_reads_only_its_own_requests_held_ones_included(self):
+        second_device = str(uuid.uuid4())
+        self.post(self.asker, title="A's")
+        self.post(title="X's")
+        self.admin("update private.anonymous_limits set overall = 1 where action = 'feature_request'")
+        self.anonymous().insert("feature_requests", {"user_id": second_device, "title": "Y's"},
+                                returning=None)
+        cases = [("A", self.signed_in(self.asker), self.asker, [("A's", "pending")]),
+                 ("B", self.signed_in(self.other), self.other, []),
+                 ("X", self.anonymous(), self.device, [("X's", "pending")]),
+                 ("Y", self.anonymous(), second_device, [("Y's", "held")])]
+        for caller, session, sender, expected in cases:
+            with self.subTest(caller):
+                rows = session.rpc_rows("my_feature_requests", p_user_id=sender)
+                self.assertEqual([(r["title"], r["status"]) for r in rows], expected)
+        cases = [("A as B", self.signed_in(self.asker), self.other, "user_id_mismatch"),
+                 ("X as A", self.anonymous(), self.asker, "user_id_mismatch"),
+                 ("X without an id", self.anonymous(), None, "anonymous_id_required")]
+        for name, session, claimed, refusal in cases:
+            with self.subTest(name), self.refused(refusal):
+                session.rpc_rows("my_feature_requests", p_user_id=claimed)
+
+
 class SubmitRequestTest(CommunityCase):
     def test_posts_trimmed_texts_under_the_sender(self):
         cases = [("A", self.asker, self.asker), ("X", None, self.device)]
