@@ -2,9 +2,12 @@
 """Family Circle on the server: creating a family, who sees it, invites and joining, the
 admin-only actions, leaving, and the clean-up of an account's family data."""
 
+import json
+import threading
+import time
 import unittest
 
-from hosted_backend import BackendTestCase
+from hosted_backend import BackendTestCase, Refused, Session
 
 
 class FamilyCase(BackendTestCase):
@@ -271,11 +274,114 @@ class DeleteMyDataTest(FamilyCase):
         self.assertEqual(self.admin("select * from family_members where user_id = %s",
                                     (self.admin_user,)), [])
 
+    def test_the_successor_is_the_longest_standing_member_who_runs_no_other_family(self):
+        # Members in order of joining: Bilal (already), then two more; True = admin elsewhere.
+        cases = [("first qualifies", [False, False, False], 0),
+                 ("first runs another family", [True, False, False], 1),
+                 ("only the last qualifies", [True, True, False], 2),
+                 ("nobody qualifies", [True, True, True], None)]
+        for name, elsewhere, successor in cases:
+            with self.subTest(name):
+                self.setUp()
+                members = [self.member, self.new_user(), self.new_user()]
+                for user in members[1:]:
+                    self.join(user)
+                for user, runs_other in zip(members, elsewhere):
+                    if runs_other:
+                        self.signed_in(user).rpc("create_family", p_name=f"Other of {user[:4]}")
+                self.signed_in(self.admin_user).rpc("delete_my_buddy_family_data")
+                expected = {user: "member" for user in members}
+                if successor is not None:
+                    expected[members[successor]] = "admin"
+                self.assertEqual(self.members(), expected)
+                admin_families = self.admin("select user_id::text, count(*) as n from family_members "
+                                            "where role = 'admin' and status = 'active' group by user_id")
+                self.assertTrue(all(r["n"] == 1 for r in admin_families), admin_families)
+
+    def test_a_family_left_without_admin_still_lets_its_members_go(self):
+        self.signed_in(self.member).rpc("create_family", p_name="Bilal's own")
+        self.signed_in(self.admin_user).rpc("delete_my_buddy_family_data")
+        self.assertEqual(self.members(), {self.member: "member"})
+        self.signed_in(self.member).rpc("leave_family", p_family_id=self.family)
+        self.assertEqual(self.admin("select * from families where id = %s", (self.family,)), [])
+
     def test_a_family_of_one_goes_with_its_member(self):
         own = self.signed_in(self.stranger).rpc("create_family", p_name="Alone")
         self.signed_in(self.stranger).rpc("delete_my_buddy_family_data")
         self.assertEqual(self.admin("select * from families where id = %s", (own,)), [])
         self.assertEqual(len(self.members()), 2)
+
+
+class LastAdminRaceTest(FamilyCase):
+    """Two co-admins acting on each other at the same moment: the first holds its
+    transaction open, the second is seen waiting, then the first commits."""
+
+    def setUp(self):
+        super().setUp()
+        self.signed_in(self.admin_user).rpc("promote_family_member", p_family_id=self.family,
+                                            p_target_user_id=self.member)
+        # Kept across the cases' fresh starts and closed once at the end.
+        self._connections = getattr(self, "_connections", [])
+
+    def tearDown(self):
+        for connection in self._connections:
+            connection.close()
+        super().tearDown()
+
+    def connection(self):
+        connection = self.cluster.connect()
+        self._connections.append(connection)
+        return connection
+
+    def begin_and_hold(self, user, procedure, target):
+        """Runs the caller's request on a connection of its own and leaves it uncommitted."""
+        connection = self.connection()
+        cursor = connection.cursor()
+        cursor.execute("begin")
+        cursor.execute("set local role authenticated")
+        cursor.execute("select set_config('request.jwt.claims', %s, true)",
+                       (json.dumps({"sub": user, "role": "authenticated"}),))
+        cursor.execute(f"select public.{procedure}(p_family_id => %s, p_target_user_id => %s)",
+                       (self.family, target))
+        return cursor
+
+    def is_waiting_for_a_lock(self, connection):
+        rows = self.admin("select wait_event_type from pg_stat_activity where pid = %s",
+                          (connection.get_backend_pid(),))
+        return bool(rows) and rows[0]["wait_event_type"] == "Lock"
+
+    def test_one_admin_remains_and_the_second_caller_is_no_admin_any_more(self):
+        cases = [("remove_family_member", "remove_family_member"),
+                 ("demote_family_admin", "demote_family_admin"),
+                 ("demote_family_admin", "remove_family_member")]
+        for first, second in cases:
+            with self.subTest(first=first, second=second):
+                self.setUp()
+                held = self.begin_and_hold(self.admin_user, first, self.member)
+                waiting = self.connection()
+                outcome = []
+
+                def second_request():
+                    try:
+                        Session(waiting, "authenticated", {"sub": self.member, "role": "authenticated"}).rpc(
+                            second, p_family_id=self.family, p_target_user_id=self.admin_user)
+                        outcome.append("done")
+                    except Refused as error:
+                        outcome.append(error.message)
+
+                thread = threading.Thread(target=second_request)
+                thread.start()
+                for _ in range(1000):
+                    if self.is_waiting_for_a_lock(waiting):
+                        break
+                    time.sleep(0.01)
+                self.assertTrue(self.is_waiting_for_a_lock(waiting), "the second request never waited")
+                self.assertEqual(outcome, [])
+                held.execute("commit")
+                thread.join(timeout=30)
+                self.assertEqual(outcome, ["not_family_admin"])
+                admins = [user for user, role in self.members().items() if role == "admin"]
+                self.assertEqual(admins, [self.admin_user])
 
 
 if __name__ == "__main__":

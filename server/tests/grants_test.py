@@ -36,6 +36,10 @@ FORBIDDEN = [
     ("authenticated", "feature_request_votes", "update"),
     ("authenticated", "feature_request_votes", "delete"),
     ("authenticated", "app_feedback", "update"), ("authenticated", "app_feedback", "delete"),
+    ("anon", "feature_request_votes", "select"), ("anon", "app_feedback", "select"),
+] + [
+    (role, "feature_request_list", command)
+    for role in ("anon", "authenticated") for command in ("insert", "update", "delete")
 ]
 
 STATEMENTS = {
@@ -64,12 +68,15 @@ class GrantsTest(BackendTestCase):
         user = self.new_user()
         for role in ("anon", "authenticated"):
             for call in ("private.note_anonymous_action('vote', %s)",
-                         "private.depart_family(%s, %s, true)"):
+                         "private.depart_family(%s, %s, true)",
+                         "private.refuse_wrong_code(%s)",
+                         "private.require_code_attempts_left(%s)"):
                 with self.subTest(role=role, call=call), self.refused_by_grants():
                     arguments = (str(uuid.uuid4()),) * call.count("%s")
                     self.session(role).request(f"select {call}", arguments)
-        with self.refused_by_grants():
-            self.signed_in(user).request("select * from private.anonymous_limits")
+        for table in ("private.anonymous_limits", "private.caller_limits", "private.code_attempts"):
+            with self.subTest(table), self.refused_by_grants():
+                self.signed_in(user).request(f"select * from {table}")
 
 
 if __name__ == "__main__":

@@ -87,6 +87,8 @@ class Refused(Exception):
 
 INVITE_ALPHABET = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789"
 ROW_LEVEL_REFUSAL = "new row violates row-level security policy"
+# The server's tunable limits: kept across tests and restored to their migrated values.
+LIMIT_TABLES = ("private.anonymous_limits", "private.caller_limits")
 
 
 class Session:
@@ -107,11 +109,18 @@ class Session:
                 cursor.execute("select set_config('request.jwt.claims', %s, true)", (self._claims,))
                 cursor.execute(statement, parameters)
                 rows = [dict(row) for row in cursor.fetchall()] if cursor.description else []
+                cursor.execute("select current_setting('response.status', true) as status")
+                status = cursor.fetchone()["status"]
                 cursor.execute("commit")
-                return rows
             except psycopg2.Error as error:
                 cursor.execute("rollback")
                 raise Refused(error.pgcode, error.diag.message_primary) from None
+        # A procedure that set an error status has returned normally: the REST layer
+        # commits it and answers with that status and the procedure's result as the body.
+        if status and int(status) >= 400:
+            body = next(iter(rows[0].values()))
+            raise Refused(body["code"], body["message"])
+        return rows
 
     @staticmethod
     def _where(filters):
@@ -170,10 +179,17 @@ class Session:
         rows = self.request(f"select to_json(public.{function}({arguments})) as result", values)
         return rows[0]["result"]
 
+    def rpc_rows(self, function, **parameters):
+        """Calls a procedure that returns a table; answers its rows, as the REST layer's
+        JSON array of objects."""
+        arguments = ", ".join(f"{name} => %s" for name in parameters)
+        rows = self.request(f"select * from public.{function}({arguments})", list(parameters.values()))
+        return [{key: str(value) for key, value in row.items()} for row in rows]
+
 
 class BackendTestCase(unittest.TestCase):
     """Each test starts from the freshly migrated state: every row of the tables written
-    by tests is removed and the tunable limits are restored."""
+    by tests is removed and the tunable limits (tables named *_limits) are restored."""
 
     cluster = None
     _connection = None
@@ -196,8 +212,10 @@ class BackendTestCase(unittest.TestCase):
             for path in [STAND_INS] + MIGRATIONS:
                 with open(path, encoding="utf-8") as script:
                     cursor.execute(script.read())
-            cursor.execute("select * from private.anonymous_limits")
-            BackendTestCase._fresh_limits = cursor.fetchall()
+            BackendTestCase._fresh_limits = {}
+            for table in LIMIT_TABLES:
+                cursor.execute(f"select * from {table}")
+                BackendTestCase._fresh_limits[table] = cursor.fetchall()
 
     @staticmethod
     def _stop_shared_cluster():
@@ -213,12 +231,14 @@ class BackendTestCase(unittest.TestCase):
                 select string_agg(format('%I.%I', schemaname, tablename), ', ')
                 from pg_tables
                 where schemaname = 'public'
-                   or (schemaname = 'private' and tablename <> 'anonymous_limits')""")
+                   or (schemaname = 'private' and tablename not like '%%\\_limits')""")
             tables = cursor.fetchone()[0]
             cursor.execute(f"truncate auth.users, {tables} cascade")
-            cursor.execute("delete from private.anonymous_limits")
-            for limits in self._fresh_limits:
-                cursor.execute("insert into private.anonymous_limits values (%s, %s, %s, %s)", limits)
+            for table, rows in self._fresh_limits.items():
+                cursor.execute(f"delete from {table}")
+                for limits in rows:
+                    placeholders = ", ".join(["%s"] * len(limits))
+                    cursor.execute(f"insert into {table} values ({placeholders})", limits)
 
     # Callers
 

@@ -112,7 +112,7 @@ QCoro::Task<QList<FeatureRequest>> CommunityRepository::getFeatureRequests()
     bool embedRefused = false;
     try {
         auto withReplies = co_await BackendClient::instance()
-                               .from(QStringLiteral("feature_requests"))
+                               .from(QString::fromLatin1(requestListView))
                                .select(QStringLiteral("*, replies:feature_request_replies(id, author_role, author_name, body, created_at)"))
                                .order(QStringLiteral("vote_count"), false)
                                .execute();
@@ -125,7 +125,7 @@ QCoro::Task<QList<FeatureRequest>> CommunityRepository::getFeatureRequests()
     if (embedRefused) {
         // Without the thread table the list still loads, every request without replies.
         auto plain = co_await BackendClient::instance()
-                         .from(QStringLiteral("feature_requests"))
+                         .from(QString::fromLatin1(requestListView))
                          .select()
                          .order(QStringLiteral("vote_count"), false)
                          .execute();
@@ -135,11 +135,9 @@ QCoro::Task<QList<FeatureRequest>> CommunityRepository::getFeatureRequests()
     for (const nlohmann::json& row : rows)
         requests.append(FeatureRequest::fromMap(row));
 
-    const nlohmann::json votes = co_await BackendClient::instance()
-                                     .from(QStringLiteral("feature_request_votes"))
-                                     .select(QStringLiteral("feature_request_id"))
-                                     .eq(QStringLiteral("user_id"), senderId)
-                                     .execute();
+    // The sender's own votes only: the backend hands nobody another sender's id.
+    nlohmann::json voteParams = {{"p_user_id", senderId.toStdString()}};
+    const nlohmann::json votes = co_await BackendClient::instance().rpc(QStringLiteral("my_feature_votes"), voteParams);
     std::set<QString> votedIds;
     for (const nlohmann::json& vote : votes)
         votedIds.insert(SocialBackend::rowText(vote, "feature_request_id"));
@@ -148,13 +146,18 @@ QCoro::Task<QList<FeatureRequest>> CommunityRepository::getFeatureRequests()
     co_return requests;
 }
 
-QCoro::Task<> CommunityRepository::submitFeatureRequest(QString title, QString description)
+QCoro::Task<FeatureRequestSubmission> CommunityRepository::submitFeatureRequest(QString title, QString description)
 {
     const QString senderId = _getUserId();
-    nlohmann::json values = {{"user_id", senderId.toStdString()}, {"title", title.trimmed().toStdString()},
-        {"description", description.trimmed().toStdString()}};
-    co_await BackendClient::instance().from(QStringLiteral("feature_requests")).insert(std::move(values)).execute();
+    nlohmann::json params = {{"p_user_id", senderId.toStdString()}, {"p_title", title.trimmed().toStdString()},
+        {"p_description", description.trimmed().toStdString()}};
+    const nlohmann::json stored = co_await BackendClient::instance().rpc(QStringLiteral("submit_feature_request"), params);
+    if (!stored.is_object())
+        throw std::invalid_argument("submit_feature_request answered no request");
     detached(AnalyticsService::logFeatureRequestSubmitted(), QStringLiteral("feature_request_submitted"));
+    // A request the backend holds for review is stored, just not listed yet.
+    co_return SocialBackend::rowText(stored, "status") == QLatin1String("held") ? FeatureRequestSubmission::HeldForReview
+                                                                                 : FeatureRequestSubmission::Listed;
 }
 
 QCoro::Task<> CommunityRepository::editFeatureRequest(QString requestId, QString title, QString description)
@@ -199,24 +202,16 @@ QCoro::Task<std::optional<QString>> CommunityRepository::checkFeedbackLimit()
 {
     const bool signedIn = SocialBackend::currentUser().has_value();
     const QString senderId = _getUserId();
-    if (signedIn) {
-        const QDateTime weekAgo = AppClock::now().addSecs(-kFeedbackWeekSeconds);
-        const nlohmann::json rows = co_await BackendClient::instance()
-                                        .from(QStringLiteral("app_feedback"))
-                                        .select(QStringLiteral("id"))
-                                        .eq(QStringLiteral("user_id"), senderId)
-                                        .gte(QStringLiteral("created_at"), formatUtcMillis(weekAgo))
-                                        .execute();
-        if (rows.is_array() && !rows.empty())
-            co_return QString::fromLatin1(weeklyLimitMessage);
-        co_return std::nullopt;
-    }
-    const nlohmann::json rows = co_await BackendClient::instance()
-                                    .from(QStringLiteral("app_feedback"))
-                                    .select(QStringLiteral("id"))
-                                    .eq(QStringLiteral("user_id"), senderId)
-                                    .execute();
-    if (rows.is_array() && rows.size() >= kAnonymousFeedbackLimit)
+    // The sender's own count only: the backend hands nobody another sender's rows.
+    nlohmann::json params = {{"p_user_id", senderId.toStdString()}, {"p_since", nullptr}};
+    if (signedIn)
+        params["p_since"] = formatUtcMillis(AppClock::now().addSecs(-kFeedbackWeekSeconds)).toStdString();
+    const nlohmann::json count = co_await BackendClient::instance().rpc(QStringLiteral("my_feedback_count"), params);
+    if (!count.is_number_integer())
+        throw std::invalid_argument("my_feedback_count answered no count");
+    if (signedIn && count.get<int>() > 0)
+        co_return QString::fromLatin1(weeklyLimitMessage);
+    if (!signedIn && count.get<int>() >= kAnonymousFeedbackLimit)
         co_return QString::fromLatin1(anonymousLimitMessage);
     co_return std::nullopt;
 }

@@ -39,6 +39,9 @@ struct FeatureRequest {
     static FeatureRequest fromMap(const nlohmann::json& row);
 };
 
+// Where a new request went: onto the list, or held by the backend for review.
+enum class FeatureRequestSubmission { Listed, HeldForReview };
+
 struct FeatureVoteResult {
     int voteCount = 0;
     bool voted = false;
@@ -53,9 +56,11 @@ public:
         "You've already shared feedback this week. Come back in a few days!";
     static constexpr const char* anonymousLimitMessage =
         "You've shared a lot of feedback - thank you! Sign in to keep sharing.";
+    // The public list: every listed request, with `user_id` only on the caller's own.
+    static constexpr const char* requestListView = "feature_request_list";
 
     QCoro::Task<QList<FeatureRequest>> getFeatureRequests();
-    QCoro::Task<> submitFeatureRequest(QString title, QString description);
+    QCoro::Task<FeatureRequestSubmission> submitFeatureRequest(QString title, QString description);
     QCoro::Task<> editFeatureRequest(QString requestId, QString title, QString description);
     QCoro::Task<> deleteFeatureRequest(QString requestId);
     QCoro::Task<FeatureVoteResult> toggleVote(QString requestId);

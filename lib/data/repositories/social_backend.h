@@ -17,6 +17,8 @@ namespace SocialBackend {
 
 // The sentence for any failure that has no sentence of its own.
 inline constexpr const char* genericFailure = "Something went wrong. Please try again.";
+// The backend's `too_many_attempts`: too many wrong invite codes within the hour.
+inline constexpr const char* tooManyAttempts = "Too many wrong codes. Please wait an hour and try again.";
 
 // The backend client's current user; throws BackendException (NotConfigured)
 // when the client was never set up.

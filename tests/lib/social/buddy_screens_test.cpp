@@ -150,6 +150,24 @@ TEST_P(BuddyScreens, AcceptingShowsRefusalsAndSendsOnce)
     EXPECT_EQ(routeNames().last(), "BuddyAcceptScreen") << "the screen stays open";
     shoot("buddy_accept_refusal");
 
+    // Wrong codes and the lockout after too many of them come back alike, as refusals.
+    const struct {
+        const char* identifier;
+        const char* sentence;
+    } refusals[] = {
+        {"invite_invalid_or_expired", "That code is invalid or has expired."},
+        {"already_linked_to_this_buddy", "You're already linked with this buddy."},
+        {"too_many_attempts", "Too many wrong codes. Please wait an hour and try again."},
+    };
+    for (const auto& r : refusals) {
+        SCOPED_TRACE(r.identifier);
+        refuse("POST", "/rest/v1/rpc/accept_buddy_invite", r.identifier);
+        awaitTask(screen->accept());
+        EXPECT_EQ(snack(), r.sentence);
+        EXPECT_EQ(routeNames().last(), "BuddyAcceptScreen");
+    }
+    shoot("buddy_accept_too_many_attempts");
+
     answer("POST", "/rest/v1/rpc/accept_buddy_invite", {{"message", "boom"}}, 500);
     awaitTask(screen->accept());
     EXPECT_EQ(snack(), "Something went wrong. Please try again.");

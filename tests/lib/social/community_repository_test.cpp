@@ -19,7 +19,7 @@ protected:
     CommunityRepositoryTest() { AnalyticsService::setBackend(analytics); }
     ~CommunityRepositoryTest() override { AnalyticsService::setBackend(nullptr); }
 
-    void answerVotes(const nlohmann::json& rows) { answer("GET", "/rest/v1/feature_request_votes", rows); }
+    void answerVotes(const nlohmann::json& rows) { answer("POST", "/rest/v1/rpc/my_feature_votes", rows); }
 
     CommunityRepository repository;
     std::shared_ptr<RecordingAnalytics> analytics = std::make_shared<RecordingAnalytics>();
@@ -29,17 +29,17 @@ protected:
 
 TEST_F(CommunityRepositoryTest, ASignedOutSenderGetsOneAnonymousIdForGood)
 {
-    answer("GET", "/rest/v1/feature_requests", nlohmann::json::array());
+    answer("GET", "/rest/v1/feature_request_list", nlohmann::json::array());
     answerVotes(nlohmann::json::array());
-    answer("GET", "/rest/v1/app_feedback", nlohmann::json::array());
+    answer("POST", "/rest/v1/rpc/my_feedback_count", 0);
     awaitTask(repository.getFeatureRequests());
     const std::optional<QString> anon = prefs->getString("community_anon_id");
     ASSERT_TRUE(anon);
     EXPECT_TRUE(QRegularExpression("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$").match(*anon).hasMatch())
         << anon->toStdString();
-    EXPECT_EQ(server.lastRequest().queryValue("user_id"), "eq." + *anon);
+    EXPECT_EQ(bodyOf(server.lastRequest()), (nlohmann::json {{"p_user_id", anon->toStdString()}}));
     awaitTask(repository.checkFeedbackLimit());
-    EXPECT_EQ(server.lastRequest().queryValue("user_id"), "eq." + *anon);
+    EXPECT_EQ(bodyOf(server.lastRequest()), (nlohmann::json {{"p_user_id", anon->toStdString()}, {"p_since", nullptr}}));
     EXPECT_EQ(prefs->getString("community_anon_id"), anon);
     EXPECT_NE(CommunityRepository::_generateId(), CommunityRepository::_generateId());
 }
@@ -47,17 +47,17 @@ TEST_F(CommunityRepositoryTest, ASignedOutSenderGetsOneAnonymousIdForGood)
 TEST_F(CommunityRepositoryTest, ASignedInSenderNeverMakesAnAnonymousId)
 {
     signIn();
-    answer("GET", "/rest/v1/feature_requests", nlohmann::json::array());
+    answer("GET", "/rest/v1/feature_request_list", nlohmann::json::array());
     answerVotes(nlohmann::json::array());
     awaitTask(repository.getFeatureRequests());
     EXPECT_FALSE(prefs->containsKey("community_anon_id"));
-    EXPECT_EQ(server.lastRequest().queryValue("user_id"), "eq.user-1");
+    EXPECT_EQ(bodyOf(server.lastRequest()), (nlohmann::json {{"p_user_id", "user-1"}}));
 }
 
 TEST_F(CommunityRepositoryTest, RequestsComeWithRepliesOldestFirstAndTheSendersVotes)
 {
     signIn();
-    answer("GET", "/rest/v1/feature_requests",
+    answer("GET", "/rest/v1/feature_request_list",
         nlohmann::json::array({communityRequestRow("req-1", 12,
                                    nlohmann::json::array({{{"id", "r-2"}, {"author_role", "team"},
                                                               {"author_name", nullptr}, {"body", "On it"},
@@ -69,12 +69,12 @@ TEST_F(CommunityRepositoryTest, RequestsComeWithRepliesOldestFirstAndTheSendersV
     answerVotes(nlohmann::json::array({{{"feature_request_id", "req-2"}}}));
     const QList<FeatureRequest> requests = awaitTask(repository.getFeatureRequests());
 
-    const HttpServerRequest list = sentTo("/rest/v1/feature_requests").first();
+    const HttpServerRequest list = sentTo("/rest/v1/feature_request_list").first();
     EXPECT_EQ(list.queryValue("select"), "*,replies:feature_request_replies(id,author_role,author_name,body,created_at)");
     EXPECT_EQ(list.queryValue("order"), "vote_count.desc");
-    const HttpServerRequest votes = sentTo("/rest/v1/feature_request_votes").first();
-    EXPECT_EQ(votes.queryValue("select"), "feature_request_id");
-    EXPECT_EQ(votes.queryValue("user_id"), "eq.user-1");
+    // The sender's own votes come from a procedure: the vote table names nobody else.
+    EXPECT_TRUE(sentTo("/rest/v1/feature_request_votes").isEmpty());
+    EXPECT_EQ(bodyOf(sentTo("/rest/v1/rpc/my_feature_votes").first()), (nlohmann::json {{"p_user_id", "user-1"}}));
 
     ASSERT_EQ(requests.size(), 2);
     EXPECT_FALSE(requests[0].voted);
@@ -95,7 +95,7 @@ TEST_F(CommunityRepositoryTest, RequestsComeWithRepliesOldestFirstAndTheSendersV
 
 TEST_F(CommunityRepositoryTest, ARefusedEmbedFallsBackOnceAndOtherFailuresAreNotRetried)
 {
-    server.on("GET", "/rest/v1/feature_requests", [](const HttpServerRequest& request) {
+    server.on("GET", "/rest/v1/feature_request_list", [](const HttpServerRequest& request) {
         if (request.queryValue("select") != "*")
             return HttpServerResponse::json(R"({"code":"PGRST200","message":"no relationship"})", 400);
         return HttpServerResponse::json(QByteArray::fromStdString(
@@ -104,18 +104,18 @@ TEST_F(CommunityRepositoryTest, ARefusedEmbedFallsBackOnceAndOtherFailuresAreNot
     answerVotes(nlohmann::json::array());
     const QList<FeatureRequest> requests = awaitTask(repository.getFeatureRequests());
     ASSERT_EQ(requests.size(), 1);
-    const QList<HttpServerRequest> tries = sentTo("/rest/v1/feature_requests");
+    const QList<HttpServerRequest> tries = sentTo("/rest/v1/feature_request_list");
     ASSERT_EQ(tries.size(), 2);
     EXPECT_EQ(tries[1].queryValue("order"), "vote_count.desc");
 
     // A time-out is no refusal by the backend: it is not retried.
     server.clearRequests();
-    server.on("GET", "/rest/v1/feature_requests", HttpServerResponse::stalled());
+    server.on("GET", "/rest/v1/feature_request_list", HttpServerResponse::stalled());
     QCoro::Task<QList<FeatureRequest>> stalled = repository.getFeatureRequests();
-    ASSERT_TRUE(waitForRequests("/rest/v1/feature_requests", 1));
+    ASSERT_TRUE(waitForRequests("/rest/v1/feature_request_list", 1));
     clock.advanceMs(BackendClient::instance().requestTimeoutMs() + 1);
     EXPECT_THROW(awaitTask(std::move(stalled)), BackendException);
-    EXPECT_EQ(sentTo("/rest/v1/feature_requests").size(), 1);
+    EXPECT_EQ(sentTo("/rest/v1/feature_request_list").size(), 1);
 }
 
 TEST_F(CommunityRepositoryTest, ABadRowFailsTheWholeLoad)
@@ -123,7 +123,7 @@ TEST_F(CommunityRepositoryTest, ABadRowFailsTheWholeLoad)
     for (const nlohmann::json& bad : {nlohmann::json {{"id", 5}, {"title", "x"}, {"created_at", "2026-02-01T10:00:00Z"}},
              nlohmann::json {{"id", "a"}, {"title", "x"}, {"created_at", "yesterday"}},
              communityRequestRow("a", 1, nlohmann::json::array({{{"id", "r"}, {"created_at", "soon"}}}))}) {
-        answer("GET", "/rest/v1/feature_requests", nlohmann::json::array({bad}));
+        answer("GET", "/rest/v1/feature_request_list", nlohmann::json::array({bad}));
         answerVotes(nlohmann::json::array());
         EXPECT_THROW(awaitTask(repository.getFeatureRequests()), std::invalid_argument) << bad.dump();
     }
@@ -165,10 +165,12 @@ TEST_F(CommunityRepositoryTest, RemovedVotesAndSignedOutVotesNotifyNobody)
 TEST_F(CommunityRepositoryTest, NewRequestsRepliesAndDeletesSendWhatTheBackendExpects)
 {
     signIn();
-    answer("POST", "/rest/v1/feature_requests", nullptr, 201);
-    awaitTask(repository.submitFeatureRequest("  Qibla on the tray  ", "   "));
+    answer("POST", "/rest/v1/rpc/submit_feature_request", {{"id", "req-7"}, {"status", "pending"}});
+    EXPECT_EQ(awaitTask(repository.submitFeatureRequest("  Qibla on the tray  ", "   ")),
+        FeatureRequestSubmission::Listed);
     EXPECT_EQ(bodyOf(server.lastRequest()),
-        (nlohmann::json {{"user_id", "user-1"}, {"title", "Qibla on the tray"}, {"description", ""}}));
+        (nlohmann::json {{"p_user_id", "user-1"}, {"p_title", "Qibla on the tray"}, {"p_description", ""}}));
+    EXPECT_TRUE(sentTo("/rest/v1/feature_requests").isEmpty());
 
     answer("POST", "/rest/v1/rpc/reply_to_feature_request",
         {{"id", "r-9"}, {"author_role", "requester"}, {"body", "Thanks"}, {"created_at", "2026-03-01T09:00:00Z"}});
@@ -186,7 +188,7 @@ TEST_F(CommunityRepositoryTest, FeedbackLimitsForSignedInAndSignedOutSenders)
 {
     const struct {
         bool signedIn;
-        int rows;
+        int count;
         std::optional<QString> message;
     } cases[] = {
         {true, 0, std::nullopt},
@@ -195,21 +197,36 @@ TEST_F(CommunityRepositoryTest, FeedbackLimitsForSignedInAndSignedOutSenders)
         {false, 3, QString("You've shared a lot of feedback - thank you! Sign in to keep sharing.")},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.rows);
+        SCOPED_TRACE(c.count);
         if (c.signedIn && !auth().currentUser())
             signIn();
         if (!c.signedIn && auth().currentUser())
             awaitTask(auth().signOut());
-        nlohmann::json rows = nlohmann::json::array();
-        for (int i = 0; i < c.rows; ++i)
-            rows.push_back({{"id", i}});
-        answer("GET", "/rest/v1/app_feedback", rows);
+        answer("POST", "/rest/v1/rpc/my_feedback_count", c.count);
         EXPECT_EQ(awaitTask(repository.checkFeedbackLimit()), c.message);
-        const HttpServerRequest sent = server.lastRequest();
-        EXPECT_EQ(sent.queryValue("select"), "id");
-        // Seven days before 09:00 on 1 March, for a signed-in sender only.
-        EXPECT_EQ(sent.queryValue("created_at"), c.signedIn ? QString("gte.2026-02-22T09:00:00.000Z") : QString());
+        // Seven days before 09:00 on 1 March, for a signed-in sender only; a device's
+        // feedback counts for good.
+        const nlohmann::json sent = bodyOf(server.lastRequest());
+        EXPECT_EQ(sent.value("p_since", nlohmann::json()),
+            c.signedIn ? nlohmann::json("2026-02-22T09:00:00.000Z") : nlohmann::json());
+        const std::string sender = c.signedIn ? "user-1" : prefs->getString("community_anon_id")->toStdString();
+        EXPECT_EQ(sent.value("p_user_id", ""), sender);
     }
+    EXPECT_TRUE(sentTo("/rest/v1/app_feedback").isEmpty()) << "the feedback table is not read";
+}
+
+TEST_F(CommunityRepositoryTest, ARequestHeldForReviewIsToldApart)
+{
+    answer("POST", "/rest/v1/rpc/submit_feature_request", {{"id", "req-8"}, {"status", "held"}});
+    EXPECT_EQ(awaitTask(repository.submitFeatureRequest("Dark mode", "")), FeatureRequestSubmission::HeldForReview);
+    EXPECT_EQ(bodyOf(server.lastRequest()),
+        (nlohmann::json {{"p_user_id", prefs->getString("community_anon_id")->toStdString()}, {"p_title", "Dark mode"},
+            {"p_description", ""}}));
+
+    refuse("POST", "/rest/v1/rpc/submit_feature_request", "rate_limited");
+    EXPECT_THROW(awaitTask(repository.submitFeatureRequest("Dark mode", "")), BackendException);
+    answer("POST", "/rest/v1/rpc/submit_feature_request", nullptr, 204);
+    EXPECT_THROW(awaitTask(repository.submitFeatureRequest("Dark mode", "")), std::invalid_argument);
 }
 
 TEST_F(CommunityRepositoryTest, AnOverLimitSenderStoresNothing)

@@ -26,8 +26,8 @@ protected:
     {
         sl.resetForTesting();
         sl.registerLazySingleton<CommunityRepository>([] { return std::make_shared<CommunityRepository>(); });
-        answer("GET", "/rest/v1/feature_request_votes", nlohmann::json::array({{{"feature_request_id", "req-2"}}}));
-        answer("GET", "/rest/v1/app_feedback", nlohmann::json::array());
+        answer("POST", "/rest/v1/rpc/my_feature_votes", nlohmann::json::array({{{"feature_request_id", "req-2"}}}));
+        answer("POST", "/rest/v1/rpc/my_feedback_count", 0);
     }
     ~CommunityScreens() override { sl.resetForTesting(); }
 
@@ -91,7 +91,7 @@ TEST(CommunityTexts, BadgesRepliesAgesAndTabs)
 TEST_P(CommunityScreens, RequestsLoadedEmptyAndFailed)
 {
     signIn();
-    answer("GET", "/rest/v1/feature_requests",
+    answer("GET", "/rest/v1/feature_request_list",
         nlohmann::json::array({communityScreenRow("req-1", "user-1", 12, "planned",
                                    nlohmann::json::array({{{"id", "r-1"}, {"author_role", "team"},
                                        {"created_at", "2026-02-28T09:00:00Z"}, {"body", "Soon"}}})),
@@ -114,7 +114,7 @@ TEST_P(CommunityScreens, RequestsLoadedEmptyAndFailed)
     detached(screen->deleteRequest(screen->requests()[0]));
     ASSERT_TRUE(answerDialog(true));
     ASSERT_TRUE(settle([&] { return snack() == "Could not remove request. Please try again."; }));
-    EXPECT_EQ(sentTo("/rest/v1/feature_requests").size(), 2) << "one load, one removal";
+    EXPECT_EQ(sentTo("/rest/v1/feature_requests").size(), 1) << "one removal";
     EXPECT_EQ(screen->requests().size(), 3);
     answer("DELETE", "/rest/v1/feature_requests", nullptr, 204);
     detached(screen->deleteRequest(screen->requests()[0]));
@@ -122,13 +122,13 @@ TEST_P(CommunityScreens, RequestsLoadedEmptyAndFailed)
     ASSERT_TRUE(settle([&] { return screen->requests().size() == 2; }));
     EXPECT_EQ(sentTo("/rest/v1/feature_requests").last().queryValue("id"), "eq.req-1");
 
-    answer("GET", "/rest/v1/feature_requests", {{"message", "boom"}}, 503);
+    answer("GET", "/rest/v1/feature_request_list", {{"message", "boom"}}, 503);
     awaitTask(screen->loadRequests());
     EXPECT_TRUE(screen->loadFailed());
     EXPECT_TRUE(settle([&] { return emptyTitle() == "Could not load requests"; })) << "not the old cards";
     shoot("community_requests_error");
 
-    answer("GET", "/rest/v1/feature_requests", nlohmann::json::array());
+    answer("GET", "/rest/v1/feature_request_list", nlohmann::json::array());
     awaitTask(screen->loadRequests());
     EXPECT_TRUE(settle([&] { return emptyTitle() == "No requests yet"; }));
     shoot("community_requests_empty");
@@ -136,7 +136,7 @@ TEST_P(CommunityScreens, RequestsLoadedEmptyAndFailed)
 
 TEST_P(CommunityScreens, AVoteIsOptimisticSentOnceAndUndoneOnFailure)
 {
-    answer("GET", "/rest/v1/feature_requests", nlohmann::json::array({communityScreenRow("req-1", "user-9", 5, "pending")}));
+    answer("GET", "/rest/v1/feature_request_list", nlohmann::json::array({communityScreenRow("req-1", "user-9", 5, "pending")}));
     auto* screen = openCommunity();
     SharedFeatureRequest request = screen->requests().first();
     EXPECT_FALSE(screen->isMine(*request)) << "a signed-out user owns no request";
@@ -162,7 +162,7 @@ TEST_P(CommunityScreens, AVoteIsOptimisticSentOnceAndUndoneOnFailure)
 
 TEST_P(CommunityScreens, FeedbackNeedsARatingAndTheStoreCardNamesThisPlatform)
 {
-    answer("GET", "/rest/v1/feature_requests", nlohmann::json::array());
+    answer("GET", "/rest/v1/feature_request_list", nlohmann::json::array());
     auto* screen = openCommunity(7);
     EXPECT_EQ(screen->currentTab(), 1);
     EXPECT_FALSE(screen->showsRequestButton());
@@ -193,11 +193,8 @@ TEST_P(CommunityScreens, FeedbackNeedsARatingAndTheStoreCardNamesThisPlatform)
 
 TEST_P(CommunityScreens, ALimitMessageReplacesTheForm)
 {
-    answer("GET", "/rest/v1/feature_requests", nlohmann::json::array());
-    nlohmann::json rows = nlohmann::json::array();
-    for (int i = 0; i < 3; ++i)
-        rows.push_back({{"id", i}});
-    answer("GET", "/rest/v1/app_feedback", rows);
+    answer("GET", "/rest/v1/feature_request_list", nlohmann::json::array());
+    answer("POST", "/rest/v1/rpc/my_feedback_count", 3);
     auto* screen = openCommunity(1);
     ASSERT_TRUE(settle([&] { return screen->limitMessage().has_value(); }));
     EXPECT_EQ(*screen->limitMessage(), "You've shared a lot of feedback - thank you! Sign in to keep sharing.");
@@ -207,7 +204,7 @@ TEST_P(CommunityScreens, ALimitMessageReplacesTheForm)
 TEST_P(CommunityScreens, TheSheetNeedsATitleAndTheThreadSendsOneReply)
 {
     signIn();
-    answer("GET", "/rest/v1/feature_requests", nlohmann::json::array({communityScreenRow("req-1", "user-1", 2, "pending")}));
+    answer("GET", "/rest/v1/feature_request_list", nlohmann::json::array({communityScreenRow("req-1", "user-1", 2, "pending")}));
     auto* screen = openCommunity();
     detached(screen->showAddRequestSheet());
     AddRequestSheet* sheet = nullptr;
@@ -215,9 +212,9 @@ TEST_P(CommunityScreens, TheSheetNeedsATitleAndTheThreadSendsOneReply)
     sheet->titleField()->setText("   ");
     awaitTask(sheet->submit());
     EXPECT_EQ(snack(), "Please enter a title");
-    EXPECT_TRUE(sentTo("/rest/v1/feature_requests").size() == 1) << "only the first load";
+    EXPECT_TRUE(sentTo("/rest/v1/feature_request_list").size() == 1) << "only the first load";
     shoot("community_request_sheet");
-    refuse("POST", "/rest/v1/feature_requests", "rate_limited");
+    refuse("POST", "/rest/v1/rpc/submit_feature_request", "rate_limited");
     sheet->titleField()->setText(" Qibla on the tray ");
     awaitTask(sheet->submit());
     EXPECT_EQ(snack(), "Something went wrong. Please try again.");
@@ -241,4 +238,32 @@ TEST_P(CommunityScreens, TheSheetNeedsATitleAndTheThreadSendsOneReply)
     EXPECT_EQ(thread->authorLines(), QStringList {"You"});
     EXPECT_TRUE(thread->composer()->toPlainText().isEmpty());
     shoot("community_thread");
+}
+
+TEST_P(CommunityScreens, ARequestHeldForReviewIsAcknowledgedAndTheListReloads)
+{
+    answer("GET", "/rest/v1/feature_request_list", nlohmann::json::array());
+    auto* screen = openCommunity();
+    const struct {
+        const char* status;
+        const char* snackShown;
+    } cases[] = {{"held", "Thanks \u2014 your request will appear after review."}, {"pending", ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        server.clearRequests();
+        answer("POST", "/rest/v1/rpc/submit_feature_request", {{"id", "req-5"}, {"status", c.status}});
+        detached(screen->showAddRequestSheet());
+        AddRequestSheet* sheet = nullptr;
+        ASSERT_TRUE(settle([&] { return (sheet = window.findChild<AddRequestSheet*>()) != nullptr; }));
+        QPointer<AddRequestSheet> open(sheet);
+        sheet->titleField()->setText(" Dark mode ");
+        awaitTask(sheet->submit());
+        ASSERT_TRUE(settle([&] { return open.isNull(); })) << "the sheet closes";
+        EXPECT_EQ(bodyOf(sentTo("/rest/v1/rpc/submit_feature_request").first()).value("p_title", ""), "Dark mode");
+        EXPECT_EQ(sentTo("/rest/v1/feature_request_list").size(), 1) << "the list reloads";
+        EXPECT_EQ(snack(), QString::fromUtf8(c.snackShown));
+        if (std::string(c.status) == "held")
+            shoot("community_request_held");
+        SnackBar::dismiss();
+    }
 }

@@ -142,6 +142,7 @@ TEST_F(FamilyRepositoryTest, EveryRefusalHasItsSentence)
         {"family_full", "This family already has the maximum of 5 members."},
         {"target_already_family_admin",
             "They're already an admin of another family. Each person can be an admin of one family at a time."},
+        {"too_many_attempts", "Too many wrong codes. Please wait an hour and try again."},
         {"already_family_admin", "Something went wrong. Please try again."},
         {"no_such_thing", "Something went wrong. Please try again."},
     };

@@ -26,6 +26,9 @@ int clampTab(int tab);
 // "Terrible" … "Love it!" for 1 to 5; empty otherwise.
 QString ratingLabel(int rating);
 
+// A new request the backend keeps for review before it is listed.
+inline constexpr const char* heldRequestMessage = "Thanks \u2014 your request will appear after review.";
+
 // This platform's store listing of the app (an https setting, STORE_URL).
 inline constexpr const char* storeUrlKey = "STORE_URL";
 inline constexpr const char* defaultStoreUrl = "https://flathub.org/apps/com.quillmark.velunor";

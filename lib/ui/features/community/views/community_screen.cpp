@@ -51,9 +51,12 @@ QString communityFieldStyle(const AppThemeColors& colors)
 QCoro::Task<> communitySubmitNew(std::shared_ptr<CommunityRepository> repository, QPointer<CommunityScreen> screen,
     QString title, QString description)
 {
-    co_await repository->submitFeatureRequest(title, description);
-    if (screen)
-        co_await screen->loadRequests();
+    const FeatureRequestSubmission submission = co_await repository->submitFeatureRequest(title, description);
+    if (!screen)
+        co_return;
+    if (submission == FeatureRequestSubmission::HeldForReview)
+        SnackBar::show(screen, QString::fromUtf8(CommunityTexts::heldRequestMessage));
+    co_await screen->loadRequests();
 }
 
 QCoro::Task<> communitySubmitEdit(std::shared_ptr<CommunityRepository> repository, QPointer<CommunityScreen> screen,

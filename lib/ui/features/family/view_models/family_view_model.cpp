@@ -19,6 +19,7 @@ QString friendlyFamilyError(std::exception_ptr error)
         {QStringLiteral("family_full"), QStringLiteral("This family already has the maximum of 5 members.")},
         {QStringLiteral("target_already_family_admin"),
             QStringLiteral("They're already an admin of another family. Each person can be an admin of one family at a time.")},
+        {QStringLiteral("too_many_attempts"), QString::fromLatin1(SocialBackend::tooManyAttempts)},
     };
     const std::optional<QString> id = SocialBackend::refusalIdentifier(error);
     return sentences.value(id.value_or(QString()), QString::fromLatin1(SocialBackend::genericFailure));
