@@ -16,6 +16,8 @@ public:
     static inline const QString reemKufi = QStringLiteral("ReemKufi");
     static inline const QString amiri = QStringLiteral("Amiri");
     static inline const QString amiriQuran = QStringLiteral("Amiri Quran");
+    // The achievement badges' glyph font.
+    static inline const QString materialIconsRound = QStringLiteral("Material Icons Round");
 
     // Registers every font file under <assets>/fonts once per process and
     // answers the families registered (sorted, no repeats).
