@@ -4,6 +4,7 @@
 
 #include "data/services/app_log.h"
 #include "data/services/navigation_service.h"
+#include "data/services/prayer_settings_signal.h"
 #include "engine/guarded_zone.h"
 #include "engine/navigator.h"
 #include "platform/preferences/preferences.h"
@@ -177,6 +178,23 @@ TEST_F(PhoneShellWindowTest, BothWindowsShareOneAppearanceWithTheirOwnColours)
     // The phone window paints the theme's own colours, the desktop its palette.
     EXPECT_EQ(phone->colors().background, phone->currentTheme().dark.background);
     EXPECT_EQ(window.palette().color(QPalette::Window), phone->colors().background);
+}
+
+TEST_F(PhoneShellWindowTest, OnlyPhoneScreensRaiseTheSettingsSignalAndABurstArrivesOnce)
+{
+    QSignalSpy changed(&PrayerSettingsSignal::instance(), &PrayerSettingsSignal::changed);
+    QWidget desktopDialog;
+    PrayerSettingsSignal::raiseFrom(&desktopDialog);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(changed.size(), 0);
+
+    PhoneShellWindow* window = openWindow();
+    QWidget* page = window->navigator()->currentRoute()->widget();
+    PrayerSettingsSignal::raiseFrom(page);
+    PrayerSettingsSignal::raiseFrom(page);
+    EXPECT_EQ(changed.size(), 0) << "sent once the turn is over";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(changed.size(), 1);
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include "app/phone_shell_window.h"
 #include "data/services/app_log.h"
 #include "data/services/background_refresh.h"
+#include "data/services/phone_prayer_notification_scheduler.h"
 #include "engine/method_call_recorder.h"
 #include "lib/today/today_test_support.h"
 #include "ui/features/desktop/services/desktop_window_events.h"
@@ -193,6 +194,16 @@ TEST_F(Channels, BackgroundRefreshRunsTheHandedOverRefreshWithTheHostsReason)
 
     BackgroundRefresh::resetForTesting();
     BackgroundTaskDispatcher::resetForTesting();
+}
+
+TEST_F(Channels, TheDesktopAlertsOwnThisComputersAlertsSoThePhonePlanSkips)
+{
+    PhonePrayerNotificationScheduler::resetForTesting();
+    DesktopWindowEvents::listen();
+    finish(PhonePrayerNotificationScheduler::schedulePrayers(true));
+    EXPECT_THAT(console.join('\n').toStdString(), HasSubstr("Skipping notification scheduling (the desktop alerts own"));
+    EXPECT_FALSE(PhonePrayerNotificationScheduler::lastScheduledAt());
+    PhonePrayerNotificationScheduler::resetForTesting();
 }
 
 TEST_F(Channels, TheHostOpensThePhoneLayoutOnceAndItsRefreshResumesIt)

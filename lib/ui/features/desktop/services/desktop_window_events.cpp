@@ -5,6 +5,7 @@
 
 #include "data/services/auth_service.h"
 #include "data/services/background_refresh.h"
+#include "data/services/phone_prayer_notification_scheduler.h"
 #include "engine/guarded_zone.h"
 #include "engine/method_channel.h"
 #include "ui/features/desktop/services/menubar_channel.h"
@@ -20,6 +21,7 @@ int g_preferencesRequested = 0;
 void DesktopWindowEvents::listen()
 {
     BackgroundRefresh::setSchedulesPhonePlan(false);
+    PhonePrayerNotificationScheduler::setDesktopOwnsAlerts(true);
     if (g_listening)
         return;
     g_listening = true;
@@ -73,6 +75,7 @@ void DesktopWindowEvents::resetForTesting()
     if (g_listening)
         MethodChannel(QString::fromLatin1(MenubarChannel::channelName)).setMethodCallHandler(nullptr);
     g_listening = false;
+    PhonePrayerNotificationScheduler::setDesktopOwnsAlerts(false);
     g_closed = 0;
     g_preferencesRequested = 0;
 }
