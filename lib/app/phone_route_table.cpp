@@ -7,7 +7,11 @@
 #include "screens/hijri_calendar_screen.h"
 #include "screens/hijri_month_grid.h"
 #include "screens/notification_settings_screen.h"
+#include "screens/permission_screen.h"
 #include "screens/prayer_calendar_screen.h"
+#include "screens/splash_screen.h"
+#include "ui/features/about/views/privacy_policy_screen.h"
+#include "ui/features/about/views/terms_screen.h"
 #include "ui/features/accounts/view_models/account_flow.h"
 #include "ui/features/accounts/views/gender_selection_screen.h"
 #include "ui/features/accounts/views/login_screen.h"
@@ -17,6 +21,8 @@
 #include "ui/features/family/views/family_screens.h"
 #include "ui/features/iqamah/views/iqamah_settings_screen.h"
 #include "ui/features/nearby_masjids/views/nearby_masjids_screen.h"
+#include "ui/features/onboarding/views/onboarding_intro_screen.h"
+#include "ui/features/onboarding/views/onboarding_summary_screen_v2.h"
 #include "ui/features/qibla/views/qibla_screen.h"
 #include "ui/features/travel/views/travel_mode_screen.h"
 #include "ui/features/widgets/views/widget_configuration_screen.h"
@@ -47,16 +53,16 @@ void registerPhoneRouteTable()
     using PR = PhoneRoutes;
     // Journey
     PR::add(AccountScreens::login, [](const QVariant&) { return new LoginScreen; });
-    PR::reserve(AccountScreens::intro, T::journeyStep);
-    PR::reserve(AccountScreens::permissions, T::journeyStep);
+    PR::add(AccountScreens::intro, [](const QVariant&) { return new OnboardingIntroScreen; }, T::journeyStep);
+    PR::add(AccountScreens::permissions, [](const QVariant&) { return new PermissionScreen; }, T::journeyStep);
     PR::add(AccountScreens::gender, [](const QVariant&) { return new GenderSelectionScreen; }, T::journeyStep);
     PR::add(AccountScreens::citySelection, [](const QVariant&) { return new CitySelectionScreen(false); }, T::journeyStep);
     PR::add(QStringLiteral("CalculationMethodSelectionScreen"), [](const QVariant& a) { return new CalculationMethodSelectionScreen(text(a, "city"), text(a, "country"), false); }, T::journeyStep);
-    PR::reserve(QStringLiteral("OnboardingSummaryScreenV2"), T::journeyStep);
-    PR::reserve(AccountScreens::splash, T::fadeScale);
+    PR::add(QStringLiteral("OnboardingSummaryScreenV2"), [](const QVariant&) { return new OnboardingSummaryScreenV2; }, T::journeyStep);
+    PR::add(AccountScreens::splash, [](const QVariant&) { return new SplashScreen; }, T::fadeScale);
     PR::reserve(AccountScreens::main, T::zoomFade);
-    PR::reserve(AccountScreens::privacy);
-    PR::reserve(AccountScreens::terms);
+    PR::add(AccountScreens::privacy, [](const QVariant&) { return new PrivacyPolicyScreen; });
+    PR::add(AccountScreens::terms, [](const QVariant&) { return new TermsScreen; });
 
     // Home
     PR::add(QStringLiteral("QiblaScreen"), [](const QVariant&) { return new QiblaScreen; });

@@ -9,7 +9,10 @@
 #include "engine/navigator.h"
 #include "platform/preferences/preferences.h"
 #include "providers/theme_provider.h"
+#include "screens/calculation_method_selection_screen.h"
+#include "ui/core/widgets/onboarding_glass.h"
 #include "ui/features/accounts/view_models/account_flow.h"
+#include "ui/features/onboarding/views/widgets/onboarding_sky.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -70,6 +73,8 @@ PhoneShellWindow::PhoneShellWindow(ThemeProvider* appearance, QWidget* parent)
     setMinimumSize(smallestSize);
     ThemeProvider::provide(this, _theme);
     skipJourneyForDesktopUsers();
+    OnboardingStepScaffold::setBackdropFactory([](double progress) { return new OnboardingSky(progress); });
+    CalculationMethodSelectionScreen::setOnboardingSummaryFactory([] { return PhoneRoutes::page(QStringLiteral("OnboardingSummaryScreenV2")); });
 
     _navigator = new Navigator(this);
     auto* layout = new QVBoxLayout(this);

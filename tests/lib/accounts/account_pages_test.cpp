@@ -1,10 +1,10 @@
 #include "ui/core/widgets/toast_service.h"
+#include "app/phone_routes.h"
 #include "engine/navigator.h"
 #include "platform/backend/backend_exception.h"
 #include "ui/core/widgets/app_dialog.h"
 #include "ui/core/widgets/motion.h"
 #include "ui/core/widgets/snack_bar.h"
-#include "app/phone_routes.h"
 #include "ui/features/accounts/views/gender_selection_screen.h"
 #include "ui/features/accounts/views/login_screen.h"
 #include "ui/features/accounts/views/sign_in_button.h"
@@ -21,7 +21,6 @@
 #include <gmock/gmock.h>
 
 using nlohmann::json;
-
 
 class AccountPages : public AccountsFixture {
 protected:
@@ -86,7 +85,6 @@ protected:
 
     Navigator navigator;
 };
-
 
 TEST_F(AccountPages, WelcomeForwardsByTheStoredStep)
 {

@@ -1,5 +1,6 @@
 #include "ui/features/accounts/views/login_screen.h"
 
+#include "app/phone_routes.h"
 #include "data/services/app_log.h"
 #include "data/services/auth_service.h"
 #include "data/services/user_profile_service.h"
@@ -8,11 +9,11 @@
 #include "ui/core/theme/app_fonts.h"
 #include "ui/core/theme/text_style.h"
 #include "ui/core/widgets/motion.h"
+#include "ui/core/widgets/onboarding_glass.h"
 #include "ui/core/widgets/painting.h"
 #include "ui/core/widgets/snack_bar.h"
 #include "ui/core/widgets/styled_text.h"
 #include "ui/features/accounts/view_models/account_flow.h"
-#include "app/phone_routes.h"
 #include "ui/features/accounts/views/sign_in_button.h"
 
 #include <QGraphicsOpacityEffect>
@@ -146,6 +147,13 @@ void LoginScreen::_showContent()
 {
     if (_content)
         return;
+    // The journey's sky at its start, when the phone layout installed one.
+    _sky = OnboardingStepScaffold::makeBackdrop(0.0);
+    if (_sky) {
+        _sky->setParent(this);
+        _sky->setGeometry(rect());
+        _sky->show();
+    }
     _content = new QWidget(this);
     auto* effect = new QGraphicsOpacityEffect(_content);
     effect->setOpacity(Motion::enabled() ? 0 : 1);
@@ -274,6 +282,8 @@ void LoginScreen::continueAsGuest()
 
 void LoginScreen::resizeEvent(QResizeEvent*)
 {
+    if (_sky)
+        _sky->setGeometry(rect());
     if (_content)
         _content->setGeometry(rect());
 }
@@ -285,6 +295,8 @@ void LoginScreen::paintEvent(QPaintEvent*)
         p.fillRect(rect(), QColor::fromRgba(nightBlue));
         return;
     }
+    if (_sky)
+        return;
     // The night sky of the onboarding's first step.
     QLinearGradient sky(0, 0, 0, height());
     sky.setColorAt(0, QColor(0xFF04060D));
