@@ -27,6 +27,33 @@ QSvgRenderer& basmala()
     return renderer;
 }
 
+// The calligraphy and the credit line, drawn over the sky.
+class SplashInk final : public QWidget {
+public:
+    explicit SplashInk(SplashScreen* splash)
+        : QWidget(splash)
+        , _splash(splash)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        SplashScreen::paintCalligraphy(painter, QPointF(width() / 2.0, height() / 2.0), width() * 0.8, _splash->revealValue());
+        QFont credit = AppTypography::_base(300, 11).font();
+        credit.setLetterSpacing(QFont::AbsoluteSpacing, 3);
+        painter.setFont(credit);
+        painter.setPen(QColor(255, 255, 255, 140));
+        painter.drawText(QRectF(0, height() - 60, width(), 24), Qt::AlignCenter, QStringLiteral("A QUILLMARK PROJECT"));
+    }
+
+private:
+    SplashScreen* _splash;
+};
+
 } // namespace
 
 SplashScreen::SplashScreen(QWidget* parent)
@@ -39,7 +66,8 @@ SplashScreen::SplashScreen(QWidget* parent)
     _reveal->setStartValue(0.0);
     _reveal->setEndValue(1.0);
     _reveal->setEasingCurve(QEasingCurve::InOutCubic);
-    connect(_reveal, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    _ink = new SplashInk(this);
+    connect(_reveal, &QVariantAnimation::valueChanged, _ink, [this] { _ink->update(); });
     connect(_reveal, &QVariantAnimation::finished, this, &SplashScreen::_finish);
     if (Motion::enabled())
         _reveal->start();
@@ -60,7 +88,8 @@ void SplashScreen::_finish()
 void SplashScreen::resizeEvent(QResizeEvent*)
 {
     _sky->setGeometry(rect());
-    _sky->lower();
+    _ink->setGeometry(rect());
+    _ink->raise();
 }
 
 void SplashScreen::paintCalligraphy(QPainter& painter, const QPointF& centre, double width, double value)
@@ -90,16 +119,4 @@ void SplashScreen::paintCalligraphy(QPainter& painter, const QPointF& centre, do
         p.fillRect(QRectF(QPointF(0, 0), size), mask);
     }
     painter.drawImage(QRectF(centre - QPointF(size.width() / 2, size.height() / 2), size), image);
-}
-
-void SplashScreen::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    paintCalligraphy(painter, QPointF(width() / 2.0, height() / 2.0), width() * 0.8, revealValue());
-    QFont credit = AppTypography::_base(300, 11).font();
-    credit.setLetterSpacing(QFont::AbsoluteSpacing, 3);
-    painter.setFont(credit);
-    painter.setPen(QColor(255, 255, 255, 140));
-    painter.drawText(QRectF(0, height() - 60, width(), 24), Qt::AlignCenter, QStringLiteral("A QUILLMARK PROJECT"));
 }

@@ -3,7 +3,8 @@
 #include <QWidget>
 
 class OnboardingSky;
-class QSvgRenderer;
+class QPainter;
+class QPointF;
 class QVariantAnimation;
 
 // The two-second opening scene before the main screen: the basmala written in
@@ -24,13 +25,13 @@ public:
     static void paintCalligraphy(QPainter& painter, const QPointF& centre, double width, double value);
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void _finish();
 
     OnboardingSky* _sky;
+    QWidget* _ink;
     QVariantAnimation* _reveal;
     bool _finished = false;
 };

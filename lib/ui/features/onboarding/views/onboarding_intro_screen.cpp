@@ -216,6 +216,7 @@ void OnboardingIntroScreen::_rebuildPages()
         // The pager has no removal: a fresh one replaces it with the new layout.
         auto* fresh = new PageView;
         _content->layout()->replaceWidget(_pager, fresh);
+        _pager->hide();
         _pager->deleteLater();
         _pager = fresh;
         connect(_pager, &PageView::pageChanged, this, &OnboardingIntroScreen::_onPageChanged);
@@ -235,8 +236,10 @@ void OnboardingIntroScreen::_onPageChanged(int page)
                                   : QStringLiteral("Continue");
     if (_button && _button->accessibleName() == label)
         return;
-    if (_button)
+    if (_button) {
+        _button->hide();
         _button->deleteLater();
+    }
     _button = OnbGlass::primaryButton(label, [this] { next(); });
     _buttonSlot->addWidget(_button);
 }

@@ -63,12 +63,18 @@ QWidget* summaryRow(const QString& glyph, const QString& label, const QString& v
 // `widget`'s opacity at `value` of the reveal, over its share from `begin` to `end`.
 void revealOver(QWidget* widget, double begin, double end, double value)
 {
+    const double opacity = Curve::easeOut().interval(begin, end).transform(value);
+    if (opacity >= 1.0) {
+        // Fully in: no effect left to paint through.
+        widget->setGraphicsEffect(nullptr);
+        return;
+    }
     auto* effect = qobject_cast<QGraphicsOpacityEffect*>(widget->graphicsEffect());
     if (!effect) {
         effect = new QGraphicsOpacityEffect(widget);
         widget->setGraphicsEffect(effect);
     }
-    effect->setOpacity(Curve::easeOut().interval(begin, end).transform(value));
+    effect->setOpacity(opacity);
 }
 
 QCoro::Task<std::optional<QDateTime>> repositoryFajr(QString city, QString country, QDate date)
@@ -185,8 +191,10 @@ QCoro::Task<> OnboardingSummaryScreenV2::begin()
 void OnboardingSummaryScreenV2::_build()
 {
     while (QLayoutItem* item = _column->takeAt(0)) {
-        if (QWidget* widget = item->widget())
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
             widget->deleteLater();
+        }
         delete item;
     }
     _begin = nullptr;
