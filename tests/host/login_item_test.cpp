@@ -4,8 +4,11 @@
 #include "tests/host/host_test_support.h"
 
 #include "support/temp_dir.h"
+#include "support/test_env.h"
 
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -135,4 +138,21 @@ TEST_F(AutostartEntryTest, AReadOnlyAutostartFolderRefusesTheEntry)
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child could not drop its rights";
     EXPECT_TRUE(answer.startsWith("refused Could not write " + (folder + "/velunor.desktop").toUtf8())) << answer.toStdString();
     EXPECT_FALSE(QFile::exists(folder + "/velunor.desktop"));
+}
+
+TEST(LauncherEntry, ItIsValidAndOffersThePhoneLayout)
+{
+    const QString entry = TestEnv::sourceDir() + QStringLiteral("/host/resources/velunor.desktop");
+    QFile file(entry);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral("Actions=phone-layout;")));
+    EXPECT_TRUE(text.contains(QStringLiteral("[Desktop Action phone-layout]\nName=Open phone layout\nExec=velunor --phone\n")));
+    const QString validator = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
+    if (validator.isEmpty())
+        GTEST_SKIP() << "desktop-file-validate is not installed (scripts/setup installs desktop-file-utils)";
+    QProcess check;
+    check.start(validator, {entry});
+    ASSERT_TRUE(check.waitForFinished(10000));
+    EXPECT_EQ(check.exitCode(), 0) << check.readAllStandardOutput().toStdString() << check.readAllStandardError().toStdString();
 }

@@ -1,10 +1,10 @@
 #include "ui/core/widgets/toast_service.h"
+#include "app/phone_routes.h"
 #include "engine/navigator.h"
 #include "platform/backend/backend_exception.h"
 #include "ui/core/widgets/app_dialog.h"
 #include "ui/core/widgets/motion.h"
 #include "ui/core/widgets/snack_bar.h"
-#include "ui/features/accounts/views/account_routes.h"
 #include "ui/features/accounts/views/gender_selection_screen.h"
 #include "ui/features/accounts/views/login_screen.h"
 #include "ui/features/accounts/views/sign_in_button.h"
@@ -22,13 +22,12 @@
 
 using nlohmann::json;
 
-
 class AccountPages : public AccountsFixture {
 protected:
     AccountPages()
     {
         Motion::setEnabled(false);
-        AccountRoutes::resetForTesting();
+        PhoneRoutes::resetForTesting();
         UserScreen::resetHooksForTesting();
         navigator.resize(420, 860);
         navigator.show();
@@ -86,7 +85,6 @@ protected:
 
     Navigator navigator;
 };
-
 
 TEST_F(AccountPages, WelcomeForwardsByTheStoredStep)
 {

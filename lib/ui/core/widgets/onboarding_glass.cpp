@@ -209,6 +209,31 @@ QWidget* OnbGlass::dialogDismiss(const QString& label, std::function<void()> onT
         std::move(onTap));
 }
 
+// ---- GlassBox
+
+GlassBox::GlassBox(const GlassDecoration& decoration, QWidget* parent)
+    : QWidget(parent)
+    , _decoration(decoration)
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+}
+
+void GlassBox::setDecoration(const GlassDecoration& decoration)
+{
+    if (decoration == _decoration)
+        return;
+    _decoration = decoration;
+    update();
+}
+
+void GlassBox::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    Painting::roundedBox(p, QRectF(rect()), _decoration.radius, _decoration.fill, _decoration.border,
+        _decoration.borderWidth);
+}
+
 // ---- OnboardingStepScaffold
 
 QList<OnboardingStepScaffold::Dot> OnboardingStepScaffold::dotsFor(int step, int totalSteps)
@@ -220,6 +245,8 @@ QList<OnboardingStepScaffold::Dot> OnboardingStepScaffold::dotsFor(int step, int
 }
 
 void OnboardingStepScaffold::setBackdropFactory(BackdropFactory factory) { g_backdrop = std::move(factory); }
+
+QWidget* OnboardingStepScaffold::makeBackdrop(double skyProgress) { return g_backdrop ? g_backdrop(skyProgress) : nullptr; }
 
 OnboardingStepScaffold::OnboardingStepScaffold(double skyProgress, int step, int totalSteps, const QString& title,
     const QString& subtitle, QWidget* body, QWidget* parent)

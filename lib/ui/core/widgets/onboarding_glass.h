@@ -31,6 +31,20 @@ public:
     static QWidget* dialogDismiss(const QString& label, std::function<void()> onTap);
 };
 
+// A translucent panel drawn with `decoration` around whatever layout it gets.
+class GlassBox final : public QWidget {
+public:
+    explicit GlassBox(const GlassDecoration& decoration, QWidget* parent = nullptr);
+    void setDecoration(const GlassDecoration& decoration);
+    const GlassDecoration& decoration() const { return _decoration; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    GlassDecoration _decoration;
+};
+
 class Tween;
 
 // The frame of one onboarding step over the sky backdrop.
@@ -52,6 +66,8 @@ public:
 
     // The sky behind every step; the onboarding screens install theirs.
     static void setBackdropFactory(BackdropFactory factory);
+    // A sky from the installed factory for other journey pages; null when none is installed.
+    static QWidget* makeBackdrop(double skyProgress);
 
     // Slides in from the right (first showing) or the left (coming back).
     void playEntrance(bool fromLeft);

@@ -1,5 +1,6 @@
 #include "ui/features/accounts/views/gender_selection_screen.h"
 
+#include "app/phone_routes.h"
 #include "data/services/user_profile_service.h"
 #include "engine/app_clock.h"
 #include "engine/completer.h"
@@ -15,7 +16,6 @@
 #include "ui/core/widgets/snack_bar.h"
 #include "ui/core/widgets/styled_text.h"
 #include "ui/features/accounts/view_models/account_flow.h"
-#include "ui/features/accounts/views/account_routes.h"
 #include "ui/features/accounts/views/tap_area.h"
 
 #include <QGraphicsOpacityEffect>
@@ -117,27 +117,6 @@ QLabel* genderText(const QString& text, const TextStyle& style, const QColor& co
     return label;
 }
 
-// A glass box with the given decoration around a layout.
-class GenderGlassBox final : public QWidget {
-public:
-    explicit GenderGlassBox(const GlassDecoration& decoration)
-        : _decoration(decoration)
-    {
-        setAttribute(Qt::WA_TranslucentBackground);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        Painting::roundedBox(p, QRectF(rect()), _decoration.radius, _decoration.fill, _decoration.border,
-            _decoration.borderWidth);
-    }
-
-private:
-    GlassDecoration _decoration;
-};
 
 QWidget* benefitRow(const QString& glyph, const QString& text)
 {
@@ -183,7 +162,7 @@ GenderSelectionScreen::GenderSelectionScreen(QWidget* parent)
 
     _scaffold = new OnboardingStepScaffold(0.68, 2, 5, QStringLiteral("As-salamu alaykum"),
         QStringLiteral("Help us personalise your experience"), _body, this);
-    auto* footer = new GenderGlassBox(OnbGlass::card());
+    auto* footer = new GlassBox(OnbGlass::card());
     auto* footerRow = new QHBoxLayout(footer);
     footerRow->setContentsMargins(16, 12, 16, 12);
     footerRow->addWidget(benefitRow(QStringLiteral("shield-check"),
@@ -246,7 +225,7 @@ QCoro::Task<> GenderSelectionScreen::choose(QString value)
         }
         co_await UserProfileService::setOnboardingStep(4);
         if (self)
-            AccountRoutes::push(this, AccountScreens::citySelection, AccountRoutes::Transition::journeyStep);
+            PhoneRoutes::push(this, AccountScreens::citySelection, PhoneRoutes::Transition::journeyStep);
     } catch (...) {
         if (self)
             SnackBar::show(this, QStringLiteral("Error saving selection: ") + GuardedZone::describe(std::current_exception()),
@@ -263,7 +242,7 @@ QCoro::Task<bool> GenderSelectionScreen::askCycleTracking(QWidget* context)
     Navigator* navigator = Navigator::of(context);
     if (!navigator)
         co_return false;
-    QWidget* panel = new GenderGlassBox(OnbGlass::dialogPanel());
+    QWidget* panel = new GlassBox(OnbGlass::dialogPanel());
     panel->setAccessibleName(QStringLiteral("Cycle Tracking"));
     panel->setFixedWidth(340);
     auto* column = new QVBoxLayout(panel);
@@ -276,7 +255,7 @@ QCoro::Task<bool> GenderSelectionScreen::askCycleTracking(QWidget* context)
     column->addLayout(titleRow);
     column->addWidget(genderText(QStringLiteral("Would you like to enable menstrual cycle tracking?"),
         AppTypography::_base(400, 14), genderWhite(0.85)));
-    QWidget* benefits = new GenderGlassBox(OnbGlass::card());
+    QWidget* benefits = new GlassBox(OnbGlass::card());
     auto* benefitColumn = new QVBoxLayout(benefits);
     benefitColumn->setContentsMargins(14, 12, 14, 12);
     benefitColumn->setSpacing(8);

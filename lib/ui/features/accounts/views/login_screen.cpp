@@ -1,5 +1,6 @@
 #include "ui/features/accounts/views/login_screen.h"
 
+#include "app/phone_routes.h"
 #include "data/services/app_log.h"
 #include "data/services/auth_service.h"
 #include "data/services/user_profile_service.h"
@@ -8,11 +9,11 @@
 #include "ui/core/theme/app_fonts.h"
 #include "ui/core/theme/text_style.h"
 #include "ui/core/widgets/motion.h"
+#include "ui/core/widgets/onboarding_glass.h"
 #include "ui/core/widgets/painting.h"
 #include "ui/core/widgets/snack_bar.h"
 #include "ui/core/widgets/styled_text.h"
 #include "ui/features/accounts/view_models/account_flow.h"
-#include "ui/features/accounts/views/account_routes.h"
 #include "ui/features/accounts/views/sign_in_button.h"
 
 #include <QGraphicsOpacityEffect>
@@ -131,9 +132,9 @@ QCoro::Task<> LoginScreen::_checkLaunchStatus()
         if (!route) {
             _showContent();
         } else {
-            const auto transition = *route == AccountScreens::main ? AccountRoutes::Transition::none
-                                                                   : AccountRoutes::Transition::journeyStep;
-            AccountRoutes::replace(this, *route, transition);
+            const auto transition = *route == AccountScreens::main ? PhoneRoutes::Transition::none
+                                                                   : PhoneRoutes::Transition::journeyStep;
+            PhoneRoutes::replace(this, *route, transition);
         }
     } catch (...) {
         consolePrint(QStringLiteral("❌ _checkLaunchStatus failed: ") + GuardedZone::describe(std::current_exception()));
@@ -146,6 +147,13 @@ void LoginScreen::_showContent()
 {
     if (_content)
         return;
+    // The journey's sky at its start, when the phone layout installed one.
+    _sky = OnboardingStepScaffold::makeBackdrop(0.0);
+    if (_sky) {
+        _sky->setParent(this);
+        _sky->setGeometry(rect());
+        _sky->show();
+    }
     _content = new QWidget(this);
     auto* effect = new QGraphicsOpacityEffect(_content);
     effect->setOpacity(Motion::enabled() ? 0 : 1);
@@ -201,8 +209,8 @@ void LoginScreen::_showContent()
     _terms->setTextFormat(Qt::RichText);
     StyledText::apply(_terms, TextStyle::of(AppFonts::inter, 12, 400), QColor(255, 255, 255, 160));
     connect(_terms, &QLabel::linkActivated, this, [this](const QString& link) {
-        AccountRoutes::push(this, link == QLatin1String("terms") ? AccountScreens::terms : AccountScreens::privacy,
-            AccountRoutes::Transition::none);
+        PhoneRoutes::push(this, link == QLatin1String("terms") ? AccountScreens::terms : AccountScreens::privacy,
+            PhoneRoutes::Transition::none);
     });
     panelColumn->addWidget(_terms);
     column->addWidget(panel);
@@ -244,9 +252,9 @@ QCoro::Task<> LoginScreen::signIn(SignInProvider provider)
             if (next.storeStep)
                 co_await UserProfileService::setOnboardingStep(*next.storeStep);
             if (self) {
-                const auto transition = next.route == AccountScreens::splash ? AccountRoutes::Transition::fadeScale
-                                                                             : AccountRoutes::Transition::journeyStep;
-                AccountRoutes::replace(this, next.route, transition);
+                const auto transition = next.route == AccountScreens::splash ? PhoneRoutes::Transition::fadeScale
+                                                                             : PhoneRoutes::Transition::journeyStep;
+                PhoneRoutes::replace(this, next.route, transition);
             }
         }
     } catch (...) {
@@ -267,13 +275,15 @@ void LoginScreen::continueAsGuest()
         [](QPointer<LoginScreen> screen) -> QCoro::Task<> {
             co_await UserProfileService::setOnboardingStep(1);
             if (screen)
-                AccountRoutes::replace(screen, AccountScreens::intro, AccountRoutes::Transition::journeyStep);
+                PhoneRoutes::replace(screen, AccountScreens::intro, PhoneRoutes::Transition::journeyStep);
         }(self),
         QStringLiteral("welcome guest path"));
 }
 
 void LoginScreen::resizeEvent(QResizeEvent*)
 {
+    if (_sky)
+        _sky->setGeometry(rect());
     if (_content)
         _content->setGeometry(rect());
 }
@@ -285,6 +295,8 @@ void LoginScreen::paintEvent(QPaintEvent*)
         p.fillRect(rect(), QColor::fromRgba(nightBlue));
         return;
     }
+    if (_sky)
+        return;
     // The night sky of the onboarding's first step.
     QLinearGradient sky(0, 0, 0, height());
     sky.setColorAt(0, QColor(0xFF04060D));

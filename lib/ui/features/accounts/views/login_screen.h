@@ -40,6 +40,7 @@ private:
     void _setBusy(bool busy);
 
     QWidget* _content = nullptr;
+    QWidget* _sky = nullptr;
     SignInButton* _google = nullptr;
     QWidget* _guest = nullptr;
     QLabel* _terms = nullptr;

@@ -1,9 +1,9 @@
 #include "ui/features/accounts/views/user_screen.h"
 
+#include "app/phone_routes.h"
 #include "data/services/app_log.h"
 #include "data/services/auth_service.h"
 #include "data/services/network_image_cache.h"
-#include "ui/core/widgets/toast_service.h"
 #include "data/services/user_profile_service.h"
 #include "engine/app_clock.h"
 #include "engine/guarded_zone.h"
@@ -26,8 +26,8 @@
 #include "ui/core/widgets/snack_bar.h"
 #include "ui/core/widgets/styled_text.h"
 #include "ui/core/widgets/text_prompt.h"
+#include "ui/core/widgets/toast_service.h"
 #include "ui/features/accounts/view_models/account_flow.h"
-#include "ui/features/accounts/views/account_routes.h"
 #include "ui/features/accounts/views/tap_area.h"
 
 #include <QHBoxLayout>
@@ -457,7 +457,7 @@ QCoro::Task<> UserScreen::signOut()
             throw AccountError(AuthService::noConnectionMessage);
         co_await BackendClient::instance().auth().signOut();
         if (self)
-            AccountRoutes::replaceAll(this, AccountScreens::login);
+            PhoneRoutes::replaceAll(this, AccountScreens::login);
     } catch (...) {
         if (self)
             SnackBar::show(this, AccountFlow::signOutFailureMessage(GuardedZone::describe(std::current_exception())));
@@ -490,7 +490,7 @@ QCoro::Task<> UserScreen::deleteAccount()
     try {
         co_await _deleteEverything();
         if (self)
-            AccountRoutes::replaceAll(this, AccountScreens::login);
+            PhoneRoutes::replaceAll(this, AccountScreens::login);
     } catch (...) {
         if (self)
             SnackBar::show(this,
