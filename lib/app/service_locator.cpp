@@ -19,6 +19,8 @@
 #include "data/repositories/streak_repository.h"
 #include "data/services/calendar/ics_busy_time_source.h"
 #include "data/repositories/quran_repository.h"
+#include "data/services/quran_audio_player.h"
+#include "platform/audio/media_audio_player.h"
 #include "data/services/content_pack_service.h"
 #include "data/services/desktop_coordinate_resolver.h"
 
@@ -151,7 +153,12 @@ void registerSmartReminderRepository()
 void registerQuranFontLoader() {}
 void registerQuranReferenceService() {}
 void registerQuranTafsirService() {}
-void registerQuranAudioPlayer() {}
+void registerQuranAudioPlayer()
+{
+    // A new player for every look-up: each reader screen owns its own.
+    sl.registerFactory<QuranAudioPlayer>(
+        [] { return std::make_shared<QuranAudioPlayer>(std::make_unique<MediaAudioPlayer>()); });
+}
 // Each pack downloads through its own network access.
 void registerDuasPack()
 {
