@@ -24,6 +24,7 @@
 #include "data/services/calendar/ics_busy_time_source.h"
 #include "data/repositories/quran_repository.h"
 #include "data/services/quran_audio_player.h"
+#include "data/services/quran_tafsir_service.h"
 #include "platform/audio/media_audio_player.h"
 #include "data/services/content_pack_service.h"
 #include "data/services/desktop_coordinate_resolver.h"
@@ -170,7 +171,11 @@ void registerSmartReminderRepository()
 }
 void registerQuranFontLoader() {}
 void registerQuranReferenceService() {}
-void registerQuranTafsirService() {}
+void registerQuranTafsirService()
+{
+    sl.registerLazySingleton<QuranTafsirService>(
+        [] { return std::make_shared<QuranTafsirService>(QuranServiceSettings::current()); });
+}
 void registerQuranAudioPlayer()
 {
     // A new player for every look-up: each reader screen owns its own.

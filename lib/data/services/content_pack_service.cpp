@@ -187,7 +187,7 @@ bool PackDatabase::passesQuickCheck() const
 ContentPackDescriptor ContentPackDescriptor::duas()
 {
     return { QStringLiteral("duas"), QStringLiteral("assets/content_packs/duas.sqlite"), QStringLiteral("duas.sqlite"),
-        { QStringLiteral("duas"), QStringLiteral("feelings_duas") } };
+        { QStringLiteral("duas"), QStringLiteral("feelings_duas") }, {} };
 }
 
 ContentPackDescriptor ContentPackDescriptor::quran()
