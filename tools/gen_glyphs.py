@@ -37,6 +37,14 @@ NAMES = [
 
 STYLES = {"regular": "{}.svg", "duotone": "{}-duotone.svg", "fill": "{}-fill.svg"}
 
+# The Quran screens' eleven line icons, under the names those screens use.
+QURAN_TARGET = ROOT / "assets" / "icons" / "quran"
+QURAN_ICONS = {
+    "back": "arrow-left", "book": "book-open", "bookmark": "bookmark-simple", "check": "check",
+    "headphones": "headphones", "leaf": "leaf", "more": "dots-three", "next": "caret-right",
+    "play": "play", "repeat": "repeat", "settings": "gear-six",
+}
+
 
 def main():
     for style, pattern in STYLES.items():
@@ -46,6 +54,11 @@ def main():
         folder.mkdir(parents=True)
         for name in NAMES:
             shutil.copyfile(SOURCE / style / pattern.format(name), folder / f"{name}.svg")
+    if QURAN_TARGET.exists():
+        shutil.rmtree(QURAN_TARGET)
+    QURAN_TARGET.mkdir(parents=True)
+    for name, source in QURAN_ICONS.items():
+        shutil.copyfile(SOURCE / "regular" / f"{source}.svg", QURAN_TARGET / f"{name}.svg")
 
 
 if __name__ == "__main__":

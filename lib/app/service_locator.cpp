@@ -22,6 +22,10 @@
 #include "data/repositories/smart_reminder_repository.h"
 #include "data/repositories/streak_repository.h"
 #include "data/services/calendar/ics_busy_time_source.h"
+#include "data/repositories/quran_repository.h"
+#include "data/services/quran_audio_player.h"
+#include "data/services/quran_tafsir_service.h"
+#include "platform/audio/media_audio_player.h"
 #include "data/services/content_pack_service.h"
 #include "data/services/desktop_coordinate_resolver.h"
 
@@ -167,8 +171,17 @@ void registerSmartReminderRepository()
 }
 void registerQuranFontLoader() {}
 void registerQuranReferenceService() {}
-void registerQuranTafsirService() {}
-void registerQuranAudioPlayer() {}
+void registerQuranTafsirService()
+{
+    sl.registerLazySingleton<QuranTafsirService>(
+        [] { return std::make_shared<QuranTafsirService>(QuranServiceSettings::current()); });
+}
+void registerQuranAudioPlayer()
+{
+    // A new player for every look-up: each reader screen owns its own.
+    sl.registerFactory<QuranAudioPlayer>(
+        [] { return std::make_shared<QuranAudioPlayer>(std::make_unique<MediaAudioPlayer>()); });
+}
 // Each pack downloads through its own network access.
 void registerDuasPack()
 {
@@ -183,7 +196,13 @@ void registerQuranPack()
         ContentPackService::quranPackName);
 }
 void registerDuaRepository() {}
-void registerQuranRepository() {}
+void registerQuranRepository()
+{
+    sl.registerLazySingleton<QuranRepository>([] {
+        return std::make_shared<QuranRepository>(
+            sl.get<ContentPackService>(ContentPackService::quranPackName), QuranServiceSettings::current());
+    });
+}
 
 constexpr std::array kRegistrations = {
     &registerLibraryDiscoveryRepository,

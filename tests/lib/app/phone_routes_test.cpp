@@ -123,10 +123,10 @@ TEST_F(PhoneRoutesTest, PushTapsFindTheirScreensThroughTheNavigatorTable)
 TEST_F(PhoneRoutesTest, TheStandardTableNamesItsPlaceholders)
 {
     EXPECT_EQ(PhoneRoutes::placeholderNames(),
-        (QStringList{"MainScreen", "feelings", "quran_ayah:", "tasbih"}));
+        (QStringList{"MainScreen", "feelings", "tasbih"}));
     for (const char* built : {"LoginScreen", "GenderSelectionScreen", "CitySelectionScreen", "QiblaScreen",
              "HijriCalendarScreen", "PrayerCalendarScreen", "widget_config:small", "CommunityScreen", "BuddyScreen",
              "FamilyDashboardScreen", "UserScreen", "IqamahSettingsScreen", "NotificationSettingsScreen", "OnboardingIntroScreen", "PermissionScreen",
-             "OnboardingSummaryScreenV2", "SplashScreen", "PrivacyPolicyScreen", "TermsScreen"})
+             "OnboardingSummaryScreenV2", "SplashScreen", "PrivacyPolicyScreen", "TermsScreen", "quran_ayah:2:255"})
         EXPECT_TRUE(PhoneRoutes::isBuilt(QString::fromLatin1(built))) << built;
 }

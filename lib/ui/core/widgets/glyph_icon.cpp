@@ -92,9 +92,13 @@ QString GlyphIcon::assetPath(const Glyph& glyph, GlyphStyle style)
 
 QImage GlyphIcon::tinted(const Glyph& glyph, GlyphStyle style, double size, const QColor& color, double devicePixelRatio)
 {
+    return tintedFile(assetPath(glyph, style), size, color, devicePixelRatio);
+}
+
+QImage GlyphIcon::tintedFile(const QString& path, double size, const QColor& color, double devicePixelRatio)
+{
     // Renderers are cheap to keep and costly to parse on every paint.
     static QCache<QString, QSvgRenderer> renderers(128);
-    const QString path = assetPath(glyph, style);
     QSvgRenderer* renderer = renderers.object(path);
     if (!renderer) {
         if (!QFile::exists(path))

@@ -43,6 +43,8 @@ public:
     // The tinted image at `size` logical pixels for the given device pixel ratio;
     // null when the file is missing.
     static QImage tinted(const Glyph& glyph, GlyphStyle style, double size, const QColor& color, double devicePixelRatio = 1);
+    // The same for any SVG file.
+    static QImage tintedFile(const QString& path, double size, const QColor& color, double devicePixelRatio = 1);
     static void paint(QPainter& painter, const QRectF& rect, const Glyph& glyph, GlyphStyle style, const QColor& color);
 
 protected:

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "platform/audio/audio_player.h"
+
+#include <memory>
+
+class QAudioOutput;
+class QMediaPlayer;
+
+// The audio player over Qt Multimedia on its GStreamer backend. The playlist is
+// ours: the next item is loaded when one ends. A seek given before playback has
+// started is kept and applied once the backend reports playing, since the
+// backend drops a seek issued while it is still loading.
+class MediaAudioPlayer final : public AudioPlayer {
+    Q_OBJECT
+public:
+    explicit MediaAudioPlayer(QObject* parent = nullptr);
+    ~MediaAudioPlayer() override;
+
+    static constexpr qint64 loadTimeLimitMs = 20'000;
+
+    QCoro::Task<> setPlaylist(QList<QUrl> items) override;
+    void play() override;
+    void pause() override;
+    void stop() override;
+    void seek(qint64 positionUs, std::optional<int> index = std::nullopt) override;
+    void setSpeed(double speed) override;
+    void setLoopingCurrentItem(bool looping) override;
+
+    AudioPlayerState state() const override { return _state; }
+    qint64 positionUs() const override;
+    std::optional<qint64> durationUs() const override { return _duration; }
+    std::optional<int> currentIndex() const override { return _index; }
+    double speed() const override { return _speed; }
+    bool isLoopingCurrentItem() const override { return _looping; }
+
+private:
+    void _load(int index);
+    void _applyPendingSeek();
+    void _onEndOfMedia();
+    void _publishState();
+
+    std::unique_ptr<QAudioOutput> _output;
+    std::unique_ptr<QMediaPlayer> _player;
+    QList<QUrl> _items;
+    std::optional<int> _index;
+    std::optional<qint64> _pendingSeekMs;
+    std::optional<qint64> _duration;
+    AudioPlayerState _state;
+    bool _wantPlaying = false;
+    bool _completed = false;
+    double _speed = 1.0;
+    bool _looping = false;
+};
