@@ -18,6 +18,7 @@
 #include "ui/features/iqamah/views/iqamah_settings_screen.h"
 #include "ui/features/nearby_masjids/views/nearby_masjids_screen.h"
 #include "ui/features/qibla/views/qibla_screen.h"
+#include "ui/features/tasbih/views/tasbih_screen.h"
 #include "ui/features/travel/views/travel_mode_screen.h"
 #include "ui/features/widgets/views/widget_configuration_screen.h"
 #include "ui/features/widgets/views/widget_display_screen.h"
@@ -80,7 +81,7 @@ void registerPhoneRouteTable()
     PR::add(QStringLiteral("NearbyMasjidsScreen"), [](const QVariant&) { return new NearbyMasjidsScreen; });
 
     // Devotion and library
-    PR::reserve(QStringLiteral("tasbih"));
+    PR::add(QStringLiteral("tasbih"), [](const QVariant&) { return new TasbihScreen; });
     PR::reserve(QStringLiteral("feelings"));
     PR::reserve(QStringLiteral("quran_ayah:"));
 }

@@ -54,7 +54,37 @@ void fillCircle(QPainter& canvas, const QPointF& centre, double radius, const QB
     canvas.drawEllipse(centre, radius, radius);
 }
 
-// A separable Gaussian over every channel of a premultiplied image; outside is transparent.
+// One pass of a Gaussian along lines of `length` pixels, `step` bytes apart;
+// `lines` lines start `lineStep` bytes apart. Outside the image is transparent.
+void blurPass(uchar* bits, int lines, qsizetype lineStep, int length, qsizetype step, const std::vector<float>& weights,
+              std::vector<float>& line)
+{
+    const int reach = int(weights.size() / 2);
+    for (int n = 0; n < lines; ++n) {
+        uchar* start = bits + n * lineStep;
+        std::fill(line.begin(), line.begin() + qsizetype(length) * 4, 0.0f);
+        for (int i = 0; i < length; ++i) {
+            const int from = std::max(0, i - reach);
+            const int to = std::min(length - 1, i + reach);
+            float sums[4] = {0, 0, 0, 0};
+            const uchar* source = start + from * step;
+            for (int j = from; j <= to; ++j, source += step) {
+                const float weight = weights[size_t(j - i + reach)];
+                sums[0] += weight * source[0];
+                sums[1] += weight * source[1];
+                sums[2] += weight * source[2];
+                sums[3] += weight * source[3];
+            }
+            std::copy(sums, sums + 4, line.begin() + qsizetype(i) * 4);
+        }
+        uchar* target = start;
+        for (int i = 0; i < length; ++i, target += step)
+            for (int c = 0; c < 4; ++c)
+                target[c] = uchar(std::clamp(std::lround(line[size_t(i * 4 + c)]), 0L, 255L));
+    }
+}
+
+// A separable Gaussian over every channel of a premultiplied image.
 void gaussianBlur(QImage& image, double sigma)
 {
     if (sigma <= 0)
@@ -66,33 +96,13 @@ void gaussianBlur(QImage& image, double sigma)
         sum += weights[size_t(i + reach)] = float(std::exp(-(i * i) / (2 * sigma * sigma)));
     for (float& weight : weights)
         weight /= sum;
-
     const int w = image.width();
     const int h = image.height();
     std::vector<float> line(size_t(std::max(w, h)) * 4);
-    const auto pass = [&](int count, int length, const std::function<uchar*(int, int)>& pixel) {
-        for (int n = 0; n < count; ++n) {
-            std::fill(line.begin(), line.begin() + length * 4, 0.0f);
-            for (int i = 0; i < length; ++i) {
-                for (int k = -reach; k <= reach; ++k) {
-                    const int j = i + k;
-                    if (j < 0 || j >= length)
-                        continue;
-                    const uchar* source = pixel(n, j);
-                    const float weight = weights[size_t(k + reach)];
-                    for (int c = 0; c < 4; ++c)
-                        line[size_t(i * 4 + c)] += weight * source[c];
-                }
-            }
-            for (int i = 0; i < length; ++i) {
-                uchar* target = pixel(n, i);
-                for (int c = 0; c < 4; ++c)
-                    target[c] = uchar(std::clamp(std::lround(line[size_t(i * 4 + c)]), 0L, 255L));
-            }
-        }
-    };
-    pass(h, w, [&](int y, int x) { return image.scanLine(y) + x * 4; });
-    pass(w, h, [&](int x, int y) { return image.scanLine(y) + x * 4; });
+    uchar* bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    blurPass(bits, h, stride, w, 4, weights, line);
+    blurPass(bits, w, 4, h, stride, weights, line);
 }
 
 // A blurred touch, rendered once per shape, colour, radius and pixel ratio.
@@ -105,6 +115,12 @@ struct BlurredTouch {
 QHash<QString, BlurredTouch>& blurCache()
 {
     static QHash<QString, BlurredTouch> cache;
+    return cache;
+}
+
+QHash<QString, QImage>& beadCache()
+{
+    static QHash<QString, QImage> cache;
     return cache;
 }
 
@@ -137,8 +153,7 @@ void drawBlurred(QPainter& canvas, const QPointF& centre, double radius, double 
         gaussianBlur(touch.image, sigma * ratio);
         found = cache.insert(cacheKey, touch);
     }
-    const double scale = radius / r;
-    const double half = found->halfSide * scale;
+    const double half = found->halfSide;
     canvas.drawImage(QRectF(centre.x() - half, centre.y() - half, 2 * half, 2 * half), found->image);
 }
 
@@ -226,7 +241,36 @@ bool RealTasbihPainter::shouldRepaint(const RealTasbihPainter& old) const
 
 void RealTasbihPainter::_drawBead(QPainter& canvas, const QPointF& centre, double radius, double opacity) const
 {
-    BeadMaterial::_paintBeadMaterial(canvas, centre, beadType, highlight, primary, secondary, radius, opacity);
+    // A whole bead is rendered once per material, colours and radius; every frame then only places copies.
+    const double r = quantisedRadius(radius);
+    const double ratio = canvas.device() ? canvas.device()->devicePixelRatioF() : 1.0;
+    const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6")
+                            .arg(beadType)
+                            .arg(primary.rgba())
+                            .arg(secondary.rgba())
+                            .arg(highlight.rgba())
+                            .arg(r)
+                            .arg(ratio);
+    QHash<QString, QImage>& cache = beadCache();
+    auto found = cache.find(key);
+    const double half = 1.8 * r + 2; // the shadow's blur reaches furthest
+    if (found == cache.end()) {
+        if (cache.size() > 256)
+            cache.clear();
+        const int side = int(std::ceil(2 * half * ratio));
+        QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        BeadMaterial::_paintBeadMaterial(p, QPointF(half, half), beadType, highlight, primary, secondary, r);
+        p.end();
+        found = cache.insert(key, image);
+    }
+    canvas.save();
+    canvas.setOpacity(canvas.opacity() * std::clamp(opacity, 0.0, 1.0));
+    canvas.drawImage(QPointF(centre.x() - half, centre.y() - half), *found);
+    canvas.restore();
 }
 
 void BeadThumbnailPainter::paint(QPainter& canvas, const QSizeF& size) const
@@ -369,4 +413,8 @@ void BeadMaterial::_paintGloss(QPainter& canvas, const QPointF& centre, Body bod
     canvas.restore();
 }
 
-void BeadMaterial::clearCache() { blurCache().clear(); }
+void BeadMaterial::clearCache()
+{
+    blurCache().clear();
+    beadCache().clear();
+}

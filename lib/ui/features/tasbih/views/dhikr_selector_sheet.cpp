@@ -5,6 +5,7 @@
 #include "ui/core/theme/app_typography.h"
 #include "ui/core/theme/color_utils.h"
 #include "ui/core/widgets/glyph_icon.h"
+#include "ui/core/widgets/app_sheet.h"
 #include "ui/core/widgets/page_layout.h"
 #include "ui/core/widgets/painting.h"
 #include "ui/core/widgets/styled_text.h"
@@ -198,11 +199,14 @@ QWidget* build(QWidget* context, TasbihCounterState* state, QSet<QString> comple
 QCoro::Task<> show(Navigator* navigator, TasbihCounterState* state, QSet<QString> completedIds)
 {
     QPointer<Navigator> host(navigator);
-    QWidget* panel = build(navigator, state, std::move(completedIds), [host] {
-        if (host)
+    auto sheet = std::make_shared<QPointer<QWidget>>();
+    QWidget* panel = build(navigator, state, std::move(completedIds), [host, sheet] {
+        // Only the sheet closes: a dismissal may already have taken it away.
+        if (host && *sheet && host->currentRoute() && host->currentRoute()->widget() == sheet->data())
             host->pop();
     });
-    co_await navigator->showBottomSheet(panel);
+    *sheet = panel;
+    co_await showCappedSheet(navigator, panel, heightFraction);
 }
 
 } // namespace DhikrSelectorSheet

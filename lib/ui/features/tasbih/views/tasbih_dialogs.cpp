@@ -7,6 +7,7 @@
 #include "ui/core/theme/app_typography.h"
 #include "ui/core/widgets/app_button.h"
 #include "ui/core/widgets/app_dialog.h"
+#include "ui/core/widgets/page_layout.h"
 #include "ui/core/widgets/snack_bar.h"
 #include "ui/core/widgets/styled_text.h"
 #include "ui/features/tasbih/view_models/tasbih_forms.h"
@@ -85,10 +86,7 @@ public:
         _validate = std::move(validate);
         _work = std::move(work);
         _column->addStretch();
-        auto* scroll = new QScrollArea;
-        scroll->setWidget(_form);
-        scroll->setWidgetResizable(true);
-        scroll->setFrameShape(QFrame::NoFrame);
+        QScrollArea* scroll = transparentScrollArea(_form);
         scroll->setMinimumHeight(std::min(420, _form->sizeHint().height() + 8));
         _cancel = new AppButton(QStringLiteral("Cancel"));
         _cancel->setVariant(AppButtonVariant::text);

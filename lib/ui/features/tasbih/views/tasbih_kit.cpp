@@ -1,13 +1,17 @@
 #include "ui/features/tasbih/views/tasbih_kit.h"
 
+#include "ui/core/theme/app_fonts.h"
+
+#include "ui/core/widgets/glyph_icon.h"
+
+#include <QFontDatabase>
 #include <QHash>
 #include <QPainter>
 
 namespace {
 
-// The rounded Material icon face and the Quran text face, as the font files register them.
+// The rounded Material icon face, as its font file registers it.
 const QString kIconFamily = QStringLiteral("Material Icons Round");
-const QString kArabicFamily = QStringLiteral("TanzilHafs");
 
 } // namespace
 
@@ -52,6 +56,20 @@ QChar categoryGlyph(const QString& iconName)
 
 void paintCategoryGlyph(QPainter& painter, const QRectF& box, const QString& iconName, const QColor& color)
 {
+    // Until the icon face is among the app's fonts, the nearest glyph of the app's own set stands in.
+    static const bool hasIconFace = QFontDatabase::hasFamily(kIconFamily);
+    if (!hasIconFace) {
+        static const QHash<QString, QString> standIns{
+            {QStringLiteral("mosque"), QStringLiteral("mosque")},       {QStringLiteral("schedule"), QStringLiteral("clock")},
+            {QStringLiteral("wb_sunny"), QStringLiteral("sun")},        {QStringLiteral("nights_stay"), QStringLiteral("moon-stars")},
+            {QStringLiteral("auto_awesome"), QStringLiteral("sparkle")}, {QStringLiteral("menu_book"), QStringLiteral("book-open")},
+            {QStringLiteral("favorite"), QStringLiteral("heart")},      {QStringLiteral("star"), QStringLiteral("star")},
+            {QStringLiteral("self_improvement"), QStringLiteral("hand-heart")},
+        };
+        GlyphIcon::paint(painter, box, Glyph::named(standIns.value(iconName, QStringLiteral("radio-button"))), GlyphStyle::fill,
+                         color);
+        return;
+    }
     QFont font(kIconFamily);
     font.setPixelSize(qMax(1, qRound(box.height())));
     painter.save();
@@ -63,7 +81,7 @@ void paintCategoryGlyph(QPainter& painter, const QRectF& box, const QString& ico
 
 QFont arabicTextFont(double pixelSize)
 {
-    QFont font(kArabicFamily);
+    QFont font(AppFonts::tanzilHafs);
     font.setPixelSize(qMax(1, qRound(pixelSize)));
     return font;
 }

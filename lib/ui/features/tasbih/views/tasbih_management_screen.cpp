@@ -354,6 +354,15 @@ void TasbihManagementScreen::paintEvent(QPaintEvent*)
     p.fillRect(rect(), managementColors(this).background);
 }
 
+void TasbihManagementScreen::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!_parts->backChecked) {
+        _parts->backChecked = true;
+        _parts->header->showBackWhenPoppable(this);
+    }
+}
+
 void TasbihManagementScreen::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
@@ -559,10 +568,6 @@ void TasbihManagementScreen::_rebuild()
         parts.addTasbih->fadeTo(_tab == 1, false);
         _placeAddButtons();
     }
-    if (!parts.backChecked && Navigator::of(this)) {
-        parts.backChecked = true;
-        parts.header->showBackWhenPoppable(this);
-    }
     parts.tabs->show(_tab, colors);
     if (!content)
         return;
@@ -618,6 +623,7 @@ void TasbihManagementScreen::_rebuild()
             if (!item.arabicText.isEmpty()) {
                 QLabel* arabic = plainLabel(item.arabicText, AppTypography::_base(400, 18), colors.textSecondary);
                 arabic->setFont(TasbihKit::arabicTextFont(18));
+                arabic->setAlignment(Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter);
                 texts->addWidget(arabic);
             }
             texts->addWidget(plainLabel(QString::number(item.targetCount) + QStringLiteral(" times • ") +

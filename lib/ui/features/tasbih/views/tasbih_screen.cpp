@@ -569,6 +569,8 @@ TasbihScreen::TasbihScreen(std::shared_ptr<TasbihRepository> repository, TasbihC
     modes->setSpacing(6);
     parts.simpleMode = new TasbihModeButton(QStringLiteral("Simple"), QStringLiteral("circle"), [this] { _state->setBeadMode(false); });
     parts.beadMode = new TasbihModeButton(QStringLiteral("Beads"), QStringLiteral("hand-tap"), [this] { _state->setBeadMode(true); });
+    parts.simpleMode->setObjectName(QStringLiteral("tasbihModeSimple"));
+    parts.beadMode->setObjectName(QStringLiteral("tasbihModeBeads"));
     modes->addWidget(parts.simpleMode, 1);
     modes->addWidget(parts.beadMode, 1);
     panel->addLayout(modes);
@@ -579,6 +581,7 @@ TasbihScreen::TasbihScreen(std::shared_ptr<TasbihRepository> repository, TasbihC
     strip->addStretch();
     for (int i = 0; i < beadStyles().size(); ++i) {
         auto* thumb = new TasbihStyleThumb(beadStyles()[i], [this, i] { _state->chooseBeadStyle(i); });
+        thumb->setObjectName(QStringLiteral("tasbihStyle_") + QString::number(i));
         parts.thumbs.append(thumb);
         strip->addWidget(thumb);
     }
