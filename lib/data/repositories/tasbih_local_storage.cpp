@@ -1,15 +1,13 @@
 #include "data/repositories/tasbih_local_storage.h"
 
-#include "data/services/app_log.h"
 #include "domain/models/tasbih_models.h"
-#include "engine/app_clock.h"
-#include "platform/paths/app_paths.h"
+#include "platform/paths/damaged_stores.h"
 #include "platform/preferences/preferences.h"
 #include "utils/day_key.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
+
+#include <cstring>
 
 #include <stdexcept>
 
@@ -43,20 +41,24 @@ QString storedText(const Preferences& prefs, const QString& key)
     return prefs.getBool(key, false) ? QStringLiteral("true") : QStringLiteral("false");
 }
 
-// Beside the preference store, never overwriting an earlier copy.
+// How the user knows each kind of value, for the notice.
+QString whatIsStoredUnder(const QString& key)
+{
+    if (key == QLatin1String(TasbihLocalStorage::categoriesKey))
+        return QStringLiteral("Your tasbih categories");
+    if (key == QLatin1String(TasbihLocalStorage::itemsKey))
+        return QStringLiteral("Your tasbih dhikr list");
+    if (key == QLatin1String(TasbihLocalStorage::enabledItemsKey))
+        return QStringLiteral("Your choice of tasbih dhikr");
+    return QStringLiteral("The dhikr you completed on ") + key.mid(qsizetype(strlen(TasbihLocalStorage::dailyCompletedPrefix)));
+}
+
+// Beside the preference store, never overwriting an earlier copy; the user is told once.
 void keepInFile(const QString& key, const QString& text, const QString& reason)
 {
-    const QString folder = AppPaths::support();
-    QDir().mkpath(folder);
-    const QString stamp = AppClock::now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString path = QStringLiteral("%1/%2.damaged-%3.txt").arg(folder, key, stamp);
-    for (int n = 2; QFileInfo::exists(path); ++n)
-        path = QStringLiteral("%1/%2.damaged-%3-%4.txt").arg(folder, key, stamp).arg(n);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.flush())
-        throw std::runtime_error(("could not keep the unreadable " + key + " at " + path).toStdString());
-    AppLog::w(QStringLiteral("Unreadable tasbih value set aside"),
-              QStringLiteral("%1 was kept at %2 and starts afresh: %3").arg(key, path, reason));
+    const Preferences& store = Preferences::instance();
+    DamagedStores::keepDamagedValue(QFileInfo(store.filePath()).absolutePath() + QLatin1Char('/') + key, text.toUtf8(),
+                                    QStringLiteral("%1 (%2)").arg(store.filePath(), key), whatIsStoredUnder(key), reason);
 }
 
 } // namespace

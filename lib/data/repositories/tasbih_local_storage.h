@@ -27,7 +27,7 @@ public:
     // Keeps an unreadable value's text; a failure leaves the value in place and reaches the reader.
     using DamagedValueKeeper = std::function<void(const QString& key, const QString& text, const QString& reason)>;
 
-    // None: the text is kept in a file beside the preference store.
+    // None: the text is kept in a file beside the preference store and the user told once.
     explicit TasbihLocalStorage(DamagedValueKeeper keeper = {});
 
     std::optional<nlohmann::ordered_json> readCategories() const;

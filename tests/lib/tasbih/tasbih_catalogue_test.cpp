@@ -3,7 +3,7 @@
 #include "data/services/analytics_service.h"
 
 #include "platform/backend/await_task.h"
-#include "platform/paths/app_paths.h"
+#include "platform/paths/damaged_stores.h"
 #include "platform/preferences/preferences.h"
 #include "support/fake_clock.h"
 #include "support/temp_dir.h"
@@ -209,21 +209,24 @@ TEST_F(TasbihCatalogue, AKeeperThatFailsLeavesTheValueInPlaceAndFailsTheRead)
     EXPECT_EQ(prefs().getString("tasbih_items"), "{");
 }
 
-TEST_F(TasbihCatalogue, TheDefaultKeeperKeepsTheTextInAFileBesideThePreferences)
+TEST_F(TasbihCatalogue, TheDefaultKeeperKeepsTheTextInAFileAndTellsTheUserOnce)
 {
-    const QStringList filter{"tasbih_categories.damaged-*"};
-    const QStringList before = QDir(AppPaths::support()).entryList(filter);
-    TasbihLocalStorage plain;
-    prefs().setString("tasbih_categories", "not json");
-    EXPECT_EQ(plain.readCategories(), std::nullopt);
-    EXPECT_FALSE(prefs().containsKey("tasbih_categories"));
-    QStringList files = QDir(AppPaths::support()).entryList(filter);
-    for (const QString& old : before)
-        files.removeOne(old);
+    QList<DamagedStore> notices;
+    DamagedStores::setReceiver([&](const QList<DamagedStore>& told) { notices += told; });
+    TasbihRepository plain(std::make_shared<TasbihLocalStorage>(),
+                           []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; });
+    prefs().setString("tasbih_items", "{");
+    EXPECT_EQ(ids(awaitTask(plain.getItems())), kDefaultIds);
+    EXPECT_EQ(ids(awaitTask(plain.getItems())), kDefaultIds);
+    DamagedStores::resetForTesting();
+
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_EQ(notices[0].what, "Your tasbih dhikr list");
+    const QStringList files = QDir(_dir.path()).entryList({"tasbih_items.damaged-*"});
     ASSERT_EQ(files.size(), 1);
-    QFile file(AppPaths::support() + "/" + files[0]);
+    QFile file(_dir.file(files[0]));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), "not json");
+    EXPECT_EQ(file.readAll(), "{");
 }
 
 TEST_F(TasbihCatalogue, ADailyDhikrIsBookedOnceADayWithOneEvent)

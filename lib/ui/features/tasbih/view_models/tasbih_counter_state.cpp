@@ -1,5 +1,7 @@
 #include "ui/features/tasbih/view_models/tasbih_counter_state.h"
 
+#include "app/service_locator.h"
+#include "data/repositories/activity_tracker_repository.h"
 #include "data/services/widget_update_service.h"
 #include "engine/app_clock.h"
 #include "engine/guarded_zone.h"
@@ -51,9 +53,8 @@ double easeOut(double x)
 
 TasbihCounterState::Services TasbihCounterState::Services::desktop()
 {
-    return Services{Haptics::desktop(), {}, [](qint64 count, qint64 target) {
-                        return WidgetUpdateService::updateTasbihWidget(count, target);
-                    }};
+    return Services{Haptics::desktop(), [] { return sl.get<ActivityTrackerRepository>()->incrementTasbihCycles(); },
+                    [](qint64 count, qint64 target) { return WidgetUpdateService::updateTasbihWidget(count, target); }};
 }
 
 TasbihCounterState::TasbihCounterState(TasbihViewModel* viewModel, Services services, QObject* parent)
