@@ -13,6 +13,7 @@
 #include "ui/features/tasbih/view_models/tasbih_counter_state.h"
 #include "ui/features/tasbih/view_models/tasbih_view_model.h"
 #include "ui/features/tasbih/views/bead_string_painter.h"
+#include "ui/features/tasbih/views/tasbih_kit.h"
 #include "ui/features/tasbih/views/tasbih_management_screen.h"
 #include "ui/features/tasbih/views/tasbih_screen.h"
 
@@ -28,7 +29,10 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QGlyphRun>
+#include <QRawFont>
 #include <QTest>
+#include <QTextLayout>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -171,6 +175,28 @@ TEST_F(TasbihScreens, CounterInItsMainStates)
             shoot(&navigator, "tasbih_counter_empty" + suffix(look));
         }
     }
+}
+
+TEST_F(TasbihScreens, EveryCategoryIconHasAGlyphInTheIconFace)
+{
+    QFont face(AppFonts::materialIconsRound);
+    face.setPixelSize(24);
+    ASSERT_EQ(QFontInfo(face).family(), AppFonts::materialIconsRound);
+    const QRawFont raw = QRawFont::fromFont(face);
+    for (const TasbihKit::IconChoice& choice : TasbihKit::iconChoices()) {
+        // The face also draws an icon from its name: both must give the same glyph.
+        QTextLayout byName(choice.name, face);
+        byName.beginLayout();
+        byName.createLine();
+        byName.endLayout();
+        const QList<QGlyphRun> runs = byName.glyphRuns();
+        ASSERT_EQ(runs.size(), 1) << choice.name.toStdString();
+        ASSERT_EQ(runs[0].glyphIndexes().size(), 1) << choice.name.toStdString();
+        EXPECT_EQ(raw.glyphIndexesForString(QString(TasbihKit::categoryGlyph(choice.name))).value(0),
+                  runs[0].glyphIndexes()[0])
+            << choice.name.toStdString();
+    }
+    EXPECT_EQ(TasbihKit::categoryGlyph("add_circle"), TasbihKit::categoryGlyph("radio_button_checked"));
 }
 
 TEST_F(TasbihScreens, BeadStylesAndAMoveHalfWay)

@@ -2,18 +2,9 @@
 
 #include "ui/core/theme/app_fonts.h"
 
-#include "ui/core/widgets/glyph_icon.h"
-
-#include <QFontDatabase>
 #include <QHash>
 #include <QPainter>
 
-namespace {
-
-// The rounded Material icon face, as its font file registers it.
-const QString kIconFamily = QStringLiteral("Material Icons Round");
-
-} // namespace
 
 namespace TasbihKit {
 
@@ -45,7 +36,7 @@ bool isIconChoice(const QString& name)
 QChar categoryGlyph(const QString& iconName)
 {
     static const QHash<QString, char16_t> codePoints{
-        {QStringLiteral("radio_button_checked"), 0xE837}, {QStringLiteral("mosque"), 0xEA12},
+        {QStringLiteral("radio_button_checked"), 0xE837}, {QStringLiteral("mosque"), 0xEAB2},
         {QStringLiteral("schedule"), 0xE8B5},             {QStringLiteral("wb_sunny"), 0xE430},
         {QStringLiteral("nights_stay"), 0xEA46},          {QStringLiteral("auto_awesome"), 0xE65F},
         {QStringLiteral("menu_book"), 0xEA19},            {QStringLiteral("favorite"), 0xE87D},
@@ -56,21 +47,7 @@ QChar categoryGlyph(const QString& iconName)
 
 void paintCategoryGlyph(QPainter& painter, const QRectF& box, const QString& iconName, const QColor& color)
 {
-    // Until the icon face is among the app's fonts, the nearest glyph of the app's own set stands in.
-    static const bool hasIconFace = QFontDatabase::hasFamily(kIconFamily);
-    if (!hasIconFace) {
-        static const QHash<QString, QString> standIns{
-            {QStringLiteral("mosque"), QStringLiteral("mosque")},       {QStringLiteral("schedule"), QStringLiteral("clock")},
-            {QStringLiteral("wb_sunny"), QStringLiteral("sun")},        {QStringLiteral("nights_stay"), QStringLiteral("moon-stars")},
-            {QStringLiteral("auto_awesome"), QStringLiteral("sparkle")}, {QStringLiteral("menu_book"), QStringLiteral("book-open")},
-            {QStringLiteral("favorite"), QStringLiteral("heart")},      {QStringLiteral("star"), QStringLiteral("star")},
-            {QStringLiteral("self_improvement"), QStringLiteral("hand-heart")},
-        };
-        GlyphIcon::paint(painter, box, Glyph::named(standIns.value(iconName, QStringLiteral("radio-button"))), GlyphStyle::fill,
-                         color);
-        return;
-    }
-    QFont font(kIconFamily);
+    QFont font(AppFonts::materialIconsRound);
     font.setPixelSize(qMax(1, qRound(box.height())));
     painter.save();
     painter.setFont(font);
