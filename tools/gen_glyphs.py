@@ -33,6 +33,8 @@ NAMES = [
     "mosque", "navigation-arrow", "info", "bell-ringing", "clock-countdown", "gps-fix",
     "gps-slash", "wheelchair", "house", "gear", "caret-up", "arrows-clockwise", "arrow-bend-up-right",
     "map-trifold",
+    # Tasbih: the haptic chip.
+    "vibrate",
 ]
 
 STYLES = {"regular": "{}.svg", "duotone": "{}-duotone.svg", "fill": "{}-fill.svg"}

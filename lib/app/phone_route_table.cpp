@@ -24,6 +24,7 @@
 #include "ui/features/onboarding/views/onboarding_intro_screen.h"
 #include "ui/features/onboarding/views/onboarding_summary_screen_v2.h"
 #include "ui/features/qibla/views/qibla_screen.h"
+#include "ui/features/tasbih/views/tasbih_screen.h"
 #include "ui/features/travel/views/travel_mode_screen.h"
 #include "ui/features/widgets/views/widget_configuration_screen.h"
 #include "ui/features/widgets/views/widget_display_screen.h"
@@ -87,7 +88,7 @@ void registerPhoneRouteTable()
     PR::add(QStringLiteral("NearbyMasjidsScreen"), [](const QVariant&) { return new NearbyMasjidsScreen; });
 
     // Devotion and library
-    PR::reserve(QStringLiteral("tasbih"));
+    PR::add(QStringLiteral("tasbih"), [](const QVariant&) { return new TasbihScreen; });
     PR::reserve(QStringLiteral("feelings"));
     PR::add(QStringLiteral("quran_ayah:"), [](const QVariant& a) { return quranAyahRoutePage(a.toString()); });
 }
