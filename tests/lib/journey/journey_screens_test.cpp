@@ -1,5 +1,8 @@
 #include "engine/navigator.h"
 #include "ui/features/journey/views/cycle_management_screen.h"
+#include "ui/features/journey/views/milestone_celebration.h"
+#include "ui/features/journey/views/streak_settings_screen.h"
+#include "ui/features/journey/view_models/milestones.h"
 
 #include "lib/journey/journey_test_support.h"
 #include "support/screenshot.h"
@@ -58,6 +61,56 @@ TEST(JourneyScreens, RestPeriods)
             screen->tapDay(QDate(2026, 3, 14));
             screen->tapDay(QDate(2026, 3, 29));
             shoot(navigator, "rest_periods_range_16", look);
+        }
+    }
+}
+
+TEST(JourneyScreens, StreakSettings)
+{
+    for (const Look& look : kLightAndDarkLooks) {
+        struct Shot {
+            const char* name;
+            std::function<void(Preferences&)> store;
+        };
+        const Shot shots[] = {
+            {"streak_settings_first_visit", [](Preferences&) {}},
+            {"streak_settings_female_cycle_on",
+             [](Preferences& prefs) {
+                 prefs.setString("user_gender", "female");
+                 prefs.setBool("cycle_tracking_enabled", true);
+                 prefs.setString("prayer_time_strictness", "strict");
+             }},
+            {"streak_settings_tracking_off",
+             [](Preferences& prefs) {
+                 prefs.setBool("streak_tracking_enabled", false);
+                 prefs.setBool("notif_qadha_10m_enabled", false);
+             }},
+        };
+        for (const Shot& shot : shots) {
+            JourneyWorld world(kNow);
+            shot.store(*world.prefs);
+            Navigator navigator;
+            auto theme = showPhoneNavigator(navigator, look, QSize(420, 900));
+            navigator.push(Route::page(new StreakSettingsScreen({[] {}, [] {}}), {"StreakSettingsScreen", {}}));
+            shoot(navigator, shot.name, look);
+        }
+    }
+}
+
+TEST(JourneyScreens, Milestones)
+{
+    for (const Look& look : kLightAndDarkLooks) {
+        for (int days : {3, 30, 1000}) {
+            JourneyWorld world(kNow);
+            MilestoneCelebration::resetForTesting();
+            Navigator navigator;
+            auto theme = showPhoneNavigator(navigator, look, QSize(420, 900));
+            auto* page = new QWidget;
+            new MilestoneCelebration([days]() -> QCoro::Task<int> { co_return days; }, page);
+            navigator.push(Route::page(page));
+            world.clock.advanceMs(Milestones::delayMs);
+            shoot(navigator, QStringLiteral("milestone_%1").arg(days), look);
+            MilestoneCelebration::resetForTesting();
         }
     }
 }
