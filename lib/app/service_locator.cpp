@@ -14,6 +14,8 @@
 #include "data/repositories/permission_repository.h"
 #include "data/repositories/prayer_times_repository.h"
 #include "data/repositories/prayer_window_repository.h"
+#include "data/repositories/tasbih_local_storage.h"
+#include "data/repositories/tasbih_repository.h"
 #include "data/repositories/travel_mode_repository.h"
 #include "data/repositories/smart_reminder_repository.h"
 #include "data/repositories/streak_repository.h"
@@ -51,8 +53,15 @@ QString describe(std::type_index type, const QString& instanceName)
 void registerLibraryDiscoveryRepository() {}
 void registerQuranReadingLocalStorage() {}
 void registerQuranReadingRepository() {}
-void registerTasbihLocalStorage() {}
-void registerTasbihRepository() {}
+void registerTasbihLocalStorage()
+{
+    sl.registerLazySingleton<TasbihLocalStorage>([] { return std::make_shared<TasbihLocalStorage>(); });
+}
+void registerTasbihRepository()
+{
+    sl.registerLazySingleton<TasbihRepository>(
+        [] { return std::make_shared<TasbihRepository>(sl.get<TasbihLocalStorage>()); });
+}
 void registerIqamahLocalStorage()
 {
     sl.registerLazySingleton<IqamahLocalStorage>([] { return std::make_shared<IqamahLocalStorage>(); });

@@ -42,7 +42,7 @@ public:
                                               std::optional<QDateTime> forDate = std::nullopt);
     // Moves the older preference copy into the box once per process.
     static QCoro::Task<> ensureHistoryMigrated();
-    static QCoro::Task<> updateTasbihWidget(int count, int target);
+    static QCoro::Task<> updateTasbihWidget(qint64 count, qint64 target);
 
     static constexpr const char* lookaheadKey = "prayer_times_lookahead";
     // Stores the five prayer times of today and the six following calendar days
