@@ -1,9 +1,11 @@
 #include "engine/navigator.h"
 #include "ui/features/journey/views/cycle_management_screen.h"
+#include "ui/features/journey/views/streak_dashboard_screen.h"
 #include "ui/features/journey/views/milestone_celebration.h"
 #include "ui/features/journey/views/streak_settings_screen.h"
 #include "ui/features/journey/view_models/milestones.h"
 
+#include "lib/journey/journey_doubles.h"
 #include "lib/journey/journey_test_support.h"
 #include "support/screenshot.h"
 
@@ -111,6 +113,49 @@ TEST(JourneyScreens, Milestones)
             world.clock.advanceMs(Milestones::delayMs);
             shoot(navigator, QStringLiteral("milestone_%1").arg(days), look);
             MilestoneCelebration::resetForTesting();
+        }
+    }
+}
+
+TEST(JourneyScreens, StreakDashboard)
+{
+    for (const Look& look : kLightAndDarkLooks) {
+        struct Shot {
+            const char* name;
+            std::function<void(FakeJourney&)> arrange;
+        };
+        const Shot shots[] = {
+            {"streak_dashboard_loading", [](FakeJourney& f) { f.gates.push_back(std::make_shared<Completer<void>>()); }},
+            {"streak_dashboard_loaded",
+             [](FakeJourney& f) {
+                 f.markAll(12);
+                 for (int n = 13; n < 30; n += 2)
+                     f.history[AppClock::today().addDays(-n)] = {{"Fajr", true}, {"Maghrib", true}, {"Isha", n % 3 == 0}};
+                 f.streak.currentStreak = 13;
+                 f.streak.longestStreak = 21;
+                 f.streak.todayPrayers[3].second = false;
+                 f.streak.todayPrayers[4].second = false;
+             }},
+            {"streak_dashboard_rest_day",
+             [](FakeJourney& f) {
+                 f.markAll(6);
+                 f.streak.currentStreak = 9;
+                 f.streak.longestStreak = 9;
+                 f.frozen = true;
+                 f.active = restDays(QDate(2026, 3, 8), QDate(2026, 3, 13));
+                 for (int day = 8; day <= 10; ++day)
+                     f.restDates.append(QDate(2026, 3, day).startOfDay(london));
+             }},
+            {"streak_dashboard_error", [](FakeJourney& f) { f.failing = true; }},
+        };
+        for (const Shot& shot : shots) {
+            JourneyWorld world(kNow);
+            auto fake = std::make_shared<FakeJourney>();
+            shot.arrange(*fake);
+            Navigator navigator;
+            auto theme = showPhoneNavigator(navigator, look, QSize(420, 1250));
+            navigator.push(Route::page(new StreakDashboardScreen(fake->sources(fake)), {"StreakDashboardScreen", {}}));
+            shoot(navigator, shot.name, look);
         }
     }
 }
