@@ -41,6 +41,8 @@ NAMES = [
     # Journey: rest periods, streak settings, the dashboard and achievements.
     "snowflake", "leaf", "hand-pointing", "prohibit", "flame", "trophy", "lock-key", "warning",
     "calendar-check", "medal", "book-bookmark", "books", "hands-praying",
+    # Tasbih: the haptic chip.
+    "vibrate",
 ]
 
 # Images drawn as pictures rather than tinted glyphs: file -> (fill glyph, top colour, bottom colour).

@@ -115,9 +115,10 @@ TEST_F(TasbihCatalogue, PresentKeysAreNeverReseededEvenWhenEmpty)
 
 TEST_F(TasbihCatalogue, EnabledMeansListedAndItemsKeepTheirOrder)
 {
+    awaitTask(repository->initializeDefaultData());
     awaitTask(repository->toggleItemEnabled("subhanallah_daily"));
     awaitTask(repository->toggleItemEnabled("subhanallah_daily"));
-    EXPECT_EQ(prefs().getStringList("tasbih_enabled_items")->last(), "subhanallah_daily");
+    EXPECT_EQ(prefs().getStringList("tasbih_enabled_items").value_or(QStringList{"none"}).last(), "subhanallah_daily");
     EXPECT_EQ(ids(awaitTask(repository->getEnabledItems())), kDefaultIds);
 
     awaitTask(repository->saveEnabledItemIds({"gone", "allahu_akbar_evening", "subhanallah_after_salah"}));

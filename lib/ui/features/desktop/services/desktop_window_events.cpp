@@ -1,5 +1,8 @@
 #include "ui/features/desktop/services/desktop_window_events.h"
 
+#include "app/phone_lifecycle.h"
+#include "app/phone_shell_window.h"
+
 #include "data/services/auth_service.h"
 #include "data/services/background_refresh.h"
 #include "engine/guarded_zone.h"
@@ -34,6 +37,12 @@ void DesktopWindowEvents::listen()
                 // Answered at once; the run waits for its turn at the stores.
                 detached(BackgroundTaskDispatcher::runTask(call.arguments.toString()),
                          QStringLiteral("background refresh"));
+                PhoneLifecycle::instance().notifyResumed();
+            } else if (call.method == QLatin1String(openPhoneShellMethod)) {
+                std::optional<QString> route;
+                if (const QString* name = call.arguments.value(QStringLiteral("route")).getIf<QString>())
+                    route = *name;
+                PhoneShellWindow::open(route);
             } else if (call.method == QLatin1String(openLinkMethod)) {
                 // The browser's return from a sign-in, handed over by the host.
                 const QUrl link(call.arguments.toString(), QUrl::StrictMode);
