@@ -1,3 +1,4 @@
+#include "app/phone_routes.h"
 #include "engine/navigator.h"
 #include "platform/preferences/preferences.h"
 #include "ui/features/accounts/views/tap_area.h"
@@ -28,12 +29,17 @@ protected:
     {
         MilestoneCelebration::resetForTesting();
         theme = showPhoneNavigator(navigator, kLightAndDarkLooks[0], QSize(420, 900));
-        navigator.setRoutes({{"DonateScreen", [this](const RouteSettings& settings) {
-                                  pushedNames.append(settings.name);
-                                  return Route::page(new QWidget, settings);
-                              }}});
+        PhoneRoutes::resetForTesting();
+        PhoneRoutes::add("DonateScreen", [this](const QVariant&) {
+            pushedNames.append("DonateScreen");
+            return new QWidget;
+        });
     }
-    void TearDown() override { MilestoneCelebration::resetForTesting(); }
+    void TearDown() override
+    {
+        MilestoneCelebration::resetForTesting();
+        PhoneRoutes::resetForTesting();
+    }
 
     // A home page holding the component, as the home screen places it.
     QWidget* home(MilestoneCelebration::DaysSinceInstall days)

@@ -1,3 +1,4 @@
+#include "app/phone_routes.h"
 #include "data/services/refresh_service.h"
 #include "engine/navigator.h"
 #include "platform/haptics/haptics.h"
@@ -122,13 +123,15 @@ TEST(JourneyFiguresTest, WeekdaysLeaveOutTodayAndRestDaysAndTiesGoToTheEarlierDa
 
 class JourneyDashboard : public testing::Test {
 protected:
+    void TearDown() override { PhoneRoutes::resetForTesting(); }
     StreakDashboardScreen* open(bool settle = true)
     {
         theme = showPhoneNavigator(navigator, kLightAndDarkLooks[0], QSize(420, 1500));
-        navigator.setRoutes({{"TasbihScreen", [this](const RouteSettings& settings) {
-                                  pushed.append(settings.name);
-                                  return Route::page(new QWidget, settings);
-                              }}});
+        PhoneRoutes::resetForTesting();
+        PhoneRoutes::add("TasbihScreen", [this](const QVariant&) {
+            pushed.append("TasbihScreen");
+            return new QWidget;
+        });
         auto* screen = new StreakDashboardScreen(fake->sources(fake), haptics);
         navigator.push(Route::page(screen, {"StreakDashboardScreen", {}}));
         if (settle)
@@ -234,6 +237,13 @@ TEST_F(JourneyDashboard, CardsFromTheFigures)
     dynamic_cast<TapArea*>(screen->findChild<QWidget*>("dhikrRow"))->tap();
     settlePage();
     EXPECT_EQ(pushed, QStringList{"TasbihScreen"});
+    EXPECT_EQ(navigator.currentRoute()->name(), "TasbihScreen");
+    navigator.pop();
+    settlePage();
+    // No achievements page in this window yet: its placeholder opens.
+    dynamic_cast<TapArea*>(screen->findChild<QWidget*>("journeyAchievementsCard"))->tap();
+    settlePage();
+    EXPECT_EQ(navigator.currentRoute()->name(), "AchievementsScreen");
 }
 
 TEST_F(JourneyDashboard, NoMarksNoDhikrAndTrackingOff)

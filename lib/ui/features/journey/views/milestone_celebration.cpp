@@ -1,5 +1,6 @@
 #include "ui/features/journey/views/milestone_celebration.h"
 
+#include "app/phone_routes.h"
 #include "data/repositories/activity_tracker_repository.h"
 #include "engine/app_clock.h"
 #include "engine/guarded_zone.h"
@@ -169,11 +170,7 @@ QCoro::Task<> MilestoneCelebration::_maybeCelebrate()
             if (!acknowledge() || !root)
                 return;
             root->pop();
-            try {
-                detached(root->pushNamed(QStringLiteral("DonateScreen")), QStringLiteral("donation page"));
-            } catch (const std::invalid_argument&) {
-                qInfo().noquote() << "Milestone: the donation page is not available in this window";
-            }
+            detached(root->push(PhoneRoutes::route(QStringLiteral("DonateScreen"))), QStringLiteral("donation page"));
         },
         [root, acknowledge] {
             if (acknowledge() && root)

@@ -1,5 +1,6 @@
 #include "ui/features/journey/views/streak_dashboard_screen.h"
 
+#include "app/phone_routes.h"
 #include "engine/guarded_zone.h"
 #include "engine/navigator.h"
 #include "platform/haptics/haptics.h"
@@ -19,6 +20,7 @@
 #include "ui/core/widgets/theme_binding.h"
 #include "ui/features/accounts/views/tap_area.h"
 #include "ui/features/journey/views/journey_widgets.h"
+#include "ui/features/tasbih/views/tasbih_screen.h"
 
 #include <QDebug>
 #include <QHBoxLayout>
@@ -296,21 +298,22 @@ QCoro::Task<> StreakDashboardScreen::refresh()
     co_await _viewModel->load();
 }
 
-void StreakDashboardScreen::_pushNamed(const QString& route)
+void StreakDashboardScreen::_push(Route* route)
 {
-    Navigator* navigator = Navigator::of(this);
-    if (!navigator)
-        return;
-    try {
-        detached(navigator->pushNamed(route), route);
-    } catch (const std::invalid_argument&) {
-        qInfo().noquote() << "Journey: no page" << route << "in this window";
-    }
+    if (Navigator* navigator = Navigator::of(this))
+        detached(navigator->push(route), route->name());
+    else
+        delete route;
 }
 
-void StreakDashboardScreen::openDhikr() { _pushNamed(QStringLiteral("TasbihScreen")); }
+void StreakDashboardScreen::openDhikr()
+{
+    // The counter joins the route table with its own work; until then it opens directly.
+    const QString name = QStringLiteral("TasbihScreen");
+    _push(PhoneRoutes::isBuilt(name) ? PhoneRoutes::route(name) : Route::page(new TasbihScreen, {name, {}}));
+}
 
-void StreakDashboardScreen::openAchievements() { _pushNamed(QStringLiteral("AchievementsScreen")); }
+void StreakDashboardScreen::openAchievements() { _push(PhoneRoutes::route(QStringLiteral("AchievementsScreen"))); }
 
 void StreakDashboardScreen::keyPressEvent(QKeyEvent* event)
 {

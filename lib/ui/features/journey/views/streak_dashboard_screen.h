@@ -9,6 +9,7 @@
 
 class Haptics;
 class QScrollArea;
+class Route;
 class QStackedLayout;
 class QVBoxLayout;
 class ShimmerPlaceholder;
@@ -44,7 +45,7 @@ private:
     void _rebuild();
     void _rebuildHero();
     void _rebuildCards();
-    void _pushNamed(const QString& route);
+    void _push(Route* route);
 
     StreakDashboardViewModel* _viewModel;
     std::shared_ptr<Haptics> _haptics;
