@@ -1,5 +1,7 @@
 #include "app/service_locator.h"
 
+#include "data/repositories/achievement_notification_repository.h"
+#include "data/repositories/activity_tracker_repository.h"
 #include "data/repositories/auto_location_repository.h"
 #include "data/repositories/bookmark_local_storage.h"
 #include "data/repositories/bookmark_repository.h"
@@ -14,6 +16,8 @@
 #include "data/repositories/permission_repository.h"
 #include "data/repositories/prayer_times_repository.h"
 #include "data/repositories/prayer_window_repository.h"
+#include "data/repositories/quran_reading_local_storage.h"
+#include "data/repositories/quran_reading_repository.h"
 #include "data/repositories/tasbih_local_storage.h"
 #include "data/repositories/tasbih_repository.h"
 #include "data/repositories/travel_mode_repository.h"
@@ -51,8 +55,15 @@ QString describe(std::type_index type, const QString& instanceName)
 // One function per row of the registry's table, in table order. Each fills in
 // its registration when the service it names lands in the tree.
 void registerLibraryDiscoveryRepository() {}
-void registerQuranReadingLocalStorage() {}
-void registerQuranReadingRepository() {}
+void registerQuranReadingLocalStorage()
+{
+    sl.registerLazySingleton<QuranReadingLocalStorage>([] { return std::make_shared<QuranReadingLocalStorage>(); });
+}
+void registerQuranReadingRepository()
+{
+    sl.registerLazySingleton<QuranReadingRepository>(
+        [] { return std::make_shared<QuranReadingRepository>(sl.get<QuranReadingLocalStorage>()); });
+}
 void registerTasbihLocalStorage()
 {
     sl.registerLazySingleton<TasbihLocalStorage>([] { return std::make_shared<TasbihLocalStorage>(); });
@@ -136,8 +147,15 @@ void registerStreakRepository()
 {
     sl.registerLazySingleton<StreakRepository>([] { return std::make_shared<StreakRepository>(); });
 }
-void registerActivityTrackerRepository() {}
-void registerAchievementNotificationRepository() {}
+void registerActivityTrackerRepository()
+{
+    sl.registerLazySingleton<ActivityTrackerRepository>([] { return std::make_shared<ActivityTrackerRepository>(); });
+}
+void registerAchievementNotificationRepository()
+{
+    sl.registerLazySingleton<AchievementNotificationRepository>(
+        [] { return std::make_shared<AchievementNotificationRepository>(); });
+}
 void registerNotificationSettingsRepository()
 {
     sl.registerLazySingleton<NotificationSettingsRepository>(
