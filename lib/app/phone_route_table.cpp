@@ -16,6 +16,7 @@
 #include "ui/features/community/views/community_screen.h"
 #include "ui/features/family/views/family_screens.h"
 #include "ui/features/iqamah/views/iqamah_settings_screen.h"
+#include "ui/features/journey/views/achievements_screen.h"
 #include "ui/features/journey/views/cycle_management_screen.h"
 #include "ui/features/journey/views/streak_dashboard_screen.h"
 #include "ui/features/journey/views/streak_settings_screen.h"
@@ -87,6 +88,7 @@ void registerPhoneRouteTable()
     PR::add(QStringLiteral("StreakDashboardScreen"), [](const QVariant&) { return new StreakDashboardScreen; });
     PR::add(QStringLiteral("CycleManagementScreen"), [](const QVariant&) { return new CycleManagementScreen; });
     PR::add(QStringLiteral("StreakSettingsScreen"), [](const QVariant&) { return new StreakSettingsScreen; });
+    PR::add(QStringLiteral("AchievementsScreen"), [](const QVariant&) { return new AchievementsScreen; });
     PR::reserve(QStringLiteral("feelings"));
     PR::reserve(QStringLiteral("quran_ayah:"));
 }

@@ -59,18 +59,30 @@ public:
                 throw std::runtime_error("streak box unreadable");
             co_return snapshot;
         };
-        s.achievements = [self]() -> QCoro::Task<AchievementTally> { co_return self->tally; };
+        // Copies: a returned member would be moved from.
+        s.achievements = [self]() -> QCoro::Task<AchievementTally> {
+            const AchievementTally tally = self->tally;
+            co_return tally;
+        };
         s.frozenToday = [self]() -> QCoro::Task<bool> { co_return self->frozen; };
-        s.activeCycle = [self]() -> QCoro::Task<std::optional<CyclePeriod>> { co_return self->active; };
-        s.dhikrProgress = [self]() -> QCoro::Task<DailyDhikrProgress> { co_return self->dhikr; };
+        s.activeCycle = [self]() -> QCoro::Task<std::optional<CyclePeriod>> {
+            const std::optional<CyclePeriod> active = self->active;
+            co_return active;
+        };
+        s.dhikrProgress = [self]() -> QCoro::Task<DailyDhikrProgress> {
+            const DailyDhikrProgress dhikr = self->dhikr;
+            co_return dhikr;
+        };
         s.cycleTrackingEnabled = [self]() -> QCoro::Task<bool> { co_return self->cycleTracking; };
         s.cycleDates = [self]() -> QCoro::Task<QList<QDateTime>> {
             ++self->cycleDateReads;
-            co_return self->restDates;
+            const QList<QDateTime> dates = self->restDates;
+            co_return dates;
         };
         s.completionForDate = [self](QDateTime day) -> QCoro::Task<QMap<QString, bool>> {
             self->askedDays.append(day);
-            co_return self->history.value(day.date());
+            const QMap<QString, bool> marks = self->history.value(day.date());
+            co_return marks;
         };
         return s;
     }

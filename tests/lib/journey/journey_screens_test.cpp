@@ -1,4 +1,6 @@
 #include "engine/navigator.h"
+#include "ui/features/accounts/views/tap_area.h"
+#include "ui/features/journey/views/achievements_screen.h"
 #include "ui/features/journey/views/cycle_management_screen.h"
 #include "ui/features/journey/views/streak_dashboard_screen.h"
 #include "ui/features/journey/views/milestone_celebration.h"
@@ -157,5 +159,51 @@ TEST(JourneyScreens, StreakDashboard)
             navigator.push(Route::page(new StreakDashboardScreen(fake->sources(fake)), {"StreakDashboardScreen", {}}));
             shoot(navigator, shot.name, look);
         }
+    }
+}
+
+TEST(JourneyScreens, Achievements)
+{
+    // The shipped catalogue with a few unlocked and some way along.
+    QList<Achievement> set = achievementCatalogue();
+    for (int i = 0; i < set.size(); ++i) {
+        if (i % 5 == 0) {
+            set[i].isUnlocked = true;
+            set[i].current = set[i].target;
+            set[i].unlockedDate = QDateTime(QDate(2026, 3, 1).addDays(-i), QTime(9, 0), london);
+        } else {
+            set[i].current = set[i].target / 3;
+        }
+    }
+    QString lockedId, unlockedId;
+    for (const Achievement& a : set) {
+        if (!a.isUnlocked && a.target > 1 && lockedId.isEmpty())
+            lockedId = a.id;
+        if (a.isUnlocked && unlockedId.isEmpty())
+            unlockedId = a.id;
+    }
+    for (const Look& look : kLightAndDarkLooks) {
+        JourneyWorld world(kNow);
+        Navigator navigator;
+        auto theme = showPhoneNavigator(navigator, look, QSize(420, 900));
+        auto* screen = new AchievementsScreen([set]() -> QCoro::Task<QList<Achievement>> {
+            const QList<Achievement> copy = set;
+            co_return copy;
+        });
+        navigator.push(Route::page(screen, {"AchievementsScreen", {}}));
+        shoot(navigator, "achievements_all", look);
+        auto tap = [&](const QString& name) {
+            dynamic_cast<TapArea*>(screen->findChild<QWidget*>(name))->tap();
+            settlePage();
+        };
+        tap("achievementTab_quran");
+        shoot(navigator, "achievements_quran", look);
+        tap("achievementTab_all");
+        tap(QStringLiteral("achievementCard_") + lockedId);
+        shoot(navigator, "achievements_detail_locked", look);
+        navigator.pop();
+        settlePage();
+        tap(QStringLiteral("achievementCard_") + unlockedId);
+        shoot(navigator, "achievements_detail_unlocked", look);
     }
 }

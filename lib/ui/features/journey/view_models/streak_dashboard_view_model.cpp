@@ -14,12 +14,21 @@
 #include <QDebug>
 #include <QPointer>
 
+AchievementTally AchievementTally::of(const QList<Achievement>& achievements)
+{
+    AchievementTally tally{0, int(achievements.size())};
+    for (const Achievement& achievement : achievements)
+        tally.unlocked += achievement.isUnlocked ? 1 : 0;
+    return tally;
+}
+
 JourneySources JourneySources::fromRegistry()
 {
     JourneySources sources;
     sources.prayerStreak = [] { return sl.get<StreakRepository>()->getPrayerStreak(); };
-    // The achievement catalogue is not kept yet: nothing to count.
-    sources.achievements = []() -> QCoro::Task<AchievementTally> { co_return AchievementTally{}; };
+    sources.achievements = []() -> QCoro::Task<AchievementTally> {
+        co_return AchievementTally::of(co_await sl.get<StreakRepository>()->getAchievements());
+    };
     sources.frozenToday = [] { return sl.get<StreakRepository>()->isStreakFrozenToday(); };
     sources.activeCycle = [] { return sl.get<CycleTrackingRepository>()->getActiveCycle(); };
     sources.dhikrProgress = [] { return sl.get<TasbihRepository>()->getDailyDhikrProgress(); };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "domain/models/achievement.h"
 #include "domain/models/cycle_period.h"
 #include "domain/models/prayer_streak.h"
 #include "domain/models/tasbih_models.h"
@@ -20,6 +21,8 @@
 struct AchievementTally {
     int unlocked = 0;
     int total = 0;
+
+    static AchievementTally of(const QList<Achievement>& achievements);
 };
 
 // Where a dashboard load reads from; the registry's services unless a test
