@@ -20,6 +20,10 @@
 #include "ui/features/community/views/community_screen.h"
 #include "ui/features/family/views/family_screens.h"
 #include "ui/features/iqamah/views/iqamah_settings_screen.h"
+#include "ui/features/journey/views/achievements_screen.h"
+#include "ui/features/journey/views/cycle_management_screen.h"
+#include "ui/features/journey/views/streak_dashboard_screen.h"
+#include "ui/features/journey/views/streak_settings_screen.h"
 #include "ui/features/nearby_masjids/views/nearby_masjids_screen.h"
 #include "ui/features/onboarding/views/onboarding_intro_screen.h"
 #include "ui/features/onboarding/views/onboarding_summary_screen_v2.h"
@@ -89,6 +93,10 @@ void registerPhoneRouteTable()
 
     // Devotion and library
     PR::add(QStringLiteral("tasbih"), [](const QVariant&) { return new TasbihScreen; });
+    PR::add(QStringLiteral("StreakDashboardScreen"), [](const QVariant&) { return new StreakDashboardScreen; });
+    PR::add(QStringLiteral("CycleManagementScreen"), [](const QVariant&) { return new CycleManagementScreen; });
+    PR::add(QStringLiteral("StreakSettingsScreen"), [](const QVariant&) { return new StreakSettingsScreen; });
+    PR::add(QStringLiteral("AchievementsScreen"), [](const QVariant&) { return new AchievementsScreen; });
     PR::reserve(QStringLiteral("feelings"));
     PR::add(QStringLiteral("quran_ayah:"), [](const QVariant& a) { return quranAyahRoutePage(a.toString()); });
 }
