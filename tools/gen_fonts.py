@@ -36,6 +36,8 @@ FONTSOURCE_FILES = [
     ("reem-kufi", "reem-kufi-arabic-600-normal"),
     ("reem-kufi", "reem-kufi-arabic-700-normal"),
     ("amiri-quran", "amiri-quran-arabic-400-normal"),
+    # Transliterations in the library readers.
+    ("noto-sans", "noto-sans-latin-400-italic"),
 ]
 
 AMIRI_FILES = ["Amiri-Regular.ttf", "Amiri-Bold.ttf"]
@@ -110,7 +112,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--out", default=str(ROOT / "assets" / "fonts"))
     out = pathlib.Path(parser.parse_args().out)
-    for sub in ("inter", "inter_tabular", "instrument_serif", "poppins", "reem_kufi", "amiri", "amiri_quran"):
+    for sub in ("inter", "inter_tabular", "instrument_serif", "poppins", "reem_kufi", "amiri", "amiri_quran", "noto_sans"):
         (out / sub).mkdir(parents=True, exist_ok=True)
 
     for weight in INTER_WEIGHTS:

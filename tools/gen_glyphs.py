@@ -33,6 +33,8 @@ NAMES = [
     "mosque", "navigation-arrow", "info", "bell-ringing", "clock-countdown", "gps-fix",
     "gps-slash", "wheelchair", "house", "gear", "caret-up", "arrows-clockwise", "arrow-bend-up-right",
     "map-trifold",
+    # Duas, feelings, hadith and saved passages.
+    "bookmark-simple", "folder-simple", "cloud-slash", "books", "waves", "bandaids", "stack", "user-sound",
 ]
 
 STYLES = {"regular": "{}.svg", "duotone": "{}-duotone.svg", "fill": "{}-fill.svg"}

@@ -14,6 +14,8 @@
 #include "ui/features/accounts/views/user_screen.h"
 #include "ui/features/buddy/views/buddy_screens.h"
 #include "ui/features/community/views/community_screen.h"
+#include "ui/features/content/views/duas_screen.h"
+#include "ui/features/content/views/feelings_screen.h"
 #include "ui/features/family/views/family_screens.h"
 #include "ui/features/iqamah/views/iqamah_settings_screen.h"
 #include "ui/features/nearby_masjids/views/nearby_masjids_screen.h"
@@ -81,6 +83,9 @@ void registerPhoneRouteTable()
 
     // Devotion and library
     PR::reserve(QStringLiteral("tasbih"));
-    PR::reserve(QStringLiteral("feelings"));
+    PR::add(QStringLiteral("feelings"), [](const QVariant&) { return new FeelingsScreen; });
+    PR::add(QStringLiteral("duas"), [](const QVariant&) { return new DuasScreen; });
+    PR::reserve(QStringLiteral("hadith"));
+    PR::reserve(QStringLiteral("bookmarks"));
     PR::reserve(QStringLiteral("quran_ayah:"));
 }
