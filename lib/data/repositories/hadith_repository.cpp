@@ -72,6 +72,8 @@ QCoro::Task<QList<Hadith>> HadithRepository::_fetchHadithPage(
 
 QCoro::Task<HadithLoad> HadithRepository::fetchHadiths(QString collectionKey, QString chapterEnglish)
 {
+    // Without backend keys there is nothing to fall back to: the reader shows its offline view.
+    _client();
     HadithLoad load;
     try {
         for (int offset = 0;; offset += pageSize) {

@@ -124,9 +124,9 @@ TEST_F(PhoneRoutesTest, TheStandardTableNamesItsPlaceholders)
 {
     EXPECT_EQ(PhoneRoutes::placeholderNames(),
         (QStringList{"MainScreen", "OnboardingIntroScreen", "OnboardingSummaryScreenV2", "PermissionScreen",
-            "PrivacyPolicyScreen", "SplashScreen", "TermsScreen", "bookmarks", "hadith", "quran_ayah:", "tasbih"}));
+            "PrivacyPolicyScreen", "SplashScreen", "TermsScreen", "quran_ayah:", "tasbih"}));
     for (const char* built : {"LoginScreen", "GenderSelectionScreen", "CitySelectionScreen", "QiblaScreen",
              "HijriCalendarScreen", "PrayerCalendarScreen", "widget_config:small", "CommunityScreen", "BuddyScreen",
-             "FamilyDashboardScreen", "UserScreen", "IqamahSettingsScreen", "NotificationSettingsScreen", "feelings", "duas"})
+             "FamilyDashboardScreen", "UserScreen", "IqamahSettingsScreen", "NotificationSettingsScreen", "feelings", "duas", "bookmarks", "hadith"})
         EXPECT_TRUE(PhoneRoutes::isBuilt(QString::fromLatin1(built))) << built;
 }

@@ -149,3 +149,43 @@ TEST(TextCut, NeverSplitsASurrogatePair)
 }
 
 } // namespace
+
+#include "ui/features/content/view_models/dua_categories.h"
+
+namespace {
+
+TEST(DuaCategoryRules, OrderNamesAndWords)
+{
+    const QList<DuaCategory> pack { { "1. Morning" }, { "10. Travel" }, { "2. Evening" }, { "Ramadan" },
+        { "99999999999999999999999 Overflow" } };
+    QStringList order;
+    for (const DuaCategory& category : DuaCategories::sorted(pack))
+        order << DuaCategories::displayName(category.name);
+    EXPECT_EQ(order, (QStringList { "Morning", "Evening", "Travel", "Ramadan", "Overflow" }));
+
+    struct Case {
+        const char* name;
+        const char* shown;
+        const char* word;
+    };
+    const Case cases[] = {
+        { "1. Morning", "Morning", "الصَّبَاح" },
+        { "7 - Names of Allah", "Names of Allah", "أَسْمَاء اللَّه" },
+        { "3) Home", "Home", "البَيْت" },
+        { "Dua for the Journey", "Dua for the Journey", "السَّفَر" },
+        { "Prayers at Home", "Prayers at Home", "الصَّلَاة" },
+        { "Names of Allah 99", "Names of Allah 99", "دُعَاء" },
+        { "Ramadan", "Ramadan", "رَمَضَان" },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(DuaCategories::displayName(QString::fromUtf8(c.name)), QString::fromUtf8(c.shown)) << c.name;
+        EXPECT_EQ(DuaCategories::arabicWord(QString::fromUtf8(c.name)), QString::fromUtf8(c.word)) << c.name;
+    }
+    EXPECT_EQ(DuaCategories::number(QStringLiteral("Names of Allah 99")), 99);
+    EXPECT_EQ(DuaCategories::number(QStringLiteral("No digits")), 9999);
+    EXPECT_EQ(DuaCategories::number(QStringLiteral("99999999999999999999999")), std::numeric_limits<qint64>::max());
+    EXPECT_EQ(DuaCategories::gradient(8), DuaCategories::gradient(0));
+    EXPECT_NE(DuaCategories::gradient(1), DuaCategories::gradient(0));
+}
+
+} // namespace

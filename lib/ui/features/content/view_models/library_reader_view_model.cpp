@@ -5,6 +5,7 @@
 #include "data/repositories/bookmark_repository.h"
 #include "data/repositories/dua_repository.h"
 #include "domain/models/feeling_groups.h"
+#include "data/services/app_log.h"
 #include "engine/app_clock.h"
 #include "engine/guarded_zone.h"
 #include "platform/preferences/preferences.h"

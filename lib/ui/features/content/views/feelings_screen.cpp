@@ -1,6 +1,7 @@
 #include "ui/features/content/views/feelings_screen.h"
 
 #include "domain/models/feeling_groups.h"
+#include "engine/guarded_zone.h"
 #include "engine/navigator.h"
 #include "engine/route.h"
 #include "providers/theme_provider.h"

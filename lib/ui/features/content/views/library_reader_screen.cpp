@@ -39,84 +39,6 @@ constexpr qint64 readerMessageMs = 1500;
 
 AppThemeColors readerColors(const QWidget* widget) { return ThemeProvider::of(widget)->colors(); }
 
-// A gradient band with rounded bottom corners.
-class ReaderHeader final : public QWidget {
-public:
-    explicit ReaderHeader(QList<QColor> colors)
-        : _colors(std::move(colors))
-    {
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QLinearGradient fill(rect().topLeft(), rect().bottomRight());
-        for (int i = 0; i < _colors.size(); ++i)
-            fill.setColorAt(double(i) / (_colors.size() - 1), _colors[i]);
-        QPainterPath band;
-        band.addRoundedRect(QRectF(rect()).adjusted(0, -28, 0, 0), 28, 28);
-        p.fillPath(band, fill);
-    }
-
-private:
-    QList<QColor> _colors;
-};
-
-// A thin rounded bar filled to a fraction.
-class ReaderProgress final : public QWidget {
-public:
-    explicit ReaderProgress(double value)
-        : _value(value)
-    {
-        setFixedHeight(4);
-        setObjectName(QStringLiteral("readerProgress"));
-    }
-    double value() const { return _value; }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        Painting::roundedBox(p, QRectF(rect()), 2, QColor(255, 255, 255, 50));
-        Painting::roundedBox(p, QRectF(0, 0, width() * _value, height()), 2, Qt::white);
-    }
-
-private:
-    double _value;
-};
-
-// One glyph button of the reader: dimmed and inert while disabled, filled when on.
-class ReaderIcon final : public TapArea {
-public:
-    ReaderIcon(const QString& glyph, const QString& name, QColor color, bool filled, std::function<void()> onTap)
-        : TapArea(std::move(onTap))
-        , _glyph(glyph)
-        , _color(std::move(color))
-        , _filled(filled)
-    {
-        setAccessibleName(name);
-        setFixedSize(44, 44);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QColor color = isEnabled() ? _color : ColorUtils::withAlpha(readerColors(this).textTertiary, 0.4);
-        GlyphIcon::paint(p, QRectF(11, 11, 22, 22), Glyph::named(_glyph),
-            _filled ? GlyphStyle::fill : GlyphStyle::regular, color);
-    }
-
-private:
-    QString _glyph;
-    QColor _color;
-    bool _filled;
-};
-
 QWidget* readerSection(const QString& title, const QString& text, const QColor& accent, double size, bool arabic,
     const QColor& color)
 {
@@ -170,7 +92,7 @@ LibraryReaderScreen::LibraryReaderScreen(LibraryReaderKind kind, QString name, s
     row->addWidget(new ReaderIcon(QStringLiteral("sliders-horizontal"), QStringLiteral("Reading settings"), Qt::white,
         false, [this] { detached(showSettings(), QStringLiteral("reader settings")); }));
     headerColumn->addLayout(row);
-    _progress = new ReaderProgress(0);
+    _progress = new ReaderProgress;
     headerColumn->addWidget(_progress);
 
     auto* body = new QWidget;
@@ -255,11 +177,9 @@ void LibraryReaderScreen::_onModelChanged()
     if (!(wanted == _built)) {
         _built = wanted;
         _rebuildBody();
-    } else if (_bar) {
+    } else if (_host) {
         // Only the position or a bookmark changed: the bar follows the current dua.
-        QWidget* bar = _actionBar();
-        _bar->deleteLater();
-        _bar = bar;
+        _host->setBar(_actionBar());
     }
     _applyOpening();
 }
@@ -270,13 +190,7 @@ void LibraryReaderScreen::_rebuildHeader()
     _count->setText(_model->countLine());
     _count->setVisible(!_model->countLine().isEmpty());
     const bool showProgress = !_model->scrollMode() && !_model->duas().isEmpty();
-    auto* progress = static_cast<ReaderProgress*>(_progress);
-    if (progress->value() != _model->progress()) {
-        auto* replacement = new ReaderProgress(_model->progress());
-        _header->layout()->replaceWidget(_progress, replacement);
-        _progress->deleteLater();
-        _progress = replacement;
-    }
+    _progress->setValue(_model->progress());
     _progress->setVisible(showProgress);
 }
 
@@ -284,7 +198,7 @@ void LibraryReaderScreen::_rebuildBody()
 {
     const AppThemeColors colors = readerColors(this);
     _pager = nullptr;
-    _bar = nullptr;
+    _host = nullptr;
     switch (_model->load()) {
     case LibraryReaderViewModel::Load::loading:
         _stack->setCurrentWidget(_loading);
@@ -352,9 +266,6 @@ void LibraryReaderScreen::_rebuildBody()
         return;
     }
     retireLayoutItems(_pagesLayout);
-    auto* holder = new QWidget;
-    auto* stack = new QStackedLayout(holder);
-    stack->setStackingMode(QStackedLayout::StackAll);
     _pager = new PageView;
     _pager->setObjectName(QStringLiteral("readerPager"));
     for (const ReaderDua& dua : _model->duas()) {
@@ -367,9 +278,9 @@ void LibraryReaderScreen::_rebuildBody()
     }
     _pager->jumpToPage(std::clamp(_model->currentIndex(), 0, _pager->count() - 1));
     connect(_pager, &PageView::pageChanged, _model, &LibraryReaderViewModel::pageChanged);
-    stack->addWidget(_pager);
-    _pagesLayout->addWidget(holder);
-    _bar = _actionBar();
+    _host = new FloatingBarHost(_pager);
+    _pagesLayout->addWidget(_host);
+    _host->setBar(_actionBar());
     _stack->setCurrentWidget(_pages);
 }
 
@@ -379,7 +290,7 @@ QWidget* LibraryReaderScreen::_actionBar()
     const QList<ReaderDua>& duas = _model->duas();
     const int n = static_cast<int>(duas.size());
     const int index = std::clamp(_model->currentIndex(), 0, n - 1);
-    auto* bar = new QWidget(_pages);
+    auto* bar = new QWidget;
     bar->setObjectName(QStringLiteral("readerActionBar"));
     bar->setAttribute(Qt::WA_StyledBackground);
     bar->setStyleSheet(QStringLiteral("#readerActionBar { background: %1; border-radius: 26px; }")
@@ -403,10 +314,6 @@ QWidget* LibraryReaderScreen::_actionBar()
         saved, [this] { detached(toggleBookmark(_model->currentIndex()), QStringLiteral("bookmark dua")); }));
     row->addStretch();
     row->addWidget(next);
-    const int width = qMax(200, _pages->width() - 110);
-    bar->setGeometry(55, qMax(0, _pages->height() - 12 - 52), width, 52);
-    bar->show();
-    bar->raise();
     return bar;
 }
 
@@ -522,92 +429,24 @@ QCoro::Task<> LibraryReaderScreen::toggleBookmark(int index)
 
 QCoro::Task<> LibraryReaderScreen::_showCategoryPicker(ReaderDua dua)
 {
-    Navigator* navigator = Navigator::of(this);
-    if (!navigator)
-        co_return;
     const QPointer<LibraryReaderScreen> self(this);
-    const QPointer<Navigator> sheetNavigator(navigator);
-    const AppThemeColors colors = readerColors(this);
-    auto* sheet = new QWidget;
-    sheet->setObjectName(QStringLiteral("saveToSheet"));
-    sheet->setAutoFillBackground(true);
-    QPalette palette = sheet->palette();
-    palette.setColor(QPalette::Window, colors.backgroundCard);
-    sheet->setPalette(palette);
-    auto* column = new QVBoxLayout(sheet);
-    column->setContentsMargins(20, 18, 20, 24);
-    column->addWidget(LibraryKit::label(QStringLiteral("Save to…"), AppTypography::_base(700, 18), colors.textPrimary));
-    for (const BookmarkCategory& category : sl.get<BookmarkRepository>()->getCategories()) {
-        auto* rowWidget = new TapArea([sheetNavigator, id = category.id, name = category.name] {
-            if (sheetNavigator)
-                sheetNavigator->pop(QVariantList { id, name });
-        });
-        rowWidget->setAccessibleName(category.name);
-        auto* row = new QHBoxLayout(rowWidget);
-        auto* icon = new GlyphIcon(Glyph::named(LibraryKit::folderGlyph(category.iconCodePoint)), 20);
-        icon->setColor(colors.primary);
-        row->addWidget(icon);
-        row->addWidget(LibraryKit::label(category.name, AppTypography::_base(500, 15), colors.textPrimary), 1);
-        column->addWidget(rowWidget);
-    }
-    const QVariant chosen = co_await navigator->showBottomSheet(sheet);
-    if (!self || chosen.toList().size() != 2)
+    const std::optional<BookmarkCategory> chosen = co_await LibraryKit::pickBookmarkCategory(this);
+    if (!self || !chosen)
         co_return;
-    const QVariantList picked = chosen.toList();
-    co_await _model->addBookmark(dua, picked[0].toString());
+    co_await _model->addBookmark(dua, chosen->id);
     if (self)
-        SnackBar::show(this, QStringLiteral("Saved to ") + picked[1].toString(), {}, false, readerMessageMs);
+        SnackBar::show(this, QStringLiteral("Saved to ") + chosen->name, {}, false, readerMessageMs);
 }
 
 QCoro::Task<> LibraryReaderScreen::showSettings()
 {
-    Navigator* navigator = Navigator::of(this);
-    if (!navigator)
-        co_return;
-    const AppThemeColors colors = readerColors(this);
-    auto* sheet = new QWidget;
-    sheet->setObjectName(QStringLiteral("readingSheet"));
-    sheet->setAutoFillBackground(true);
-    QPalette palette = sheet->palette();
-    palette.setColor(QPalette::Window, colors.backgroundCard);
-    sheet->setPalette(palette);
-    auto* column = new QVBoxLayout(sheet);
-    column->setContentsMargins(20, 18, 20, 24);
-    column->setSpacing(12);
-    column->addWidget(LibraryKit::label(QStringLiteral("Reading"), AppTypography::_base(700, 18), colors.textPrimary));
-    auto* sizeRow = new QHBoxLayout;
-    sizeRow->addWidget(LibraryKit::label(QStringLiteral("Text size"), AppTypography::_base(500, 15), colors.textPrimary), 1);
-    QLabel* sizeValue = LibraryKit::label(QString::number(qRound(_model->fontSize())), AppTypography::_base(600, 15), colors.primary);
-    sizeValue->setObjectName(QStringLiteral("textSizeValue"));
-    sizeRow->addWidget(sizeValue);
-    column->addLayout(sizeRow);
-    auto* slider = new QSlider(Qt::Horizontal);
-    slider->setObjectName(QStringLiteral("textSizeSlider"));
-    slider->setRange(12, 24);
-    slider->setValue(qRound(_model->fontSize()));
     QPointer<LibraryReaderViewModel> model(_model);
-    connect(slider, &QSlider::valueChanged, sheet, [model, sizeValue](int value) {
-        if (model)
-            model->setFontSize(value);
-        sizeValue->setText(QString::number(value));
-    });
-    column->addWidget(slider);
-    auto* arabicRow = new QHBoxLayout;
-    arabicRow->addWidget(LibraryKit::label(QStringLiteral("Arabic text"), AppTypography::_base(500, 15), colors.textPrimary), 1);
-    arabicRow->addWidget(new AppSwitch(_model->showArabic(), [model](bool on) {
-        if (model)
-            model->setShowArabic(on);
-    }));
-    column->addLayout(arabicRow);
-    column->addWidget(LibraryKit::label(QStringLiteral("Reading mode"), AppTypography::_base(500, 15), colors.textPrimary));
-    auto* modes = new QHBoxLayout;
-    auto* page = new AppButton(QStringLiteral("Page"), [model] { if (model) model->setScrollMode(false); });
-    page->setIcon(Glyph::named(QStringLiteral("book-open")));
-    auto* scroll = new AppButton(QStringLiteral("Scroll"), [model] { if (model) model->setScrollMode(true); });
-    scroll->setIcon(Glyph::named(QStringLiteral("stack")));
-    (_model->scrollMode() ? page : scroll)->setVariant(AppButtonVariant::secondary);
-    modes->addWidget(page, 1);
-    modes->addWidget(scroll, 1);
-    column->addLayout(modes);
-    co_await navigator->showBottomSheet(sheet);
+    LibraryKit::ReadingSettings settings;
+    settings.fontSize = _model->fontSize();
+    settings.showArabic = _model->showArabic();
+    settings.scrollMode = _model->scrollMode();
+    settings.onFontSize = [model](double size) { if (model) model->setFontSize(size); };
+    settings.onShowArabic = [model](bool on) { if (model) model->setShowArabic(on); };
+    settings.onScrollMode = [model](bool scroll) { if (model) model->setScrollMode(scroll); };
+    co_await LibraryKit::showReadingSettings(this, std::move(settings));
 }

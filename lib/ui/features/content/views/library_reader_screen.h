@@ -7,7 +7,9 @@
 
 #include <optional>
 
+class FloatingBarHost;
 class PageView;
+class ReaderProgress;
 class QLabel;
 class QStackedLayout;
 class QVBoxLayout;
@@ -49,7 +51,7 @@ private:
     QWidget* _header;
     QLabel* _eyebrow;
     QLabel* _count;
-    QWidget* _progress;
+    ReaderProgress* _progress;
     QStackedLayout* _stack;
     QWidget* _loading;
     QWidget* _failed;
@@ -59,7 +61,7 @@ private:
     QVBoxLayout* _listLayout;
     QVBoxLayout* _pagesLayout;
     PageView* _pager = nullptr;
-    QWidget* _bar = nullptr;
+    FloatingBarHost* _host = nullptr;
     bool _openingApplied = false;
     // What the body was last built from, so that a size step does not rebuild the pager twice.
     struct Built {
