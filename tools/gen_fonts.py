@@ -38,6 +38,8 @@ FONTSOURCE_FILES = [
     ("amiri-quran", "amiri-quran-arabic-400-normal"),
     # The achievement badges' glyphs; their code points come from this file's cmap.
     ("material-icons-round", "material-icons-round-latin-400-normal"),
+    # Transliterations in the library readers.
+    ("noto-sans", "noto-sans-latin-400-italic"),
 ]
 
 AMIRI_FILES = ["Amiri-Regular.ttf", "Amiri-Bold.ttf"]
@@ -113,7 +115,7 @@ def main():
     parser.add_argument("--out", default=str(ROOT / "assets" / "fonts"))
     out = pathlib.Path(parser.parse_args().out)
     for sub in ("inter", "inter_tabular", "instrument_serif", "poppins", "reem_kufi", "amiri", "amiri_quran",
-                "material_icons_round"):
+                "material_icons_round", "noto_sans"):
         (out / sub).mkdir(parents=True, exist_ok=True)
 
     for weight in INTER_WEIGHTS:

@@ -43,6 +43,8 @@ NAMES = [
     "calendar-check", "medal", "book-bookmark", "books", "hands-praying",
     # Tasbih: the haptic chip.
     "vibrate",
+    # Duas, feelings, hadith and saved passages.
+    "bookmark-simple", "folder-simple", "cloud-slash", "waves", "bandaids", "stack", "user-sound",
 ]
 
 # Images drawn as pictures rather than tinted glyphs: file -> (fill glyph, top colour, bottom colour).

@@ -17,7 +17,11 @@
 #include "ui/features/accounts/views/login_screen.h"
 #include "ui/features/accounts/views/user_screen.h"
 #include "ui/features/buddy/views/buddy_screens.h"
+#include "ui/features/bookmarks/views/bookmarks_screen.h"
 #include "ui/features/community/views/community_screen.h"
+#include "ui/features/content/views/duas_screen.h"
+#include "ui/features/content/views/feelings_screen.h"
+#include "ui/features/content/views/hadith_screens.h"
 #include "ui/features/family/views/family_screens.h"
 #include "ui/features/iqamah/views/iqamah_settings_screen.h"
 #include "ui/features/journey/views/achievements_screen.h"
@@ -97,6 +101,18 @@ void registerPhoneRouteTable()
     PR::add(QStringLiteral("CycleManagementScreen"), [](const QVariant&) { return new CycleManagementScreen; });
     PR::add(QStringLiteral("StreakSettingsScreen"), [](const QVariant&) { return new StreakSettingsScreen; });
     PR::add(QStringLiteral("AchievementsScreen"), [](const QVariant&) { return new AchievementsScreen; });
-    PR::reserve(QStringLiteral("feelings"));
+    PR::add(QStringLiteral("feelings"), [](const QVariant&) { return new FeelingsScreen; });
+    PR::add(QStringLiteral("duas"), [](const QVariant&) { return new DuasScreen; });
+    PR::add(QStringLiteral("hadith"), [](const QVariant&) { return new HadithsScreen; });
+    PR::add(QStringLiteral("hadith_reader"), [](const QVariant& a) {
+        const QVariantMap map = a.toMap();
+        const QString key = map.value(QStringLiteral("collection")).toString();
+        // A saved collection key is its own title: it is shown as it was stored.
+        const std::optional<qint64> id = map.contains(QStringLiteral("hadithId"))
+            ? std::optional<qint64>(map.value(QStringLiteral("hadithId")).toLongLong()) : std::nullopt;
+        return new HadithDetailScreen(HadithCollection { key, key }, id, map.value(QStringLiteral("exact")).toBool(),
+            map.value(QStringLiteral("chapter")).toString());
+    });
+    PR::add(QStringLiteral("bookmarks"), [](const QVariant&) { return new BookmarksScreen; });
     PR::add(QStringLiteral("quran_ayah:"), [](const QVariant& a) { return quranAyahRoutePage(a.toString()); });
 }

@@ -24,6 +24,9 @@
 #include "data/repositories/smart_reminder_repository.h"
 #include "data/repositories/streak_repository.h"
 #include "data/services/calendar/ics_busy_time_source.h"
+#include "data/repositories/dua_repository.h"
+#include "data/repositories/hadith_repository.h"
+#include "platform/backend/backend_client.h"
 #include "data/repositories/quran_repository.h"
 #include "data/services/quran_audio_player.h"
 #include "data/services/quran_tafsir_service.h"
@@ -204,7 +207,16 @@ void registerQuranPack()
         [] { return std::make_shared<ContentPackService>(ContentPackDescriptor::quran()); },
         ContentPackService::quranPackName);
 }
-void registerDuaRepository() {}
+void registerDuaRepository()
+{
+    sl.registerLazySingleton<DuaRepository>(
+        [] { return std::make_shared<DuaRepository>(sl.get<ContentPackService>(ContentPackService::duasPackName)); });
+}
+void registerHadithRepository()
+{
+    sl.registerLazySingleton<HadithRepository>(
+        [] { return std::make_shared<HadithRepository>([]() -> BackendClient& { return BackendClient::instance(); }); });
+}
 void registerQuranRepository()
 {
     sl.registerLazySingleton<QuranRepository>([] {
@@ -248,6 +260,7 @@ constexpr std::array kRegistrations = {
     &registerDuasPack,
     &registerQuranPack,
     &registerDuaRepository,
+    &registerHadithRepository,
     &registerQuranRepository,
 };
 

@@ -1,0 +1,288 @@
+// The library screens rendered offscreen in their main states, light and dark.
+#include "library_test_pack.h"
+
+#include "app/service_locator.h"
+#include "data/repositories/activity_tracker_repository.h"
+#include "data/repositories/bookmark_adapters.h"
+#include "data/repositories/bookmark_local_storage.h"
+#include "data/repositories/bookmark_repository.h"
+#include "data/repositories/dua_repository.h"
+#include "data/repositories/hadith_repository.h"
+#include "engine/guarded_zone.h"
+#include "engine/navigator.h"
+#include "engine/page_view.h"
+#include "lib/notifications/notify_test_support.h"
+#include "lib/phone_navigator.h"
+#include "platform/backend/await_task.h"
+#include "platform/backend/backend_client.h"
+#include "platform/box_store/box_store.h"
+#include "support/backend_rows.h"
+#include "support/fake_clock.h"
+#include "support/http_server.h"
+#include "support/screenshot.h"
+#include "ui/core/theme/app_fonts.h"
+#include "ui/core/widgets/lazy_column.h"
+#include "ui/core/widgets/motion.h"
+#include "ui/features/bookmarks/views/bookmarks_screen.h"
+#include "ui/features/content/views/duas_screen.h"
+#include "ui/features/content/views/feelings_screen.h"
+#include "ui/features/content/views/hadith_screens.h"
+#include "ui/features/content/views/library_kit.h"
+#include "ui/features/content/views/library_reader_screen.h"
+
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+namespace {
+
+using nlohmann::json;
+
+json screenHadith(int count)
+{
+    json rows = json::array();
+    for (int i = 1; i <= count; ++i)
+        rows.push_back({ { "id", i }, { "collection", "sahih bukhari" }, { "chapter_english", i % 3 ? "Revelation" : "Faith" },
+            { "chapter_arabic", i % 3 ? "كتاب بدء الوحى" : "كتاب الإيمان" }, { "hadith_number", i },
+            { "english_text", "Actions are judged by intentions, and every person will get what they intended." },
+            { "arabic_text", "إِنَّمَا الأَعْمَالُ بِالنِّيَّاتِ، وَإِنَّمَا لِكُلِّ امْرِئٍ مَا نَوَى" },
+            { "english_narrator", "Narrated 'Umar bin Al-Khattab" }, { "status", "Sahih" },
+            { "heading_english", "How the revelation began" } });
+    return rows;
+}
+
+class LibraryScreens : public DuaPackTest {
+public:
+    QString extraSql() const override
+    {
+        return QStringLiteral(
+            "INSERT INTO duas VALUES (21, '1. Morning', 'Morning remembrance', 'أَصْبَحْنَا وَأَصْبَحَ الْمُلْكُ لِلَّهِ\nوَالْحَمْدُ لِلَّهِ',"
+            " 'We have reached the morning and the kingdom belongs to Allah', 'Asbahna wa asbahal-mulku lillah',"
+            " 'Muslim 2723', 'رواه مسلم', 'Protection through the day', 'Said after Fajr', NULL);"
+            "INSERT INTO duas VALUES (22, '1. Morning', 'Second', 'رَضِيتُ بِاللَّهِ رَبًّا', 'I am pleased with Allah as my Lord',"
+            " 'Raditu billahi rabba', 'Abu Dawud', NULL, NULL, NULL, NULL);"
+            "INSERT INTO feelings_duas VALUES (31, 'Feeling Anxious', 'For worry', 'اللَّهُمَّ إِنِّي أَعُوذُ بِكَ مِنَ الْهَمِّ وَالْحَزَنِ',"
+            " 'Allahumma inni a''udhu bika minal-hammi wal-hazan', 'O Allah, I seek refuge in You from worry and grief',"
+            " 'Bukhari', NULL, NULL, NULL, NULL);");
+    }
+
+protected:
+    static void SetUpTestSuite()
+    {
+        AppFonts::registerAll();
+        Motion::setEnabled(false);
+    }
+    void SetUp() override
+    {
+        DuaPackTest::SetUp();
+        awaitTask(service->ensureReady());
+        BoxStore::setInstanceForTesting(&boxes);
+        boxes.registerAdapter(std::make_shared<BookmarkItemAdapter>());
+        boxes.registerAdapter(std::make_shared<BookmarkCategoryAdapter>());
+        boxes.openBox(BookmarkLocalStorage::boxName);
+        boxes.openBox(QString::fromLatin1(ActivityTrackerRepository::boxName));
+        BackendClient::initialize(server.url(), QStringLiteral("anon-key"));
+        server.on("GET", QStringLiteral("/rest/v1/hadiths_detailed"), backendRowsHandler(screenHadith(9)));
+        server.on("POST", QStringLiteral("/rest/v1/rpc/get_distinct_collections_from_detailed"),
+            HttpServerResponse::json(R"([{"collection":"sahih muslim"},{"collection":"Sunan Abu Dawood"},
+                {"collection":"sahih bukhari"},{"collection":"Jami al-Tirmidhi"}])"));
+        sl.resetForTesting();
+        bookmarks = std::make_shared<BookmarkRepository>(std::make_shared<BookmarkLocalStorage>(&boxes));
+        awaitTask(bookmarks->seedDefaultsIfNeeded());
+        sl.registerLazySingleton<BookmarkRepository>([this] { return bookmarks; });
+        sl.registerLazySingleton<DuaRepository>([this] { return std::make_shared<DuaRepository>(service); });
+        sl.registerLazySingleton<HadithRepository>(
+            [] { return std::make_shared<HadithRepository>([]() -> BackendClient& { return BackendClient::instance(); }); });
+        sl.registerLazySingleton<ActivityTrackerRepository>(
+            [] { return std::make_shared<ActivityTrackerRepository>([]() -> QCoro::Task<> { co_return; }); });
+    }
+    void TearDown() override
+    {
+        sl.resetForTesting();
+        BackendClient::reset();
+        BoxStore::setInstanceForTesting(nullptr);
+        DuaPackTest::TearDown();
+    }
+
+    template <typename Screen>
+    Screen* show(Navigator& navigator, const Look& look, Screen* screen)
+    {
+        theme = showPhoneNavigator(navigator, look, QSize(420, 860));
+        navigator.push(Route::page(screen, { screen->objectName(), {} }));
+        settle();
+        return screen;
+    }
+    static void settle()
+    {
+        for (int i = 0; i < 6; ++i) {
+            settlePage();
+            QTest::qWait(1);
+        }
+    }
+    void shoot(Navigator& navigator, const QString& name, const Look& look)
+    {
+        settle();
+        EXPECT_GT(QFileInfo(saveScreenshot(&navigator, name + QLatin1Char('_') + QString::fromLatin1(look.label))).size(), 0);
+    }
+
+    ScopedPreferences prefs;
+    TempDir boxDir;
+    BoxStore boxes { boxDir.file(QStringLiteral("boxes.sqlite")) };
+    FakeClock clock { QDateTime(QDate(2026, 3, 28), QTime(9, 0), QTimeZone::utc()) };
+    HttpServer server;
+    std::shared_ptr<BookmarkRepository> bookmarks;
+    std::unique_ptr<ThemeProvider> theme;
+};
+
+TEST_F(LibraryScreens, FeelingsAndTheFeelingReader)
+{
+    for (const Look& look : kLightAndDarkLooks) {
+        Navigator navigator;
+        auto* feelings = show(navigator, look, new FeelingsScreen);
+        EXPECT_EQ(feelings->findChildren<QWidget*>(QStringLiteral("feelingChip")).size(), 51);
+        shoot(navigator, QStringLiteral("feelings"), look);
+        feelings->filterField()->setText(QStringLiteral("xyz"));
+        EXPECT_EQ(feelings->findChild<QLabel*>(QStringLiteral("feelingNoMatch"))->text(), QStringLiteral("No feeling matches \"xyz\""));
+        feelings->filterField()->clear();
+        feelings->openFeeling(QStringLiteral("Anxious"));
+        settle();
+        auto* reader = qobject_cast<LibraryReaderScreen*>(navigator.currentRoute()->widget());
+        ASSERT_NE(reader, nullptr);
+        EXPECT_EQ(reader->findChild<QLabel*>(QStringLiteral("readerEyebrow"))->text(), QStringLiteral("FEELING ANXIOUS"));
+        EXPECT_EQ(reader->findChild<QLabel*>(QStringLiteral("readerCount"))->text(), QStringLiteral("Dua 1 of 1"));
+        shoot(navigator, QStringLiteral("feeling_reader"), look);
+    }
+}
+
+TEST_F(LibraryScreens, DuaCategoriesAndTheDuaReader)
+{
+    for (const Look& look : kLightAndDarkLooks) {
+        Navigator navigator;
+        auto* categories = show(navigator, look, new DuasScreen);
+        ASSERT_EQ(categories->state(), DuasScreen::State::loaded);
+        EXPECT_EQ(categories->categories().first().name, QStringLiteral("1. Morning"));
+        shoot(navigator, QStringLiteral("dua_categories"), look);
+
+        categories->openCategory(categories->categories().first());
+        settle();
+        auto* reader = qobject_cast<LibraryReaderScreen*>(navigator.currentRoute()->widget());
+        ASSERT_NE(reader, nullptr);
+        EXPECT_EQ(reader->findChild<QLabel*>(QStringLiteral("readerEyebrow"))->text(), QStringLiteral("MORNING"));
+        ASSERT_NE(reader->pager(), nullptr);
+        EXPECT_EQ(reader->pager()->count(), 2);
+        shoot(navigator, QStringLiteral("dua_reader_page"), look);
+
+        // Ctrl+wheel grows the text; the size is stored after the pause.
+        QWheelEvent wheel(QPointF(50, 300), QPointF(50, 300), {}, QPoint(0, 120), Qt::NoButton, Qt::ControlModifier,
+            Qt::NoScrollPhase, false);
+        const double before = reader->viewModel()->fontSize();
+        QCoreApplication::sendEvent(reader, &wheel);
+        EXPECT_EQ(reader->viewModel()->fontSize(), before + 1);
+        clock.advanceMs(300);
+        EXPECT_EQ(prefs->getDouble(QStringLiteral("dua_font_size"), 0), before + 1);
+
+        auto* sections = reader->findChild<QScrollArea*>();
+        if (sections)
+            sections->verticalScrollBar()->setValue(sections->verticalScrollBar()->maximum());
+        shoot(navigator, QStringLiteral("dua_reader_sections"), look);
+
+        detached(reader->showSettings(), QStringLiteral("settings"));
+        settle();
+        shoot(navigator, QStringLiteral("dua_reader_settings"), look);
+        navigator.pop();
+        settle();
+        detached(reader->toggleBookmark(0), QStringLiteral("bookmark"));
+        settle();
+        shoot(navigator, QStringLiteral("dua_reader_save_to"), look);
+        navigator.pop();
+        settle();
+    }
+}
+
+TEST_F(LibraryScreens, HadithCollectionsChaptersAndReader)
+{
+    for (const Look& look : kLightAndDarkLooks) {
+        Navigator navigator;
+        auto* collections = show(navigator, look, new HadithsScreen);
+        ASSERT_EQ(collections->state(), HadithsScreen::State::loaded);
+        EXPECT_NE(collections->findChild<QLabel*>(QStringLiteral("hadithAuthenticityNote")), nullptr);
+        shoot(navigator, QStringLiteral("hadith_collections"), look);
+
+        collections->openCollection(collections->collections().first());
+        settle();
+        auto* chapters = qobject_cast<HadithChaptersScreen*>(navigator.currentRoute()->widget());
+        ASSERT_NE(chapters, nullptr);
+        EXPECT_EQ(chapters->chapters().size(), 2);
+        shoot(navigator, QStringLiteral("hadith_chapters"), look);
+
+        detached(chapters->openChapter(QStringLiteral("Revelation")), QStringLiteral("chapter"));
+        settle();
+        auto* reader = qobject_cast<HadithDetailScreen*>(navigator.currentRoute()->widget());
+        ASSERT_NE(reader, nullptr);
+        EXPECT_EQ(reader->findChild<QLabel*>(QStringLiteral("readerCount"))->text(), QStringLiteral("Hadith 1 of 6"));
+        shoot(navigator, QStringLiteral("hadith_reader_page"), look);
+        reader->viewModel()->setScrollMode(true);
+        settle();
+        ASSERT_NE(reader->scrollList(), nullptr);
+        shoot(navigator, QStringLiteral("hadith_reader_scroll"), look);
+        reader->viewModel()->setScrollMode(false);
+    }
+}
+
+TEST_F(LibraryScreens, HadithOfflineAndPartial)
+{
+    for (const Look& look : kLightAndDarkLooks) {
+        {
+            BackendClient::reset();
+            Navigator navigator;
+            auto* collections = show(navigator, look, new HadithsScreen);
+            EXPECT_EQ(collections->state(), HadithsScreen::State::failed);
+            shoot(navigator, QStringLiteral("hadith_offline"), look);
+            BackendClient::initialize(server.url(), QStringLiteral("anon-key"));
+        }
+        server.clearRoutes();
+        server.on("GET", QStringLiteral("/rest/v1/hadiths_detailed"),
+            backendRowsHandler(screenHadith(1001), [](int n) { return n >= 2; }));
+        Navigator navigator;
+        auto* reader = show(navigator, look,
+            new HadithDetailScreen(HadithCollection::fromKey(QStringLiteral("sahih bukhari")), std::nullopt, false, {}));
+        EXPECT_TRUE(QTest::qWaitFor([reader] { return reader->viewModel()->load() != HadithReaderViewModel::Load::loading; }, 20000));
+        settle();
+        EXPECT_TRUE(reader->viewModel()->partial());
+        EXPECT_NE(reader->findChild<QWidget*>(QStringLiteral("partialNotice")), nullptr);
+        shoot(navigator, QStringLiteral("hadith_reader_partial"), look);
+        server.clearRoutes();
+        server.on("GET", QStringLiteral("/rest/v1/hadiths_detailed"), backendRowsHandler(screenHadith(9)));
+    }
+}
+
+TEST_F(LibraryScreens, BookmarksAndAFolder)
+{
+    awaitTask(bookmarks->addBookmark(BookmarkCategory::readLaterId, QStringLiteral("1. Morning"), QStringLiteral("21"),
+        QStringLiteral("أَصْبَحْنَا وَأَصْبَحَ الْمُلْكُ لِلَّهِ"), QStringLiteral("dua")));
+    clock.advanceMs(5);
+    awaitTask(bookmarks->addBookmark(BookmarkCategory::readLaterId, QStringLiteral("Anxious"), QStringLiteral("31"),
+        QStringLiteral("For worry"), QStringLiteral("feeling_dua")));
+    for (const Look& look : kLightAndDarkLooks) {
+        Navigator navigator;
+        auto* screen = show(navigator, look, new BookmarksScreen(bookmarks));
+        QStringList counts;
+        for (QLabel* count : screen->findChildren<QLabel*>(QStringLiteral("bookmarkCount")))
+            counts << count->text();
+        EXPECT_EQ(counts, (QStringList { "0 bookmarks", "2 bookmarks" }));
+        shoot(navigator, QStringLiteral("bookmarks"), look);
+        BookmarkCategory readLater = bookmarks->getCategories()[1];
+        detached(screen->openCategory(readLater), QStringLiteral("folder"));
+        settle();
+        auto* folder = qobject_cast<BookmarkCategoryScreen*>(navigator.currentRoute()->widget());
+        ASSERT_NE(folder, nullptr);
+        QStringList kinds;
+        for (QLabel* kind : folder->findChildren<QLabel*>(QStringLiteral("bookmarkKind")))
+            kinds << kind->text();
+        EXPECT_EQ(kinds, (QStringList { "Feeling Dua", "Dua" }));
+        shoot(navigator, QStringLiteral("bookmark_category"), look);
+    }
+}
+
+} // namespace
