@@ -50,3 +50,35 @@ double Curve::transform(double t) const
     }
     return bezier(_y1, _y2, s);
 }
+
+namespace {
+
+// A cubic Bézier between arbitrary points: y where x equals `x`, by bisection
+// (x grows with the parameter on both halves of the emphasized curve).
+double bezierYAtX(const double (&xs)[4], const double (&ys)[4], double x)
+{
+    const auto at = [](const double (&p)[4], double s) {
+        const double r = 1.0 - s;
+        return r * r * r * p[0] + 3 * r * r * s * p[1] + 3 * r * s * s * p[2] + s * s * s * p[3];
+    };
+    double low = 0.0, high = 1.0, s = 0.5;
+    for (int i = 0; i < 50; ++i) {
+        s = (low + high) / 2;
+        (at(xs, s) < x ? low : high) = s;
+    }
+    return at(ys, s);
+}
+
+} // namespace
+
+double Curve::emphasized(double t)
+{
+    t = std::clamp(t, 0.0, 1.0);
+    constexpr double joinX = 0.166666;
+    constexpr double joinY = 0.4;
+    if (t <= 0.0 || t >= 1.0)
+        return t;
+    if (t <= joinX)
+        return bezierYAtX({0, 0.05, 0.133333, joinX}, {0, 0, 0.06, joinY}, t);
+    return bezierYAtX({joinX, 0.208333, 0.25, 1}, {joinY, 0.82, 1, 1}, t);
+}

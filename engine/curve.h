@@ -23,6 +23,11 @@ public:
 
     double transform(double t) const;
 
+    // The emphasized ease-in-out: two cubic Béziers joined at (0.166666, 0.4),
+    // (0,0)-(0.05,0)-(0.133333,0.06)-(0.166666,0.4) then
+    // (0.166666,0.4)-(0.208333,0.82)-(0.25,1)-(1,1). Slow start, fast rise, long settle.
+    static double emphasized(double t);
+
 private:
     constexpr Curve(double x1, double y1, double x2, double y2, double begin, double end, bool isLinear)
         : _x1(x1), _y1(y1), _x2(x2), _y2(y2), _begin(begin), _end(end), _isLinear(isLinear) {}

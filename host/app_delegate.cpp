@@ -188,7 +188,31 @@ void AppDelegate::togglePopover()
 void AppDelegate::handleArguments(const QStringList& arguments)
 {
     openLinks(arguments);
-    showMainWindow();
+    if (!openPhoneShellIfAsked(arguments))
+        showMainWindow();
+}
+
+std::optional<std::optional<QString>> AppDelegate::phoneRequest(const QStringList& arguments)
+{
+    if (!arguments.contains(QLatin1String("--phone")))
+        return std::nullopt;
+    std::optional<QString> route;
+    for (const QString& argument : arguments) {
+        if (argument.startsWith(QLatin1String("--route=")) && argument.size() > 8)
+            route = argument.mid(8);
+    }
+    return route;
+}
+
+bool AppDelegate::openPhoneShellIfAsked(const QStringList& arguments, bool firstStart)
+{
+    const auto request = phoneRequest(arguments);
+    if (!request)
+        return false;
+    if (firstStart)
+        _mainWindow->keepHiddenOnFirstShow();
+    _menubar->sendOpenPhoneShell(*request);
+    return true;
 }
 
 void AppDelegate::openLinks(const QStringList& arguments)

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class LoginItem;
 class MainWindow;
@@ -46,8 +47,15 @@ public:
     void quit();
     void togglePopover();
     // A later copy of the program handed over its arguments (without the program's
-    // name): its sign-in links go to the library and the window comes forward.
+    // name): its sign-in links go to the library and the window comes forward;
+    // with `--phone` the phone layout comes forward instead.
     void handleArguments(const QStringList& arguments);
+    // `--phone` [`--route=NAME`] among `arguments` asks the library for the phone
+    // layout ("openPhoneShell"); on the program's first start the desktop window
+    // then stays out of sight. Answers whether the phone layout was asked for.
+    bool openPhoneShellIfAsked(const QStringList& arguments, bool firstStart = false);
+    // The route of a `--phone` request (an empty optional without `--route=`); none without `--phone`.
+    static std::optional<std::optional<QString>> phoneRequest(const QStringList& arguments);
     // Sends every `velunor:` link among `arguments` to the library; the rest are ignored.
     // The program's own arguments go through here too.
     void openLinks(const QStringList& arguments);

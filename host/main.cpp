@@ -40,6 +40,7 @@ int main(int argc, char** argv)
     AppDelegate delegate(AppDelegate::Options{});
     // A link the program was started with waits for the library like a handed-over one.
     delegate.openLinks(handedArguments(argc, argv));
+    delegate.openPhoneShellIfAsked(handedArguments(argc, argv), true);
     SingleInstance instance(instanceName, [&delegate](const QStringList& arguments) { delegate.handleArguments(arguments); });
     if (!instance.listen())
         std::fprintf(stderr, "Single-instance socket unavailable: %s\n", qPrintable(instanceName));

@@ -6,6 +6,8 @@
 #include <QCloseEvent>
 #include <QScreen>
 
+#include <utility>
+
 MainWindow::MainWindow(FrameStore frames, StatusAreaCheck statusArea, QObject* parent)
     : QObject(parent)
     , _frames(std::move(frames))
@@ -25,6 +27,12 @@ void MainWindow::adopt(QWidget* window)
     qApp->removeEventFilter(this);
     window->setMinimumSize(minimumSize);
     _placeFirstTime(window);
+    if (_keepHidden) {
+        if (!_statusArea || _statusArea())
+            window->setAttribute(Qt::WA_DontShowOnScreen, true);
+        else
+            window->setWindowState(window->windowState() | Qt::WindowMinimized);
+    }
     window->installEventFilter(this);
     emit adopted(window);
 }
@@ -65,6 +73,17 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
     if (watched != _window)
         return false;
     switch (event->type()) {
+    case QEvent::Show:
+        if (std::exchange(_keepHidden, false) && _window->testAttribute(Qt::WA_DontShowOnScreen)) {
+            // Shown without reaching the screen; hidden properly so that "Open Velunor" shows it for real.
+            QMetaObject::invokeMethod(this, [this] {
+                if (!_window)
+                    return;
+                _window->hide();
+                _window->setAttribute(Qt::WA_DontShowOnScreen, false);
+            }, Qt::QueuedConnection);
+        }
+        break;
     case QEvent::Move:
     case QEvent::Resize:
         if (_window->isVisible() && _window->windowState() == Qt::WindowNoState && _frames.save)

@@ -36,6 +36,9 @@ public:
 
     // Brings the window forward: restored, shown, raised and focused.
     void show();
+    // The window's first showing leaves it out of sight: hidden, or minimised
+    // when there is no status area to bring it back from.
+    void keepHiddenOnFirstShow() { _keepHidden = true; }
     // Lets the next close through (the program is quitting).
     void allowClose() { _allowClose = true; }
 
@@ -62,4 +65,5 @@ private:
     StatusAreaCheck _statusArea;
     QPointer<QWidget> _window;
     bool _allowClose = false;
+    bool _keepHidden = false;
 };

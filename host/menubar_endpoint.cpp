@@ -79,32 +79,39 @@ void stopAzanClip(MenubarEndpoint::State& state)
     state.azanSound.reset();
 }
 
-// One "openLink" try; a library that does not listen yet gets another until the deadline.
-void sendLinkAttempt(BinaryMessenger* messenger, QObject* timers, QString link, qint64 deadlineMs)
+// A call the library answers only once it listens: one try, and another after
+// linkRetryMs until the deadline. `what` names the call in the console lines.
+struct RetriedCall {
+    QString method;
+    EncodableValue arguments;
+    QString what;
+};
+
+void sendRetriedAttempt(BinaryMessenger* messenger, QObject* timers, RetriedCall call, qint64 deadlineMs)
 {
     QPointer<QObject> guard(timers);
-    detached([](BinaryMessenger* end, QPointer<QObject> context, QString target, qint64 deadline) -> QCoro::Task<> {
+    detached([](BinaryMessenger* end, QPointer<QObject> context, RetriedCall target, qint64 deadline) -> QCoro::Task<> {
         const MethodChannel channel(QString::fromLatin1(MenubarEndpoint::channelName), *end);
         bool unanswered = false;
         try {
-            QCoro::Task<EncodableValue> sending = channel.invokeMethod(QStringLiteral("openLink"), EncodableValue(target));
+            QCoro::Task<EncodableValue> sending = channel.invokeMethod(target.method, target.arguments);
             co_await sending;
         } catch (const PlatformException&) {
-            std::fprintf(stderr, "The library refused the link %s\n", qPrintable(linkWithoutSecrets(QUrl(target))));
+            std::fprintf(stderr, "The library refused %s\n", qPrintable(target.what));
         } catch (const MissingPluginException&) {
             unanswered = true;
         }
         if (!unanswered || !context)
             co_return;
         if (AppClock::nowMs() + MenubarEndpoint::linkRetryMs > deadline) {
-            std::fprintf(stderr, "The library did not take the link %s in time\n", qPrintable(linkWithoutSecrets(QUrl(target))));
+            std::fprintf(stderr, "The library did not take %s in time\n", qPrintable(target.what));
             co_return;
         }
         QObject* owner = context.data();
         AppClock::singleShot(MenubarEndpoint::linkRetryMs, owner, [end, owner, target, deadline] {
-            sendLinkAttempt(end, owner, target, deadline);
+            sendRetriedAttempt(end, owner, target, deadline);
         });
-    }(messenger, guard, std::move(link), deadlineMs), QStringLiteral("sign-in link"));
+    }(messenger, guard, std::move(call), deadlineMs), QStringLiteral("menu-bar call"));
 }
 
 } // namespace
@@ -157,7 +164,19 @@ void MenubarEndpoint::sendBackgroundRefresh(const QString& reason)
 
 void MenubarEndpoint::sendLink(const QString& link)
 {
-    sendLinkAttempt(_messenger, _linkTimers.get(), link, AppClock::nowMs() + linkGiveUpMs);
+    RetriedCall call{QStringLiteral("openLink"), EncodableValue(link),
+        QStringLiteral("the link ") + linkWithoutSecrets(QUrl(link))};
+    sendRetriedAttempt(_messenger, _linkTimers.get(), std::move(call), AppClock::nowMs() + linkGiveUpMs);
+}
+
+void MenubarEndpoint::sendOpenPhoneShell(const std::optional<QString>& route)
+{
+    EncodableMap arguments;
+    if (route)
+        arguments.emplace(EncodableValue(QStringLiteral("route")), EncodableValue(*route));
+    RetriedCall call{QStringLiteral("openPhoneShell"), EncodableValue(std::move(arguments)),
+        QStringLiteral("the phone layout")};
+    sendRetriedAttempt(_messenger, _linkTimers.get(), std::move(call), AppClock::nowMs() + linkGiveUpMs);
 }
 
 bool MenubarEndpoint::hasAzanSound() const { return _state->azanSound != nullptr; }

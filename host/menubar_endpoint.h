@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class LoginItem;
 class StatusItemModel;
@@ -38,6 +39,9 @@ public:
     // only once its shell listens, so a not-implemented answer is retried every
     // linkRetryMs of AppClock time until linkGiveUpMs after the first try.
     void sendLink(const QString& link);
+    // Opens (or raises) the phone layout's window with "openPhoneShell" and an
+    // optional {"route": name}; retried like a link.
+    void sendOpenPhoneShell(const std::optional<QString>& route);
     static constexpr qint64 linkRetryMs = 500;
     static constexpr qint64 linkGiveUpMs = 30'000;
 

@@ -20,6 +20,7 @@
 #include "ui/core/theme/app_fonts.h"
 #include "ui/core/theme/desktop_palette.h"
 #include "ui/features/desktop/desktop_design.h"
+#include "ui/features/desktop/services/desktop_window_events.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -256,6 +257,7 @@ StartupSteps StartupSteps::standard()
     steps.initCrashReporting = initStandardCrashReporting;
     steps.initNotifications = [] { return NotificationService::init(); };
     steps.buildUiRoot = buildPlainRoot;
+    steps.listenToHost = [] { DesktopWindowEvents::listen(); };
     steps.afterFirstFrame = [](QWidget* root, std::function<void()> callback) {
         new FirstFrameWatcher(root, std::move(callback));
     };
@@ -326,6 +328,8 @@ QCoro::Task<> _bootstrap(StartupSteps steps)
     }
     QWidget* root = steps.buildUiRoot();
     g_root = root;
+    if (steps.listenToHost)
+        steps.listenToHost();
 
     if (!steps.afterFirstFrame) {
         DamagedStoreNotice::showIn(root);

@@ -35,6 +35,9 @@ struct StartupSteps {
     Async loadHomeVariant;
     // Builds and shows the UI root; answers its window.
     std::function<QWidget*()> buildUiRoot;
+    // Answers the host's calls on the menu-bar channel (links, window events,
+    // the phone layout) from the moment the UI root is up.
+    std::function<void()> listenToHost;
     // Calls the callback once the root's first frame is on screen.
     std::function<void(QWidget* root, std::function<void()> callback)> afterFirstFrame;
 

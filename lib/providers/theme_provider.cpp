@@ -35,16 +35,30 @@ ThemeProvider::ThemeProvider(QObject* parent)
     QMetaObject::invokeMethod(this, &ThemeProvider::_loadTheme, Qt::QueuedConnection);
 }
 
+ThemeProvider::ThemeProvider(ThemeProvider* shared, QObject* parent)
+    : ChangeNotifier(parent)
+    , _currentTheme(AppThemes::defaultTheme())
+    , _shared(shared)
+{
+    if (!shared) {
+        QMetaObject::invokeMethod(this, &ThemeProvider::_loadTheme, Qt::QueuedConnection);
+        return;
+    }
+    connect(shared, &ChangeNotifier::changed, this, &ChangeNotifier::notifyListeners);
+    connect(shared, &ThemeProvider::loaded, this, &ThemeProvider::loaded);
+}
+
 ThemeProvider::~ThemeProvider() = default;
 
 const AppTheme& ThemeProvider::effectiveTheme() const
 {
-    return _previewedTheme ? *_previewedTheme : _currentTheme;
+    const ThemeProvider& state = _state();
+    return state._previewedTheme ? *state._previewedTheme : state._currentTheme;
 }
 
 bool ThemeProvider::isDarkMode() const
 {
-    switch (_themeMode) {
+    switch (themeMode()) {
     case ThemeMode::dark:
         return true;
     case ThemeMode::light:
@@ -63,7 +77,7 @@ AppThemeColors ThemeProvider::colors() const
 
 QString ThemeProvider::fontScalePercentage() const
 {
-    return QString::number(std::lround(_fontScale * 100)) + QLatin1Char('%');
+    return QString::number(std::lround(fontScale() * 100)) + QLatin1Char('%');
 }
 
 void ThemeProvider::_loadTheme()
@@ -106,6 +120,8 @@ bool ThemeProvider::_write(const QString& errorPrefix, const std::function<void(
 
 void ThemeProvider::setThemeMode(ThemeMode mode)
 {
+    if (_shared)
+        return _shared->setThemeMode(mode);
     _themeMode = mode;
     _userChoices |= choiceMode;
     if (_write(QStringLiteral("Error saving theme mode: "), [mode] {
@@ -116,6 +132,8 @@ void ThemeProvider::setThemeMode(ThemeMode mode)
 
 void ThemeProvider::setColorTheme(const AppTheme& theme)
 {
+    if (_shared)
+        return _shared->setColorTheme(theme);
     _currentTheme = theme;
     _previewedTheme.reset();
     _userChoices |= choiceTheme;
@@ -127,6 +145,8 @@ void ThemeProvider::setColorTheme(const AppTheme& theme)
 
 void ThemeProvider::setFontScale(double scale)
 {
+    if (_shared)
+        return _shared->setFontScale(scale);
     _fontScale = std::clamp(scale, minFontScale, maxFontScale);
     _userChoices |= choiceScale;
     if (_write(QStringLiteral("Error saving font scale: "), [value = _fontScale] {
@@ -137,18 +157,24 @@ void ThemeProvider::setFontScale(double scale)
 
 void ThemeProvider::previewTheme(const AppTheme& theme)
 {
+    if (_shared)
+        return _shared->previewTheme(theme);
     _previewedTheme = theme;
     notifyListeners();
 }
 
 void ThemeProvider::applyPreviewedTheme()
 {
+    if (_shared)
+        return _shared->applyPreviewedTheme();
     if (_previewedTheme)
         setColorTheme(AppTheme(*_previewedTheme));
 }
 
 void ThemeProvider::cancelPreview()
 {
+    if (_shared)
+        return _shared->cancelPreview();
     _previewedTheme.reset();
     notifyListeners();
 }

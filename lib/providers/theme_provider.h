@@ -23,15 +23,19 @@ public:
     static constexpr double maxFontScale = 1.0;
 
     explicit ThemeProvider(QObject* parent = nullptr);
+    // A provider of another window over the same appearance: its mode, themes,
+    // preview and scale are `shared`'s (reads, changes and notifications), while
+    // `colors` stays this provider's own. It loads nothing itself.
+    ThemeProvider(ThemeProvider* shared, QObject* parent);
     ~ThemeProvider() override;
 
-    ThemeMode themeMode() const { return _themeMode; }
-    const AppTheme& currentTheme() const { return _currentTheme; }
-    const std::optional<AppTheme>& previewedTheme() const { return _previewedTheme; }
-    double fontScale() const { return _fontScale; }
+    ThemeMode themeMode() const { return _state()._themeMode; }
+    const AppTheme& currentTheme() const { return _state()._currentTheme; }
+    const std::optional<AppTheme>& previewedTheme() const { return _state()._previewedTheme; }
+    double fontScale() const { return _state()._fontScale; }
     // The previewed theme when one is set, else the current one.
     const AppTheme& effectiveTheme() const;
-    bool isLoaded() const { return _loaded; }
+    bool isLoaded() const { return _state()._loaded; }
 
     // Dark when the mode is dark, or system while the platform appearance is dark.
     bool isDarkMode() const;
@@ -67,6 +71,7 @@ private:
     enum UserChoice : unsigned { choiceMode = 1, choiceTheme = 2, choiceScale = 4 };
 
     void _loadTheme();
+    const ThemeProvider& _state() const { return _shared ? *_shared : *this; }
     bool _write(const QString& errorPrefix, const std::function<void()>& write);
 
     ThemeMode _themeMode = ThemeMode::system;
@@ -76,4 +81,6 @@ private:
     bool _loaded = false;
     // Fields the user set before the stored state arrived; the load keeps them.
     unsigned _userChoices = 0;
+    // The provider whose state this one shows; null: its own.
+    QPointer<ThemeProvider> _shared;
 };

@@ -2,6 +2,7 @@
 
 #include "app/service_locator.h"
 #include "data/repositories/prayer_times_repository.h"
+#include "data/services/prayer_settings_signal.h"
 #include "domain/models/prayer_names.h"
 #include "engine/app_clock.h"
 #include "engine/guarded_zone.h"
@@ -332,6 +333,7 @@ QCoro::Task<> CalculationMethodSelectionScreen::_selectMethod(int methodId)
     });
     if (!self)
         co_return;
+    PrayerSettingsSignal::raiseFrom(this);
     if (_dialog) {
         PlaceScreenKit::closeRoute(this, true);
         co_return;

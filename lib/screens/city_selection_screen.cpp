@@ -4,6 +4,7 @@
 #include "data/repositories/chosen_place.h"
 #include "data/repositories/prayer_times_repository.h"
 #include "data/services/crash_reporter.h"
+#include "data/services/prayer_settings_signal.h"
 #include "engine/app_clock.h"
 #include "engine/guarded_zone.h"
 #include "engine/navigator.h"
@@ -531,6 +532,7 @@ QCoro::Task<> CitySelectionScreen::_selectCity(QString city, QString country, st
     }
     if (!self)
         co_return;
+    PrayerSettingsSignal::raiseFrom(this);
     if (sriLanka) {
         if (_dialog)
             _finishWith(true);

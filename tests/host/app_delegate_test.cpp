@@ -210,3 +210,23 @@ TEST(MainWindowFrame, FrameTextsReadBackAndBadOnesAreIgnored)
     for (const char* bad : {"", "1,2,3", "1,2,3,4,5", "a,b,c,d", "1,2,0,700", "1,2,900,-5"})
         EXPECT_FALSE(MainWindow::frameFromText(QString::fromLatin1(bad))) << bad;
 }
+
+TEST(AppDelegatePhoneRequest, OnlyThePhoneFlagAsksForThePhoneLayoutAndTheLastRouteCounts)
+{
+    struct Case {
+        QStringList arguments;
+        std::optional<std::optional<QString>> request;
+    };
+    const Case cases[] = {
+        {{}, std::nullopt},
+        {{QStringLiteral("--route=tasbih")}, std::nullopt},
+        {{QStringLiteral("velunor://auth/callback?code=1")}, std::nullopt},
+        {{QStringLiteral("--phone")}, std::optional<QString>()},
+        {{QStringLiteral("--phone"), QStringLiteral("--route=")}, std::optional<QString>()},
+        {{QStringLiteral("--route=tasbih"), QStringLiteral("--phone")}, std::optional<QString>(QStringLiteral("tasbih"))},
+        {{QStringLiteral("--phone"), QStringLiteral("--route=a"), QStringLiteral("--route=b")},
+            std::optional<QString>(QStringLiteral("b"))},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AppDelegate::phoneRequest(c.arguments), c.request) << c.arguments.join(' ').toStdString();
+}

@@ -9,6 +9,7 @@
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -353,6 +354,45 @@ TEST_F(HostProgramTest, ASecondCopyHandsOverAndEndsBeforeMakingAWindowOrAStatusI
     QCoreApplication::processEvents();
     EXPECT_EQ(watcher.registrations.size(), 1u);
     EXPECT_EQ(first.process.state(), QProcess::Running);
+}
+
+TEST_F(HostProgramTest, ThePhoneLayoutIsAskedForWithoutBringingTheDesktopWindowBack)
+{
+    LineProcess first(environment);
+    startProgram(first);
+    ASSERT_TRUE(first.waitForLine("shown"));
+    first.send("close");
+    ASSERT_TRUE(first.waitForLine("hidden"));
+
+    struct Case {
+        QStringList arguments;
+        QString event;
+    };
+    const Case cases[] = {
+        {{QStringLiteral("--phone")}, QStringLiteral("event openPhoneShell")},
+        {{QStringLiteral("--phone"), QStringLiteral("--route=tasbih")}, QStringLiteral(R"(event openPhoneShell {"route": "tasbih"})")},
+    };
+    for (const Case& c : cases) {
+        LineProcess second(environment);
+        QElapsedTimer took;
+        took.start();
+        startProgram(second, c.arguments);
+        ASSERT_TRUE(second.process.waitForFinished(kProgramWaitMs));
+        EXPECT_LT(took.elapsed(), 1000) << c.arguments.join(' ').toStdString();
+        EXPECT_EQ(second.process.exitCode(), 0);
+        EXPECT_TRUE(first.waitForLine(c.event)) << first.lines.join('\n').toStdString();
+    }
+    // The desktop window stayed where the user put it.
+    EXPECT_EQ(first.lines.count(QStringLiteral("shown")), 1);
+}
+
+TEST_F(HostProgramTest, AFirstStartWithThePhoneLayoutKeepsTheDesktopWindowOutOfSight)
+{
+    LineProcess program(environment);
+    startProgram(program, {QStringLiteral("--phone")});
+    ASSERT_TRUE(program.waitForLine("event openPhoneShell")) << program.lines.join('\n').toStdString();
+    ASSERT_TRUE(program.waitForLine("hidden")) << program.lines.join('\n').toStdString();
+    EXPECT_EQ(program.process.state(), QProcess::Running);
 }
 
 TEST_F(HostProgramTest, APublishedScheduleReachesTheWidgetProgramWithinASecond)

@@ -216,7 +216,8 @@ protected:
     {
         MethodChannel(QString::fromLatin1(MenubarEndpoint::channelName), channels.app)
             .setMethodCallHandler([this](const MethodCall& call) -> QCoro::Task<EncodableValue> {
-                received << call.method + QStringLiteral(" ") + call.arguments.toString();
+                received << call.method + QStringLiteral(" ")
+                        + (call.arguments.getIf<EncodableMap>() ? call.arguments.toDebugString() : call.arguments.toString());
                 if (!listening)
                     throw MissingPluginException();
                 co_return EncodableValue(true);
@@ -255,6 +256,19 @@ TEST_F(SignInLinkTest, ANotImplementedAnswerIsRetriedUntilTheLibraryTakesTheLink
     clock.advanceSeconds(60);
     QCoreApplication::processEvents();
     EXPECT_EQ(received.size(), 3);
+}
+
+TEST_F(SignInLinkTest, ThePhoneLayoutIsAskedForLikeALinkWithItsRouteWhenGiven)
+{
+    endpoint->sendOpenPhoneShell(QStringLiteral("widget_config:small"));
+    waitForTries(1, 1);
+    listening = true;
+    clock.advanceMs(MenubarEndpoint::linkRetryMs);
+    waitForTries(2, 0);
+    endpoint->sendOpenPhoneShell(std::nullopt);
+    waitForTries(3, 0);
+    const QString withRoute = QStringLiteral(R"(openPhoneShell {"route": "widget_config:small"})");
+    EXPECT_EQ(received, (QStringList{withRoute, withRoute, QStringLiteral("openPhoneShell {}")}));
 }
 
 TEST_F(SignInLinkTest, RetriesGiveUpAfterTheirBoundAndStopWithTheEndpoint)

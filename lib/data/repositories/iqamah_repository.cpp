@@ -86,6 +86,10 @@ QCoro::Task<> IqamahRepository::saveConfig(IqamahConfig config)
 
 QCoro::Task<> IqamahRepository::scheduleIqamahNotifications(QList<IqamahPrayer> prayers)
 {
+    if (PhonePrayerNotificationScheduler::desktopOwnsAlerts()) {
+        consolePrint(QStringLiteral("⏭️ Skipping iqamah notifications (the desktop alerts own this computer's alerts)"));
+        co_return;
+    }
     const IqamahConfig config = getConfig();
     if (!config.enabled || !config.notificationEnabled)
         co_return;

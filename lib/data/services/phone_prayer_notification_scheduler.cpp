@@ -323,8 +323,21 @@ QCoro::Task<> runPhonePlan(quint64 generation)
 
 } // namespace
 
+namespace {
+
+bool g_desktopOwnsAlerts = false;
+
+} // namespace
+
+void PhonePrayerNotificationScheduler::setDesktopOwnsAlerts(bool owns) { g_desktopOwnsAlerts = owns; }
+bool PhonePrayerNotificationScheduler::desktopOwnsAlerts() { return g_desktopOwnsAlerts; }
+
 QCoro::Task<> PhonePrayerNotificationScheduler::schedulePrayers(bool force)
 {
+    if (g_desktopOwnsAlerts) {
+        consolePrint(QStringLiteral("⏭️ Skipping notification scheduling (the desktop alerts own this computer's alerts)"));
+        co_return;
+    }
     auto& s = phoneState();
     if (!force && s.lastScheduledAt) {
         const qint64 elapsed = s.lastScheduledAt->secsTo(AppClock::now());
@@ -455,4 +468,5 @@ void PhonePrayerNotificationScheduler::resetForTesting()
     s.gate.busy = false;
     s.gate.generation = 0;
     s.hooks = {};
+    g_desktopOwnsAlerts = false;
 }

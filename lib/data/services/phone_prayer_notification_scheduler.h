@@ -35,6 +35,11 @@ public:
     // Skipped within 300 s of the last completed run unless forced, and always
     // while a run is under way.
     static QCoro::Task<> schedulePrayers(bool force = false);
+    // In the desktop program the desktop's own scheduler owns this computer's
+    // alerts: the phone plan (and its iqamah alerts) would repeat each one, so
+    // schedulePrayers and IqamahRepository::scheduleIqamahNotifications skip.
+    static void setDesktopOwnsAlerts(bool owns);
+    static bool desktopOwnsAlerts();
     // The whole plan. Runs are serialised: one waits for the run in progress,
     // and a run overtaken by a newer one stops scheduling.
     static QCoro::Task<> schedulePrayersForMultipleDays();

@@ -4,7 +4,7 @@
 //   call <channel> <method> [<JSON arguments>]   invoke a method on the host
 //   close                                        close the root window as the user would
 // and reports on its standard output, one line each:
-//   started | shown | hidden | event <method> | reply <method> ok <JSON> |
+//   started | shown | hidden | event <method> [<arguments>] | reply <method> ok <JSON> |
 //   reply <method> error <code> <message> | reply <method> notimplemented
 #include "engine/guarded_zone.h"
 #include "engine/method_channel.h"
@@ -74,7 +74,10 @@ QCoro::Task<> standInCall(QString channel, QString method, EncodableValue argume
 
 QCoro::Task<EncodableValue> standInEvent(const MethodCall& call)
 {
-    say(QStringLiteral("event ") + call.method);
+    // Arguments follow the name when there are any.
+    const EncodableMap* map = call.arguments.getIf<EncodableMap>();
+    const bool none = call.arguments.isNull() || (map && map->empty());
+    say(QStringLiteral("event ") + call.method + (none ? QString() : QLatin1Char(' ') + call.arguments.toDebugString()));
     co_return EncodableValue();
 }
 

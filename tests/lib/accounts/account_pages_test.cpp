@@ -4,7 +4,7 @@
 #include "ui/core/widgets/app_dialog.h"
 #include "ui/core/widgets/motion.h"
 #include "ui/core/widgets/snack_bar.h"
-#include "ui/features/accounts/views/account_routes.h"
+#include "app/phone_routes.h"
 #include "ui/features/accounts/views/gender_selection_screen.h"
 #include "ui/features/accounts/views/login_screen.h"
 #include "ui/features/accounts/views/sign_in_button.h"
@@ -28,7 +28,7 @@ protected:
     AccountPages()
     {
         Motion::setEnabled(false);
-        AccountRoutes::resetForTesting();
+        PhoneRoutes::resetForTesting();
         UserScreen::resetHooksForTesting();
         navigator.resize(420, 860);
         navigator.show();

@@ -2,7 +2,7 @@
 #include "ui/core/theme/app_fonts.h"
 #include "ui/core/theme/desktop_palette.h"
 #include "ui/core/widgets/motion.h"
-#include "ui/features/accounts/views/account_routes.h"
+#include "app/phone_routes.h"
 #include "ui/features/accounts/views/gender_selection_screen.h"
 #include "ui/features/accounts/views/login_screen.h"
 #include "ui/features/accounts/views/sign_in_sheet.h"
@@ -41,7 +41,7 @@ protected:
         AppFonts::registerAll();
         Motion::setEnabled(false);
     }
-    AccountsScreens() { AccountRoutes::resetForTesting(); }
+    AccountsScreens() { PhoneRoutes::resetForTesting(); }
 
     bool settle(const std::function<bool()>& done) { return QTest::qWaitFor(done, 5000); }
 };

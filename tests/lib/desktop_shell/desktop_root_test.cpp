@@ -1,5 +1,6 @@
 #include "desktop_shell_support.h"
 
+#include "data/services/prayer_settings_signal.h"
 #include "engine/completer.h"
 #include "ui/core/theme/color_utils.h"
 #include "ui/core/widgets/app_switch.h"
@@ -102,6 +103,22 @@ TEST_F(Root, OpenVelunorReplacesOnboardingByTheShellForTheRestOfTheRun)
     EXPECT_EQ(root->onboarding(), nullptr);
     ASSERT_NE(root->shell(), nullptr);
     EXPECT_NE(qobject_cast<TodayScreen*>(root->shell()->content()), nullptr);
+}
+
+TEST_F(Root, APlaceStoredInThePhoneLayoutFinishesOnboardingHere)
+{
+    prefs->remove(QStringLiteral("user_city"));
+    DesktopRoot* root = showRoot();
+    ASSERT_NE(root->onboarding(), nullptr);
+    // A setting that is not a place leaves onboarding where it is.
+    PrayerSettingsSignal::instance().raise();
+    settle();
+    EXPECT_NE(root->onboarding(), nullptr);
+    prefs->setString(QStringLiteral("user_city"), QStringLiteral("Colombo"));
+    PrayerSettingsSignal::instance().raise();
+    settle();
+    EXPECT_EQ(root->onboarding(), nullptr);
+    ASSERT_NE(root->shell(), nullptr);
 }
 
 // ---- Appearance ----

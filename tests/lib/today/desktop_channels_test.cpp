@@ -1,9 +1,16 @@
+#include "app/phone_lifecycle.h"
+#include "app/phone_routes.h"
+#include "app/phone_shell_window.h"
 #include "data/services/app_log.h"
 #include "data/services/background_refresh.h"
+#include "data/services/phone_prayer_notification_scheduler.h"
 #include "engine/method_call_recorder.h"
 #include "lib/today/today_test_support.h"
 #include "ui/features/desktop/services/desktop_window_events.h"
 #include "ui/features/desktop/services/widget_data_channel.h"
+
+#include <QPointer>
+#include <QSignalSpy>
 
 #include <gmock/gmock.h>
 
@@ -187,6 +194,43 @@ TEST_F(Channels, BackgroundRefreshRunsTheHandedOverRefreshWithTheHostsReason)
 
     BackgroundRefresh::resetForTesting();
     BackgroundTaskDispatcher::resetForTesting();
+}
+
+TEST_F(Channels, TheDesktopAlertsOwnThisComputersAlertsSoThePhonePlanSkips)
+{
+    PhonePrayerNotificationScheduler::resetForTesting();
+    DesktopWindowEvents::listen();
+    finish(PhonePrayerNotificationScheduler::schedulePrayers(true));
+    EXPECT_THAT(console.join('\n').toStdString(), HasSubstr("Skipping notification scheduling (the desktop alerts own"));
+    EXPECT_FALSE(PhonePrayerNotificationScheduler::lastScheduledAt());
+    PhonePrayerNotificationScheduler::resetForTesting();
+}
+
+TEST_F(Channels, TheHostOpensThePhoneLayoutOnceAndItsRefreshResumesIt)
+{
+    PhoneRoutes::resetForTesting();
+    MethodCallRecorder host(QString::fromLatin1(MenubarChannel::channelName));
+    DesktopWindowEvents::listen();
+    QSignalSpy resumed(&PhoneLifecycle::instance(), &PhoneLifecycle::resumed);
+    EXPECT_TRUE(finish(host.invokeMethod(DesktopWindowEvents::openPhoneShellMethod, EncodableMap{})).isNull());
+    QPointer<PhoneShellWindow> window(PhoneShellWindow::current());
+    ASSERT_FALSE(window.isNull());
+    EXPECT_TRUE(window->isVisible());
+    // Again, with a route for a finished journey: the same window holds it for the main screen.
+    prefs->setInt(QStringLiteral("onboarding_step"), 6);
+    finish(host.invokeMethod(DesktopWindowEvents::openPhoneShellMethod, EncodableMap{{"route", "tasbih"}}));
+    EXPECT_EQ(PhoneShellWindow::current(), window.data());
+    EXPECT_EQ(window->heldRoute(), std::optional<QString>(QStringLiteral("tasbih")));
+
+    BackgroundRefresh::Steps quiet;
+    BackgroundRefresh::setStepsForTesting(std::move(quiet));
+    resumed.clear(); // opening the window activated it
+    finish(host.invokeMethod(DesktopWindowEvents::backgroundRefreshMethod, EncodableValue(QStringLiteral("resume"))));
+    EXPECT_EQ(resumed.size(), 1);
+    delete window.data();
+    BackgroundRefresh::resetForTesting();
+    BackgroundTaskDispatcher::resetForTesting();
+    PhoneRoutes::resetForTesting();
 }
 
 } // namespace

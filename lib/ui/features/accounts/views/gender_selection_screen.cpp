@@ -15,7 +15,7 @@
 #include "ui/core/widgets/snack_bar.h"
 #include "ui/core/widgets/styled_text.h"
 #include "ui/features/accounts/view_models/account_flow.h"
-#include "ui/features/accounts/views/account_routes.h"
+#include "app/phone_routes.h"
 #include "ui/features/accounts/views/tap_area.h"
 
 #include <QGraphicsOpacityEffect>
@@ -246,7 +246,7 @@ QCoro::Task<> GenderSelectionScreen::choose(QString value)
         }
         co_await UserProfileService::setOnboardingStep(4);
         if (self)
-            AccountRoutes::push(this, AccountScreens::citySelection, AccountRoutes::Transition::journeyStep);
+            PhoneRoutes::push(this, AccountScreens::citySelection, PhoneRoutes::Transition::journeyStep);
     } catch (...) {
         if (self)
             SnackBar::show(this, QStringLiteral("Error saving selection: ") + GuardedZone::describe(std::current_exception()),

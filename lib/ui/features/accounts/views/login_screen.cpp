@@ -12,7 +12,7 @@
 #include "ui/core/widgets/snack_bar.h"
 #include "ui/core/widgets/styled_text.h"
 #include "ui/features/accounts/view_models/account_flow.h"
-#include "ui/features/accounts/views/account_routes.h"
+#include "app/phone_routes.h"
 #include "ui/features/accounts/views/sign_in_button.h"
 
 #include <QGraphicsOpacityEffect>
@@ -131,9 +131,9 @@ QCoro::Task<> LoginScreen::_checkLaunchStatus()
         if (!route) {
             _showContent();
         } else {
-            const auto transition = *route == AccountScreens::main ? AccountRoutes::Transition::none
-                                                                   : AccountRoutes::Transition::journeyStep;
-            AccountRoutes::replace(this, *route, transition);
+            const auto transition = *route == AccountScreens::main ? PhoneRoutes::Transition::none
+                                                                   : PhoneRoutes::Transition::journeyStep;
+            PhoneRoutes::replace(this, *route, transition);
         }
     } catch (...) {
         consolePrint(QStringLiteral("❌ _checkLaunchStatus failed: ") + GuardedZone::describe(std::current_exception()));
@@ -201,8 +201,8 @@ void LoginScreen::_showContent()
     _terms->setTextFormat(Qt::RichText);
     StyledText::apply(_terms, TextStyle::of(AppFonts::inter, 12, 400), QColor(255, 255, 255, 160));
     connect(_terms, &QLabel::linkActivated, this, [this](const QString& link) {
-        AccountRoutes::push(this, link == QLatin1String("terms") ? AccountScreens::terms : AccountScreens::privacy,
-            AccountRoutes::Transition::none);
+        PhoneRoutes::push(this, link == QLatin1String("terms") ? AccountScreens::terms : AccountScreens::privacy,
+            PhoneRoutes::Transition::none);
     });
     panelColumn->addWidget(_terms);
     column->addWidget(panel);
@@ -244,9 +244,9 @@ QCoro::Task<> LoginScreen::signIn(SignInProvider provider)
             if (next.storeStep)
                 co_await UserProfileService::setOnboardingStep(*next.storeStep);
             if (self) {
-                const auto transition = next.route == AccountScreens::splash ? AccountRoutes::Transition::fadeScale
-                                                                             : AccountRoutes::Transition::journeyStep;
-                AccountRoutes::replace(this, next.route, transition);
+                const auto transition = next.route == AccountScreens::splash ? PhoneRoutes::Transition::fadeScale
+                                                                             : PhoneRoutes::Transition::journeyStep;
+                PhoneRoutes::replace(this, next.route, transition);
             }
         }
     } catch (...) {
@@ -267,7 +267,7 @@ void LoginScreen::continueAsGuest()
         [](QPointer<LoginScreen> screen) -> QCoro::Task<> {
             co_await UserProfileService::setOnboardingStep(1);
             if (screen)
-                AccountRoutes::replace(screen, AccountScreens::intro, AccountRoutes::Transition::journeyStep);
+                PhoneRoutes::replace(screen, AccountScreens::intro, PhoneRoutes::Transition::journeyStep);
         }(self),
         QStringLiteral("welcome guest path"));
 }

@@ -27,7 +27,7 @@
 #include "ui/core/widgets/styled_text.h"
 #include "ui/core/widgets/text_prompt.h"
 #include "ui/features/accounts/view_models/account_flow.h"
-#include "ui/features/accounts/views/account_routes.h"
+#include "app/phone_routes.h"
 #include "ui/features/accounts/views/tap_area.h"
 
 #include <QHBoxLayout>
@@ -457,7 +457,7 @@ QCoro::Task<> UserScreen::signOut()
             throw AccountError(AuthService::noConnectionMessage);
         co_await BackendClient::instance().auth().signOut();
         if (self)
-            AccountRoutes::replaceAll(this, AccountScreens::login);
+            PhoneRoutes::replaceAll(this, AccountScreens::login);
     } catch (...) {
         if (self)
             SnackBar::show(this, AccountFlow::signOutFailureMessage(GuardedZone::describe(std::current_exception())));
@@ -490,7 +490,7 @@ QCoro::Task<> UserScreen::deleteAccount()
     try {
         co_await _deleteEverything();
         if (self)
-            AccountRoutes::replaceAll(this, AccountScreens::login);
+            PhoneRoutes::replaceAll(this, AccountScreens::login);
     } catch (...) {
         if (self)
             SnackBar::show(this,

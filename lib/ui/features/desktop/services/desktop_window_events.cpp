@@ -1,7 +1,11 @@
 #include "ui/features/desktop/services/desktop_window_events.h"
 
+#include "app/phone_lifecycle.h"
+#include "app/phone_shell_window.h"
+
 #include "data/services/auth_service.h"
 #include "data/services/background_refresh.h"
+#include "data/services/phone_prayer_notification_scheduler.h"
 #include "engine/guarded_zone.h"
 #include "engine/method_channel.h"
 #include "ui/features/desktop/services/menubar_channel.h"
@@ -17,6 +21,7 @@ int g_preferencesRequested = 0;
 void DesktopWindowEvents::listen()
 {
     BackgroundRefresh::setSchedulesPhonePlan(false);
+    PhonePrayerNotificationScheduler::setDesktopOwnsAlerts(true);
     if (g_listening)
         return;
     g_listening = true;
@@ -34,6 +39,12 @@ void DesktopWindowEvents::listen()
                 // Answered at once; the run waits for its turn at the stores.
                 detached(BackgroundTaskDispatcher::runTask(call.arguments.toString()),
                          QStringLiteral("background refresh"));
+                PhoneLifecycle::instance().notifyResumed();
+            } else if (call.method == QLatin1String(openPhoneShellMethod)) {
+                std::optional<QString> route;
+                if (const QString* name = call.arguments.value(QStringLiteral("route")).getIf<QString>())
+                    route = *name;
+                PhoneShellWindow::open(route);
             } else if (call.method == QLatin1String(openLinkMethod)) {
                 // The browser's return from a sign-in, handed over by the host.
                 const QUrl link(call.arguments.toString(), QUrl::StrictMode);
@@ -64,6 +75,7 @@ void DesktopWindowEvents::resetForTesting()
     if (g_listening)
         MethodChannel(QString::fromLatin1(MenubarChannel::channelName)).setMethodCallHandler(nullptr);
     g_listening = false;
+    PhonePrayerNotificationScheduler::setDesktopOwnsAlerts(false);
     g_closed = 0;
     g_preferencesRequested = 0;
 }

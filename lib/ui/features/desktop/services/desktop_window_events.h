@@ -8,11 +8,14 @@
 // a link the app was opened with (a sign-in's return from the browser); it
 // answers whether the link completed a sign-in. "backgroundRefresh" with its
 // reason as the string argument runs the background task handed over by
-// callbackDispatcher (which listen calls) and answers at once.
+// callbackDispatcher (which listen calls), tells the phone layout it resumed and
+// answers at once. "openPhoneShell" with an optional {"route": name} opens or
+// raises the phone layout's window and hands it the route.
 class DesktopWindowEvents {
 public:
     static constexpr const char* openLinkMethod = "openLink";
     static constexpr const char* backgroundRefreshMethod = "backgroundRefresh";
+    static constexpr const char* openPhoneShellMethod = "openPhoneShell";
 
     // Installs the handler once per process; later calls do nothing.
     static void listen();

@@ -1,5 +1,6 @@
 #include "ui/features/desktop/views/desktop_app.h"
 
+#include "data/services/prayer_settings_signal.h"
 #include "engine/guarded_zone.h"
 #include "ui/core/theme/color_utils.h"
 #include "ui/core/theme/text_style.h"
@@ -121,6 +122,9 @@ QWidget* buildDesktopApp()
     window->resize(1100, 760);
     // Started first, so the Today page opens in its loading state.
     detached(viewModel->load(), QStringLiteral("TodayViewModel::load"));
+    // A place or prayer setting stored in the phone layout: a new day and new alerts here too.
+    QObject::connect(&PrayerSettingsSignal::instance(), &PrayerSettingsSignal::changed, viewModel,
+        [viewModel] { detached(viewModel->load(), QStringLiteral("TodayViewModel::load")); });
     window->show();
     return window;
 }

@@ -1,5 +1,6 @@
 #include "ui/features/desktop/views/desktop_root.h"
 
+#include "data/services/prayer_settings_signal.h"
 #include "engine/guarded_zone.h"
 #include "platform/preferences/preferences.h"
 #include "ui/features/desktop/views/desktop_shell.h"
@@ -45,6 +46,13 @@ DesktopRoot::DesktopRoot(TodayViewModel* viewModel, QWidget* parent, PlaceCheck 
     if (!placeCheck)
         placeCheck = []() -> QCoro::Task<bool> { co_return placeIsStored(); };
     detached(_decide(std::move(placeCheck)), QStringLiteral("desktop root"));
+    // A place chosen in the phone layout finishes this window's onboarding too.
+    connect(&PrayerSettingsSignal::instance(), &PrayerSettingsSignal::changed, this, [this] {
+        if (_onboarding && placeIsStored()) {
+            _setUp = true;
+            _show();
+        }
+    });
 }
 
 QCoro::Task<> DesktopRoot::_decide(PlaceCheck placeCheck)

@@ -1,0 +1,7 @@
+#include "app/phone_lifecycle.h"
+
+PhoneLifecycle& PhoneLifecycle::instance()
+{
+    static PhoneLifecycle* lifecycle = new PhoneLifecycle();
+    return *lifecycle;
+}
