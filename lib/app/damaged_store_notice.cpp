@@ -63,8 +63,10 @@ QString message(const QList<DamagedStore>& notices)
 {
     QStringList sentences;
     for (const DamagedStore& notice : notices) {
-        sentences << QStringLiteral("%1 could not be read, so a fresh file was started. The damaged file is kept at %2.")
-                         .arg(notice.what, notice.keptAt);
+        const QString sentence = notice.singleValue
+            ? QStringLiteral("%1 could not be read, so it starts empty. The unreadable text is kept at %2.")
+            : QStringLiteral("%1 could not be read, so a fresh file was started. The damaged file is kept at %2.");
+        sentences << sentence.arg(notice.what, notice.keptAt);
     }
     return sentences.join(QLatin1Char(' '));
 }

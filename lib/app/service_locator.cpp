@@ -1,5 +1,6 @@
 #include "app/service_locator.h"
 
+#include "data/repositories/activity_tracker_repository.h"
 #include "data/repositories/auto_location_repository.h"
 #include "data/repositories/bookmark_local_storage.h"
 #include "data/repositories/bookmark_repository.h"
@@ -14,6 +15,8 @@
 #include "data/repositories/permission_repository.h"
 #include "data/repositories/prayer_times_repository.h"
 #include "data/repositories/prayer_window_repository.h"
+#include "data/repositories/quran_reading_local_storage.h"
+#include "data/repositories/quran_reading_repository.h"
 #include "data/repositories/travel_mode_repository.h"
 #include "data/repositories/smart_reminder_repository.h"
 #include "data/repositories/streak_repository.h"
@@ -49,8 +52,15 @@ QString describe(std::type_index type, const QString& instanceName)
 // One function per row of the registry's table, in table order. Each fills in
 // its registration when the service it names lands in the tree.
 void registerLibraryDiscoveryRepository() {}
-void registerQuranReadingLocalStorage() {}
-void registerQuranReadingRepository() {}
+void registerQuranReadingLocalStorage()
+{
+    sl.registerLazySingleton<QuranReadingLocalStorage>([] { return std::make_shared<QuranReadingLocalStorage>(); });
+}
+void registerQuranReadingRepository()
+{
+    sl.registerLazySingleton<QuranReadingRepository>(
+        [] { return std::make_shared<QuranReadingRepository>(sl.get<QuranReadingLocalStorage>()); });
+}
 void registerTasbihLocalStorage() {}
 void registerTasbihRepository() {}
 void registerIqamahLocalStorage()
@@ -127,7 +137,10 @@ void registerStreakRepository()
 {
     sl.registerLazySingleton<StreakRepository>([] { return std::make_shared<StreakRepository>(); });
 }
-void registerActivityTrackerRepository() {}
+void registerActivityTrackerRepository()
+{
+    sl.registerLazySingleton<ActivityTrackerRepository>([] { return std::make_shared<ActivityTrackerRepository>(); });
+}
 void registerAchievementNotificationRepository() {}
 void registerNotificationSettingsRepository()
 {

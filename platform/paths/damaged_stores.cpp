@@ -100,6 +100,17 @@ QString freeDamagedName(const QString& path)
     return candidate;
 }
 
+DamagedStore tell(const DamagedStore& notice)
+{
+    {
+        DamagedStoreNotices& notices = damagedStoreNotices();
+        std::lock_guard lock(notices.mutex);
+        notices.untold.append(notice);
+    }
+    deliverUntoldDamagedStores();
+    return notice;
+}
+
 }  // namespace
 
 namespace DamagedStores {
@@ -127,14 +138,17 @@ DamagedStore setAside(const QString& path, const QString& what, const QString& r
         if (QFileInfo::exists(from) && !QFile::rename(from, keptAt + QLatin1String(companion)))
             throw std::runtime_error(QStringLiteral("Cannot move %1 aside").arg(from).toStdString());
     }
-    const DamagedStore notice{what, path, keptAt, reason};
-    {
-        DamagedStoreNotices& notices = damagedStoreNotices();
-        std::lock_guard lock(notices.mutex);
-        notices.untold.append(notice);
-    }
-    deliverUntoldDamagedStores();
-    return notice;
+    return tell({what, path, keptAt, reason});
+}
+
+DamagedStore keepDamagedValue(const QString& keptAtBase, const QByteArray& contents, const QString& storedAt,
+                              const QString& what, const QString& reason)
+{
+    const QString keptAt = freeDamagedName(keptAtBase);
+    QFile file(keptAt);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || file.write(contents) != contents.size() || !file.flush())
+        throw std::runtime_error(QStringLiteral("Cannot keep the damaged value in %1").arg(keptAt).toStdString());
+    return tell({what, storedAt, keptAt, reason, true});
 }
 
 std::optional<DamagedStore> setAsideIfDamaged(const QString& path, const QString& what)

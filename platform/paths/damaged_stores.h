@@ -14,6 +14,7 @@ struct DamagedStore {
     QString path;    // where the store lives; a fresh one now
     QString keptAt;  // where the damaged file was moved
     QString reason;  // why it could not be read
+    bool singleValue = false;  // one stored value, not a whole file
 
     bool operator==(const DamagedStore&) const = default;
 };
@@ -35,6 +36,13 @@ DamagedStore setAside(const QString& path, const QString& what, const QString& r
 
 // Checks `path` and sets it aside when it is damaged; the notice when it was.
 std::optional<DamagedStore> setAsideIfDamaged(const QString& path, const QString& what);
+
+// Keeps `contents`, one stored value that cannot be read, in a new file
+// "<keptAtBase>.damaged-<yyyyMMdd-HHmmss>" (same naming rule as above) and keeps
+// a notice for the user, whose `path` is `storedAt`. Throws std::runtime_error
+// when the file cannot be written.
+DamagedStore keepDamagedValue(const QString& keptAtBase, const QByteArray& contents, const QString& storedAt,
+                              const QString& what, const QString& reason);
 
 // Receives the notices not yet told, in one batch, at once when set and then
 // as files are set aside; each notice reaches it once. Empty stops delivery

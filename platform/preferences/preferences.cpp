@@ -372,3 +372,13 @@ void Preferences::transaction(const std::function<void()>& body)
 
 QString Preferences::filePath() const { return _impl->path; }
 bool Preferences::isReadOnly() const { return _impl->readOnly; }
+
+DamagedStore setAsideDamagedPreference(Preferences& store, const QString& key, const QString& what, const QString& reason)
+{
+    const QString text = store.getString(key).value_or(QString());
+    const QString keptAtBase = QFileInfo(store.filePath()).absolutePath() + QLatin1Char('/') + key;
+    const DamagedStore notice = DamagedStores::keepDamagedValue(
+        keptAtBase, text.toUtf8(), QStringLiteral("%1 (%2)").arg(store.filePath(), key), what, reason);
+    store.remove(key);
+    return notice;
+}

@@ -74,3 +74,12 @@ private:
     struct Impl;
     std::unique_ptr<Impl> _impl;
 };
+
+struct DamagedStore;
+
+// A stored text value that cannot be read would fail every later read: its text
+// is kept in a file beside the store, the key is removed so the value starts
+// empty, and the user is told once (see DamagedStores). `what` names the value
+// as the user knows it ("Your rest periods").
+DamagedStore setAsideDamagedPreference(Preferences& store, const QString& key, const QString& what,
+                                       const QString& reason);

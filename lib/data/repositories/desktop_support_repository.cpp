@@ -1,5 +1,6 @@
 #include "data/repositories/desktop_support_repository.h"
 
+#include "app/service_locator.h"
 #include "data/repositories/activity_tracker_repository.h"
 #include "engine/app_clock.h"
 #include "platform/env/dotenv.h"
@@ -25,7 +26,7 @@ DesktopSupportRepository::DesktopSupportRepository(QUrl site, std::function<QCor
     , _client(std::make_unique<QNetworkAccessManager>())
 {
     if (!_daysSinceInstall)
-        _daysSinceInstall = [] { return ActivityTrackerRepository::getDaysSinceInstall(); };
+        _daysSinceInstall = [] { return sl.get<ActivityTrackerRepository>()->getDaysSinceInstall(); };
 }
 
 DesktopSupportRepository::~DesktopSupportRepository() = default;

@@ -244,3 +244,8 @@ QCoro::Task<> StreakRepository::_savePrayerStreak(PrayerStreak record)
                                                                     QVariant::fromValue(record));
     co_return;
 }
+
+QCoro::Task<> StreakRepository::checkAchievementsPublic(PrayerStreak)
+{
+    co_return;
+}

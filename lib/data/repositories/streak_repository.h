@@ -34,6 +34,9 @@ public:
     QCoro::Task<QMap<QString, bool>> getPrayerCompletionForDate(QDateTime date);
     QCoro::Task<bool> isStreakFrozenToday();
 
+    // The achievement check for callers outside marking (counters, Quran reads).
+    QCoro::Task<> checkAchievementsPublic(PrayerStreak record);
+
     // Steps of the record's rules, shared with marking and the recount.
     QCoro::Task<PrayerStreak> _getPrayerStreakLocked();
     QCoro::Task<PrayerStreak> _updateStreakForNewDay(PrayerStreak record);

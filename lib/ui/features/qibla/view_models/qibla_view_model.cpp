@@ -1,5 +1,6 @@
 #include "ui/features/qibla/view_models/qibla_view_model.h"
 
+#include "app/service_locator.h"
 #include "data/repositories/activity_tracker_repository.h"
 #include "data/services/crash_reporter.h"
 #include "engine/app_clock.h"
@@ -12,7 +13,7 @@
 QiblaViewModel::Platform QiblaViewModel::Platform::desktop()
 {
     return Platform{std::make_shared<QtDevicePositionSource>(), LocationPermissions::desktop(),
-        CompassSensors::desktop(), Haptics::desktop(), [] { return ActivityTrackerRepository::incrementQiblaUsed(); }};
+        CompassSensors::desktop(), Haptics::desktop(), [] { return sl.get<ActivityTrackerRepository>()->incrementQiblaUsed(); }};
 }
 
 QiblaViewModel::QiblaViewModel(Platform platform, QObject* parent)
