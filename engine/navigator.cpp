@@ -11,6 +11,7 @@
 #include <QResizeEvent>
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 // Paints a still of the animated page with the transition's opacity and scale
@@ -95,6 +96,8 @@ public:
                                                                  : _content->sizeHint().height();
                 height = std::min(std::max(wanted, 0), area.height());
             }
+            const double fraction = std::clamp(options.maxHeightFraction, 0.0, 1.0);
+            height = std::min(height, static_cast<int>(std::lround(area.height() * fraction)));
             _content->setGeometry(0, area.height() - height, area.width(), height);
             return;
         }

@@ -28,6 +28,8 @@ struct ModalOptions {
     QSize size;
     // Bottom sheets: take the whole height instead of the content's.
     bool fullHeight = false;
+    // Bottom sheets: never taller than this fraction of the navigator's height.
+    double maxHeightFraction = 1.0;
 };
 
 // One entry of a navigator's stack: a full page, or a dialog or bottom sheet

@@ -36,7 +36,7 @@ MODULES = os.path.join(HERE, "node_modules")
 QURAN_JSON = os.path.join(MODULES, "quran-json", "dist")
 DEFAULT_OUT = os.path.join(HERE, "..", "assets", "content_packs")
 
-QURAN_PACK_VERSION = 1
+QURAN_PACK_VERSION = 2
 DUAS_PACK_VERSION = 1
 
 ARABIC_INDIC_DIGITS = str.maketrans("0123456789", "٠١٢٣٤٥٦٧٨٩")
@@ -138,8 +138,10 @@ CREATE TABLE quran_words (
     chapter_id INTEGER);
 CREATE INDEX quran_words_by_chapter ON quran_words (chapter_id, verse_number, position);
 CREATE INDEX quran_words_by_page ON quran_words (page_number, verse_id, position);
-CREATE TABLE quran_translations (chapter_id INTEGER, verse_number INTEGER, text TEXT);
+CREATE INDEX quran_words_by_verse ON quran_words (verse_id, position);
+CREATE TABLE quran_translations (chapter_id INTEGER, verse_number INTEGER, text TEXT, verse_id INTEGER);
 CREATE INDEX quran_translations_by_chapter ON quran_translations (chapter_id, verse_number);
+CREATE INDEX quran_translations_by_verse ON quran_translations (verse_id);
 CREATE TABLE quran_reciters (
     id INTEGER PRIMARY KEY, reciter_id INTEGER, name TEXT, translated_name TEXT, style TEXT,
     qirat TEXT, external_audio_folder TEXT, external_verse_by_verse INTEGER, is_available INTEGER);
@@ -194,8 +196,9 @@ def fill_quran(db, quran):
 
     for surah in quran.english:
         for verse in surah["verses"]:
-            db.execute("INSERT INTO quran_translations VALUES (?,?,?)",
-                       (surah["id"], verse["id"], verse["translation"]))
+            db.execute("INSERT INTO quran_translations VALUES (?,?,?,?)",
+                       (surah["id"], verse["id"], verse["translation"],
+                        quran.verse_ids[(surah["id"], verse["id"])]))
 
 
 # Quranic supplications by category. Names carry the number the category list sorts by.

@@ -21,6 +21,7 @@
 #include "data/repositories/smart_reminder_repository.h"
 #include "data/repositories/streak_repository.h"
 #include "data/services/calendar/ics_busy_time_source.h"
+#include "data/repositories/quran_repository.h"
 #include "data/services/content_pack_service.h"
 #include "data/services/desktop_coordinate_resolver.h"
 
@@ -178,7 +179,13 @@ void registerQuranPack()
         ContentPackService::quranPackName);
 }
 void registerDuaRepository() {}
-void registerQuranRepository() {}
+void registerQuranRepository()
+{
+    sl.registerLazySingleton<QuranRepository>([] {
+        return std::make_shared<QuranRepository>(
+            sl.get<ContentPackService>(ContentPackService::quranPackName), QuranServiceSettings::current());
+    });
+}
 
 constexpr std::array kRegistrations = {
     &registerLibraryDiscoveryRepository,

@@ -197,6 +197,41 @@ TEST_F(NavigatorTest, BottomSheetSitsAtTheBottom)
     EXPECT_EQ(tall->geometry(), QRect(0, 0, 400, 300));
 }
 
+// Content that asks for a height without insisting on it.
+class HintedContent final : public QWidget {
+public:
+    explicit HintedContent(int height) : _height(height) { }
+    QSize sizeHint() const override { return { 10, _height }; }
+
+private:
+    int _height;
+};
+
+TEST_F(NavigatorTest, BottomSheetIsCappedAtItsHeightFraction)
+{
+    const struct {
+        int contentHeight;
+        bool fullHeight;
+        double fraction;
+        int expectedHeight;
+    } cases[] = {
+        { 120, false, 0.9, 120 }, // shorter than the cap: its own height
+        { 290, false, 0.9, 270 }, // taller: cut at 90 % of 300
+        { 50, true, 0.5, 150 },   // full height obeys the cap too
+        { 120, false, 1.7, 120 }, // a fraction above 1 means the whole height
+    };
+    for (const auto& c : cases) {
+        auto* content = new HintedContent(c.contentHeight);
+        ModalOptions options;
+        options.fullHeight = c.fullHeight;
+        options.maxHeightFraction = c.fraction;
+        navigator.showBottomSheet(content, options);
+        EXPECT_EQ(content->geometry(), QRect(0, 300 - c.expectedHeight, 400, c.expectedHeight))
+            << c.contentHeight << " at " << c.fraction;
+        navigator.pop();
+    }
+}
+
 TEST_F(NavigatorTest, OverlayEntriesStayAboveNewRoutes)
 {
     auto* toast = new QLabel("Saved");

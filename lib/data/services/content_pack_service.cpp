@@ -124,6 +124,8 @@ std::shared_ptr<PackDatabase> PackDatabase::open(const QString& path)
 
 QList<QVariantMap> PackDatabase::query(const QString& sql, const QVariantList& arguments) const
 {
+    if (_observer)
+        _observer(sql, arguments);
     sqlite3_stmt* raw = nullptr;
     if (sqlite3_prepare_v2(_handle->db, sql.toUtf8().constData(), -1, &raw, nullptr) != SQLITE_OK)
         throw ContentPackError(QStringLiteral("%1 (%2)").arg(sqliteMessage(_handle->db), sql).toStdString());
@@ -155,6 +157,25 @@ bool PackDatabase::hasTable(const QString& table) const
     return !query(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"), { table }).isEmpty();
 }
 
+bool PackDatabase::hasColumn(const QString& table, const QString& column) const
+{
+    return !query(QStringLiteral("SELECT 1 FROM pragma_table_info(?) WHERE name = ?"), { table, column }).isEmpty();
+}
+
+qint64 PackDatabase::packVersion() const
+{
+    try {
+        const auto rows = query(QStringLiteral("SELECT value FROM _pack_meta WHERE key = ?"), { QStringLiteral("version") });
+        if (rows.isEmpty())
+            return 0;
+        bool ok = false;
+        const qint64 version = rows.first().value(QStringLiteral("value")).toString().toLongLong(&ok);
+        return ok ? version : 0;
+    } catch (const ContentPackError&) {
+        return 0;
+    }
+}
+
 bool PackDatabase::passesQuickCheck() const
 {
     const auto rows = query(QStringLiteral("PRAGMA quick_check"));
@@ -174,7 +195,8 @@ ContentPackDescriptor ContentPackDescriptor::quran()
     return { QStringLiteral("quran"), QStringLiteral("assets/content_packs/quran.sqlite"),
         QStringLiteral("quran.sqlite"),
         { QStringLiteral("quran_surahs"), QStringLiteral("quran_juzs"), QStringLiteral("quran_words"),
-            QStringLiteral("quran_translations") } };
+            QStringLiteral("quran_translations") },
+        { QStringLiteral("quran_translations.verse_id"), QStringLiteral("quran_words.verse_id") } };
 }
 
 // ---- ContentPackService ----
@@ -216,20 +238,49 @@ QCoro::Task<> ContentPackService::ensureReady()
         QSaveFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
             throw ContentPackError(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()).toStdString());
+    } else {
+        _replaceWithNewerShipped(path);
     }
     _db = PackDatabase::open(path);
+}
+
+void ContentPackService::_replaceWithNewerShipped(const QString& path)
+{
+    const QString tag = QStringLiteral("[ContentPack:") + _descriptor.name + QStringLiteral("] ");
+    qint64 local = 0;
+    qint64 shipped = 0;
+    try {
+        local = PackDatabase::open(path)->packVersion();
+        shipped = PackDatabase::open(AssetBundle::instance().filePath(_descriptor.assetPath))->packVersion();
+    } catch (...) {
+        // An unreadable shipped pack leaves the working copy alone.
+        consolePrint(QStringLiteral("❌ ") + tag + QStringLiteral("shipped pack not readable, keeping the local copy: ")
+            + GuardedZone::describe(std::current_exception()));
+        return;
+    }
+    if (shipped <= local)
+        return;
+    const QString candidate = path + QStringLiteral(".shipped");
+    try {
+        const QByteArray bytes = AssetBundle::instance().loadBytes(_descriptor.assetPath);
+        QSaveFile file(candidate);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+            throw ContentPackError(QStringLiteral("Cannot write %1: %2").arg(candidate, file.errorString()).toStdString());
+        _installVerified(candidate, path);
+        consolePrint(QStringLiteral("✅ ") + tag + QStringLiteral("replaced v") + QString::number(local)
+            + QStringLiteral(" with the shipped v") + QString::number(shipped));
+    } catch (...) {
+        QFile::remove(candidate);
+        consolePrint(QStringLiteral("❌ ") + tag + QStringLiteral("shipped v") + QString::number(shipped)
+            + QStringLiteral(" not installed, keeping v") + QString::number(local) + QStringLiteral(": ")
+            + GuardedZone::describe(std::current_exception()));
+    }
 }
 
 QCoro::Task<qint64> ContentPackService::_localVersion() const
 {
     try {
-        const auto rows = db()->query(
-            QStringLiteral("SELECT value FROM _pack_meta WHERE key = ?"), { QStringLiteral("version") });
-        if (rows.isEmpty())
-            co_return 0;
-        bool ok = false;
-        const qint64 version = rows.first().value(QStringLiteral("value")).toString().toLongLong(&ok);
-        co_return ok ? version : 0;
+        co_return db()->packVersion();
     } catch (...) {
         co_return 0;
     }
@@ -304,6 +355,11 @@ void ContentPackService::_installVerified(const QString& downloadPath, const QSt
         for (const QString& table : _descriptor.requiredTables) {
             if (!candidate->hasTable(table))
                 throw ContentPackError(QStringLiteral("The downloaded pack has no table %1").arg(table).toStdString());
+        }
+        for (const QString& column : _descriptor.requiredColumns) {
+            const QString table = column.section(QLatin1Char('.'), 0, 0);
+            if (!candidate->hasColumn(table, column.section(QLatin1Char('.'), 1)))
+                throw ContentPackError(QStringLiteral("The downloaded pack has no column %1").arg(column).toStdString());
         }
     }
     // The old database stays open until the new one is: renaming over its file

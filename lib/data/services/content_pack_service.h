@@ -8,6 +8,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -34,15 +35,23 @@ public:
     // All rows of `sql` with `arguments` bound to its placeholders, in order.
     QList<QVariantMap> query(const QString& sql, const QVariantList& arguments = {}) const;
     bool hasTable(const QString& table) const;
+    bool hasColumn(const QString& table, const QString& column) const;
+    // The version in _pack_meta; 0 when it is missing or not an integer.
+    qint64 packVersion() const;
     // SQLite's own quick structural check of every page.
     bool passesQuickCheck() const;
     QString path() const { return _path; }
+
+    // Sees every query before it runs (tests assert what the pack was asked).
+    using QueryObserver = std::function<void(const QString& sql, const QVariantList& arguments)>;
+    void setQueryObserver(QueryObserver observer) { _observer = std::move(observer); }
 
 private:
     struct Handle;
     PackDatabase(QString path, std::unique_ptr<Handle> handle);
     QString _path;
     std::unique_ptr<Handle> _handle;
+    QueryObserver _observer;
 };
 
 // Where a pack comes from and where its local copy lives.
@@ -52,6 +61,8 @@ struct ContentPackDescriptor {
     QString fileName;  // the local copy in <documents>/content_packs/
     // Tables a replacement must hold before it may take the shipped pack's place.
     QStringList requiredTables;
+    // Columns ("table.column") a replacement must hold as well.
+    QStringList requiredColumns;
 
     static ContentPackDescriptor duas();
     static ContentPackDescriptor quran();
@@ -72,7 +83,9 @@ public:
 
     const ContentPackDescriptor& descriptor() const { return _descriptor; }
 
-    // Copies the shipped pack when there is no local copy yet, then opens it.
+    // Copies the shipped pack when there is no local copy yet, or when the local
+    // copy is older than the shipped one (and the shipped one passes the same
+    // checks as a download); then opens it.
     QCoro::Task<> ensureReady();
     // The open database; throws ContentPackError before ensureReady completed.
     // Borrowers keep a replaced database alive until they let go of it.
@@ -90,6 +103,7 @@ public:
 private:
     QCoro::Task<bool> _update();
     void _installVerified(const QString& downloadPath, const QString& path);
+    void _replaceWithNewerShipped(const QString& path);
 
     ContentPackDescriptor _descriptor;
     std::unique_ptr<HttpDownloader> _downloader;

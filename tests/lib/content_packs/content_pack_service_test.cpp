@@ -157,16 +157,78 @@ TEST_F(ContentPackServiceTest, FirstRunCopiesTheShippedPacksAndLaterRunsKeepTheC
         awaitTask(service.ensureReady());
         const QString copy = folder + QLatin1Char('/') + descriptor.fileName;
         EXPECT_EQ(readAll(copy), AssetBundle::instance().loadBytes(descriptor.assetPath)) << descriptor.name.toStdString();
-        EXPECT_EQ(awaitTask(service._localVersion()), 1) << descriptor.name.toStdString();
+        const qint64 shipped = PackDatabase::open(AssetBundle::instance().filePath(descriptor.assetPath))->packVersion();
+        EXPECT_GE(shipped, 1);
+        EXPECT_EQ(awaitTask(service._localVersion()), shipped) << descriptor.name.toStdString();
         EXPECT_TRUE(service.db()->hasTable(descriptor.requiredTables.first()));
     }
 
-    // A later release ships another asset: the local copy stays what it was.
+    // A later run with the same assets keeps the copy it has.
     AssetBundle::setRootDirectory(_dir.file(QStringLiteral("assets")));
-    writePack(assetPack(), QStringLiteral("5"), QStringLiteral("newer asset"));
+    writePack(assetPack(), QStringLiteral("1"), QStringLiteral("same version, other file"));
     ContentPackService again(ContentPackDescriptor::duas());
     awaitTask(again.ensureReady());
-    EXPECT_EQ(awaitTask(again._localVersion()), 1);
+    EXPECT_NE(marker(again), "same version, other file");
+}
+
+TEST_F(ContentPackServiceTest, ANewerShippedPackReplacesTheLocalCopyOnlyWhenItPassesTheChecks)
+{
+    QDir().mkpath(QFileInfo(localPack()).path());
+    const QString goodShipped = _dir.file(QStringLiteral("good.sqlite"));
+    writePack(goodShipped, QStringLiteral("2"), QStringLiteral("shipped v2"));
+    const QByteArray good = readAll(goodShipped);
+    const QString noTables = _dir.file(QStringLiteral("no_tables.sqlite"));
+    writePack(noTables, QStringLiteral("2"), QString(), false);
+    // The second page's header overwritten: the file still opens.
+    QByteArray corrupt = good;
+    for (qsizetype i = 4096; i < 4096 + 8 && i < corrupt.size(); ++i)
+        corrupt[i] = char(0xA5);
+
+    const struct {
+        const char* name;
+        const char* localVersion;
+        QByteArray shipped;
+        const char* openMarker;
+        const char* line; // a line that must be printed, or null for none
+    } cases[] = {
+        { "newer shipped", "1", good, "shipped v2", "✅ [ContentPack:duas] replaced v1 with the shipped v2" },
+        { "same version", "2", good, "local", nullptr },
+        { "older shipped", "3", good, "local", nullptr },
+        { "shipped missing tables", "1", readAll(noTables), "local", "keeping v1" },
+        { "shipped garbage", "1", QByteArray("not a pack ").repeated(500), "local", "keeping the local copy" },
+        { "shipped damaged page", "1", corrupt, "local", nullptr },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        _lines.clear();
+        writePack(localPack(), QString::fromLatin1(c.localVersion), QStringLiteral("local"));
+        writeFile(assetPack(), c.shipped);
+        ContentPackService service(ContentPackDescriptor::duas());
+        awaitTask(service.ensureReady());
+        EXPECT_EQ(marker(service), c.openMarker);
+        EXPECT_FALSE(QFileInfo::exists(localPack() + QStringLiteral(".shipped")));
+        if (c.line)
+            EXPECT_THAT(_lines, testing::Contains(HasSubstr(c.line)));
+        else if (std::string(c.openMarker) == "local" && std::string(c.name) != "shipped damaged page")
+            EXPECT_THAT(_lines, IsEmpty());
+    }
+}
+
+TEST_F(ContentPackServiceTest, AReplacementQuranPackMustCarryVerseIds)
+{
+    ContentPackDescriptor descriptor = ContentPackDescriptor::quran();
+    EXPECT_THAT(descriptor.requiredColumns, testing::Contains(QStringLiteral("quran_translations.verse_id")));
+    descriptor.assetPath = ContentPackDescriptor::duas().assetPath;
+    descriptor.fileName = QStringLiteral("duas.sqlite");
+    descriptor.requiredTables = { QStringLiteral("duas") };
+    descriptor.requiredColumns = { QStringLiteral("duas.verse_id") };
+    QDir().mkpath(QFileInfo(localPack()).path());
+    writePack(localPack(), QStringLiteral("1"), QStringLiteral("local"));
+    writePack(assetPack(), QStringLiteral("2"), QStringLiteral("shipped without the column"));
+    ContentPackService service(descriptor);
+    awaitTask(service.ensureReady());
+    EXPECT_EQ(marker(service), "local");
+    EXPECT_THAT(_lines, testing::Contains(HasSubstr("no column duas.verse_id")));
 }
 
 TEST_F(ContentPackServiceTest, ADamagedCopyIsKeptAsideAndThePackCopiedAfresh)
@@ -212,6 +274,8 @@ TEST_F(ContentPackServiceTest, LocalVersionReadsOnlyAnIntegerVersionRow)
         const char* version; // null: no _pack_meta table
         qint64 expected;
     };
+    // A shipped pack without a version never replaces the local copy under test.
+    writePack(assetPack(), QString(), QStringLiteral("shipped"));
     for (const Case c : { Case { "7", 7 }, Case { "12", 12 }, Case { "v7", 0 }, Case { "", 0 }, Case { "7.5", 0 },
              Case { nullptr, 0 } }) {
         QDir().mkpath(QFileInfo(localPack()).path());

@@ -24,6 +24,7 @@ TEST_F(FontsTest, NamesUsedByTheDesignsResolveToShippedFaces)
         const char* resolved;
     } cases[] = {
         {AppFonts::reemKufi, "Reem Kufi"},
+        {AppFonts::tanzilHafs, "Amiri"},
         {DesktopPlatform::sansFont(), "Inter"},
         {AppFonts::interTabular, "Inter Tabular"},
         {AppFonts::instrumentSerif, "Instrument Serif"},

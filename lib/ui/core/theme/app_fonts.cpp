@@ -12,6 +12,7 @@ namespace {
 void installSubstitutions()
 {
     QFont::insertSubstitution(AppFonts::reemKufi, QStringLiteral("Reem Kufi"));
+    QFont::insertSubstitution(AppFonts::tanzilHafs, AppFonts::amiri);
     QFont::insertSubstitution(QStringLiteral("Helvetica Neue"), AppFonts::inter);
 }
 

@@ -16,6 +16,9 @@ public:
     static inline const QString reemKufi = QStringLiteral("ReemKufi");
     static inline const QString amiri = QStringLiteral("Amiri");
     static inline const QString amiriQuran = QStringLiteral("Amiri Quran");
+    // The name Quran text is drawn under; mapped onto Amiri Regular, whose
+    // Arabic coverage includes every mark the shipped Quran text uses.
+    static inline const QString tanzilHafs = QStringLiteral("TanzilHafs");
 
     // Registers every font file under <assets>/fonts once per process and
     // answers the families registered (sorted, no repeats).

@@ -1,0 +1,57 @@
+#include "platform/network/json_get.h"
+
+#include "engine/app_clock.h"
+#include "platform/network/remote_address.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+
+#include <QCoro/QCoroNetworkReply>
+
+#include <memory>
+
+nlohmann::json JsonGetResponse::json() const
+{
+    return nlohmann::json::parse(body.constData(), body.constData() + body.size(), nullptr, false);
+}
+
+QCoro::Task<JsonGetResponse> getJson(QNetworkAccessManager& network, QUrl url, JsonGetOptions options)
+{
+    if (!isAllowedRemoteAddress(url))
+        throw JsonGetError(JsonGetError::Kind::RefusedAddress,
+            QStringLiteral("Refused address %1").arg(url.toDisplayString(QUrl::RemoveUserInfo)).toStdString());
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    for (const auto& [name, value] : options.headers)
+        request.setRawHeader(name, value);
+
+    QPointer<QNetworkReply> reply = network.get(request);
+    // A redirect is followed only to an address the same rule allows.
+    QObject::connect(reply, &QNetworkReply::redirected, reply, [reply](const QUrl& target) {
+        if (reply && isAllowedRemoteAddress(target))
+            emit reply->redirectAllowed();
+    });
+    auto timedOut = std::make_shared<bool>(false);
+    const quint64 timer = AppClock::singleShot(options.timeLimitMs, reply, [reply, timedOut] {
+        *timedOut = true;
+        if (reply)
+            reply->abort();
+    });
+    co_await qCoro(reply.data()).waitForFinished();
+    AppClock::cancel(timer);
+    if (!reply)
+        throw JsonGetError(JsonGetError::Kind::Network, "The request was dropped");
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owned(reply.data(), [](QNetworkReply* r) { r->deleteLater(); });
+
+    if (*timedOut)
+        throw JsonGetError(JsonGetError::Kind::TimedOut,
+            QStringLiteral("No answer within %1 s").arg(options.timeLimitMs / 1000.0).toStdString());
+    JsonGetResponse response;
+    response.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (response.status == 0)
+        throw JsonGetError(JsonGetError::Kind::Network, reply->errorString().toStdString());
+    response.body = reply->readAll();
+    co_return response;
+}
