@@ -36,6 +36,8 @@ FONTSOURCE_FILES = [
     ("reem-kufi", "reem-kufi-arabic-600-normal"),
     ("reem-kufi", "reem-kufi-arabic-700-normal"),
     ("amiri-quran", "amiri-quran-arabic-400-normal"),
+    # The achievement badges' glyphs; their code points come from this file's cmap.
+    ("material-icons-round", "material-icons-round-latin-400-normal"),
 ]
 
 AMIRI_FILES = ["Amiri-Regular.ttf", "Amiri-Bold.ttf"]
@@ -110,7 +112,8 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--out", default=str(ROOT / "assets" / "fonts"))
     out = pathlib.Path(parser.parse_args().out)
-    for sub in ("inter", "inter_tabular", "instrument_serif", "poppins", "reem_kufi", "amiri", "amiri_quran"):
+    for sub in ("inter", "inter_tabular", "instrument_serif", "poppins", "reem_kufi", "amiri", "amiri_quran",
+                "material_icons_round"):
         (out / sub).mkdir(parents=True, exist_ok=True)
 
     for weight in INTER_WEIGHTS:

@@ -1,5 +1,6 @@
 #include "app/service_locator.h"
 
+#include "data/repositories/achievement_notification_repository.h"
 #include "data/repositories/activity_tracker_repository.h"
 #include "data/repositories/auto_location_repository.h"
 #include "data/repositories/bookmark_local_storage.h"
@@ -142,7 +143,11 @@ void registerActivityTrackerRepository()
 {
     sl.registerLazySingleton<ActivityTrackerRepository>([] { return std::make_shared<ActivityTrackerRepository>(); });
 }
-void registerAchievementNotificationRepository() {}
+void registerAchievementNotificationRepository()
+{
+    sl.registerLazySingleton<AchievementNotificationRepository>(
+        [] { return std::make_shared<AchievementNotificationRepository>(); });
+}
 void registerNotificationSettingsRepository()
 {
     sl.registerLazySingleton<NotificationSettingsRepository>(

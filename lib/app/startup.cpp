@@ -2,6 +2,8 @@
 
 #include "app/damaged_store_notice.h"
 #include "app/service_locator.h"
+#include "data/repositories/achievement_adapters.h"
+#include "data/repositories/activity_tracker_repository.h"
 #include "data/repositories/bookmark_adapters.h"
 #include "data/repositories/bookmark_repository.h"
 #include "data/repositories/iqamah_repository.h"
@@ -159,8 +161,12 @@ private:
 QCoro::Task<> openStandardBoxes()
 {
     BoxStore& store = BoxStore::instance();
-    // Colour 200, icon 201 and achievement 1 come with the achievements.
-    printSkipped(QStringLiteral("record adapters 200, 201, 1"));
+    if (!store.isAdapterRegistered(Achievement::colorTypeId))
+        store.registerAdapter(std::make_shared<ColorAdapter>(Achievement::colorTypeId));
+    if (!store.isAdapterRegistered(AchievementIcon::typeId))
+        store.registerAdapter(std::make_shared<IconDataAdapter>(AchievementIcon::typeId));
+    if (!store.isAdapterRegistered(Achievement::typeId))
+        store.registerAdapter(std::make_shared<AchievementAdapter>(Achievement::typeId));
     if (!store.isAdapterRegistered(PrayerStreak::typeId))
         store.registerAdapter(std::make_shared<PrayerStreakAdapter>(PrayerStreak::typeId));
     if (!store.isAdapterRegistered(10))
@@ -220,6 +226,16 @@ QCoro::Task<> syncStandardIqamahCountdown()
     co_await sl.get<IqamahRepository>()->syncLiveActivity();
 }
 
+// The app-open count, then the install date fixed on the first start.
+QCoro::Task<> countStandardAppOpen()
+{
+    const std::shared_ptr<ActivityTrackerRepository> counters = sl.get<ActivityTrackerRepository>();
+    auto counting = counters->incrementAppOpenCount();
+    co_await counting;
+    auto fixing = counters->getInstallDate();
+    co_await fixing;
+}
+
 QCoro::Task<> initStandardCrashReporting()
 {
     // No crash service exists on this platform, so reports stay on the console.
@@ -261,6 +277,7 @@ StartupSteps StartupSteps::standard()
     steps.afterFirstFrame = [](QWidget* root, std::function<void()> callback) {
         new FirstFrameWatcher(root, std::move(callback));
     };
+    steps.countAppOpen = countStandardAppOpen;
     steps.checkDuasPackUpdate = checkStandardDuasPack;
     steps.syncIqamahCountdown = syncStandardIqamahCountdown;
     return steps;

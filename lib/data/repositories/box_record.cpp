@@ -12,6 +12,18 @@ QDateTime readBoxDateTime(const nlohmann::json& value, const std::string& what)
     return QDateTime::fromMSecsSinceEpoch(value["dateTime"].get<qint64>(), AppClock::zone());
 }
 
+nlohmann::json boxNested(int typeId, nlohmann::json value)
+{
+    return nlohmann::json{{"typeId", typeId}, {"value", std::move(value)}};
+}
+
+const nlohmann::json& readBoxNested(const nlohmann::json& value, int typeId, const std::string& what)
+{
+    if (!value.is_object() || !value.contains("typeId") || value["typeId"] != typeId || !value.contains("value"))
+        throw BoxStoreError(what + " is not a value of type id " + std::to_string(typeId));
+    return value["value"];
+}
+
 nlohmann::json boxRecord(std::initializer_list<nlohmann::json> fields)
 {
     nlohmann::json out = nlohmann::json::array({static_cast<int>(fields.size())});
@@ -101,4 +113,9 @@ const nlohmann::json& BoxRecordFields::_at(int number) const
 void BoxRecordFields::fail(const std::string& what) const
 {
     throw BoxStoreError(std::string(_recordName) + " record " + what);
+}
+
+const nlohmann::json& BoxRecordFields::nested(int number, int typeId) const
+{
+    return readBoxNested(_at(number), typeId, std::string(_recordName) + " record field " + std::to_string(number));
 }

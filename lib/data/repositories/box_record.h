@@ -19,6 +19,11 @@ nlohmann::json boxDateTime(const QDateTime& value);
 // naming `what` for anything else.
 QDateTime readBoxDateTime(const nlohmann::json& value, const std::string& what);
 
+// A value written by another adapter inside a record, tagged with that adapter's type id.
+nlohmann::json boxNested(int typeId, nlohmann::json value);
+// The inner value of boxNested; throws BoxStoreError naming `what` for another type id or form.
+const nlohmann::json& readBoxNested(const nlohmann::json& value, int typeId, const std::string& what);
+
 // The fields numbered 0, 1, 2... in the order given.
 nlohmann::json boxRecord(std::initializer_list<nlohmann::json> fields);
 
@@ -36,6 +41,8 @@ public:
     QDateTime dateTime(int number) const;
     const nlohmann::json& object(int number) const;
     const nlohmann::json& list(int number) const;
+    // A value written with boxNested(typeId, ...).
+    const nlohmann::json& nested(int number, int typeId) const;
 
     [[noreturn]] void fail(const std::string& what) const;
 

@@ -3,6 +3,7 @@
 #include "app/service_locator.h"
 #include "data/repositories/cycle_tracking_repository.h"
 #include "data/repositories/prayer_window_repository.h"
+#include "data/repositories/streak_day_rules.h"
 #include "data/services/user_profile_service.h"
 #include "data/services/widget_update_service.h"
 #include "domain/models/prayer_names.h"
@@ -16,8 +17,6 @@
 
 namespace {
 
-constexpr qint64 kStreakDaySeconds = 86400;
-
 Completer<void> completedStreakLock()
 {
     Completer<void> lock;
@@ -25,50 +24,11 @@ Completer<void> completedStreakLock()
     return lock;
 }
 
-bool prayerFlagOf(const QMap<QString, bool>& flags, const char* prayer)
-{
-    return flags.value(QString::fromLatin1(prayer), false);
-}
-
-// All five prayers done; a prayer missing from the map is not done.
-bool allFivePrayed(const QMap<QString, bool>& flags)
-{
-    return std::all_of(PrayerNames::daily.cbegin(), PrayerNames::daily.cend(),
-                       [&](const char* prayer) { return prayerFlagOf(flags, prayer); });
-}
-
-// Fajr to Maghrib done and Isha still open.
-bool onlyIshaOpen(const QMap<QString, bool>& flags)
-{
-    return std::all_of(PrayerNames::daily.cbegin(), PrayerNames::daily.cend(), [&](const char* prayer) {
-        return prayerFlagOf(flags, prayer) == (QLatin1String(prayer) != QLatin1String("Isha"));
-    });
-}
-
-QMap<QString, bool> streakFlagMap(const PrayerStreak& streak)
-{
-    QMap<QString, bool> flags;
-    for (const auto& [name, done] : streak.todayPrayers)
-        flags.insert(name, done);
-    return flags;
-}
-
 PrayerStreak storedStreakOf(const QVariant& stored)
 {
     if (stored.metaType() != QMetaType::fromType<PrayerStreak>())
         throw BoxStoreError("The stored prayer streak is not a streak record");
     return stored.value<PrayerStreak>();
-}
-
-// Rest days excuse prayers only for a female user who tracks cycles; the
-// rest-period store is asked only then.
-QCoro::Task<bool> restDaysExcuse()
-{
-    const bool female = co_await UserProfileService::isFemale();
-    if (!female)
-        co_return false;
-    const bool tracking = co_await UserProfileService::isCycleTrackingEnabled();
-    co_return tracking;
 }
 
 // The legacy text as a record; todayPrayers missing or null reads as all five false.
@@ -79,10 +39,13 @@ PrayerStreak legacyStreakOf(const QString& text, const QDateTime& now)
 
 } // namespace
 
+using namespace StreakDayRules;
+
 Completer<void> StreakRepository::_lock = completedStreakLock();
 
-StreakRepository::StreakRepository(HistoryLookup completionHistory)
+StreakRepository::StreakRepository(HistoryLookup completionHistory, HistoryWriter historyWriter)
     : _completionHistory(completionHistory ? std::move(completionHistory) : &WidgetUpdateService::getPrayerCompletionForDate)
+    , _historyWriter(historyWriter ? std::move(historyWriter) : &WidgetUpdateService::writePrayerCompletion)
 {
 }
 
@@ -144,41 +107,47 @@ QCoro::Task<PrayerStreak> StreakRepository::_getPrayerStreakLocked()
     co_return rolled;
 }
 
+QCoro::Task<bool> StreakRepository::_previousDayCounts(const PrayerStreak& record, QDateTime now)
+{
+    // The calendar day before today: after a 23-hour day, 24 hours back would skip that day.
+    const QDate yesterday = now.date().addDays(-1);
+    QCoro::Task<QMap<QString, bool>> readingHistory = _history(yesterday);
+    const QMap<QString, bool> history = co_await readingHistory;
+    // The record's own flags speak for yesterday only when the record is yesterday's.
+    const bool recordIsYesterdays = record.lastPrayerDate.date() == yesterday;
+    const QMap<QString, bool> ownFlags = recordIsYesterdays ? flagMapOf(record) : QMap<QString, bool>();
+    if (allFivePrayed(history) || (recordIsYesterdays && allFivePrayed(ownFlags)))
+        co_return true;
+
+    const std::shared_ptr<PrayerWindowRepository> windows = sl.get<PrayerWindowRepository>();
+    const bool flexible = co_await windows->isFlexibleMode();
+    if (flexible && (onlyIshaOpen(history) || (recordIsYesterdays && onlyIshaOpen(ownFlags)))) {
+        const bool ishaAfterMidnight = co_await windows->isIshaAfterMidnight(now);
+        if (ishaAfterMidnight)
+            co_return true;
+    }
+    const bool frozen = co_await _isDateFrozen(yesterday.startOfDay(now.timeZone()));
+    co_return frozen;
+}
+
+QCoro::Task<int> StreakRepository::_runAfterGap(const PrayerStreak& record, QDateTime now)
+{
+    // Rest days between the record's day and today may bridge the gap, with at most one open day among them.
+    const int frozenDays = co_await _countFrozenDaysBetween(record.lastPrayerDate, now);
+    const qint64 daysBetween = std::max<qint64>(0, record.lastPrayerDate.date().daysTo(now.date()) - 1);
+    co_return frozenDays >= 1 && frozenDays >= daysBetween - 1 ? record.currentStreak + 1 : 0;
+}
+
 QCoro::Task<PrayerStreak> StreakRepository::_updateStreakForNewDay(PrayerStreak record)
 {
     const QDateTime now = AppClock::now();
     if (_isSameDay(record.lastPrayerDate, now))
         co_return record;
 
-    // 24 hours back, not the previous calendar day: after a 23-hour day this
-    // lands on the day before yesterday.
-    const QDateTime yesterday = now.addSecs(-kStreakDaySeconds);
-    QCoro::Task<QMap<QString, bool>> readingHistory = _completionHistory(yesterday);
-    const QMap<QString, bool> history = co_await readingHistory;
-    const QMap<QString, bool> ownFlags = streakFlagMap(record);
-    bool previousDayCounts = allFivePrayed(history) || allFivePrayed(ownFlags);
-
-    if (!previousDayCounts) {
-        const std::shared_ptr<PrayerWindowRepository> windows = sl.get<PrayerWindowRepository>();
-        const bool flexible = co_await windows->isFlexibleMode();
-        if (flexible && (onlyIshaOpen(history) || onlyIshaOpen(ownFlags))) {
-            const bool ishaAfterMidnight = co_await windows->isIshaAfterMidnight(now);
-            previousDayCounts = ishaAfterMidnight;
-        }
-    }
-    if (!previousDayCounts) {
-        const bool frozen = co_await _isDateFrozen(yesterday);
-        previousDayCounts = frozen;
-    }
-
-    int run = 0;
-    if (previousDayCounts) {
-        run = record.currentStreak + 1;
-    } else {
-        const int frozenDays = co_await _countFrozenDaysBetween(record.lastPrayerDate, now);
-        const qint64 wholeDays = record.lastPrayerDate.secsTo(now) / kStreakDaySeconds;
-        run = frozenDays >= 1 && frozenDays >= wholeDays - 1 ? record.currentStreak + 1 : 0;
-    }
+    const bool previousDayCounts = co_await _previousDayCounts(record, now);
+    int run = record.currentStreak + 1;
+    if (!previousDayCounts)
+        run = co_await _runAfterGap(record, now);
 
     PrayerStreak rolled = PrayerStreak::empty(now);
     rolled.currentStreak = run;
@@ -207,11 +176,9 @@ QCoro::Task<int> StreakRepository::_countFrozenDaysBetween(QDateTime from, QDate
         co_return 0;
     const std::shared_ptr<CycleTrackingRepository> cycles = sl.get<CycleTrackingRepository>();
     int frozen = 0;
-    for (QDateTime moment = from.addSecs(kStreakDaySeconds); moment < to; moment = moment.addSecs(kStreakDaySeconds)) {
-        // Only the days between: a step that lands earlier on `to`'s own day is not one of them.
-        if (_isSameDay(moment, to))
-            break;
-        const bool inCycle = co_await cycles->isDateInCycle(moment);
+    const QTimeZone zone = to.timeZone();
+    for (QDate day = from.date().addDays(1); day < to.date(); day = day.addDays(1)) {
+        const bool inCycle = co_await cycles->isDateInCycle(day.startOfDay(zone));
         if (inCycle)
             ++frozen;
     }
@@ -229,7 +196,7 @@ QCoro::Task<QMap<QString, bool>> StreakRepository::getPrayerCompletionForDate(QD
     if (_isSameDay(date, AppClock::now())) {
         QCoro::Task<PrayerStreak> reading = getPrayerStreak();
         const PrayerStreak streak = co_await reading;
-        co_return streakFlagMap(streak);
+        co_return flagMapOf(streak);
     }
     QCoro::Task<QMap<QString, bool>> readingHistory = _completionHistory(date);
     const QMap<QString, bool> history = co_await readingHistory;
@@ -245,7 +212,10 @@ QCoro::Task<> StreakRepository::_savePrayerStreak(PrayerStreak record)
     co_return;
 }
 
-QCoro::Task<> StreakRepository::checkAchievementsPublic(PrayerStreak)
+QCoro::Task<QMap<QString, bool>> StreakRepository::_history(QDate day)
 {
-    co_return;
+    // Noon of the day: its date is the same in the app's zone whatever the clock change.
+    QCoro::Task<QMap<QString, bool>> reading = _completionHistory(QDateTime(day, QTime(12, 0), AppClock::zone()));
+    const QMap<QString, bool> history = co_await reading;
+    co_return history;
 }

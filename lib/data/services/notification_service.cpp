@@ -1,6 +1,8 @@
 #include "data/services/notification_service.h"
 
+#include "app/service_locator.h"
 #include "data/repositories/prayer_window_repository.h"
+#include "data/repositories/streak_repository.h"
 #include "data/services/app_log.h"
 #include "data/services/crash_reporter.h"
 #include "data/services/mac_azan_service.h"
@@ -332,9 +334,12 @@ QCoro::Task<> NotificationService::_onNotificationResponse(NotificationResponse 
     try {
         if (response.actionId == prayedAction) {
             const auto& hooks = state().hooks;
-            if (!hooks.markPrayerCompleted)
-                throw std::runtime_error("Prayer marking is not available");
-            co_await hooks.markPrayerCompleted(prayer);
+            if (hooks.markPrayerCompleted) {
+                co_await hooks.markPrayerCompleted(prayer);
+            } else {
+                auto marking = sl.get<StreakRepository>()->markPrayerCompleted(prayer);
+                co_await marking;
+            }
             co_await cancelPrayerNotifications(prayer, date);
             if (hooks.syncToWidget)
                 co_await hooks.syncToWidget();

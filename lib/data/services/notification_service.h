@@ -34,7 +34,8 @@ struct NotificationDetails {
 };
 
 // What the response handling and snoozes need from other subsystems. The app
-// frame connects the first two at start-up (unset, marking fails); the window
+// frame may connect the first two (unset, marking goes to the registry's
+// StreakRepository); the window
 // look-ups default to PrayerWindowRepository and are replaced by tests.
 struct NotificationServiceHooks {
     std::function<QCoro::Task<>(QString prayer)> markPrayerCompleted;

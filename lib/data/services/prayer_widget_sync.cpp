@@ -40,11 +40,16 @@ QCoro::Task<WidgetStreakRecord> defaultGetPrayerStreak()
     co_return widgetStreakOf(streak);
 }
 
-// Marking is not part of this build.
-QCoro::Task<> noStreakChange(QString)
+QCoro::Task<> defaultMarkPrayerCompleted(QString prayer)
 {
-    throw std::runtime_error("Prayer marking is not available in this build");
-    co_return;
+    auto marking = sl.get<StreakRepository>()->markPrayerCompleted(std::move(prayer));
+    co_await marking;
+}
+
+QCoro::Task<> defaultUnmarkPrayerCompleted(QString prayer)
+{
+    auto unmarking = sl.get<StreakRepository>()->unmarkPrayerCompleted(std::move(prayer));
+    co_await unmarking;
 }
 
 QCoro::Task<PrayerWindowValidation> defaultCanMarkPrayer(QString prayer, QDateTime now)
@@ -69,9 +74,9 @@ PrayerWidgetSyncService::Collaborators& collaborators()
     if (!c.getPrayerStreak)
         c.getPrayerStreak = &defaultGetPrayerStreak;
     if (!c.markPrayerCompleted)
-        c.markPrayerCompleted = &noStreakChange;
+        c.markPrayerCompleted = &defaultMarkPrayerCompleted;
     if (!c.unmarkPrayerCompleted)
-        c.unmarkPrayerCompleted = &noStreakChange;
+        c.unmarkPrayerCompleted = &defaultUnmarkPrayerCompleted;
     if (!c.canMarkPrayer)
         c.canMarkPrayer = &defaultCanMarkPrayer;
     if (!c.isStrictMode)

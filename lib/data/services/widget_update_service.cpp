@@ -162,27 +162,33 @@ QCoro::Task<QMap<QString, bool>> WidgetUpdateService::getPrayerCompletionForDate
     co_return allFalse();
 }
 
-QCoro::Task<> WidgetUpdateService::savePrayerCompletion(QString prayer, bool completed, std::optional<QDateTime> forDate)
+QCoro::Task<> WidgetUpdateService::writePrayerCompletion(QString prayer, bool completed, QDateTime date)
 {
     QCoro::Task<> migrating = ensureHistoryMigrated();
     co_await migrating;
+    const QString key = dayKey(date.date());
+    // Read, change and put back without yielding to the event loop, so two
+    // marks on the same day can never overwrite each other.
+    Box& box = BoxStore::instance().openBox(QString::fromLatin1(boxName));
+    QVariantMap record;
+    const QVariant stored = box.get(key);
+    if (stored.isValid() && !stored.isNull()) {
+        record = stored.toMap();
+    } else {
+        for (const char* name : PrayerNames::daily)
+            record.insert(QString::fromLatin1(name), false);
+    }
+    record.insert(prayer, completed);
+    box.put(key, record);
+    AppLog::d(QStringLiteral("Saved prayer completion: %1 = %2 on %3")
+                  .arg(prayer, completed ? QStringLiteral("true") : QStringLiteral("false"), key));
+}
+
+QCoro::Task<> WidgetUpdateService::savePrayerCompletion(QString prayer, bool completed, std::optional<QDateTime> forDate)
+{
     try {
-        const QString key = dayKey((forDate ? *forDate : AppClock::now()).date());
-        // Read, change and put back without yielding to the event loop, so two
-        // marks on the same day can never overwrite each other.
-        Box& box = BoxStore::instance().openBox(QString::fromLatin1(boxName));
-        QVariantMap record;
-        const QVariant stored = box.get(key);
-        if (stored.isValid() && !stored.isNull()) {
-            record = stored.toMap();
-        } else {
-            for (const char* name : PrayerNames::daily)
-                record.insert(QString::fromLatin1(name), false);
-        }
-        record.insert(prayer, completed);
-        box.put(key, record);
-        AppLog::d(QStringLiteral("Saved prayer completion: %1 = %2 on %3")
-                      .arg(prayer, completed ? QStringLiteral("true") : QStringLiteral("false"), key));
+        QCoro::Task<> writing = writePrayerCompletion(std::move(prayer), completed, forDate ? *forDate : AppClock::now());
+        co_await writing;
     } catch (const std::exception& error) {
         AppLog::d(QStringLiteral("❌ Error saving prayer completion: ") + QString::fromUtf8(error.what()));
     }

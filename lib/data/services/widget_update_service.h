@@ -40,6 +40,8 @@ public:
     // Marks one prayer on `forDate`'s day (now when none). Never fails.
     static QCoro::Task<> savePrayerCompletion(QString prayer, bool completed,
                                               std::optional<QDateTime> forDate = std::nullopt);
+    // The same write for marking, whose failure must stop the mark: errors reach the caller.
+    static QCoro::Task<> writePrayerCompletion(QString prayer, bool completed, QDateTime date);
     // Moves the older preference copy into the box once per process.
     static QCoro::Task<> ensureHistoryMigrated();
     static QCoro::Task<> updateTasbihWidget(int count, int target);

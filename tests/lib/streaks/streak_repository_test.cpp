@@ -225,7 +225,9 @@ TEST(StreakRead, TheDayRoll)
         {"yesterday's history complete", 1, evening, {"Fajr"}, QTime(10, 0), flagMap(kAllFive), false, {}, {}, 7},
         {"yesterday incomplete", 1, evening, {"Fajr"}, QTime(10, 0), flagMap({"Fajr", "Asr"}), false, {}, {}, 0},
         {"no history at all", 1, evening, {}, QTime(10, 0), {}, false, {}, {}, 0},
-        {"stored day complete, read three days later", 3, evening, kAllFive, QTime(10, 0), {}, false, {}, {}, 7},
+        // The stored flags are yesterday's only when the record is dated yesterday.
+        {"stored day complete, read three days later", 3, evening, kAllFive, QTime(10, 0), {}, false, {}, {}, 0},
+        {"stored day complete, read the next day", 1, evening, kAllFive, QTime(10, 0), {}, false, {}, {}, 7},
         {"Isha open in the history, before Fajr", 1, evening, {}, QTime(2, 0), flagMap(kAllButIsha), false, {}, {}, 7},
         {"Isha open in the stored flags, before Fajr", 1, evening, kAllButIsha, QTime(2, 0), {}, false, {}, {}, 7},
         {"Isha open, read after Fajr", 1, evening, {}, QTime(7, 0), flagMap(kAllButIsha), false, {}, {}, 0},
@@ -266,16 +268,16 @@ TEST(StreakRead, TheDayRoll)
     }
 }
 
-TEST(StreakRead, AfterATwentyThreeHourDayYesterdayIsTheDayBefore)
+TEST(StreakRead, AfterATwentyThreeHourDayYesterdayIsThatDay)
 {
     // Clocks go forward in London early on 29 March 2026: 24 hours before
-    // 00:30 on the 30th is 23:30 on the 28th.
+    // 00:30 on the 30th is 23:30 on the 28th, but yesterday is the 29th.
     const QDateTime justAfterMidnight = londonAt(QDate(2026, 3, 30), 0, 30);
     struct Case {
         QDate completeDay;
         int expectedRun;
     };
-    for (const Case& c : {Case{QDate(2026, 3, 29), 0}, Case{QDate(2026, 3, 28), 7}}) {
+    for (const Case& c : {Case{QDate(2026, 3, 29), 7}, Case{QDate(2026, 3, 28), 0}}) {
         SCOPED_TRACE(c.completeDay.toString(Qt::ISODate).toStdString());
         StreakWorld world(justAfterMidnight);
         world.storeStreak(streakOn(londonAt(QDate(2026, 3, 29), 20), {}));
@@ -285,7 +287,8 @@ TEST(StreakRead, AfterATwentyThreeHourDayYesterdayIsTheDayBefore)
             co_return completion(date.date() == c.completeDay ? kAllFive : QStringList());
         });
         EXPECT_EQ(finish(streaks.getPrayerStreak()).currentStreak, c.expectedRun);
-        EXPECT_EQ(asked, QList<QDateTime>{londonAt(QDate(2026, 3, 28), 23, 30)});
+        ASSERT_EQ(asked.size(), 1);
+        EXPECT_EQ(asked[0].date(), QDate(2026, 3, 29));
     }
 }
 
@@ -370,7 +373,8 @@ TEST(StreakRead, ReadsStartedTogetherRollOnceAcrossInstances)
     todaytest::settle();
     EXPECT_FALSE(first.done());
     EXPECT_FALSE(second.done()) << "the second read waits for the first";
-    EXPECT_EQ(heldAsked, QList<QDateTime>{londonAt(kReadDay.addDays(-1), 9, 30)});
+    ASSERT_EQ(heldAsked.size(), 1);
+    EXPECT_EQ(heldAsked[0].date(), kReadDay.addDays(-1));
 
     heldHistory.complete(completion({}));
     todaytest::settle();

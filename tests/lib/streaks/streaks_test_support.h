@@ -1,7 +1,11 @@
 #pragma once
 
 #include "app/service_locator.h"
+#include "data/repositories/achievement_adapters.h"
+#include "data/repositories/achievement_notification_repository.h"
+#include "data/repositories/activity_tracker_repository.h"
 #include "data/repositories/cycle_local_storage.h"
+#include "data/repositories/quran_reading_repository.h"
 #include "data/repositories/cycle_tracking_repository.h"
 #include "data/repositories/prayer_streak_adapter.h"
 #include "data/repositories/prayer_window_repository.h"
@@ -52,19 +56,32 @@ inline std::string refusalOf(QCoro::Task<> task)
 // and the registry entries the streak store reaches.
 class StreakWorld {
 public:
-    explicit StreakWorld(const QDateTime& now) : clock(now, london)
+    explicit StreakWorld(const QDateTime& now, const QTimeZone& zone = london) : clock(now, zone)
     {
         boxes.registerAdapter(std::make_shared<PrayerStreakAdapter>());
+        boxes.registerAdapter(std::make_shared<ColorAdapter>());
+        boxes.registerAdapter(std::make_shared<IconDataAdapter>());
+        boxes.registerAdapter(std::make_shared<AchievementAdapter>());
         boxes.openBox(QString::fromLatin1(StreakRepository::boxName));
         boxes.openBox(QString::fromLatin1(WidgetUpdateService::boxName));
         BoxStore::setInstanceForTesting(&boxes);
         WidgetUpdateService::resetForTesting();
         sl.resetForTesting();
+        registerServices(std::make_shared<QuranReadingLocalStorage>());
+    }
+    // The registry entries marking and the achievement check reach.
+    static void registerServices(std::shared_ptr<QuranReadingLocalStorage> quranStorage)
+    {
         sl.registerLazySingleton<CycleLocalStorage>([] { return std::make_shared<CycleLocalStorage>(); });
         sl.registerLazySingleton<CycleTrackingRepository>(
             [] { return std::make_shared<CycleTrackingRepository>(sl.get<CycleLocalStorage>()); });
         sl.registerLazySingleton<PrayerWindowRepository>([] { return std::make_shared<PrayerWindowRepository>(); });
         sl.registerLazySingleton<StreakRepository>([] { return std::make_shared<StreakRepository>(); });
+        sl.registerLazySingleton<ActivityTrackerRepository>([] { return std::make_shared<ActivityTrackerRepository>(); });
+        sl.registerLazySingleton<AchievementNotificationRepository>(
+            [] { return std::make_shared<AchievementNotificationRepository>(); });
+        sl.registerLazySingleton<QuranReadingRepository>(
+            [quranStorage] { return std::make_shared<QuranReadingRepository>(quranStorage); });
     }
     ~StreakWorld()
     {

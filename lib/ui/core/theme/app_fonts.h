@@ -19,6 +19,8 @@ public:
     // The name Quran text is drawn under; mapped onto Amiri Regular, whose
     // Arabic coverage includes every mark the shipped Quran text uses.
     static inline const QString tanzilHafs = QStringLiteral("TanzilHafs");
+    // The achievement badges' glyph font.
+    static inline const QString materialIconsRound = QStringLiteral("Material Icons Round");
 
     // Registers every font file under <assets>/fonts once per process and
     // answers the families registered (sorted, no repeats).
