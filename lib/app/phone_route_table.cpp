@@ -16,6 +16,9 @@
 #include "ui/features/community/views/community_screen.h"
 #include "ui/features/family/views/family_screens.h"
 #include "ui/features/iqamah/views/iqamah_settings_screen.h"
+#include "ui/features/journey/views/cycle_management_screen.h"
+#include "ui/features/journey/views/streak_dashboard_screen.h"
+#include "ui/features/journey/views/streak_settings_screen.h"
 #include "ui/features/nearby_masjids/views/nearby_masjids_screen.h"
 #include "ui/features/qibla/views/qibla_screen.h"
 #include "ui/features/travel/views/travel_mode_screen.h"
@@ -81,6 +84,9 @@ void registerPhoneRouteTable()
 
     // Devotion and library
     PR::reserve(QStringLiteral("tasbih"));
+    PR::add(QStringLiteral("StreakDashboardScreen"), [](const QVariant&) { return new StreakDashboardScreen; });
+    PR::add(QStringLiteral("CycleManagementScreen"), [](const QVariant&) { return new CycleManagementScreen; });
+    PR::add(QStringLiteral("StreakSettingsScreen"), [](const QVariant&) { return new StreakSettingsScreen; });
     PR::reserve(QStringLiteral("feelings"));
     PR::reserve(QStringLiteral("quran_ayah:"));
 }

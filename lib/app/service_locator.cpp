@@ -18,6 +18,8 @@
 #include "data/repositories/prayer_window_repository.h"
 #include "data/repositories/quran_reading_local_storage.h"
 #include "data/repositories/quran_reading_repository.h"
+#include "data/repositories/tasbih_local_storage.h"
+#include "data/repositories/tasbih_repository.h"
 #include "data/repositories/travel_mode_repository.h"
 #include "data/repositories/smart_reminder_repository.h"
 #include "data/repositories/streak_repository.h"
@@ -63,8 +65,15 @@ void registerQuranReadingRepository()
     sl.registerLazySingleton<QuranReadingRepository>(
         [] { return std::make_shared<QuranReadingRepository>(sl.get<QuranReadingLocalStorage>()); });
 }
-void registerTasbihLocalStorage() {}
-void registerTasbihRepository() {}
+void registerTasbihLocalStorage()
+{
+    sl.registerLazySingleton<TasbihLocalStorage>([] { return std::make_shared<TasbihLocalStorage>(); });
+}
+void registerTasbihRepository()
+{
+    sl.registerLazySingleton<TasbihRepository>(
+        [] { return std::make_shared<TasbihRepository>(sl.get<TasbihLocalStorage>()); });
+}
 void registerIqamahLocalStorage()
 {
     sl.registerLazySingleton<IqamahLocalStorage>([] { return std::make_shared<IqamahLocalStorage>(); });

@@ -60,19 +60,3 @@ public:
     bool running = false;
     int startCount = 0;
 };
-
-// Haptic feedback; this desktop has none.
-class Haptics {
-public:
-    virtual ~Haptics() = default;
-    virtual void mediumImpact() = 0;
-
-    static std::shared_ptr<Haptics> desktop();
-};
-
-// Records the instants (app clock, ms) of every impact.
-class RecordingHaptics final : public Haptics {
-public:
-    void mediumImpact() override;
-    QList<qint64> impactsAtMs;
-};

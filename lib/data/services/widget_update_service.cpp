@@ -194,7 +194,7 @@ QCoro::Task<> WidgetUpdateService::savePrayerCompletion(QString prayer, bool com
     }
 }
 
-QCoro::Task<> WidgetUpdateService::updateTasbihWidget(int count, int target)
+QCoro::Task<> WidgetUpdateService::updateTasbihWidget(qint64 count, qint64 target)
 {
     std::exception_ptr failure;
     try {

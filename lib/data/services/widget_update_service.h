@@ -44,7 +44,7 @@ public:
     static QCoro::Task<> writePrayerCompletion(QString prayer, bool completed, QDateTime date);
     // Moves the older preference copy into the box once per process.
     static QCoro::Task<> ensureHistoryMigrated();
-    static QCoro::Task<> updateTasbihWidget(int count, int target);
+    static QCoro::Task<> updateTasbihWidget(qint64 count, qint64 target);
 
     static constexpr const char* lookaheadKey = "prayer_times_lookahead";
     // Stores the five prayer times of today and the six following calendar days

@@ -1,5 +1,6 @@
 #include "engine/navigator.h"
 #include "platform/compass/compass_sensors.h"
+#include "platform/haptics/haptics.h"
 #include "ui/core/theme/app_fonts.h"
 #include "ui/core/theme/app_themes.h"
 #include "providers/theme_provider.h"

@@ -1,5 +1,6 @@
 #include "data/services/crash_reporter.h"
 #include "platform/compass/compass_sensors.h"
+#include "platform/haptics/haptics.h"
 #include "ui/features/qibla/view_models/qibla_view_model.h"
 
 #include "lib/location_doubles.h"

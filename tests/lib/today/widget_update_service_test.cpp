@@ -143,6 +143,11 @@ TEST_F(PrayerHistory, TasbihValuesAreStoredEvenWhenTheWidgetStoreIsMissing)
     EXPECT_EQ(bridge->saved[1].second.toLongLong(), 4);
     EXPECT_EQ(bridge->saved[3], qMakePair(QStringLiteral("current_dhikr"), QVariant(QStringLiteral("SubhanAllah"))));
     EXPECT_EQ(crash->breadcrumbs.last(), "✅ Tasbih widget updated successfully");
+
+    // Counts grow without end when the target is below 1: past the range of a 32-bit int.
+    finish(WidgetUpdateService::updateTasbihWidget(5'000'000'000, 0));
+    EXPECT_EQ(prefs->getInt("tasbih_count"), 5'000'000'000);
+    EXPECT_EQ(bridge->saved[4].second.toLongLong(), 5'000'000'000);
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "ui/core/widgets/page_layout.h"
 #include "ui/core/widgets/painting.h"
 #include "ui/core/widgets/shared_animated_views.h"
+#include "ui/core/widgets/shimmer_placeholder.h"
 #include "ui/core/widgets/styled_text.h"
 #include "ui/core/widgets/theme_binding.h"
 #include "ui/core/widgets/toast_service.h"
@@ -40,42 +41,17 @@ QIcon masjidToastIcon(const QString& glyph)
 }
 
 // The loading placeholders: six rounded cards under a moving shimmer.
-class MasjidShimmerList final : public QWidget {
-public:
-    MasjidShimmerList()
-    {
-        _shimmer = new Tween(1400, QEasingCurve::Linear, this, [this] { update(); });
-        setAccessibleName(QStringLiteral("Loading nearby masjids"));
-    }
-
-protected:
-    void showEvent(QShowEvent*) override { _shimmer->repeat(0, 1, false); }
-    void hideEvent(QHideEvent*) override { _shimmer->stop(); }
-    void paintEvent(QPaintEvent*) override
-    {
-        const bool dark = ThemeProvider::of(this)->isDarkMode();
-        const QColor base = dark ? QColor(255, 255, 255, 15) : QColor(0xFFE0E0E0);
-        const QColor highlight = dark ? QColor(255, 255, 255, 30) : QColor(0xFFF5F5F5);
-        const QMarginsF insets = centeredInsets(this, 18, 20, 30);
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const double w = width() - insets.left() - insets.right();
-        const double sweep = -w + _shimmer->value() * 3 * w;
-        for (int i = 0; i < 6; ++i) {
-            const QRectF card(insets.left(), insets.top() + i * (88 + 12), w, 88);
-            QLinearGradient gradient(card.left() + sweep, 0, card.left() + sweep + w, 0);
-            gradient.setColorAt(0, base);
-            gradient.setColorAt(0.5, highlight);
-            gradient.setColorAt(1, base);
-            QPainterPath path;
-            path.addRoundedRect(card, 18, 18);
-            p.fillPath(path, gradient);
-        }
-    }
-
-private:
-    Tween* _shimmer;
-};
+QWidget* masjidShimmerList()
+{
+    return new ShimmerPlaceholder([](const QWidget* self) {
+        const QMarginsF insets = centeredInsets(self, 18, 20, 30);
+        const double w = self->width() - insets.left() - insets.right();
+        QList<ShimmerPlaceholder::Block> cards;
+        for (int i = 0; i < 6; ++i)
+            cards.append({QRectF(insets.left(), insets.top() + i * (88 + 12), w, 88), 18});
+        return cards;
+    }, 1400, QStringLiteral("Loading nearby masjids"));
+}
 
 // One mosque: icon tile, name and address, the accessible tag, the distance pill and "Go".
 class MasjidCard final : public TapArea {
@@ -227,7 +203,7 @@ NearbyMasjidsScreen::NearbyMasjidsScreen(std::shared_ptr<NearbyMasjidsRepository
     _header->setActions({AppHeaderBand::action([this] { _fetchMasjids(); }, QStringLiteral("gps-fix"),
                                                QStringLiteral("Search again here"))});
 
-    _loading = new MasjidShimmerList;
+    _loading = masjidShimmerList();
     _error = new QWidget;
     _errorLayout = new QVBoxLayout(_error);
     _empty = new QWidget;

@@ -6,6 +6,7 @@
 #include "engine/app_clock.h"
 #include "engine/guarded_zone.h"
 #include "platform/compass/compass_sensors.h"
+#include "platform/haptics/haptics.h"
 
 #include <cmath>
 #include <numbers>
