@@ -6,6 +6,7 @@
 #include "screens/city_selection_screen.h"
 #include "screens/hijri_calendar_screen.h"
 #include "screens/hijri_month_grid.h"
+#include "screens/main_screen.h"
 #include "screens/notification_settings_screen.h"
 #include "screens/prayer_calendar_screen.h"
 #include "ui/features/accounts/view_models/account_flow.h"
@@ -57,11 +58,14 @@ void registerPhoneRouteTable()
     PR::add(QStringLiteral("CalculationMethodSelectionScreen"), [](const QVariant& a) { return new CalculationMethodSelectionScreen(text(a, "city"), text(a, "country"), false); }, T::journeyStep);
     PR::reserve(QStringLiteral("OnboardingSummaryScreenV2"), T::journeyStep);
     PR::reserve(AccountScreens::splash, T::fadeScale);
-    PR::reserve(AccountScreens::main, T::zoomFade);
+    PR::add(AccountScreens::main, [](const QVariant&) { return new MainScreen; }, T::zoomFade);
     PR::reserve(AccountScreens::privacy);
     PR::reserve(AccountScreens::terms);
 
     // Home
+    PR::reserve(QStringLiteral("SettingsScreen"));
+    PR::reserve(QStringLiteral("MoreScreen"));
+    PR::reserve(QStringLiteral("AppearanceSettingsScreen"));
     PR::add(QStringLiteral("QiblaScreen"), [](const QVariant&) { return new QiblaScreen; });
     PR::add(QStringLiteral("HijriCalendarScreen"), [](const QVariant&) { return new phone::HijriCalendarScreen; });
     PR::add(QStringLiteral("PrayerCalendarScreen"), [](const QVariant&) { return new PrayerCalendarScreen; });
@@ -88,5 +92,6 @@ void registerPhoneRouteTable()
     PR::add(QStringLiteral("CycleManagementScreen"), [](const QVariant&) { return new CycleManagementScreen; });
     PR::add(QStringLiteral("StreakSettingsScreen"), [](const QVariant&) { return new StreakSettingsScreen; });
     PR::reserve(QStringLiteral("feelings"));
+    PR::reserve(QStringLiteral("library"));
     PR::reserve(QStringLiteral("quran_ayah:"));
 }

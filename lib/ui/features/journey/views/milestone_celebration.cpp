@@ -1,6 +1,7 @@
 #include "ui/features/journey/views/milestone_celebration.h"
 
 #include "app/phone_routes.h"
+#include "app/service_locator.h"
 #include "data/repositories/activity_tracker_repository.h"
 #include "engine/app_clock.h"
 #include "engine/guarded_zone.h"
@@ -115,7 +116,7 @@ private:
 
 MilestoneCelebration::MilestoneCelebration(DaysSinceInstall daysSinceInstall, QWidget* parent)
     : QWidget(parent)
-    , _daysSinceInstall(daysSinceInstall ? std::move(daysSinceInstall) : DaysSinceInstall(&ActivityTrackerRepository::getDaysSinceInstall))
+    , _daysSinceInstall(daysSinceInstall ? std::move(daysSinceInstall) : DaysSinceInstall([] { return sl.get<ActivityTrackerRepository>()->getDaysSinceInstall(); }))
 {
     setObjectName(QStringLiteral("MilestoneCelebration"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
