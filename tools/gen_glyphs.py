@@ -52,6 +52,11 @@ PNG_ICONS = {
     "streak.png": ("flame", (0xFF, 0x6B, 0x35), (0xFF, 0xC1, 0x45)),
     # Tinted by the app; the colour only has to be opaque.
     "dhikr.png": ("hands-praying", (0, 0, 0), (0, 0, 0)),
+    # The home's quick actions, tinted by the app like the dhikr image.
+    "qibla.png": ("compass", (0, 0, 0), (0, 0, 0)),
+    "emotion.png": ("smiley", (0, 0, 0), (0, 0, 0)),
+    "dua.png": ("book-open", (0, 0, 0), (0, 0, 0)),
+    "explore.png": ("squares-four", (0, 0, 0), (0, 0, 0)),
 }
 PNG_SIZE = 96
 SUPERSAMPLE = 4

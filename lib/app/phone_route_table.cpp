@@ -6,6 +6,7 @@
 #include "screens/city_selection_screen.h"
 #include "screens/hijri_calendar_screen.h"
 #include "screens/hijri_month_grid.h"
+#include "screens/main_screen.h"
 #include "screens/notification_settings_screen.h"
 #include "screens/permission_screen.h"
 #include "screens/prayer_calendar_screen.h"
@@ -70,11 +71,14 @@ void registerPhoneRouteTable()
     PR::add(QStringLiteral("CalculationMethodSelectionScreen"), [](const QVariant& a) { return new CalculationMethodSelectionScreen(text(a, "city"), text(a, "country"), false); }, T::journeyStep);
     PR::add(QStringLiteral("OnboardingSummaryScreenV2"), [](const QVariant&) { return new OnboardingSummaryScreenV2; }, T::journeyStep);
     PR::add(AccountScreens::splash, [](const QVariant&) { return new SplashScreen; }, T::fadeScale);
-    PR::reserve(AccountScreens::main, T::zoomFade);
+    PR::add(AccountScreens::main, [](const QVariant&) { return new MainScreen; }, T::zoomFade);
     PR::add(AccountScreens::privacy, [](const QVariant&) { return new PrivacyPolicyScreen; });
     PR::add(AccountScreens::terms, [](const QVariant&) { return new TermsScreen; });
 
     // Home
+    PR::reserve(QStringLiteral("SettingsScreen"));
+    PR::reserve(QStringLiteral("MoreScreen"));
+    PR::reserve(QStringLiteral("AppearanceSettingsScreen"));
     PR::add(QStringLiteral("QiblaScreen"), [](const QVariant&) { return new QiblaScreen; });
     PR::add(QStringLiteral("HijriCalendarScreen"), [](const QVariant&) { return new phone::HijriCalendarScreen; });
     PR::add(QStringLiteral("PrayerCalendarScreen"), [](const QVariant&) { return new PrayerCalendarScreen; });
@@ -114,5 +118,6 @@ void registerPhoneRouteTable()
             map.value(QStringLiteral("chapter")).toString());
     });
     PR::add(QStringLiteral("bookmarks"), [](const QVariant&) { return new BookmarksScreen; });
+    PR::reserve(QStringLiteral("library"));
     PR::add(QStringLiteral("quran_ayah:"), [](const QVariant& a) { return quranAyahRoutePage(a.toString()); });
 }

@@ -23,6 +23,7 @@
 #include "ui/core/theme/desktop_palette.h"
 #include "ui/features/desktop/desktop_design.h"
 #include "ui/features/desktop/services/desktop_window_events.h"
+#include "ui/features/home/home_variant.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -278,6 +279,7 @@ StartupSteps StartupSteps::standard()
         new FirstFrameWatcher(root, std::move(callback));
     };
     steps.countAppOpen = countStandardAppOpen;
+    steps.loadHomeVariant = [] { return HomeVariant::load(); };
     steps.checkDuasPackUpdate = checkStandardDuasPack;
     steps.syncIqamahCountdown = syncStandardIqamahCountdown;
     return steps;

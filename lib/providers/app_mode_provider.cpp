@@ -43,6 +43,20 @@ AppModeProvider::AppModeProvider(QObject* parent)
 {
 }
 
+AppModeProvider& AppModeProvider::instance()
+{
+    static AppModeProvider* provider = [] {
+        auto* created = new AppModeProvider;
+        try {
+            created->_mode = appModeFromStorage(Preferences::instance().getString(preferenceKey));
+        } catch (const std::exception&) {
+            // An unreadable store leaves the standard mode.
+        }
+        return created;
+    }();
+    return *provider;
+}
+
 QCoro::Task<> AppModeProvider::load()
 {
     _mode = appModeFromStorage(Preferences::instance().getString(preferenceKey));

@@ -26,6 +26,10 @@ public:
 
     explicit AppModeProvider(QObject* parent = nullptr);
 
+    // The one provider of the process (the phone layout's screens share it),
+    // holding the stored mode from its first use.
+    static AppModeProvider& instance();
+
     AppMode mode() const { return _mode; }
 
     // Reads the stored mode and always notifies, changed or not.

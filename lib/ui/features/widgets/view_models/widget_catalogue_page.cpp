@@ -112,6 +112,15 @@ std::optional<QString> configurationTarget(const QString& catalogueId)
     return QString::fromLatin1(row->target);
 }
 
+bool isConfigurationTarget(const QString& widgetId)
+{
+    for (const CatalogueCardRow& row : catalogueCardRows()) {
+        if (row.target && widgetId == QLatin1String(row.target))
+            return true;
+    }
+    return false;
+}
+
 QList<Section> sections(const QList<WidgetOption>& catalogue)
 {
     Section prayer{prayerSectionTitle, QStringLiteral("clock"), {}};

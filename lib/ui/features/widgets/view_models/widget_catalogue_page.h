@@ -30,6 +30,8 @@ QString iconName(const QString& catalogueId);
 QStringList features(const QString& catalogueId);
 // The id the configuration screen receives; nullopt when the entry is not configurable.
 std::optional<QString> configurationTarget(const QString& catalogueId);
+// Whether `widgetId` is the configuration id of an entry of the catalogue.
+bool isConfigurationTarget(const QString& widgetId);
 // Sections in order, only those with entries.
 QList<Section> sections(const QList<WidgetOption>& catalogue);
 // 2 when the catalogue holds a content widget, else 1.

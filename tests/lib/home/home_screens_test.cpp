@@ -1,0 +1,407 @@
+#include "lib/home/home_test_support.h"
+
+#include "app/phone_routes.h"
+#include "data/services/navigation_service.h"
+#include "data/services/refresh_service.h"
+#include "engine/navigator.h"
+#include "lib/phone_navigator.h"
+#include "providers/app_mode_provider.h"
+#include "screens/main_screen.h"
+#include "support/screenshot.h"
+#include "ui/core/theme/app_fonts.h"
+#include "ui/core/widgets/motion.h"
+#include "ui/core/widgets/toast_service.h"
+#include "ui/features/home/home_variant.h"
+#include "ui/features/home/views/home_ayahs.h"
+#include "ui/features/home/views/home_screen_v2.h"
+#include "ui/features/home/views/immersive_intro_dialog.h"
+
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+
+using namespace hometest;
+using namespace std::chrono;
+
+namespace {
+
+const QDate wednesday(2026, 3, 4);
+const QSize phone(430, 932);
+
+QStringList labelTexts(const QWidget* root)
+{
+    QStringList texts;
+    for (const QLabel* l : root->findChildren<QLabel*>())
+        if (l->isVisibleTo(root) && !l->text().isEmpty())
+            texts << l->text();
+    for (const QPushButton* b : root->findChildren<QPushButton*>())
+        if (b->isVisibleTo(root) && !b->text().isEmpty())
+            texts << b->text();
+    return texts;
+}
+
+QPushButton* button(const QWidget* root, const QString& text)
+{
+    for (QPushButton* b : root->findChildren<QPushButton*>())
+        if (b->text() == text && b->isVisibleTo(root))
+            return b;
+    return nullptr;
+}
+
+class HomeScreens : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        AppFonts::registerAll();
+        Motion::setEnabled(false);
+    }
+    void TearDown() override
+    {
+        ToastService::_remove();
+        HomeVariant::resetForTesting();
+        PhoneRoutes::resetForTesting();
+    }
+
+    // The home on a navigator above a first page, its view model on the world's doubles.
+    HomeScreenV2* open(HomeWorld& world, Navigator& navigator, const Look& look = kLightAndDarkLooks[0], bool seenIntro = true)
+    {
+        world.prefs->setBool(QString::fromLatin1(ImmersiveIntroNotice::seenKey), seenIntro);
+        ImmersiveIntroNotice::resetForTesting();
+        _theme = showPhoneNavigator(navigator, look, phone);
+        auto* screen = new HomeScreenV2(world.collaborators());
+        navigator.push(Route::page(screen, {"MainScreen", {}}));
+        settle();
+        settlePage();
+        return screen;
+    }
+
+    void shoot(QWidget* widget, const QString& name)
+    {
+        settlePage();
+        EXPECT_GT(QFileInfo(saveScreenshot(widget, name)).size(), 0) << name.toStdString();
+    }
+
+    std::unique_ptr<ThemeProvider> _theme;
+};
+
+} // namespace
+
+TEST_F(HomeScreens, ImmersiveMomentsOfTheDay)
+{
+    struct Case {
+        const char* name;
+        QTime now;
+        const char* pill;
+        const char* nextName;
+        const char* arabic;
+        const char* until;
+        const char* countdown;
+        bool markButtonAmber;  // only for the closing-soon case
+    };
+    const QList<Case> cases{
+        {"pre_fajr", QTime(4, 0), "NEXT PRAYER", "Fajr", "الفجر", "until Fajr", "1:00:00", false},
+        {"fajr_window", QTime(6, 0), "FAJR WINDOW", "Sunrise", "الشروق", "until sunrise", "0:30:00", false},
+        {"dhuhr", QTime(13, 0), "NEXT PRAYER", "Asr", "العصر", "until Asr", "2:45:00", false},
+        {"asr_closing_soon", QTime(17, 41), "NEXT PRAYER", "Maghrib", "المغرب", "until Maghrib", "0:29:00", true},
+        {"maghrib", QTime(18, 30), "NEXT PRAYER", "Isha", "العشاء", "until Isha", "1:00:00", false},
+        {"isha", QTime(21, 0), "NEXT PRAYER", "Fajr", "الفجر", "until Fajr", "8:00:00", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HomeWorld world(QDateTime(wednesday, c.now, london));
+        Navigator navigator;
+        HomeScreenV2* screen = open(world, navigator);
+        const QStringList texts = labelTexts(screen);
+        EXPECT_TRUE(texts.contains(QString::fromUtf8(c.pill))) << texts.join(" | ").toStdString();
+        EXPECT_TRUE(texts.contains(QString::fromUtf8(c.nextName)));
+        EXPECT_TRUE(texts.contains(QString::fromUtf8(c.arabic)));
+        EXPECT_TRUE(texts.contains(QString::fromUtf8(c.until)));
+        EXPECT_TRUE(texts.contains(QString::fromUtf8(c.countdown)));
+        EXPECT_TRUE(texts.contains(QStringLiteral("London  ·  ") + screen->viewModel()->days[0].hijri));
+        if (c.markButtonAmber) {
+            QPushButton* mark = button(screen, QStringLiteral("Mark Asr"));
+            ASSERT_NE(mark, nullptr);
+            EXPECT_TRUE(mark->styleSheet().contains(QStringLiteral("#fff57f17")));
+        }
+        shoot(&navigator, QStringLiteral("home_immersive_") + QString::fromLatin1(c.name));
+    }
+}
+
+TEST_F(HomeScreens, TicksChangeOnlyTheLiveLabels)
+{
+    HomeWorld world(QDateTime(wednesday, QTime(13, 0), london));
+    world.iqamahMinutes.insert(QStringLiteral("Dhuhr"), 40);
+    Navigator navigator;
+    HomeScreenV2* screen = open(world, navigator);
+    const int builds = screen->contentBuilds();
+    EXPECT_TRUE(labelTexts(screen).contains(QStringLiteral("Dhuhr iqamah in 10:00")));
+    world.clock.advanceSeconds(3);
+    settle();
+    const QStringList texts = labelTexts(screen);
+    EXPECT_TRUE(texts.contains(QStringLiteral("2:44:57")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Dhuhr iqamah in 9:57")));
+    EXPECT_EQ(screen->contentBuilds(), builds);
+}
+
+TEST_F(HomeScreens, CountdownTexts)
+{
+    EXPECT_EQ(homeCountdownText(hours(2) + minutes(5) + seconds(9)), "2:05:09");
+    EXPECT_EQ(homeCountdownText(hours(10) + seconds(5)), "10:00:05");
+    EXPECT_EQ(homeCountdownText(seconds(45)), "0:00:45");
+    EXPECT_EQ(homeCountdownText(hours(26)), "26:00:00");
+    EXPECT_EQ(homeCountdownText(-seconds(5)), "0:00:00");
+}
+
+TEST_F(HomeScreens, LoadingErrorAndRestDay)
+{
+    {
+        HomeWorld world(QDateTime(wednesday, QTime(10, 0), london));
+        Completer<void> gate;
+        world.heldFetch = qMakePair(wednesday, gate);
+        Navigator navigator;
+        HomeScreenV2* screen = open(world, navigator);
+        EXPECT_TRUE(screen->viewModel()->isLoading);
+        EXPECT_EQ(button(screen, QStringLiteral("Retry")), nullptr);
+        shoot(&navigator, QStringLiteral("home_loading"));
+        gate.complete();
+        settle();
+    }
+    {
+        HomeWorld world(QDateTime(wednesday, QTime(10, 0), london));
+        world.authFailure = true;
+        Navigator navigator;
+        HomeScreenV2* screen = open(world, navigator);
+        EXPECT_TRUE(labelTexts(screen).contains(QStringLiteral("Could not load prayer times - check your connection.")));
+        QPushButton* retry = button(screen, QStringLiteral("Retry"));
+        ASSERT_NE(retry, nullptr);
+        shoot(&navigator, QStringLiteral("home_error"));
+        world.authFailure = false;
+        retry->click();
+        settle();
+        settlePage();
+        EXPECT_EQ(screen->viewModel()->days.size(), 9);
+        EXPECT_EQ(button(screen, QStringLiteral("Retry")), nullptr);
+    }
+    {
+        HomeWorld world(QDateTime(wednesday, QTime(6, 0), london));
+        world.tracksCycles = true;
+        world.restDays.insert(wednesday);
+        world.restDays.insert(wednesday.addDays(-1));
+        world.history.insert(wednesday.addDays(-1), {});
+        Navigator navigator;
+        HomeScreenV2* screen = open(world, navigator);
+        const QStringList texts = labelTexts(screen);
+        EXPECT_TRUE(texts.contains(QStringLiteral("REST & REMEMBRANCE")));
+        EXPECT_FALSE(texts.contains(QStringLiteral("FAJR WINDOW")));
+        EXPECT_TRUE(texts.contains(QStringLiteral("REMEMBRANCE FOR TODAY")));
+        EXPECT_EQ(button(screen, QStringLiteral("Mark Fajr")), nullptr);
+        EXPECT_EQ(screen->entryStateOf(0), "rest");
+        settle();
+        EXPECT_EQ(AppModeProvider::instance().mode(), AppMode::cycle);
+        shoot(&navigator, QStringLiteral("home_rest_day"));
+        // A past day inside the rest period: no history hint, the Arabic count instead.
+        screen->setSelectedOffset(-1);
+        settlePage();
+        EXPECT_EQ(button(screen, QStringLiteral("Tap to fix history")), nullptr);
+        EXPECT_TRUE(labelTexts(screen).contains(QStringLiteral("٥ صلوات")));
+        finish(AppModeProvider::instance().setMode(AppMode::standard));
+    }
+}
+
+TEST_F(HomeScreens, CalmDayCardsJourneyAndIntroInBothLooks)
+{
+    for (const Look& look : kLightAndDarkLooks) {
+        const QString suffix = QStringLiteral("_") + QString::fromLatin1(look.label);
+        {
+            HomeWorld world(QDateTime(wednesday, QTime(13, 0), london));
+            world.prefs->setString(QStringLiteral("home_presentation"), QStringLiteral("calm"));
+            HomeVariant::resetForTesting();
+            Navigator navigator;
+            HomeScreenV2* screen = open(world, navigator, look);
+            EXPECT_FALSE(screen->isImmersive());
+            shoot(&navigator, QStringLiteral("home_calm_dhuhr") + suffix);
+            // Switching elsewhere takes effect at once, without a reload.
+            const int fetches = world.fetched.size();
+            finish(HomeVariant::setPresentation(QStringLiteral("immersive")));
+            EXPECT_TRUE(screen->isImmersive());
+            EXPECT_EQ(world.fetched.size(), fetches);
+        }
+        {
+            HomeWorld world(QDateTime(wednesday, QTime(13, 0), london));
+            world.history.insert(wednesday.addDays(-2), marks({"Fajr", "Asr"}));
+            world.history.insert(wednesday.addDays(-1), marks({"Dhuhr"}));
+            Navigator navigator;
+            HomeScreenV2* screen = open(world, navigator, look);
+            screen->setSelectedOffset(-2);
+            settlePage();
+            EXPECT_NE(button(screen, QStringLiteral("Tap to fix history")), nullptr);
+            EXPECT_EQ(screen->entryStateOf(0), "done");
+            EXPECT_EQ(screen->entryStateOf(1), "missed");
+            auto* card = screen->findChild<QWidget*>(QStringLiteral("homeDayCard"));
+            ASSERT_NE(card, nullptr);
+            shoot(card, QStringLiteral("home_day_card_past_history") + suffix);
+            screen->setSelectedOffset(1);
+            settlePage();
+            card = screen->findChild<QWidget*>(QStringLiteral("homeDayCard"));
+            EXPECT_TRUE(labelTexts(card).contains(QStringLiteral("Tomorrow")));
+            EXPECT_EQ(screen->entryStateOf(0), "upcoming");
+            shoot(card, QStringLiteral("home_day_card_tomorrow") + suffix);
+        }
+        {
+            HomeWorld world(QDateTime(wednesday, QTime(13, 0), london));
+            world.prefs->setString(QStringLiteral("user_city"), QStringLiteral("Colombo"));
+            world.prefs->setString(QStringLiteral("user_country"), QStringLiteral("Sri Lanka"));
+            for (int i = 1; i < 60; ++i)
+                world.history.insert(wednesday.addDays(-i), i % 3 == 0 ? marks({"Fajr", "Dhuhr", "Asr", "Maghrib", "Isha"}) : marks({"Dhuhr", "Maghrib"}));
+            world.restDays.insert(wednesday.addDays(-10));
+            world.tracksCycles = true;
+            Navigator navigator;
+            HomeScreenV2* screen = open(world, navigator, look);
+            auto* journey = screen->findChild<QWidget*>(QStringLiteral("homeJourneyCard"));
+            auto* insights = screen->findChild<QWidget*>(QStringLiteral("homeInsightsCard"));
+            auto* apartment = screen->findChild<QWidget*>(QStringLiteral("homeApartmentCard"));
+            ASSERT_TRUE(journey && insights && apartment);
+            EXPECT_TRUE(labelTexts(insights).contains(QStringLiteral("Dhuhr is your most consistent prayer")));
+            EXPECT_TRUE(labelTexts(apartment).contains(QStringLiteral("6–35 stories  ·  24–140m")));
+            QWidget both;
+            shoot(journey, QStringLiteral("home_journey_insights") + suffix);
+            shoot(insights, QStringLiteral("home_journey_insights_card") + suffix);
+            shoot(apartment, QStringLiteral("home_apartment_card") + suffix);
+        }
+        {
+            HomeWorld world(QDateTime(wednesday, QTime(13, 0), london));
+            Navigator navigator;
+            open(world, navigator, look, false);
+            world.clock.advanceMs(ImmersiveIntroNotice::delayMs);
+            settle();
+            settlePage();
+            auto* dialog = navigator.findChild<ImmersiveIntroDialog*>();
+            ASSERT_NE(dialog, nullptr);
+            shoot(&navigator, QStringLiteral("immersive_intro_dialog") + suffix);
+            QPushButton* gotIt = button(dialog, QStringLiteral("Got it"));
+            ASSERT_NE(gotIt, nullptr);
+            gotIt->click();
+            settle();
+            EXPECT_TRUE(world.prefs->getBool(QString::fromLatin1(ImmersiveIntroNotice::seenKey), false));
+        }
+    }
+}
+
+TEST_F(HomeScreens, MarkingFromTheCardShowsTheResultAsAToast)
+{
+    HomeWorld world(QDateTime(wednesday, QTime(13, 0), london));
+    Navigator navigator;
+    HomeScreenV2* screen = open(world, navigator);
+    QPushButton* mark = button(screen, QStringLiteral("Mark Dhuhr"));
+    ASSERT_NE(mark, nullptr);
+    mark->click();
+    settle();
+    settlePage();
+    ASSERT_NE(ToastService::currentToast(), nullptr);
+    EXPECT_EQ(ToastService::currentToast()->message(), "Dhuhr marked as completed!");
+    EXPECT_EQ(screen->entryStateOf(1), "done");
+    EXPECT_EQ(button(screen, QStringLiteral("Mark Dhuhr")), nullptr);
+    EXPECT_EQ(world.calls.first().prayer, "Dhuhr");
+}
+
+TEST_F(HomeScreens, TheSelectedDayStaysInsideWhatAReloadBrings)
+{
+    HomeWorld world(QDateTime(wednesday, QTime(13, 0), london));
+    Navigator navigator;
+    HomeScreenV2* screen = open(world, navigator);
+    screen->setSelectedOffset(5);
+    EXPECT_EQ(screen->selectedOffset(), 5);
+    for (int i = 1; i < 9; ++i)
+        world.failingDays.insert(wednesday.addDays(i), QStringLiteral("offline"));
+    screen->pullToRefresh();
+    settle();
+    settlePage();
+    EXPECT_EQ(screen->viewModel()->days.size(), 1);
+    EXPECT_EQ(screen->selectedOffset(), 0);
+    EXPECT_TRUE(labelTexts(screen).contains(QStringLiteral("Today")));
+    // The strip's edges stop the arrows.
+    screen->swipe(1);
+    EXPECT_EQ(screen->selectedOffset(), 0);
+}
+
+TEST_F(HomeScreens, AyahOfTheDayFollowsTheLocalDate)
+{
+    EXPECT_EQ(todaysWindowAyah(HomeSkyState::fajr, QDate(2026, 1, 1)).reference, "Al-Isra · 17:78");
+    EXPECT_EQ(todaysWindowAyah(HomeSkyState::fajr, QDate(2026, 1, 2)).reference, "Al-Fajr · 89:1-2");
+    EXPECT_EQ(todaysWindowAyah(HomeSkyState::fajr, QDate(2026, 1, 5)).reference, "Al-Isra · 17:78");
+    EXPECT_EQ(todaysRestAyah(QDate(2026, 1, 7)).reference, "Al-Baqarah · 2:152");
+    // Across a clock change the day number counts dates: 00:30 after the
+    // spring change in Santiago and London still gives that date's verse.
+    struct Case {
+        const char* zone;
+        QDate date;
+    };
+    for (const Case& c : {Case{"Europe/London", QDate(2025, 3, 31)}, Case{"Europe/London", QDate(2025, 10, 27)},
+                          Case{"America/Santiago", QDate(2025, 4, 6)}, Case{"America/Santiago", QDate(2025, 9, 8)}}) {
+        HomeWorld world(QDateTime(c.date, QTime(0, 30), QTimeZone(c.zone)));
+        Navigator navigator;
+        HomeScreenV2* screen = open(world, navigator);
+        EXPECT_EQ(screen->viewModel()->skyState, HomeSkyState::isha);
+        auto* reference = screen->findChild<QLabel*>(QStringLiteral("homeAyahReference"));
+        ASSERT_NE(reference, nullptr);
+        EXPECT_EQ(reference->text(), todaysWindowAyah(HomeSkyState::isha, c.date).reference) << c.zone;
+        EXPECT_EQ(ayahDayNumber(c.date), c.date.dayOfYear() - 1);
+    }
+}
+
+TEST_F(HomeScreens, MainScreenRoutesAndResume)
+{
+    struct RouteCase {
+        const char* route;
+        std::optional<QString> page;
+    };
+    const QList<RouteCase> routes{
+        {"widget_config:", std::nullopt},
+        {"widget_config:nope:b", std::nullopt},
+        {"widget_config:prayer_small_c:b", QStringLiteral("widget_config:prayer_small_c")},
+        {"streak", QStringLiteral("MoreScreen")},
+        {"travel_mode", QStringLiteral("MoreScreen")},
+        {"tasbih", QStringLiteral("tasbih")},
+        {"quran", std::nullopt},
+    };
+    for (const RouteCase& r : routes)
+        EXPECT_EQ(MainScreen::pageFor(QString::fromLatin1(r.route)), r.page) << r.route;
+
+    HomeWorld world(QDateTime(wednesday, QTime(13, 0), london));
+    world.prefs->setBool(QString::fromLatin1(ImmersiveIntroNotice::seenKey), true);
+    int syncs = 0;
+    int publications = 0;
+    int pushStarts = 0;
+    MainScreen::Collaborators c;
+    c.checkPendingSync = [&] { ++syncs; };
+    c.syncPrayerSchedule = [&] { ++publications; };
+    c.startPush = [&] { ++pushStarts; };
+    c.home = world.collaborators();
+    PhoneRoutes::registerAll();
+    Navigator navigator;
+    _theme = showPhoneNavigator(navigator, kLightAndDarkLooks[0], phone);
+    auto* main = new MainScreen(c);
+    navigator.push(Route::page(main, {"MainScreen", {}}));
+    settle();
+    EXPECT_EQ(pushStarts, 1);
+    int refreshes = 0;
+    QObject::connect(RefreshService::instance().getRefreshStream(QStringLiteral("home")), &RefreshStream::refreshRequested,
+                     [&] { ++refreshes; });
+    main->didResume();
+    EXPECT_EQ(syncs, 1);
+    EXPECT_EQ(refreshes, 0);
+    EXPECT_EQ(publications, 0);
+    world.clock.setNow(QDateTime(wednesday.addDays(1), QTime(9, 0), london));
+    main->didResume();
+    EXPECT_EQ(syncs, 2);
+    EXPECT_EQ(refreshes, 1);
+    EXPECT_EQ(publications, 1);
+
+    // "streak" opens the explore page through the route table.
+    NavigationService::navigateTo(QStringLiteral("streak"));
+    settle();
+    settlePage();
+    ASSERT_FALSE(navigator.routes().isEmpty());
+    EXPECT_EQ(navigator.routes().last()->name(), "MoreScreen");
+    navigator.pop();
+}
