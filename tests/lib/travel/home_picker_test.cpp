@@ -252,3 +252,74 @@ TEST(SlippyMap, TilesComeFromTheSetServerWithTheAppsUserAgentAndStayOnDisk)
     EXPECT_TRUE(first.path.startsWith("/tiles/14/"));
     EXPECT_GT(map.diskCache()->cacheSize(), 0) << "tiles are kept on disk";
 }
+
+TEST(SlippyMap, AFailedTileWaitsBeforeItIsAskedForAgain)
+{
+    FakeClock clock(QDateTime(QDate(2026, 3, 1), QTime(9, 0), QTimeZone::utc()));
+    ScopedPreferences prefs;
+    HttpServer server; // no tiles at all: every request fails
+    prefs->setString(SlippyMapView::tileServerKey, server.baseUrl() + "/tiles");
+    SlippyMapView map;
+    map.setCamera(6.9271, 79.8612, 14);
+    map.resize(300, 300);
+    map.setAttribute(Qt::WA_DontShowOnScreen);
+    map.show();
+    map.repaint();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.requestCount() >= 4; }, 5000));
+    QTest::qWait(300); // every failure has come back
+    const int asked = server.requestCount();
+    for (int paint = 0; paint < 5; ++paint) {
+        map.repaint();
+        QTest::qWait(20);
+    }
+    EXPECT_EQ(server.requestCount(), asked) << "failed tiles were asked for again on every paint";
+
+    clock.advanceMs(SlippyMapView::firstRetryMs);
+    map.repaint();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server.requestCount() == 2 * asked; }, 5000));
+    QTest::qWait(300);
+    // The second wait is longer.
+    clock.advanceMs(SlippyMapView::firstRetryMs);
+    map.repaint();
+    QTest::qWait(100);
+    EXPECT_EQ(server.requestCount(), 2 * asked);
+}
+
+TEST(SlippyMap, TilesOffScreenAreLetGoBeyondTheBound)
+{
+    ScopedPreferences prefs;
+    HttpServer server;
+    QImage tile(256, 256, QImage::Format_ARGB32);
+    tile.fill(QColor(0xFFB5D0A0));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    tile.save(&buffer, "PNG");
+    const int zoom = 14;
+    const QPointF centre = SlippyMapView::project(6.9271, 79.8612, zoom);
+    const int x0 = int(centre.x() / 256);
+    const int y0 = int(centre.y() / 256);
+    for (int x = x0 - 2; x <= x0 + 40; ++x)
+        for (int y = y0 - 2; y <= y0 + 2; ++y)
+            server.on("GET", QStringLiteral("/tiles/%1/%2/%3.png").arg(zoom).arg(x).arg(y),
+                HttpServerResponse {200, {{"Content-Type", "image/png"}}, png});
+    prefs->setString(SlippyMapView::tileServerKey, server.baseUrl() + "/tiles");
+
+    SlippyMapView map;
+    map.setCamera(6.9271, 79.8612, zoom);
+    map.resize(300, 300);
+    map.setAttribute(Qt::WA_DontShowOnScreen);
+    map.show();
+    int most = 0;
+    for (int step = 0; step < 36; ++step) {
+        map.repaint();
+        const int before = server.requestCount();
+        QTest::qWaitFor([&] { return server.requestCount() > before; }, 2000);
+        QTest::qWait(30);
+        most = std::max(most, map.loadedTileCount());
+        map.dragBy(QPointF(-256, 0), true);
+    }
+    EXPECT_GT(server.requestCount(), SlippyMapView::maxHeldTiles + 12);
+    // The bound plus what one 300-pixel view can show (a 3 × 3 block of tiles).
+    EXPECT_LE(most, SlippyMapView::maxHeldTiles + 9);
+}
