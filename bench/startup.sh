@@ -39,7 +39,8 @@ while [ "$i" -lt "$runs" ]; do
     "$program" 2>"$tmp/trace" >/dev/null &
     pid=$!
     waited=0
-    while ! grep -q '^\[startup\] mark first frame' "$tmp/trace" 2>/dev/null; do
+    first_frame() { sed -n 's/^\[startup\] mark first frame at \([0-9]\{13\}\)$/\1/p' "$tmp/trace" | head -1; }
+    while [ -z "$(first_frame)" ]; do
         sleep 0.02
         waited=$((waited + 1))
         if [ "$waited" -gt 1500 ] || ! kill -0 "$pid" 2>/dev/null; then
@@ -49,7 +50,7 @@ while [ "$i" -lt "$runs" ]; do
             exit 1
         fi
     done
-    at=$(sed -n 's/^\[startup\] mark first frame at \([0-9]*\)$/\1/p' "$tmp/trace" | head -1)
+    at=$(first_frame)
     took=$((at - start))
     echo "run $i: $took ms"
     times="$times $took"
@@ -58,7 +59,10 @@ while [ "$i" -lt "$runs" ]; do
         sleep $(awk -v s="$start" -v n="$(now_ms)" 'BEGIN {w = (s + 10000 - n) / 1000; print (w > 0 ? w : 0)}')
         rss=$(awk '/^VmRSS/ {print $2}' "/proc/$pid/status")
         hwm=$(awk '/^VmHWM/ {print $2}' "/proc/$pid/status")
-        grep '^\[startup\]' "$tmp/trace" || true
+        # Marks as milliseconds after exec.
+        sed -n 's/^\[startup\] mark \(.*\) at \([0-9]*\)$/\2 \1/p' "$tmp/trace" |
+            while read -r t what; do echo "[startup] $what: $((t - start)) ms after exec"; done
+        grep '^\[startup\] step' "$tmp/trace" || true
     fi
     kill "$pid"
     wait "$pid" 2>/dev/null || true
