@@ -221,10 +221,12 @@ TEST(SlippyMap, TileAddressesAreHttpsOrThisMachineOnly)
     EXPECT_NEAR(back.x(), -0.1278, 1e-9);
 }
 
-TEST(SlippyMap, TilesComeFromTheSetServerWithTheAppsUserAgentAndStayOnDisk)
+namespace {
+
+// Serves one plain green tile at zoom 14 for the columns and rows around Colombo
+// given as offsets from the tile that holds it.
+void serveColomboTiles(HttpServer& server, int fromX, int toX, int fromY, int toY)
 {
-    ScopedPreferences prefs;
-    HttpServer server;
     QImage tile(256, 256, QImage::Format_ARGB32);
     tile.fill(QColor(0xFFB5D0A0));
     QByteArray png;
@@ -233,11 +235,21 @@ TEST(SlippyMap, TilesComeFromTheSetServerWithTheAppsUserAgentAndStayOnDisk)
     tile.save(&buffer, "PNG");
     const int zoom = 14;
     const QPointF centre = SlippyMapView::project(6.9271, 79.8612, zoom);
-    for (int x = int(centre.x() / 256) - 2; x <= int(centre.x() / 256) + 2; ++x)
-        for (int y = int(centre.y() / 256) - 3; y <= int(centre.y() / 256) + 3; ++y)
+    for (int x = int(centre.x() / 256) + fromX; x <= int(centre.x() / 256) + toX; ++x)
+        for (int y = int(centre.y() / 256) + fromY; y <= int(centre.y() / 256) + toY; ++y)
             server.on("GET", QStringLiteral("/tiles/%1/%2/%3.png").arg(zoom).arg(x).arg(y),
                       HttpServerResponse(HttpServerResponse{200, {{"Content-Type", "image/png"},
                                                                   {"Cache-Control", "max-age=86400"}}, png}));
+}
+
+} // namespace
+
+TEST(SlippyMap, TilesComeFromTheSetServerWithTheAppsUserAgentAndStayOnDisk)
+{
+    ScopedPreferences prefs;
+    HttpServer server;
+    const int zoom = 14;
+    serveColomboTiles(server, -2, 2, -3, 3);
     prefs->setString(SlippyMapView::tileServerKey, server.baseUrl() + "/tiles");
 
     SlippyMapView map;
@@ -289,20 +301,8 @@ TEST(SlippyMap, TilesOffScreenAreLetGoBeyondTheBound)
 {
     ScopedPreferences prefs;
     HttpServer server;
-    QImage tile(256, 256, QImage::Format_ARGB32);
-    tile.fill(QColor(0xFFB5D0A0));
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    tile.save(&buffer, "PNG");
     const int zoom = 14;
-    const QPointF centre = SlippyMapView::project(6.9271, 79.8612, zoom);
-    const int x0 = int(centre.x() / 256);
-    const int y0 = int(centre.y() / 256);
-    for (int x = x0 - 2; x <= x0 + 40; ++x)
-        for (int y = y0 - 2; y <= y0 + 2; ++y)
-            server.on("GET", QStringLiteral("/tiles/%1/%2/%3.png").arg(zoom).arg(x).arg(y),
-                HttpServerResponse {200, {{"Content-Type", "image/png"}}, png});
+    serveColomboTiles(server, -2, 40, -2, 2);
     prefs->setString(SlippyMapView::tileServerKey, server.baseUrl() + "/tiles");
 
     SlippyMapView map;
