@@ -8,18 +8,35 @@
 
 namespace {
 
-// Characters the desktop entry format asks to escape inside a quoted argument.
+// The Exec key is read twice: as a string value, where a backslash starts an
+// escape ("\\" is one backslash), and then as a quoted argument, where '"',
+// '`', '$' and '\' take a backslash. Each level is applied in turn.
 QString quotedExecArgument(const QString& argument)
 {
-    QString escaped;
+    QString quoted;
     for (const QChar c : argument) {
         if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\'))
-            escaped += QLatin1Char('\\');
-        escaped += c;
+            quoted += QLatin1Char('\\');
+        quoted += c;
     }
     // A literal percent sign is written twice, or it would read as a field code.
-    escaped.replace(QLatin1Char('%'), QStringLiteral("%%"));
-    return QLatin1Char('"') + escaped + QLatin1Char('"');
+    quoted.replace(QLatin1Char('%'), QStringLiteral("%%"));
+    quoted = QLatin1Char('"') + quoted + QLatin1Char('"');
+
+    QString value;
+    for (const QChar c : quoted) {
+        if (c == QLatin1Char('\\'))
+            value += QStringLiteral("\\\\");
+        else if (c == QLatin1Char('\n'))
+            value += QStringLiteral("\\n");
+        else if (c == QLatin1Char('\t'))
+            value += QStringLiteral("\\t");
+        else if (c == QLatin1Char('\r'))
+            value += QStringLiteral("\\r");
+        else
+            value += c;
+    }
+    return value;
 }
 
 } // namespace

@@ -28,8 +28,18 @@ int main(int argc, char** argv)
     // Before anything else (no window, no status item, no engine): a copy that
     // is already running takes over, with this copy's arguments.
     const QString instanceName = SingleInstance::defaultServerName();
-    if (SingleInstance::handOver(instanceName, handedArguments(argc, argv)) == SingleInstance::Check::HandedOver)
+    if (instanceName.isEmpty()) {
+        std::fprintf(stderr, "Velunor needs a private runtime folder (XDG_RUNTIME_DIR, owned by you and closed to "
+                             "others) to make sure only one copy runs; none is usable.\n");
+        return 1;
+    }
+    const SingleInstance::Claim claim = SingleInstance::claim(instanceName, handedArguments(argc, argv));
+    if (claim.check == SingleInstance::Check::HandedOver)
         return 0;
+    if (claim.check != SingleInstance::Check::First) {
+        std::fprintf(stderr, "%s\n", qPrintable(claim.message));
+        return 1;
+    }
 
     GuardedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velunor"));

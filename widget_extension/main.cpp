@@ -3,6 +3,7 @@
 #include "widget_extension/widget_bundle.h"
 #include "widget_extension/widget_look.h"
 #include "widget_extension/widget_store.h"
+#include "widget_extension/widget_window.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -49,8 +50,8 @@ int main(int argc, char** argv)
     const bool dark = appearance == QLatin1String("auto") ? QApplication::palette().color(QPalette::Window).lightness() < 128
                                                           : appearance == QLatin1String("dark");
     // Where the user placed each widget: the program's own file, never the shared store.
-    Preferences places(AppPaths::support() + QStringLiteral("/widgets.sqlite"));
-    VelunorWidgetBundle bundle(*choices, dark, &places);
+    const std::unique_ptr<Preferences> places = openWidgetPlaces(AppPaths::support() + QStringLiteral("/widgets.sqlite"));
+    VelunorWidgetBundle bundle(*choices, dark, places.get());
     if (parser.isSet(reportOption)) {
         QObject::connect(&bundle, &VelunorWidgetBundle::shown, [](const QString& kind, WidgetFamily family, const QString& says) {
             std::fprintf(stdout, "%s %s: %s\n", qPrintable(kind), qPrintable(familyName(family)), says.toUtf8().constData());

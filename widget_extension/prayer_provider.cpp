@@ -8,6 +8,10 @@ namespace {
 
 constexpr qint64 kIncompleteReloadSeconds = 1800;
 constexpr qint64 kAfterMidnightReloadSeconds = 60;
+// A store ahead of the clock is read again soon: the app republishes today's times.
+constexpr qint64 kStaleReloadSeconds = 300;
+// No timeline reaches further than a day and a margin, whatever the store holds.
+constexpr qint64 kLongestPlanSeconds = 30 * 3600;
 
 QDateTime providerStartOfToday(const QDateTime& now)
 {
@@ -44,7 +48,8 @@ Timeline<PrayerEntry> PrayerProvider::timeline(const WidgetStore::Snapshot& stor
     const PrayerSchedule schedule = PrayerSchedule::load(store);
     const QDateTime now = AppClock::now();
     if (!schedule.isComplete())
-        return {{PrayerEntry{now, schedule, schedule.moment(now)}}, now.addSecs(kIncompleteReloadSeconds)};
+        return {{PrayerEntry{now, schedule, schedule.moment(now)}},
+            now.addSecs(schedule.stale ? kStaleReloadSeconds : kIncompleteReloadSeconds)};
 
     QDateTime tomorrow = providerStartOfToday(now).addDays(1);
     if (!tomorrow.isValid())
@@ -66,7 +71,8 @@ Timeline<PrayerEntry> PrayerProvider::timeline(const WidgetStore::Snapshot& stor
     dates.push_back(fajr2);
     if (_step && *_step > 0) {
         const qint64 stepMs = static_cast<qint64>(*_step * 1000);
-        for (QDateTime t = now.addMSecs(stepMs); t < fajr2; t = t.addMSecs(stepMs))
+        const QDateTime end = std::min(fajr2, now.addSecs(kLongestPlanSeconds));
+        for (QDateTime t = now.addMSecs(stepMs); t < end; t = t.addMSecs(stepMs))
             dates.push_back(t);
     }
     std::stable_sort(dates.begin(), dates.end());

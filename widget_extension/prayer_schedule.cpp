@@ -57,19 +57,30 @@ QString PrayerSchedule::displayName(const QString& name, const QDateTime& time)
 PrayerSchedule PrayerSchedule::load(const WidgetStore::Snapshot& store)
 {
     const QDateTime now = AppClock::now();
+    const QDate today = scheduleLocalDay(now);
     PrayerSchedule schedule;
     for (const QString& name : prayerOrder()) {
         const std::optional<QDateTime> stored = store.date(name.toLower() + QStringLiteral("_time_raw"));
         if (!stored)
             continue;
+        // A day ahead of the clock cannot be today's: carried back it would be wrong,
+        // and planned forward to it the timeline would never end.
+        if (scheduleLocalDay(*stored) > today)
+            schedule.stale = true;
         const QDateTime time = onDay(*stored, now);
         schedule.prayers.push_back({name, displayName(name, time), time});
+    }
+    if (schedule.stale) {
+        schedule.prayers.clear();
+        schedule.city = store.string(QStringLiteral("user_city"));
+        return schedule;
     }
     const std::optional<QDateTime> nextTime = store.date(QStringLiteral("next_prayer_time_raw"));
     const QString nextName = store.string(QStringLiteral("next_prayer_name"));
     schedule.sunrise = scheduleMovedOnto(store.date(QStringLiteral("sunrise_time_raw")), now);
-    // Taken as stored: a stale value in the past gives way to Fajr plus one day in moment().
-    if (nextName == QLatin1String("Fajr"))
+    // Taken as stored: a stale value in the past gives way to Fajr plus one day in moment();
+    // one beyond tomorrow cannot be the next Fajr.
+    if (nextName == QLatin1String("Fajr") && nextTime && scheduleLocalDay(*nextTime) <= today.addDays(1))
         schedule.tomorrowFajr = nextTime;
     schedule.city = store.string(QStringLiteral("user_city"));
     return schedule;

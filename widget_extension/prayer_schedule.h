@@ -38,6 +38,8 @@ public:
     std::optional<QDateTime> sunrise;
     std::optional<QDateTime> tomorrowFajr;
     QString city;
+    // The store holds a day later than today (the clock was set back): nothing of it is shown.
+    bool stale = false;
 
     static PrayerSchedule load(const WidgetStore::Snapshot& store);
     static PrayerSchedule load() { return load(WidgetStore::read()); }

@@ -160,8 +160,15 @@ void VelunorWidgetBundle::showAll()
 
 void VelunorWidgetBundle::reloadAllTimelines()
 {
-    for (TimelineHost* host : _hosts)
-        host->reload();
+    // A burst of requests (the app saves several keys at once) builds each timeline once.
+    if (_reloadQueued)
+        return;
+    _reloadQueued = true;
+    QMetaObject::invokeMethod(this, [this] {
+        _reloadQueued = false;
+        for (TimelineHost* host : _hosts)
+            host->reload();
+    }, Qt::QueuedConnection);
 }
 
 void VelunorWidgetBundle::setDark(bool dark)

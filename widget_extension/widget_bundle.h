@@ -57,4 +57,5 @@ private:
 
     std::vector<WidgetWindow*> _windows;
     std::vector<TimelineHost*> _hosts;
+    bool _reloadQueued = false;
 };

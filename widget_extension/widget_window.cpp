@@ -3,8 +3,28 @@
 #include "engine/app_clock.h"
 #include "platform/preferences/preferences.h"
 
+#include <QDebug>
 #include <QMouseEvent>
 #include <QVBoxLayout>
+
+std::unique_ptr<Preferences> openWidgetPlaces(const QString& path)
+{
+    try {
+        return std::make_unique<Preferences>(path);
+    } catch (const std::exception& error) {
+        reportWidgetPlacesTrouble(QString::fromUtf8(error.what()));
+        return nullptr;
+    }
+}
+
+void reportWidgetPlacesTrouble(const QString& why)
+{
+    static bool said = false;
+    if (said)
+        return;
+    said = true;
+    qWarning().noquote() << "Widget places are not remembered this time:" << why;
+}
 
 WidgetWindow::WidgetWindow(WidgetView* view, WidgetFamily family, QString placeKey, Preferences* places)
     : QWidget(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnBottomHint | Qt::Tool), _view(view),
@@ -16,18 +36,23 @@ WidgetWindow::WidgetWindow(WidgetView* view, WidgetFamily family, QString placeK
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view);
     setAccessibleName(view->accessibleName());
+    QString stored;
     if (_places) {
-        const QString stored = _places->getString(_placeKey, QString());
-        const QStringList parts = stored.split(QLatin1Char(','));
-        bool okX = false;
-        bool okY = false;
-        if (parts.size() == 2) {
-            const int x = parts[0].toInt(&okX);
-            const int y = parts[1].toInt(&okY);
-            if (okX && okY) {
-                move(x, y);
-                _remembered = true;
-            }
+        try {
+            stored = _places->getString(_placeKey, QString());
+        } catch (const std::exception& error) {
+            reportWidgetPlacesTrouble(QString::fromUtf8(error.what()));
+        }
+    }
+    const QStringList parts = stored.split(QLatin1Char(','));
+    bool okX = false;
+    bool okY = false;
+    if (parts.size() == 2) {
+        const int x = parts[0].toInt(&okX);
+        const int y = parts[1].toInt(&okY);
+        if (okX && okY) {
+            move(x, y);
+            _remembered = true;
         }
     }
 }
@@ -98,6 +123,11 @@ void WidgetWindow::mouseReleaseEvent(QMouseEvent* event)
     if (!_dragging || event->button() != Qt::LeftButton)
         return;
     _dragging = false;
-    if (_places)
+    if (!_places)
+        return;
+    try {
         _places->setString(_placeKey, QStringLiteral("%1,%2").arg(x()).arg(y()));
+    } catch (const std::exception& error) {
+        reportWidgetPlacesTrouble(QString::fromUtf8(error.what()));
+    }
 }

@@ -5,7 +5,15 @@
 #include <QPoint>
 #include <QWidget>
 
+#include <memory>
+
 class Preferences;
+
+// The file of remembered widget places; none when it cannot be opened (the
+// widgets then open at their default places, and the console says so once).
+std::unique_ptr<Preferences> openWidgetPlaces(const QString& path);
+// Says once per run that places are not remembered, and why.
+void reportWidgetPlacesTrouble(const QString& why);
 
 // A frameless desktop window holding one widget view, kept below normal windows
 // where the desktop allows. The user drags it into place; the place is remembered

@@ -1,4 +1,5 @@
 #include "app/startup.h"
+#include "app/startup_trace.h"
 #include "ui/features/desktop/views/desktop_app.h"
 
 #include <QtGlobal>
@@ -7,6 +8,7 @@
 // loop the host starts next; the UI root shows itself once the stores are ready.
 extern "C" Q_DECL_EXPORT int velunorAppMain()
 {
+    StartupTrace::mark(QStringLiteral("library entered"));
     StartupSteps steps = StartupSteps::standard();
     steps.buildUiRoot = buildDesktopApp;
     bootstrap(std::move(steps));

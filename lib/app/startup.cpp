@@ -2,6 +2,7 @@
 
 #include "app/damaged_store_notice.h"
 #include "app/service_locator.h"
+#include "app/startup_trace.h"
 #include "data/repositories/achievement_adapters.h"
 #include "data/repositories/activity_tracker_repository.h"
 #include "data/repositories/bookmark_adapters.h"
@@ -26,6 +27,7 @@
 #include "ui/features/home/home_variant.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QPointer>
 #include <QTimer>
@@ -65,8 +67,11 @@ QCoro::Task<StepFailure> attemptStep(QString name, StartupSteps::Async body)
         printSkipped(name);
         co_return failure;
     }
+    QElapsedTimer took;
+    took.start();
     try {
         co_await body();
+        StartupTrace::step(name, took.elapsed());
     } catch (const StepUnavailable& unavailable) {
         printSkipped(name, QString::fromUtf8(unavailable.what()));
     } catch (...) {
@@ -345,7 +350,10 @@ QCoro::Task<> _bootstrap(StartupSteps steps)
         printSkipped(QStringLiteral("UI root"));
         co_return;
     }
+    QElapsedTimer building;
+    building.start();
     QWidget* root = steps.buildUiRoot();
+    StartupTrace::step(QStringLiteral("UI root"), building.elapsed());
     g_root = root;
     if (steps.listenToHost)
         steps.listenToHost();
@@ -356,6 +364,7 @@ QCoro::Task<> _bootstrap(StartupSteps steps)
     }
     const QPointer<QWidget> shownRoot(root);
     steps.afterFirstFrame(root, [steps, shownRoot] {
+        StartupTrace::mark(QStringLiteral("first frame"));
         DamagedStoreNotice::showIn(shownRoot);
         AppClock::singleShot(kPostFrameDelayMs, qApp, [steps] {
             detached(postFrame(steps), QStringLiteral("post-frame start-up"));

@@ -6,6 +6,7 @@
 #include "platform/backend/backend_exception.h"
 #include "platform/keyring/memory_secret_store.h"
 
+#include <QCoro/QCoroSignal>
 #include <QCryptographicHash>
 #include <QDebug>
 #include <QRandomGenerator>
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <exception>
 
 namespace {
 
@@ -68,10 +70,20 @@ bool isRevokedAnswer(const BackendException& error)
     return error.kind() == BackendException::Kind::Backend && (status == 401 || status == 403 || status == 404);
 }
 
+// Only these answers say the refresh token itself is no good; time-outs (408),
+// rate limits (429), server faults and the network leave the session alone.
 bool isRefusedRefresh(const BackendException& error)
 {
     const int status = error.httpStatus();
-    return error.kind() == BackendException::Kind::Backend && status >= 400 && status < 500;
+    return error.kind() == BackendException::Kind::Backend && (status == 400 || status == 401 || status == 403);
+}
+
+QString storedPendingText(const QString& verifier, qint64 expiresAtMs)
+{
+    nlohmann::json stored = nlohmann::json::object();
+    stored["verifier"] = verifier.toStdString();
+    stored["expires_at_ms"] = expiresAtMs;
+    return QString::fromStdString(stored.dump());
 }
 
 } // namespace
@@ -116,12 +128,16 @@ AuthSession AuthSession::fromTokenAnswer(const nlohmann::json& answer, qint64 no
     session.tokenType = authJsonText(answer, "token_type");
     if (session.accessToken.isEmpty() || session.refreshToken.isEmpty())
         throw invalidAuthAnswer(QStringLiteral("The auth service sent no tokens"));
-    // Relative to our clock first: the computer's clock may be off.
-    if (const auto in = answer.find("expires_in"); in != answer.end() && in->is_number())
-        session.expiresAtMs = nowMs + static_cast<qint64>(in->get<double>() * 1000);
-    else if (const auto at = answer.find("expires_at"); at != answer.end() && at->is_number())
-        session.expiresAtMs = static_cast<qint64>(at->get<double>() * 1000);
-    else
+    // Relative to our clock first: the computer's clock may be off. Clamped, so
+    // that no answer overflows the instant or keeps a token for ever.
+    const double maxSeconds = static_cast<double>(BackendAuth::maxSessionLifetimeMs / 1000);
+    if (const auto in = answer.find("expires_in"); in != answer.end() && in->is_number()) {
+        session.expiresAtMs = nowMs + static_cast<qint64>(std::clamp(in->get<double>(), 0.0, maxSeconds) * 1000);
+    } else if (const auto at = answer.find("expires_at"); at != answer.end() && at->is_number()) {
+        const double nowSeconds = static_cast<double>(nowMs) / 1000;
+        session.expiresAtMs
+            = static_cast<qint64>(std::clamp(at->get<double>(), nowSeconds, nowSeconds + maxSeconds) * 1000);
+    } else
         session.expiresAtMs = nowMs + 3600 * 1000;
     session.user = AuthUser::fromJson(answer.value("user", nlohmann::json()));
     return session;
@@ -231,6 +247,21 @@ QMetaObject::Connection BackendAuth::onAuthStateChange(QObject* context,
 
 QCoro::Task<> BackendAuth::restoreSession()
 {
+    _restoring = true;
+    std::exception_ptr failure;
+    try {
+        co_await _restore();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    _restoring = false;
+    emit restoreFinished();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+QCoro::Task<> BackendAuth::_restore()
+{
     std::optional<QString> storedSession;
     std::optional<QString> storedPending;
     try {
@@ -240,12 +271,22 @@ QCoro::Task<> BackendAuth::restoreSession()
         qWarning().noquote() << "⚠️ [Auth] stored session unreadable:" << error.what();
     }
     if (storedPending) {
+        // Anything but a verifier with a future integer expiry is discarded.
         const QByteArray bytes = storedPending->toUtf8();
         const nlohmann::json pending = nlohmann::json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
-        if (pending.is_object() && pending.value("expires_at_ms", qint64(0)) > AppClock::nowMs()) {
-            _pending = PendingSignIn {authJsonText(pending, "verifier"), pending["expires_at_ms"].get<qint64>()};
+        std::optional<PendingSignIn> read;
+        if (pending.is_object()) {
+            const auto at = pending.find("expires_at_ms");
+            const QString verifier = authJsonText(pending, "verifier");
+            if (at != pending.end() && at->is_number_integer() && !verifier.isEmpty()
+                && at->get<qint64>() > AppClock::nowMs())
+                read = PendingSignIn {verifier, at->get<qint64>()};
+        }
+        // A sign-in started while the keyring was read is the newer one.
+        if (read && !_pending) {
+            _pending = read;
             _armAttemptExpiry();
-        } else {
+        } else if (!read && !_pending) {
             co_await _forgetPending();
         }
     }
@@ -262,18 +303,25 @@ QCoro::Task<> BackendAuth::restoreSession()
     if (_session && _session->expiresAtMs - refreshMarginMs <= AppClock::nowMs())
         co_await refreshSession();
     else if (_session)
-        _scheduleRefresh(_session->expiresAtMs - refreshMarginMs - AppClock::nowMs());
+        _scheduleRefreshFor(*_session);
     _emit(AuthChangeEvent::initialSession);
 }
 
 QCoro::Task<QUrl> BackendAuth::startSignIn(QString provider, QUrl redirectTo)
 {
+    const quint64 attempt = ++_attemptSerial;
     const PkcePair pkce = PkcePair::generate();
     _pending = PendingSignIn {pkce.verifier, AppClock::nowMs() + signInAttemptMs};
-    nlohmann::json stored = nlohmann::json::object();
-    stored["verifier"] = pkce.verifier.toStdString();
-    stored["expires_at_ms"] = _pending->expiresAtMs;
-    co_await _store->write(QString::fromLatin1(verifierKey), QString::fromStdString(stored.dump()));
+    co_await _store->write(QString::fromLatin1(verifierKey), storedPendingText(pkce.verifier, _pending->expiresAtMs));
+    if (attempt != _attemptSerial) {
+        // A later sign-in began while this one was stored: only its verifier may
+        // stay, in memory and in the keyring, whichever write ended last.
+        if (_pending)
+            co_await _store->write(QString::fromLatin1(verifierKey),
+                storedPendingText(_pending->verifier, _pending->expiresAtMs));
+        throw BackendException(BackendException::Kind::InvalidRequest, 0, QStringLiteral("superseded"),
+            QStringLiteral("A newer sign-in was started"));
+    }
     _armAttemptExpiry();
     co_return _client->urlFor(QStringLiteral("/auth/v1/authorize"),
         {
@@ -323,6 +371,9 @@ QCoro::Task<bool> BackendAuth::handleCallbackLink(QUrl link)
         qInfo().noquote() << "[Auth] ignored a link that is not a sign-in callback:" << linkWithoutSecrets(link);
         co_return false;
     }
+    // The attempt it answers may still be on its way out of the keyring.
+    if (_restoring)
+        co_await qCoro(this, &BackendAuth::restoreFinished);
     const QUrlQuery parameters = callbackParameters(link);
     const QString code = callbackValue(parameters, QStringLiteral("code"));
     const bool carriesError = parameters.hasQueryItem(QStringLiteral("error"))
@@ -386,12 +437,20 @@ QCoro::Task<nlohmann::json> BackendAuth::_tokenCall(QString grantType, nlohmann:
 QCoro::Task<> BackendAuth::_keepSession(AuthSession session)
 {
     _session = std::move(session);
-    _scheduleRefresh(_session->expiresAtMs - refreshMarginMs - AppClock::nowMs());
+    _scheduleRefreshFor(*_session);
     try {
         co_await _store->write(QString::fromLatin1(sessionKey), _session->toStored());
     } catch (const std::exception& error) {
         qWarning().noquote() << "⚠️ [Auth] session kept for this run only:" << error.what();
     }
+}
+
+void BackendAuth::_scheduleRefreshFor(const AuthSession& session)
+{
+    // A minute ahead, or half the life of a token that lives less; never in a tight loop.
+    const qint64 remaining = session.expiresAtMs - AppClock::nowMs();
+    const qint64 margin = std::min(refreshMarginMs, std::max<qint64>(0, remaining / 2));
+    _scheduleRefresh(std::max(minRefreshIntervalMs, remaining - margin));
 }
 
 void BackendAuth::_scheduleRefresh(qint64 delayMs)
@@ -414,11 +473,13 @@ QCoro::Task<> BackendAuth::refreshSession()
     body["refresh_token"] = refreshToken.toStdString();
     std::optional<AuthSession> refreshed;
     bool refused = false;
+    qint64 askedWaitMs = -1;
     try {
         const nlohmann::json answer = co_await _tokenCall(QStringLiteral("refresh_token"), std::move(body));
         refreshed = AuthSession::fromTokenAnswer(answer, AppClock::nowMs());
     } catch (const BackendException& error) {
         refused = isRefusedRefresh(error);
+        askedWaitMs = error.retryAfterMs();
         qWarning().noquote() << "⚠️ [Auth] session refresh failed:" << error.message();
     }
     _refreshing = false;
@@ -426,14 +487,17 @@ QCoro::Task<> BackendAuth::refreshSession()
     if (!_session || _session->refreshToken != refreshToken)
         co_return;
     if (refreshed) {
+        _retryMs = 0;
         co_await _keepSession(std::move(*refreshed));
         _emit(AuthChangeEvent::tokenRefreshed);
     } else if (refused) {
+        _retryMs = 0;
         _session.reset();
         co_await _forgetSecrets();
         _emit(AuthChangeEvent::signedOut);
     } else {
-        _scheduleRefresh(refreshRetryMs);
+        _retryMs = _retryMs == 0 ? refreshRetryMs : std::min(_retryMs * 2, maxRefreshRetryMs);
+        _scheduleRefresh(std::max(_retryMs, askedWaitMs));
     }
 }
 
@@ -442,12 +506,28 @@ QCoro::Task<> BackendAuth::_forgetSecrets()
     if (_refreshTimer)
         AppClock::cancel(_refreshTimer);
     _refreshTimer = 0;
+    _retryMs = 0;
+    co_await _removeSession();
+    co_await _forgetPending();
+}
+
+QCoro::Task<> BackendAuth::_removeSession()
+{
+    bool removed = false;
     try {
         co_await _store->remove(QString::fromLatin1(sessionKey));
+        removed = true;
     } catch (const std::exception& error) {
         qWarning().noquote() << "⚠️ [Auth] stored session not removed:" << error.what();
     }
-    co_await _forgetPending();
+    if (removed)
+        co_return;
+    // Overwritten with nothing instead, so the next start does not sign the user back in.
+    try {
+        co_await _store->write(QString::fromLatin1(sessionKey), QString());
+    } catch (const std::exception& error) {
+        qWarning().noquote() << "⚠️ [Auth] stored session not cleared:" << error.what();
+    }
 }
 
 QCoro::Task<> BackendAuth::signOut()

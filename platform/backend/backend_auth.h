@@ -67,10 +67,16 @@ class BackendAuth final : public QObject {
 public:
     // How long a started sign-in waits for its callback link.
     static constexpr qint64 signInAttemptMs = 10 * 60 * 1000;
-    // Tokens are refreshed this long before they expire.
+    // Tokens are refreshed this long before they expire (half their life when shorter).
     static constexpr qint64 refreshMarginMs = 60 * 1000;
-    // After a refresh that could not reach the backend.
+    // Never refreshed more often than this, whatever lifetime the backend gives.
+    static constexpr qint64 minRefreshIntervalMs = 10 * 1000;
+    // A longer lifetime from the backend is taken as this.
+    static constexpr qint64 maxSessionLifetimeMs = 7LL * 24 * 3600 * 1000;
+    // After a refresh that failed without refusing the token: the first wait,
+    // doubled on each further failure up to the cap (or the backend's Retry-After).
     static constexpr qint64 refreshRetryMs = 30 * 1000;
+    static constexpr qint64 maxRefreshRetryMs = 15 * 60 * 1000;
     static constexpr const char* sessionKey = "auth_session";
     static constexpr const char* verifierKey = "auth_code_verifier";
 
@@ -84,7 +90,8 @@ public:
     void setCallbackLink(const QString& scheme, const QString& host);
 
     // Reads the stored session and any sign-in still waiting for its link;
-    // refreshes a session about to expire. Sends `initialSession`.
+    // refreshes a session about to expire. Sends `initialSession`. A callback
+    // link handed over meanwhile waits for it.
     QCoro::Task<> restoreSession();
 
     std::optional<AuthSession> currentSession() const { return _session; }
@@ -92,7 +99,9 @@ public:
     QString accessToken() const;
 
     // Starts a sign-in: keeps a new verifier for signInAttemptMs and answers
-    // the authorize address that carries its challenge.
+    // the authorize address that carries its challenge. The verifier replaces
+    // any earlier attempt's; an earlier call still storing its own throws
+    // BackendException (superseded).
     QCoro::Task<QUrl> startSignIn(QString provider, QUrl redirectTo);
     bool hasPendingSignIn() const;
 
@@ -123,6 +132,7 @@ public:
 
 signals:
     void authStateChanged(const AuthState& state);
+    void restoreFinished();
 
 private:
     struct PendingSignIn {
@@ -133,6 +143,9 @@ private:
     void _emit(AuthChangeEvent event, const QString& error = QString());
     QCoro::Task<> _keepSession(AuthSession session);
     QCoro::Task<> _forgetSecrets();
+    QCoro::Task<> _removeSession();
+    QCoro::Task<> _restore();
+    void _scheduleRefreshFor(const AuthSession& session);
     QCoro::Task<> _forgetPending();
     QCoro::Task<nlohmann::json> _tokenCall(QString grantType, nlohmann::json body);
     void _scheduleRefresh(qint64 delayMs);
@@ -150,4 +163,7 @@ private:
     quint64 _attemptTimer = 0;
     // A refresh in flight; a second request joins nothing and returns.
     bool _refreshing = false;
+    bool _restoring = false;
+    qint64 _retryMs = 0; // the wait after the last failed refresh; 0 after a success
+    quint64 _attemptSerial = 0;
 };

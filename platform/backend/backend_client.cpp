@@ -2,12 +2,16 @@
 
 #include "engine/app_clock.h"
 #include "platform/backend/backend_auth.h"
+#include "platform/network/remote_address.h"
 
 #include <QCoro/QCoroNetworkReply>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
+#include <QDateTime>
+
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -56,16 +60,30 @@ nlohmann::json parseFunctionReply(const BackendClient::Reply& reply)
     return reply.body.toStdString();
 }
 
+// Retry-After in seconds or as an HTTP date; -1 when absent or unreadable.
+qint64 retryAfterMs(const QByteArray& value)
+{
+    const QByteArray text = value.trimmed();
+    if (text.isEmpty())
+        return -1;
+    bool isNumber = false;
+    const qint64 seconds = text.toLongLong(&isNumber);
+    if (isNumber)
+        return seconds < 0 ? -1 : std::min<qint64>(seconds, 24 * 3600) * 1000;
+    const QDateTime at = QDateTime::fromString(QString::fromLatin1(text), Qt::RFC2822Date);
+    if (!at.isValid())
+        return -1;
+    return std::clamp<qint64>(at.toMSecsSinceEpoch() - AppClock::nowMs(), 0, 24 * 3600 * 1000);
+}
+
 } // namespace
 
 BackendClient::BackendClient(const QUrl& baseUrl, const QString& anonKey)
     : _baseUrl(baseUrl.adjusted(QUrl::StripTrailingSlash))
     , _anonKey(anonKey)
 {
-    const QString scheme = _baseUrl.scheme().toLower();
-    if (!_baseUrl.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
-        || _baseUrl.host().isEmpty())
-        throw std::invalid_argument("the backend address must be an http(s) URL with a host");
+    if (!isAllowedRemoteAddress(_baseUrl))
+        throw std::invalid_argument("the backend address must be an https URL with a host (plain http only to this machine)");
     if (_anonKey.isEmpty())
         throw std::invalid_argument("the backend key is empty");
     _network = std::make_unique<QNetworkAccessManager>();
@@ -108,6 +126,9 @@ QCoro::Task<BackendClient::Reply> BackendClient::send(Request request)
         networkRequest.setRawHeader(name, value);
     for (const auto& [name, value] : request.headers)
         networkRequest.setRawHeader(name, value);
+    // Every call carries the key and a token (a 307/308 would even replay a refresh
+    // token in the body): a redirect is never followed; it fails as an unexpected answer.
+    networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
 
     QNetworkReply* reply = _network->sendCustomRequest(networkRequest, request.method, request.body);
     auto timedOut = std::make_shared<bool>(false);
@@ -126,6 +147,7 @@ QCoro::Task<BackendClient::Reply> BackendClient::send(Request request)
     Reply out;
     out.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     out.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
+    const QByteArray retryAfter = reply->rawHeader("Retry-After");
     if (reply->isOpen())
         out.body = reply->readAll();
     const QNetworkReply::NetworkError error = reply->error();
@@ -137,8 +159,11 @@ QCoro::Task<BackendClient::Reply> BackendClient::send(Request request)
             QStringLiteral("The backend did not answer within %1 ms").arg(_timeoutMs));
     if (out.status >= 200 && out.status < 300)
         co_return out;
-    if (out.status != 0)
-        throw BackendException::fromResponse(out.status, out.body);
+    if (out.status != 0) {
+        BackendException refusal = BackendException::fromResponse(out.status, out.body);
+        refusal.setRetryAfterMs(retryAfterMs(retryAfter));
+        throw refusal;
+    }
     throw BackendException(BackendException::Kind::Network, 0, QStringLiteral("network_error"),
         error == QNetworkReply::NoError ? QStringLiteral("No answer from the backend") : errorString);
 }

@@ -25,6 +25,9 @@ public:
     const QString& message() const { return _message; }
     const QString& details() const { return _details; }
     const QString& hint() const { return _hint; }
+    // How long the backend asked callers to wait (its Retry-After); -1 when it did not say.
+    qint64 retryAfterMs() const { return _retryAfterMs; }
+    void setRetryAfterMs(qint64 ms) { _retryAfterMs = ms; }
 
     const char* what() const noexcept override { return _what.constData(); }
 
@@ -35,5 +38,6 @@ private:
     QString _message;
     QString _details;
     QString _hint;
+    qint64 _retryAfterMs = -1;
     QByteArray _what;
 };

@@ -51,6 +51,9 @@ QCoro::Task<qint64> HttpDownloader::download(QUrl url, QString filePath, Downloa
     QNetworkRequest request(url);
     for (const auto& [name, value] : options.headers)
         request.setRawHeader(name, value);
+    // Credentials stay with the origin they were meant for.
+    if (!options.headers.isEmpty())
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     QNetworkReply* reply = _network->get(request);
 
     auto state = std::make_shared<TransferState>();

@@ -8,11 +8,6 @@ UrlLauncher* g_urlLauncherOverride = nullptr;
 
 } // namespace
 
-bool UrlLauncher::isSecureWebPage(const QUrl& url)
-{
-    return url.isValid() && url.scheme() == QLatin1String("https") && !url.host().isEmpty();
-}
-
 bool DesktopUrlLauncher::launch(const QUrl& url) { return QDesktopServices::openUrl(url); }
 
 UrlLauncher& UrlLauncher::instance()

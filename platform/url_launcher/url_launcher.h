@@ -11,9 +11,6 @@ public:
     // True when the desktop accepted the address.
     virtual bool launch(const QUrl& url) = 0;
 
-    // An https page with a host: what the app's own web links may open.
-    static bool isSecureWebPage(const QUrl& url);
-
     // The process-wide launcher: the desktop's unless a test installed another.
     static UrlLauncher& instance();
     // Not owned; nullptr restores the desktop's launcher.

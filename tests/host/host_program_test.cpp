@@ -395,6 +395,32 @@ TEST_F(HostProgramTest, AFirstStartWithThePhoneLayoutKeepsTheDesktopWindowOutOfS
     EXPECT_EQ(program.process.state(), QProcess::Running);
 }
 
+TEST_F(HostProgramTest, TwoCopiesStartedTogetherRunOnce)
+{
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        watcher.registrations.clear();
+        LineProcess a(environment);
+        LineProcess b(environment);
+        startProgram(a);
+        startProgram(b, {QStringLiteral("--from-a-link")});
+        // One of the two hands over and ends well; the other runs with one status item.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return a.process.state() == QProcess::NotRunning || b.process.state() == QProcess::NotRunning; },
+            kProgramWaitMs));
+        LineProcess& ended = a.process.state() == QProcess::NotRunning ? a : b;
+        LineProcess& running = &ended == &a ? b : a;
+        EXPECT_EQ(ended.process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(ended.process.exitCode(), 0) << ended.process.readAllStandardError().toStdString();
+        ASSERT_TRUE(running.waitForLine("shown")) << running.process.readAllStandardError().toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !watcher.registrations.empty(); }, kProgramWaitMs));
+        QTest::qWait(300);
+        EXPECT_EQ(watcher.registrations.size(), 1u);
+        EXPECT_EQ(running.process.state(), QProcess::Running);
+        running.process.terminate();
+        ASSERT_TRUE(running.process.waitForFinished(5000));
+    }
+}
+
 TEST_F(HostProgramTest, APublishedScheduleReachesTheWidgetProgramWithinASecond)
 {
     LineProcess host(environment);

@@ -10,6 +10,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <optional>
+
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -79,10 +81,82 @@ TEST_F(AutostartEntryTest, AnEntryTheUserSwitchedOffReadsAsOff)
     }
 }
 
+namespace {
+
+// Reads an Exec value back as a desktop session does: first the string escapes
+// of the value, then the quoting of the one argument; none when either is broken.
+std::optional<QString> execArgument(const QByteArray& line)
+{
+    if (!line.startsWith("Exec="))
+        return std::nullopt;
+    const QString raw = QString::fromUtf8(line.mid(5));
+    QString value;
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        if (raw[i] != '\\') {
+            value += raw[i];
+            continue;
+        }
+        if (++i == raw.size())
+            return std::nullopt;
+        const QChar e = raw[i];
+        if (e == 's')
+            value += ' ';
+        else if (e == 'n')
+            value += '\n';
+        else if (e == 't')
+            value += '\t';
+        else if (e == 'r')
+            value += '\r';
+        else if (e == '\\')
+            value += '\\';
+        else
+            return std::nullopt; // an invalid escape: the whole entry is refused
+    }
+    if (value.size() < 2 || !value.startsWith('"') || !value.endsWith('"'))
+        return std::nullopt;
+    QString argument;
+    for (qsizetype i = 1; i < value.size() - 1; ++i) {
+        const QChar c = value[i];
+        if (c == '\\') {
+            ++i;
+            const QChar next = i < value.size() - 1 ? value[i] : QChar();
+            if (next != '"' && next != '`' && next != '$' && next != '\\')
+                return std::nullopt;
+            argument += next;
+        } else if (c == '"' || c == '`' || c == '$') {
+            return std::nullopt;
+        } else if (c == '%') {
+            if (++i >= value.size() - 1 || value[i] != '%')
+                return std::nullopt;
+            argument += '%';
+        } else {
+            argument += c;
+        }
+    }
+    return argument;
+}
+
+} // namespace
+
 TEST_F(AutostartEntryTest, ProgramPathsAreQuotedForTheExecKey)
 {
     EXPECT_EQ(AutostartLoginItem::entryText(QStringLiteral("/a/b\"c$d`e\\f%g")).split('\n').value(4),
-        "Exec=\"/a/b\\\"c\\$d\\`e\\\\f%%g\"");
+        "Exec=\"/a/b\\\\\"c\\\\$d\\\\`e\\\\\\\\f%%g\"");
+    const char* paths[] = {
+        "/opt/Velunor App/velunor",
+        "/home/amina/$HOME/velunor",
+        "/home/amina/say \"hi\"/velunor",
+        "/home/amina/`id`/velunor",
+        "/home/amina/back\\slash/velunor",
+        "/home/amina/100%/velunor",
+        "/home/amina/tab\there/velunor",
+        "/home/amina/مرحبا/velunor",
+    };
+    for (const char* path : paths) {
+        SCOPED_TRACE(path);
+        const QByteArray line = AutostartLoginItem::entryText(QString::fromUtf8(path)).split('\n').value(4);
+        EXPECT_EQ(execArgument(line), QString::fromUtf8(path)) << line.toStdString();
+    }
 }
 
 TEST_F(AutostartEntryTest, AnAutostartFolderThatCannotBeWrittenAnswersLoginItemWithAMessage)

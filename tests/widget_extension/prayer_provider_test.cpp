@@ -191,3 +191,33 @@ TEST(PrayerProviderTimeline, DayRingStepsAcrossTheLondonClockChanges)
         EXPECT_EQ(timeline.reloadAfter, QDateTime(c.day.addDays(1), QTime(0, 1), widgettest::london())) << c.name;
     }
 }
+
+// The clock set back behind the stored day (or a store from the future): the
+// timeline stays short and empty and is asked for again soon, whatever the gap.
+TEST(PrayerProviderTimeline, AClockBehindTheStoredDayGivesAShortEmptyTimeline)
+{
+    const QDateTime clocks[] = {at(kThursday.addDays(-1), 13, 0), at(kThursday.addYears(-1), 13, 0),
+        QDateTime(QDate(2000, 1, 1), QTime(0, 0), QTimeZone::utc())};
+    for (const QDateTime& now : clocks) {
+        SCOPED_TRACE(now.toString(Qt::ISODate).toStdString());
+        FakeClock clock(now);
+        for (const std::optional<double> step : {std::optional<double>(), std::optional<double>(600.0)}) {
+            const auto timeline = PrayerProvider(step).timeline(StoredDay{kThursday}.snapshot());
+            ASSERT_EQ(timeline.entries.size(), 1u);
+            EXPECT_TRUE(timeline.entries[0].schedule.prayers.empty());
+            EXPECT_FALSE(timeline.entries[0].moment.next.has_value());
+            EXPECT_EQ(timeline.reloadAfter, now.addSecs(300));
+        }
+    }
+}
+
+TEST(PrayerProviderTimeline, AStoredNextFajrBeyondTomorrowIsNotTheNextPrayer)
+{
+    FakeClock clock(at(kThursday, 20, 0));
+    const auto timeline = PrayerProvider().timeline(StoredDay{kThursday, QTimeZone::utc(), true, 5, at(kThursday.addDays(40), 4, 30)}.snapshot());
+    ASSERT_FALSE(timeline.entries.empty());
+    ASSERT_TRUE(timeline.entries[0].moment.next.has_value());
+    EXPECT_EQ(timeline.entries[0].moment.next->time, at(kFriday, 4, 42));
+    for (const PrayerEntry& entry : timeline.entries)
+        EXPECT_LE(entry.date, at(kFriday, 20, 0));
+}

@@ -43,24 +43,38 @@ TEST(PrayerScheduleLoad, StaleTimesMoveOntoTodayAndFridaysDhuhrReadsJummah)
     EXPECT_EQ(schedule.moment(at(kFriday, 21, 0)).next->time, at(kFriday.addDays(1), 4, 42));
 }
 
-TEST(PrayerScheduleLoad, TimesOfALaterDayStayAndUnreadableOnesAreLeftOut)
+TEST(PrayerScheduleLoad, UnreadableTimesAreLeftOut)
 {
     FakeClock clock(at(kThursday, 9, 0));
-    QHash<QString, QString> values = StoredDay{kThursday.addDays(1)}.values();
+    QHash<QString, QString> values = StoredDay{kThursday}.values();
     values.insert(QStringLiteral("asr_time_raw"), QStringLiteral("15:16"));
     values.insert(QStringLiteral("next_prayer_name"), QStringLiteral("Dhuhr"));
     values.insert(QStringLiteral("next_prayer_time_raw"), widgettest::stamp(at(kThursday, 12, 1)));
     const PrayerSchedule schedule = PrayerSchedule::load(WidgetStore::Snapshot(values));
     ASSERT_EQ(schedule.prayers.size(), 4u);
-    EXPECT_EQ(schedule.prayers[0].time, at(kThursday.addDays(1), 4, 42));
+    EXPECT_EQ(schedule.prayers[0].time, at(kThursday, 4, 42));
     EXPECT_EQ(schedule.prayers[2].name, QStringLiteral("Maghrib"));
     EXPECT_FALSE(schedule.tomorrowFajr.has_value()) << "only a next prayer named Fajr is tomorrow's Fajr";
     EXPECT_FALSE(schedule.isComplete());
+    EXPECT_FALSE(schedule.stale);
     const PrayerSchedule::Moment m = schedule.moment(at(kThursday, 13, 0));
     EXPECT_FALSE(m.next.has_value());
     EXPECT_FALSE(m.windowStart.has_value());
     EXPECT_EQ(m.scene, QStringLiteral("Isha"));
     EXPECT_FALSE(m.current.has_value());
+}
+
+// The clock was set back: a stored day later than today is not today's.
+TEST(PrayerScheduleLoad, ADayLaterThanTodayIsStaleAndShowsNothing)
+{
+    FakeClock clock(at(kThursday, 9, 0));
+    for (const QDate later : {kThursday.addDays(1), kThursday.addYears(1)}) {
+        const PrayerSchedule schedule = PrayerSchedule::load(StoredDay{later}.snapshot());
+        EXPECT_TRUE(schedule.stale);
+        EXPECT_TRUE(schedule.prayers.empty());
+        EXPECT_FALSE(schedule.isComplete());
+        EXPECT_FALSE(schedule.moment(at(kThursday, 13, 0)).next.has_value());
+    }
 }
 
 TEST(PrayerScheduleMoment, WhereEachInstantOfTheDayStands)

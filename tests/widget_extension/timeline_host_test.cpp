@@ -8,7 +8,9 @@
 #include "support/fake_clock.h"
 #include "support/temp_dir.h"
 
+#include <QFile>
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QScreen>
 
 #include <gtest/gtest.h>
@@ -194,4 +196,66 @@ TEST(WidgetBundlePlacement, UnplacedWidgetsNeverOverlapAndARememberedPlaceStands
                 EXPECT_FALSE(windows[i]->geometry().intersects(windows[j]->geometry())) << i << " and " << j;
     }
     EXPECT_EQ(windows[0]->geometry().right(), area.right() - 24);
+}
+
+TEST(WidgetBundleReload, RequestsArrivingTogetherBuildEachTimelineOnce)
+{
+    FakeClock clock(at(kThursday, 13, 0));
+    VelunorWidgetBundle bundle({{QStringLiteral("VelunorNextPrayerWidget"), WidgetFamily::small},
+                                   {QStringLiteral("VelunorDayRingWidget"), WidgetFamily::small}},
+        false, nullptr);
+    for (int i = 0; i < 6; ++i)
+        bundle.reloadAllTimelines();
+    QCoreApplication::processEvents();
+    for (TimelineHost* host : bundle.hosts())
+        EXPECT_EQ(host->requests(), 1);
+    bundle.reloadAllTimelines();
+    QCoreApplication::processEvents();
+    for (TimelineHost* host : bundle.hosts())
+        EXPECT_EQ(host->requests(), 2);
+}
+
+namespace {
+
+QStringList& placeWarnings()
+{
+    static QStringList lines;
+    return lines;
+}
+
+} // namespace
+
+TEST(WidgetPlaces, AnUnusablePlacesFileNeverEndsTheProgramAndIsToldOnce)
+{
+    placeWarnings().clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& line) {
+        if (line.contains(QStringLiteral("Widget places")))
+            placeWarnings() << line;
+    });
+    FakeClock clock(at(kThursday, 13, 0));
+    TempDir dir;
+    // A folder where the file cannot be made.
+    QFile blocker(dir.file(QStringLiteral("not-a-folder")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    std::unique_ptr<Preferences> none;
+    EXPECT_NO_THROW(none = openWidgetPlaces(dir.file(QStringLiteral("not-a-folder/widgets.sqlite"))));
+    EXPECT_FALSE(none);
+
+    // A file that opens but cannot be written.
+    const QString path = dir.file(QStringLiteral("places.sqlite"));
+    { Preferences create(path); create.setString(QStringLiteral("x"), QStringLiteral("y")); }
+    Preferences readOnly(path, true);
+    VelunorWidgetBundle bundle({{QStringLiteral("VelunorDayRingWidget"), WidgetFamily::small}}, false, &readOnly);
+    WidgetWindow* window = bundle.windows().front();
+    for (int drag = 0; drag < 2; ++drag) {
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), window->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
+            Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), window->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
+            Qt::NoButton, Qt::NoModifier);
+        EXPECT_NO_THROW(QCoreApplication::sendEvent(window, &press));
+        EXPECT_NO_THROW(QCoreApplication::sendEvent(window, &release));
+    }
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(placeWarnings().size(), 1) << placeWarnings().join('\n').toStdString();
 }

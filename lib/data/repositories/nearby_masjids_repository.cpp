@@ -4,6 +4,7 @@
 #include "engine/app_clock.h"
 #include "engine/guarded_zone.h"
 #include "platform/env/dotenv.h"
+#include "platform/network/remote_address.h"
 #include "platform/preferences/preferences.h"
 #include "platform/url_launcher/url_launcher.h"
 #include "utils/app_formatters.h"
@@ -124,8 +125,13 @@ QCoro::Task<QList<NearbyMasjid>> NearbyMasjidsRepository::fetchNearbyMasjids()
         throw MissingPlacesKeyError("The places search key (GOOGLE_PLACES_API_KEY) is missing from the configuration");
 
     QUrl url = masjidHost(placesHostKey, defaultPlacesHost);
+    // The key travels in a header: never in the clear to another machine.
+    if (!isAllowedRemoteAddress(url))
+        throw NearbyMasjidsError("The places search address must be an https address");
     url.setPath(QStringLiteral("/v1/places:searchNearby"));
     QNetworkRequest request(url);
+    // A redirect would carry the key to wherever it points: it fails instead.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setRawHeader("Content-Type", "application/json");
     request.setRawHeader("X-Goog-Api-Key", key.toUtf8());
     request.setRawHeader("X-Goog-FieldMask",
@@ -181,7 +187,7 @@ QUrl NearbyMasjidsRepository::directionsUrl(double latitude, double longitude)
 QCoro::Task<> NearbyMasjidsRepository::openInGoogleMaps(double latitude, double longitude)
 {
     const QUrl url = directionsUrl(latitude, longitude);
-    if (!UrlLauncher::isSecureWebPage(url))
+    if (!isAllowedRemoteAddress(url))
         throw NearbyMasjidsError("Could not open Google Maps");
     detached(AnalyticsService::logMasjidDirectionsOpened(), QStringLiteral("masjid_directions_opened"));
     if (!UrlLauncher::instance().launch(url))

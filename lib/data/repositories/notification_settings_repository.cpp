@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <cstdio>
+
 namespace {
 
 const QString voiceKey = QStringLiteral("azan_voice");
@@ -99,11 +101,18 @@ QCoro::Task<std::optional<QString>> NotificationSettingsRepository::setCustomAza
         throw AzanFileError("cannot create " + directory.toStdString());
     const QString name = QStringLiteral("custom_azan.") + extension;
     const QString target = directory + QLatin1Char('/') + name;
-    if (QFile::exists(target) && !QFile::remove(target))
-        throw AzanFileError("cannot replace " + target.toStdString());
-    if (!QFile::copy(filePath, target))
+    // The new file is copied whole beside the old one first and then renamed over
+    // it: a copy that fails leaves the chosen call to prayer as it was.
+    const QString part = target + QStringLiteral(".part");
+    QFile::remove(part);
+    if (!QFile::copy(filePath, part)) {
+        QFile::remove(part);
         throw AzanFileError("cannot copy " + filePath.toStdString());
-
+    }
+    if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(target).constData()) != 0) {
+        QFile::remove(part);
+        throw AzanFileError("cannot replace " + target.toStdString());
+    }
     prefs().setString(customFileKey, name);
     prefs().setString(voiceKey, QStringLiteral("custom"));
     co_await _bumpChannelVersion();

@@ -6,6 +6,7 @@
 #include "platform/connectivity/connectivity.h"
 #include "platform/env/dotenv.h"
 #include "platform/url_launcher/url_launcher.h"
+#include "platform/network/remote_address.h"
 
 QCoro::Task<bool> AuthService::signIn(SignInProvider provider)
 {
@@ -27,7 +28,7 @@ QUrl AuthService::redirectAddress()
 {
     const QString site = DotEnv::current().value(QString::fromLatin1(siteUrlKey)).trimmed();
     const QUrl base(site);
-    if (site.isEmpty() || !base.isValid() || base.scheme() != QLatin1String("https") || base.host().isEmpty())
+    if (site.isEmpty() || !isAllowedRemoteAddress(base))
         throw AccountError("sign_in_failed: the product web site's address (SITE_URL) is not set to an https address");
     QUrl redirect = base.adjusted(QUrl::StripTrailingSlash | QUrl::RemoveQuery | QUrl::RemoveFragment);
     redirect.setPath(redirect.path() + QStringLiteral("/signed-in"));

@@ -7,6 +7,7 @@
 #include "platform/backend/backend_client.h"
 #include "platform/preferences/preferences.h"
 #include "platform/url_launcher/url_launcher.h"
+#include "platform/network/remote_address.h"
 
 #include <QRegularExpression>
 
@@ -90,7 +91,7 @@ PushTapAction pushTapActionFor(const QMap<QString, QString>& data)
         return action;
     // Outside input: nothing but web pages and the app's own screens.
     const QUrl url(link, QUrl::StrictMode);
-    if (UrlLauncher::isSecureWebPage(url) && url.userInfo().isEmpty()) {
+    if (isAllowedRemoteAddress(url) && !isLoopbackHost(url)) {
         action.kind = PushTapAction::Kind::openLink;
         action.link = url;
         return action;

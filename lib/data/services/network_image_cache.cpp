@@ -1,5 +1,7 @@
 #include "data/services/network_image_cache.h"
 
+#include "engine/app_clock.h"
+#include "platform/network/remote_address.h"
 #include "platform/paths/app_paths.h"
 
 #include <QCoro/QCoroNetworkReply>
@@ -7,6 +9,8 @@
 #include <QNetworkDiskCache>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+
+#include <algorithm>
 
 NetworkImageCache& NetworkImageCache::instance()
 {
@@ -18,6 +22,7 @@ NetworkImageCache& NetworkImageCache::instance()
 NetworkImageCache::NetworkImageCache(const QString& folder)
     : _network(std::make_unique<QNetworkAccessManager>())
     , _disk(new QNetworkDiskCache(_network.get()))
+    , _memory(memoryBudgetKb)
 {
     _disk->setCacheDirectory(folder);
     _network->setCache(_disk);
@@ -26,28 +31,39 @@ NetworkImageCache::NetworkImageCache(const QString& folder)
 
 NetworkImageCache::~NetworkImageCache() = default;
 
-bool NetworkImageCache::isLoadable(const QUrl& url)
-{
-    return url.isValid() && url.scheme() == QLatin1String("https") && !url.host().isEmpty();
-}
-
 QCoro::Task<std::optional<QImage>> NetworkImageCache::load(QUrl url)
 {
-    if (!isLoadable(url))
+    if (!isAllowedRemoteAddress(url))
         co_return std::nullopt;
-    if (const auto held = _memory.constFind(url); held != _memory.constEnd())
+    if (const QImage* held = _memory.object(url))
         co_return *held;
     QNetworkRequest request(url);
     // A picture on disk is shown as it is; the address changes when the picture does.
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferCache);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, true);
     QNetworkReply* reply = _network->get(request);
+    auto refused = std::make_shared<bool>(false);
+    const quint64 timer = AppClock::singleShot(timeoutMs, reply, [reply, refused] {
+        *refused = true;
+        reply->abort();
+    });
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply, refused](qint64 received, qint64 total) {
+        if (received > maxPictureBytes || total > maxPictureBytes) {
+            *refused = true;
+            reply->abort();
+        }
+    });
     co_await reply;
-    const QByteArray bytes = reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray();
+    AppClock::cancel(timer);
+    const bool ok = !*refused && reply->error() == QNetworkReply::NoError;
+    const QByteArray bytes = ok ? reply->read(maxPictureBytes + 1) : QByteArray();
     reply->deleteLater();
     QImage image;
-    if (bytes.isEmpty() || !image.loadFromData(bytes))
+    if (bytes.isEmpty() || bytes.size() > maxPictureBytes || !image.loadFromData(bytes))
         co_return std::nullopt;
-    _memory.insert(url, image);
+    const int costKb = std::max<int>(1, static_cast<int>(image.sizeInBytes() / 1024));
+    // A picture larger than the whole budget is shown but not held.
+    if (costKb <= memoryBudgetKb)
+        _memory.insert(url, new QImage(image), costKb);
     co_return image;
 }

@@ -424,3 +424,28 @@ TEST_F(AccountPages, DeletionWithoutASessionClearsOnlyWhatIsLocal)
     ASSERT_NE(welcome, nullptr);
     ASSERT_TRUE(settle([&] { return welcome->showsContent(); }));
 }
+
+TEST_F(AccountPages, ASessionThatEndsBetweenTheConfirmationsDeletesNothing)
+{
+    signIn();
+    server.on("POST", "/rest/v1/deletion_requests", HttpServerResponse::json("", 201));
+    prefs->setString("user_city", "Kandy");
+    prefs->setInt("onboarding_step", 6);
+    open(new QWidget, "home");
+    auto* page = open(new UserScreen, "UserScreen");
+
+    auto deletion = page->deleteAccount();
+    answerDialog(true);
+    // Signed out elsewhere (another window, an expired session) while the second question is open.
+    awaitTask(auth().signOut());
+    server.clearRequests();
+    answerDialog(true);
+    awaitTask(std::move(deletion));
+
+    EXPECT_EQ(snack(), "Sign in again to delete your account.");
+    EXPECT_TRUE(requestsTo(server, "/rest/v1/deletion_requests").isEmpty());
+    EXPECT_EQ(prefs->getString("user_city"), "Kandy");
+    EXPECT_EQ(prefs->getInt("onboarding_step"), 6);
+    EXPECT_FALSE(page->isDeleting());
+    EXPECT_NE(routeNames(), QStringList {"LoginScreen"});
+}

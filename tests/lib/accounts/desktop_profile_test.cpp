@@ -122,16 +122,16 @@ TEST(DesktopAvatarTest, InitialIsTheFirstCharacterUpperCased)
     EXPECT_EQ(DesktopAvatar::initialFor(QString::fromUtf8("𝒜bc")), QString::fromUtf8("𝒜"));
 }
 
-TEST(DesktopAvatarTest, OnlyHttpsPicturesAreFetched)
+TEST(DesktopAvatarTest, PlainHttpPicturesFromAnotherMachineAreNeverFetched)
 {
-    HttpServer server;
-    server.on("GET", "/a.png", HttpServerResponse::text("not fetched"));
-    DesktopAvatar plain(DesktopProfile {"Amina", server.url("/a.png").toString(), std::nullopt, true}, 44);
-    EXPECT_FALSE(plain.isLoadingImage());
-    QTest::qWait(0);
-    EXPECT_FALSE(plain.hasImage());
-    EXPECT_EQ(plain.initial(), "A");
-    EXPECT_EQ(server.requestCount(), 0);
+    for (const char* address : {"http://images.velunor.example/a.png", "http://192.0.2.7/a.png", "file:///tmp/a.png"}) {
+        SCOPED_TRACE(address);
+        DesktopAvatar plain(DesktopProfile {"Amina", QString::fromLatin1(address), std::nullopt, true}, 44);
+        EXPECT_FALSE(plain.isLoadingImage());
+        QTest::qWait(0);
+        EXPECT_FALSE(plain.hasImage());
+        EXPECT_EQ(plain.initial(), "A");
+    }
 }
 
 TEST(AccountCardTest, ActionsFollowTheStateAndTheBusyFlag)

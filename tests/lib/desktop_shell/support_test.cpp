@@ -5,6 +5,7 @@
 #include "ui/core/widgets/desktop_modal.h"
 #include "ui/features/desktop/views/support_development_screen.h"
 #include "ui/features/desktop/views/support_milestone_dialog.h"
+#include "platform/network/remote_address.h"
 
 #include <QLabel>
 
@@ -124,10 +125,10 @@ TEST(SupportAddresses, PathsOnTheSiteAndOnlyHttpsLeavesTheApp)
     DesktopSupportRepository repository(QUrl(QStringLiteral("https://velunor.example")));
     EXPECT_EQ(repository.statusUrl(), QUrl(QStringLiteral("https://velunor.example/api/support-status")));
     EXPECT_EQ(repository.supportPageUrl(), QUrl(QStringLiteral("https://velunor.example/support")));
-    EXPECT_TRUE(UrlLauncher::isSecureWebPage(repository.supportPageUrl()));
+    EXPECT_TRUE(isAllowedRemoteAddress(repository.supportPageUrl()));
     for (const char* refused : {"http://velunor.example/support", "file:///etc/passwd", "javascript:alert(1)", "https://",
              "velunor.example/support"})
-        EXPECT_FALSE(UrlLauncher::isSecureWebPage(QUrl(QString::fromLatin1(refused)))) << refused;
+        EXPECT_FALSE(isAllowedRemoteAddress(QUrl(QString::fromLatin1(refused)))) << refused;
 }
 
 // ---- Page ----
@@ -174,7 +175,9 @@ TEST_F(SupportPage, AnOpenStatusOffersTheWebsiteWhichOpensInTheBrowser)
     EXPECT_THAT(texts(page->statusArea()),
         testing::UnorderedElementsAre(QStringLiteral("Choose an amount on our website"),
             QStringLiteral("Your browser opens a secure checkout. No payment details are entered in this app.")));
-    // The local site is plain http: its page never reaches the browser.
+    // A plain http site on another machine: its page never reaches the browser.
+    DesktopSupportRepository plain(QUrl(QStringLiteral("http://velunor.example")));
+    DesktopSupportRepository::setInstanceForTesting(&plain);
     page->statusArea()->findChild<DesktopButton*>()->accessiblePress();
     EXPECT_TRUE(browser.launched.isEmpty());
     ASSERT_NE(ToastService::currentToast(), nullptr);

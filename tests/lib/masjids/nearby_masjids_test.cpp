@@ -197,6 +197,25 @@ TEST_F(MasjidSearch, NoPositionOrNoKeyFailsBeforeAnyRequest)
     EXPECT_THROW(run(repository().fetchNearbyMasjids()), MissingPlacesKeyError);
 }
 
+TEST_F(MasjidSearch, TheKeyNeverLeavesForAnotherOriginOrOverPlainHttp)
+{
+    HttpServer elsewhere;
+    elsewhere.on("POST", "/v1/places:searchNearby", HttpServerResponse::json(R"({"places":[]})"));
+    for (const int status : {301, 302, 307, 308}) {
+        SCOPED_TRACE(status);
+        server.clearRoutes();
+        answer(HttpServerResponse::json("{}", status).withHeader("Location", elsewhere.url("/v1/places:searchNearby").toEncoded()));
+        EXPECT_THROW(run(repository().fetchNearbyMasjids()), NearbyMasjidsError);
+    }
+    EXPECT_EQ(elsewhere.requestCount(), 0);
+
+    const int before = server.requestCount();
+    prefs->setString(NearbyMasjidsRepository::placesHostKey, "http://places.example.org");
+    EXPECT_THAT([&] { run(repository().fetchNearbyMasjids()); },
+                testing::ThrowsMessage<NearbyMasjidsError>(testing::HasSubstr("https")));
+    EXPECT_EQ(server.requestCount(), before);
+}
+
 TEST_F(MasjidSearch, DistancesAndDirections)
 {
     const std::pair<double, const char*> distances[] = {{1.0, "1.0 km"}, {12.34, "12.3 km"}, {0.25, "250 m"},

@@ -124,3 +124,23 @@ TEST_F(NotificationSettings, AFileThatCannotBeReadChangesNothing)
 }
 
 } // namespace
+
+TEST_F(NotificationSettings, AFailedReplacementKeepsTheChosenCallToPrayer)
+{
+    writeFile(picked.file("adhan.wav"), "first");
+    run(repo.setCustomAzanFile(picked.file("adhan.wav")));
+    const QDir folder(NotificationSettingsRepository::_customAzanDirectory());
+
+    // The new file cannot be read (gone since it was picked, or a folder).
+    QDir().mkpath(picked.file("folder.wav"));
+    for (const QString& unreadable : {picked.file("vanished.wav"), picked.file("folder.wav")}) {
+        SCOPED_TRACE(unreadable.toStdString());
+        EXPECT_THROW(run(repo.setCustomAzanFile(unreadable)), AzanFileError);
+        QFile kept(folder.filePath("custom_azan.wav"));
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), "first");
+        EXPECT_EQ(run(repo.getCustomAzanFilename()), "custom_azan.wav");
+        EXPECT_EQ(run(repo.getAzanChannelId()), "channel_azan_v2");
+        EXPECT_EQ(folder.entryList(QDir::Files), QStringList {"custom_azan.wav"}) << "no partial copy is left";
+    }
+}

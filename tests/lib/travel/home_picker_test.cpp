@@ -221,10 +221,12 @@ TEST(SlippyMap, TileAddressesAreHttpsOrThisMachineOnly)
     EXPECT_NEAR(back.x(), -0.1278, 1e-9);
 }
 
-TEST(SlippyMap, TilesComeFromTheSetServerWithTheAppsUserAgentAndStayOnDisk)
+namespace {
+
+// Serves one plain green tile at zoom 14 for the columns and rows around Colombo
+// given as offsets from the tile that holds it.
+void serveColomboTiles(HttpServer& server, int fromX, int toX, int fromY, int toY)
 {
-    ScopedPreferences prefs;
-    HttpServer server;
     QImage tile(256, 256, QImage::Format_ARGB32);
     tile.fill(QColor(0xFFB5D0A0));
     QByteArray png;
@@ -233,11 +235,21 @@ TEST(SlippyMap, TilesComeFromTheSetServerWithTheAppsUserAgentAndStayOnDisk)
     tile.save(&buffer, "PNG");
     const int zoom = 14;
     const QPointF centre = SlippyMapView::project(6.9271, 79.8612, zoom);
-    for (int x = int(centre.x() / 256) - 2; x <= int(centre.x() / 256) + 2; ++x)
-        for (int y = int(centre.y() / 256) - 3; y <= int(centre.y() / 256) + 3; ++y)
+    for (int x = int(centre.x() / 256) + fromX; x <= int(centre.x() / 256) + toX; ++x)
+        for (int y = int(centre.y() / 256) + fromY; y <= int(centre.y() / 256) + toY; ++y)
             server.on("GET", QStringLiteral("/tiles/%1/%2/%3.png").arg(zoom).arg(x).arg(y),
                       HttpServerResponse(HttpServerResponse{200, {{"Content-Type", "image/png"},
                                                                   {"Cache-Control", "max-age=86400"}}, png}));
+}
+
+} // namespace
+
+TEST(SlippyMap, TilesComeFromTheSetServerWithTheAppsUserAgentAndStayOnDisk)
+{
+    ScopedPreferences prefs;
+    HttpServer server;
+    const int zoom = 14;
+    serveColomboTiles(server, -2, 2, -3, 3);
     prefs->setString(SlippyMapView::tileServerKey, server.baseUrl() + "/tiles");
 
     SlippyMapView map;
@@ -251,4 +263,63 @@ TEST(SlippyMap, TilesComeFromTheSetServerWithTheAppsUserAgentAndStayOnDisk)
     EXPECT_EQ(first.header("user-agent"), "VelunorMap/1.0 (com.quillmark.velunor)");
     EXPECT_TRUE(first.path.startsWith("/tiles/14/"));
     EXPECT_GT(map.diskCache()->cacheSize(), 0) << "tiles are kept on disk";
+}
+
+TEST(SlippyMap, AFailedTileWaitsBeforeItIsAskedForAgain)
+{
+    FakeClock clock(QDateTime(QDate(2026, 3, 1), QTime(9, 0), QTimeZone::utc()));
+    ScopedPreferences prefs;
+    HttpServer server; // no tiles at all: every request fails
+    prefs->setString(SlippyMapView::tileServerKey, server.baseUrl() + "/tiles");
+    SlippyMapView map;
+    map.setCamera(6.9271, 79.8612, 14);
+    map.resize(300, 300);
+    map.setAttribute(Qt::WA_DontShowOnScreen);
+    map.show();
+    map.repaint();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.requestCount() >= 4; }, 5000));
+    QTest::qWait(300); // every failure has come back
+    const int asked = server.requestCount();
+    for (int paint = 0; paint < 5; ++paint) {
+        map.repaint();
+        QTest::qWait(20);
+    }
+    EXPECT_EQ(server.requestCount(), asked) << "failed tiles were asked for again on every paint";
+
+    clock.advanceMs(SlippyMapView::firstRetryMs);
+    map.repaint();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server.requestCount() == 2 * asked; }, 5000));
+    QTest::qWait(300);
+    // The second wait is longer.
+    clock.advanceMs(SlippyMapView::firstRetryMs);
+    map.repaint();
+    QTest::qWait(100);
+    EXPECT_EQ(server.requestCount(), 2 * asked);
+}
+
+TEST(SlippyMap, TilesOffScreenAreLetGoBeyondTheBound)
+{
+    ScopedPreferences prefs;
+    HttpServer server;
+    const int zoom = 14;
+    serveColomboTiles(server, -2, 40, -2, 2);
+    prefs->setString(SlippyMapView::tileServerKey, server.baseUrl() + "/tiles");
+
+    SlippyMapView map;
+    map.setCamera(6.9271, 79.8612, zoom);
+    map.resize(300, 300);
+    map.setAttribute(Qt::WA_DontShowOnScreen);
+    map.show();
+    int most = 0;
+    for (int step = 0; step < 36; ++step) {
+        map.repaint();
+        const int before = server.requestCount();
+        QTest::qWaitFor([&] { return server.requestCount() > before; }, 2000);
+        QTest::qWait(30);
+        most = std::max(most, map.loadedTileCount());
+        map.dragBy(QPointF(-256, 0), true);
+    }
+    EXPECT_GT(server.requestCount(), SlippyMapView::maxHeldTiles + 12);
+    // The bound plus what one 300-pixel view can show (a 3 × 3 block of tiles).
+    EXPECT_LE(most, SlippyMapView::maxHeldTiles + 9);
 }

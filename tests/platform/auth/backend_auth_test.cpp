@@ -374,3 +374,229 @@ TEST(KeyringSecretStoreTest, AWorkingKeyringReceivesEveryOperation)
     EXPECT_THAT(inner->operations(), testing::ElementsAre(Op {"write", "auth_session", "token"},
                                          Op {"read", "auth_session", ""}, Op {"remove", "auth_session", ""}));
 }
+
+namespace {
+
+// A keyring that holds its values in memory, answers each read or write after
+// the clock time set for it, and may refuse removals.
+class SlowKeyring final : public SecretStore {
+public:
+    QCoro::Task<std::optional<QString>> read(QString key) override
+    {
+        if (readDelayMs > 0)
+            co_await AppClock::delay(readDelayMs);
+        co_return values.contains(key) ? std::optional<QString>(values.value(key)) : std::nullopt;
+    }
+    QCoro::Task<> write(QString key, QString value) override
+    {
+        const qint64 delay = writeDelaysMs.isEmpty() ? 0 : writeDelaysMs.takeFirst();
+        if (delay > 0)
+            co_await AppClock::delay(delay);
+        values.insert(key, value);
+        writes << key + '=' + value;
+    }
+    QCoro::Task<> remove(QString key) override
+    {
+        if (refuseRemove)
+            throw SecretStoreError("removal refused");
+        values.remove(key);
+        co_return;
+    }
+
+    QMap<QString, QString> values;
+    QStringList writes;
+    qint64 readDelayMs = 0;
+    QList<qint64> writeDelaysMs;
+    bool refuseRemove = false;
+};
+
+} // namespace
+
+TEST_F(BackendAuthTest, TransientRefreshFailuresKeepTheSessionAndBackOff)
+{
+    struct Case {
+        const char* name;
+        int status; // 0: the backend cannot be reached
+        QByteArray retryAfter;
+        qint64 firstRetryMs;
+    };
+    const Case cases[] = {
+        {"request time-out", 408, {}, BackendAuth::refreshRetryMs},
+        {"rate limited", 429, {}, BackendAuth::refreshRetryMs},
+        {"rate limited with Retry-After", 429, "120", 120'000},
+        {"server fault", 500, {}, BackendAuth::refreshRetryMs},
+        {"unavailable", 503, "5", BackendAuth::refreshRetryMs},
+        {"redirect", 307, {}, BackendAuth::refreshRetryMs},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.clearRoutes();
+        playAuthEndpoints(server);
+        signIn();
+        const QString stored = *store->peek(BackendAuth::sessionKey);
+        HttpServerResponse failing = HttpServerResponse::json(R"({"error":"try later"})", c.status);
+        if (!c.retryAfter.isEmpty())
+            failing.withHeader("Retry-After", c.retryAfter);
+        if (c.status == 307)
+            failing.withHeader("Location", "http://127.0.0.1:1/elsewhere");
+        server.on("POST", "/auth/v1/token", failing, {{"grant_type", "refresh_token"}});
+
+        ConsoleCapture console;
+        // Each failure is complete once the client has said so.
+        const auto failures = [&] { return console.text().count("refresh failed"); };
+        clock.advanceMs(3600 * 1000 - BackendAuth::refreshMarginMs);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return failures() == 1; }));
+        EXPECT_TRUE(auth().currentSession());
+        EXPECT_EQ(store->peek(BackendAuth::sessionKey), stored);
+        EXPECT_FALSE(log.events.contains(AuthChangeEvent::signedOut));
+
+        // Not before the wait; then again, each time waiting longer.
+        clock.advanceMs(c.firstRetryMs - 1);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(requestsTo(server, "/auth/v1/token").size(), 1);
+        clock.advanceMs(1);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return failures() == 2; }));
+        EXPECT_EQ(requestsTo(server, "/auth/v1/token").size(), 2);
+        clock.advanceMs(std::max(c.firstRetryMs, 2 * BackendAuth::refreshRetryMs) - 1);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(requestsTo(server, "/auth/v1/token").size(), 2);
+        clock.advanceMs(1);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return failures() == 3; }));
+        EXPECT_EQ(requestsTo(server, "/auth/v1/token").size(), 3);
+        EXPECT_TRUE(auth().currentSession());
+        awaitTask(auth().signOut());
+    }
+}
+
+TEST_F(BackendAuthTest, ShortAndHugeLifetimesNeitherLoopNorOverflow)
+{
+    server.clearRoutes();
+    playAuthEndpoints(server, 30);
+    server.on("POST", "/auth/v1/logout", HttpServerResponse::text("", 204));
+    signIn();
+    // A 30-second token is refreshed at half its life, not at once and again and again.
+    EXPECT_FALSE(QTest::qWaitFor([&] { return requestsTo(server, "/auth/v1/token").size() > 0; }, 300));
+    clock.advanceMs(15'000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return requestsTo(server, "/auth/v1/token").size() == 1; }));
+    EXPECT_FALSE(QTest::qWaitFor([&] { return requestsTo(server, "/auth/v1/token").size() > 1; }, 300));
+
+    // A token that is already expired on arrival waits the shortest interval.
+    server.clearRoutes();
+    playAuthEndpoints(server, 0);
+    clock.advanceMs(15'000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return requestsTo(server, "/auth/v1/token").size() == 2; }));
+    EXPECT_FALSE(QTest::qWaitFor([&] { return requestsTo(server, "/auth/v1/token").size() > 2; }, 300));
+    clock.advanceMs(BackendAuth::minRefreshIntervalMs);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return requestsTo(server, "/auth/v1/token").size() == 3; }));
+
+    const qint64 now = clock.nowMs();
+    for (const double expiresIn : {1e300, 1e19, 9.3e15, -5.0}) {
+        SCOPED_TRACE(expiresIn);
+        json answer = json::parse(authTokenAnswer("a", "r").toStdString());
+        answer["expires_in"] = expiresIn;
+        const AuthSession session = AuthSession::fromTokenAnswer(answer, now);
+        EXPECT_GE(session.expiresAtMs, now);
+        EXPECT_LE(session.expiresAtMs, now + BackendAuth::maxSessionLifetimeMs);
+    }
+}
+
+TEST_F(BackendAuthTest, ASignOutTheKeyringCouldNotRemoveStaysSignedOut)
+{
+    auto keyring = std::make_shared<SlowKeyring>();
+    auth().setSecretStore(keyring);
+    signIn();
+    ASSERT_TRUE(AuthSession::fromStored(keyring->values.value(BackendAuth::sessionKey)));
+    keyring->refuseRemove = true;
+    server.on("POST", "/auth/v1/logout", HttpServerResponse::text("", 204));
+    awaitTask(auth().signOut());
+
+    BackendClient next(server.url(), QStringLiteral("anon-key"));
+    next.auth().setSecretStore(keyring);
+    awaitTask(next.auth().restoreSession());
+    EXPECT_FALSE(next.auth().currentSession());
+}
+
+TEST_F(BackendAuthTest, ALinkThatArrivesDuringTheRestoreWaitsForTheStoredAttempt)
+{
+    startSignIn();
+    const QString pending = *store->peek(BackendAuth::verifierKey);
+    const QString verifier
+        = QString::fromStdString(json::parse(pending.toStdString())["verifier"].get<std::string>());
+
+    auto keyring = std::make_shared<SlowKeyring>();
+    keyring->values.insert(BackendAuth::verifierKey, pending);
+    keyring->readDelayMs = 500;
+    BackendClient next(server.url(), QStringLiteral("anon-key"));
+    next.auth().setSecretStore(keyring);
+    auto restoring = next.auth().restoreSession();
+    auto handling = next.auth().handleCallbackLink(QUrl("velunor://auth-callback?code=good-code"));
+    // The session and the attempt are read one after the other.
+    for (int read = 0; read < 2; ++read) {
+        QCoreApplication::processEvents();
+        clock.advanceMs(keyring->readDelayMs);
+    }
+    awaitTask(std::move(restoring));
+    EXPECT_TRUE(awaitTask(std::move(handling)));
+    ASSERT_TRUE(next.auth().currentSession());
+    const auto exchanges = requestsTo(server, "/auth/v1/token");
+    ASSERT_EQ(exchanges.size(), 1);
+    EXPECT_EQ(json::parse(exchanges[0].body.toStdString())["code_verifier"], verifier.toStdString());
+}
+
+TEST_F(BackendAuthTest, AStoredAttemptOfTheWrongShapeIsDiscardedAndTheSessionStillRestored)
+{
+    const AuthSession session = AuthSession::fromTokenAnswer(
+        json::parse(authTokenAnswer("access-4", "refresh-4").toStdString()), clock.nowMs());
+    const QString shapes[] = {
+        R"({"verifier":"v","expires_at_ms":"tomorrow"})",
+        R"({"verifier":5,"expires_at_ms":99999999999999})",
+        R"({"expires_at_ms":99999999999999})",
+        R"(["v", 1])",
+        "not json",
+    };
+    for (const QString& shape : shapes) {
+        SCOPED_TRACE(shape.toStdString());
+        awaitTask(store->write(BackendAuth::sessionKey, session.toStored()));
+        awaitTask(store->write(BackendAuth::verifierKey, shape));
+        BackendClient fresh(server.url(), QStringLiteral("anon-key"));
+        fresh.auth().setSecretStore(store);
+        EXPECT_NO_THROW(awaitTask(fresh.auth().restoreSession()));
+        ASSERT_TRUE(fresh.auth().currentSession());
+        EXPECT_EQ(fresh.auth().currentSession()->accessToken, "access-4");
+        EXPECT_FALSE(fresh.auth().hasPendingSignIn());
+        EXPECT_FALSE(store->peek(BackendAuth::verifierKey));
+    }
+}
+
+TEST_F(BackendAuthTest, ASecondSignInInvalidatesTheFirstAttemptsVerifier)
+{
+    auto keyring = std::make_shared<SlowKeyring>();
+    auth().setSecretStore(keyring);
+    // The first attempt's keyring write ends after the second's.
+    keyring->writeDelaysMs = {1000, 0};
+    auto first = auth().startSignIn(QStringLiteral("google"), QUrl("https://velunor.example/signed-in"));
+    QCoreApplication::processEvents();
+    const QUrl second = startSignIn();
+    clock.advanceMs(1000);
+    EXPECT_THROW(awaitTask(std::move(first)), BackendException);
+
+    const QString stored = keyring->values.value(BackendAuth::verifierKey);
+    const QString verifier = QString::fromStdString(json::parse(stored.toStdString())["verifier"].get<std::string>());
+    EXPECT_EQ(PkcePair::challengeFor(verifier), QUrlQuery(second).queryItemValue("code_challenge"));
+    EXPECT_TRUE(handle(QStringLiteral("velunor://auth-callback?code=good-code")));
+    const auto exchanges = requestsTo(server, "/auth/v1/token");
+    ASSERT_EQ(exchanges.size(), 1);
+    EXPECT_EQ(json::parse(exchanges[0].body.toStdString())["code_verifier"], verifier.toStdString());
+}
+
+TEST_F(BackendAuthTest, TheTokenCallNeverFollowsARedirect)
+{
+    HttpServer elsewhere;
+    signIn();
+    server.on("POST", "/auth/v1/token",
+        HttpServerResponse::json("{}", 307).withHeader("Location", elsewhere.url("/auth/v1/token").toEncoded()),
+        {{"grant_type", "refresh_token"}});
+    awaitTask(auth().refreshSession());
+    EXPECT_EQ(elsewhere.requestCount(), 0);
+    EXPECT_TRUE(auth().currentSession());
+}

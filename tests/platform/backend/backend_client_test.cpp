@@ -6,6 +6,7 @@
 
 #include "await_task.h"
 
+#include <QFile>
 #include <QTest>
 
 #include <gmock/gmock.h>
@@ -402,4 +403,91 @@ TEST(BackendClientSetup, InstanceExistsOnlyAfterInitialize)
     ASSERT_TRUE(BackendClient::isInitialized());
     EXPECT_EQ(BackendClient::instance().urlFor("/rest/v1/t").toString(), "https://x.example/rest/v1/t");
     BackendClient::reset();
+}
+
+TEST_F(BackendClientTest, CredentialsNeverFollowARedirectToAnotherOrigin)
+{
+    HttpServer elsewhere;
+    elsewhere.on("*", "/landing", HttpServerResponse::json(R"({"access_token":"x","refresh_token":"y"})"));
+    const QByteArray target = elsewhere.url("/landing").toEncoded();
+    for (const int status : {301, 302, 307, 308})
+        server.on("*", QStringLiteral("/moved-%1").arg(status), HttpServerResponse::json("{}", status).withHeader("Location", target));
+    client.setAccessTokenProvider([] { return QStringLiteral("session-token"); });
+
+    struct Call {
+        const char* name;
+        std::function<QCoro::Task<>(int status)> run;
+    };
+    const auto moved = [](int status, const char* rest) { return QStringLiteral("/moved-%1%2").arg(status).arg(QString::fromLatin1(rest)); };
+    const Call calls[] = {
+        {"procedure", [&](int status) -> QCoro::Task<> {
+             BackendClient::Request request;
+             request.method = "POST";
+             request.path = moved(status, "");
+             request.body = R"({"refresh_token":"secret-refresh"})";
+             co_await client.send(std::move(request));
+         }},
+        {"table query", [&](int status) -> QCoro::Task<> {
+             BackendClient::Request request;
+             request.method = "GET";
+             request.path = moved(status, "");
+             request.query = {{QStringLiteral("select"), QStringLiteral("*")}};
+             co_await client.send(std::move(request));
+         }},
+    };
+    for (const Call& call : calls) {
+        for (const int status : {301, 302, 307, 308}) {
+            SCOPED_TRACE(std::string(call.name) + " " + std::to_string(status));
+            try {
+                awaitTask(call.run(status));
+                ADD_FAILURE() << "a redirect was taken as success";
+            } catch (const BackendException& e) {
+                EXPECT_EQ(e.httpStatus(), status);
+            }
+        }
+    }
+    // The real procedure and table paths as the client builds them.
+    server.on("*", "/rest/v1/rpc/toggle", HttpServerResponse::json("{}", 307).withHeader("Location", target));
+    server.on("*", "/rest/v1/profiles", HttpServerResponse::json("{}", 308).withHeader("Location", target));
+    EXPECT_THROW(awaitTask(client.rpc("toggle", {{"refresh_token", "secret-refresh"}})), BackendException);
+    EXPECT_THROW(awaitTask(client.from("profiles").select().execute()), BackendException);
+    EXPECT_EQ(elsewhere.requestCount(), 0) << "the other origin received a request";
+}
+
+TEST_F(BackendClientTest, AStorageDownloadKeepsItsCredentialsAtHome)
+{
+    HttpServer elsewhere;
+    elsewhere.on("GET", "/copy", HttpServerResponse::text("stolen"));
+    server.on("GET", "/storage/v1/object/packs/duas.sqlite",
+        HttpServerResponse::text("", 302).withHeader("Location", elsewhere.url("/copy").toEncoded()));
+    TempDir dir;
+    EXPECT_THROW(awaitTask(client.storage().from("packs").download("duas.sqlite", dir.file("duas.sqlite"))), BackendException);
+    EXPECT_EQ(elsewhere.requestCount(), 0);
+    EXPECT_FALSE(QFile::exists(dir.file("duas.sqlite")));
+
+    // A download that carries nothing may follow its redirect.
+    server.on("GET", "/public", HttpServerResponse::text("", 302).withHeader("Location", elsewhere.url("/copy").toEncoded()));
+    HttpDownloader plain;
+    EXPECT_EQ(awaitTask(plain.download(server.url("/public"), dir.file("public.txt"))), 6);
+    ASSERT_EQ(elsewhere.requestCount(), 1);
+    EXPECT_FALSE(elsewhere.lastRequest().hasHeader("authorization"));
+}
+
+TEST(BackendClientSetup, PlainHttpIsRefusedExceptToThisMachine)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"https://backend.example", true},
+        {"http://127.0.0.1:54321", true},
+        {"http://localhost:54321", true},
+        {"http://backend.example", false},
+        {"http://10.0.0.5", false},
+        {"https://user:pass@backend.example", false},
+    };
+    for (const auto& [address, accepted] : cases) {
+        SCOPED_TRACE(address);
+        if (accepted)
+            EXPECT_NO_THROW(BackendClient(QUrl(QString::fromLatin1(address)), "key"));
+        else
+            EXPECT_THROW(BackendClient(QUrl(QString::fromLatin1(address)), "key"), std::invalid_argument);
+    }
 }

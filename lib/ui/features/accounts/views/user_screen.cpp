@@ -473,6 +473,13 @@ QCoro::Task<> UserScreen::deleteAccount()
     if (_deleting)
         co_return;
     QPointer<UserScreen> self(this);
+    const auto signedInUserId = [] {
+        std::optional<AuthUser> user;
+        if (BackendClient::isInitialized())
+            user = BackendClient::instance().auth().currentUser();
+        return user ? std::optional<QString>(user->id) : std::nullopt;
+    };
+    const std::optional<QString> askedBy = signedInUserId();
     const bool first = co_await AppDialog::confirm(this, QStringLiteral("Delete Account?"),
         QStringLiteral("This will permanently delete your account and all associated data including prayer history, "
                        "streaks, achievements, buddy links and family memberships. This action cannot be undone."),
@@ -485,6 +492,12 @@ QCoro::Task<> UserScreen::deleteAccount()
         QStringLiteral("Delete Forever"), QStringLiteral("Keep Account"), true);
     if (!second || !self)
         co_return;
+    // The session may have ended while the dialogs were open: without it no
+    // request can be filed, so nothing local is deleted either.
+    if (askedBy && signedInUserId() != askedBy) {
+        SnackBar::show(this, QString::fromLatin1(deleteSignedOutMessage), ThemeProvider::of(this)->colors().error);
+        co_return;
+    }
     _deleting = true;
     _rebuild();
     try {

@@ -28,6 +28,7 @@ public:
     static void resetHooksForTesting();
 
     static constexpr const char* deleteOfflineMessage = "No internet connection. Cannot delete account securely.";
+    static constexpr const char* deleteSignedOutMessage = "Sign in again to delete your account.";
     // The typed boxes a deletion clears, in this order.
     static const QStringList deletedBoxes;
 

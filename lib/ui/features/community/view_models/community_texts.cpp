@@ -2,6 +2,7 @@
 
 #include "platform/env/dotenv.h"
 #include "platform/url_launcher/url_launcher.h"
+#include "platform/network/remote_address.h"
 
 #include <algorithm>
 
@@ -62,7 +63,7 @@ QString ratingLabel(int rating)
 QUrl storeListing()
 {
     const QUrl configured(DotEnv::current().value(QString::fromLatin1(storeUrlKey)).trimmed());
-    return UrlLauncher::isSecureWebPage(configured) ? configured : QUrl(QString::fromLatin1(defaultStoreUrl));
+    return isAllowedRemoteAddress(configured) ? configured : QUrl(QString::fromLatin1(defaultStoreUrl));
 }
 
 } // namespace CommunityTexts

@@ -2,6 +2,7 @@
 
 #include "platform/env/dotenv.h"
 #include "platform/url_launcher/url_launcher.h"
+#include "platform/network/remote_address.h"
 
 namespace ContactLinks {
 
@@ -24,7 +25,7 @@ std::optional<QUrl> chatLink(const std::optional<QString>& digits, const QString
         base = QString::fromLatin1(defaultChatUrl);
     while (base.endsWith(QLatin1Char('/')))
         base.chop(1);
-    if (!UrlLauncher::isSecureWebPage(QUrl(base)))
+    if (!isAllowedRemoteAddress(QUrl(base)))
         return std::nullopt;
     QString onlyDigits;
     for (const QChar c : digits.value_or(QString())) {

@@ -20,6 +20,7 @@
 #include "ui/features/desktop/widgets/desktop_avatar.h"
 #include "utils/app_formatters.h"
 #include "utils/arabic_digits.h"
+#include "platform/network/remote_address.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -447,7 +448,7 @@ void UpdateBanner::paintEvent(QPaintEvent*)
 
 void WindowsUpdateService::openInstaller(const DesktopUpdate& update)
 {
-    if (UrlLauncher::isSecureWebPage(update.downloadUrl))
+    if (isAllowedRemoteAddress(update.downloadUrl))
         UrlLauncher::instance().launch(update.downloadUrl);
 }
 

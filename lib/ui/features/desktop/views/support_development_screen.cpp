@@ -12,6 +12,7 @@
 #include "ui/core/widgets/glyph_icon.h"
 #include "ui/core/widgets/styled_text.h"
 #include "ui/core/widgets/toast_service.h"
+#include "platform/network/remote_address.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -134,7 +135,7 @@ void SupportDevelopmentScreen::_showStatus()
 void SupportDevelopmentScreen::openSupportPage()
 {
     const QUrl page = DesktopSupportRepository::instance().supportPageUrl();
-    if (UrlLauncher::isSecureWebPage(page) && UrlLauncher::instance().launch(page))
+    if (isAllowedRemoteAddress(page) && UrlLauncher::instance().launch(page))
         return;
     ToastService::show(this, QStringLiteral("Could not open the support page. Please try again."),
         DesktopPalette::of(this).negative, {}, supportPageFailureVisibleMs);

@@ -2,6 +2,7 @@
 
 #include "data/services/network_image_cache.h"
 #include "engine/guarded_zone.h"
+#include "platform/network/remote_address.h"
 #include "ui/core/theme/desktop_palette.h"
 #include "ui/core/theme/desktop_type.h"
 #include "ui/core/widgets/theme_binding.h"
@@ -19,7 +20,7 @@ DesktopAvatar::DesktopAvatar(const DesktopProfile& profile, int size, QWidget* p
     setFixedSize(size, size);
     setAccessibleName(_profile.name);
     new ThemeBinding(this);
-    if (_profile.avatarUrl && NetworkImageCache::isLoadable(QUrl(*_profile.avatarUrl))) {
+    if (_profile.avatarUrl && isAllowedRemoteAddress(QUrl(*_profile.avatarUrl))) {
         _loading = true;
         detached(_loadImage(QUrl(*_profile.avatarUrl)), QStringLiteral("avatar image"));
     }

@@ -1,5 +1,7 @@
 #include "ui/features/travel/views/slippy_map_view.h"
 
+#include "engine/app_clock.h"
+#include "platform/network/remote_address.h"
 #include "platform/paths/app_paths.h"
 #include "platform/preferences/preferences.h"
 
@@ -17,12 +19,6 @@
 namespace {
 
 QString slippyTileKey(int zoom, int x, int y) { return QStringLiteral("%1/%2/%3").arg(zoom).arg(x).arg(y); }
-
-bool slippyHostIsLocal(const QUrl& url)
-{
-    const QString host = url.host();
-    return host == QLatin1String("127.0.0.1") || host == QLatin1String("localhost") || host == QLatin1String("::1");
-}
 
 } // namespace
 
@@ -49,10 +45,7 @@ QString SlippyMapView::tileServer()
 QUrl SlippyMapView::tileUrl(const QString& server, int zoom, int x, int y)
 {
     QUrl url(server);
-    if (!url.isValid() || url.host().isEmpty())
-        return {};
-    const bool secure = url.scheme() == QLatin1String("https");
-    if (!secure && !(url.scheme() == QLatin1String("http") && slippyHostIsLocal(url)))
+    if (!isAllowedRemoteAddress(url))
         return {};
     QString path = url.path();
     if (path.endsWith(QLatin1Char('/')))
@@ -124,6 +117,9 @@ void SlippyMapView::_requestTile(int zoom, int x, int y)
     const QString key = slippyTileKey(zoom, x, y);
     if (_tiles.contains(key) || _pending.contains(key))
         return;
+    // A tile that failed is not asked for on every paint: it waits its turn.
+    if (const auto failed = _failed.constFind(key); failed != _failed.constEnd() && AppClock::nowMs() < failed->retryAtMs)
+        return;
     const QUrl url = tileUrl(_server, zoom, x, y);
     if (url.isEmpty())
         return;
@@ -140,15 +136,35 @@ void SlippyMapView::_requestTile(int zoom, int x, int y)
             return;
         _pending.remove(key);
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (reply->error() != QNetworkReply::NoError || status != 200)
-            return;
         QImage tile;
-        if (!tile.loadFromData(reply->readAll()))
+        if (reply->error() != QNetworkReply::NoError || status != 200 || !tile.loadFromData(reply->readAll())) {
+            Failure& failure = _failed[key];
+            failure.backoffMs = failure.backoffMs == 0 ? firstRetryMs : std::min(failure.backoffMs * 2, maxRetryMs);
+            failure.retryAtMs = AppClock::nowMs() + failure.backoffMs;
+            // Painted again once the wait is over, so the tile is asked for again.
+            AppClock::singleShot(failure.backoffMs, this, [this] { update(); });
             return;
-        _tiles.insert(key, tile);
+        }
+        _failed.remove(key);
+        _keepTile(key, tile);
         update();
         emit tileLoaded();
     });
+}
+
+void SlippyMapView::_keepTile(const QString& key, const QImage& tile)
+{
+    _tiles.insert(key, tile);
+    _tileOrder.removeOne(key);
+    _tileOrder.append(key);
+    // The oldest tiles off screen go first; those on screen always stay.
+    for (qsizetype i = 0; _tiles.size() > maxHeldTiles + _onScreen.size() && i < _tileOrder.size();) {
+        if (_onScreen.contains(_tileOrder[i])) {
+            ++i;
+            continue;
+        }
+        _tiles.remove(_tileOrder.takeAt(i));
+    }
 }
 
 void SlippyMapView::paintEvent(QPaintEvent*)
@@ -163,6 +179,7 @@ void SlippyMapView::paintEvent(QPaintEvent*)
     const int lastX = static_cast<int>(std::floor((topLeft.x() + width()) / tileSize));
     const int lastY = static_cast<int>(std::floor((topLeft.y() + height()) / tileSize));
     p.setPen(QColor(0xFFD6D1C4));
+    _onScreen.clear();
     for (int ty = firstY; ty <= lastY; ++ty) {
         if (ty < 0 || ty >= tilesPerSide)
             continue;
@@ -170,9 +187,12 @@ void SlippyMapView::paintEvent(QPaintEvent*)
             const int wrappedX = ((tx % tilesPerSide) + tilesPerSide) % tilesPerSide;
             const QRectF target(tx * tileSize - topLeft.x(), ty * tileSize - topLeft.y(), tileSize, tileSize);
             const QString key = slippyTileKey(_zoom, wrappedX, ty);
+            _onScreen.insert(key);
             const auto found = _tiles.constFind(key);
             if (found != _tiles.constEnd()) {
                 p.drawImage(target, *found);
+                _tileOrder.removeOne(key);
+                _tileOrder.append(key);
             } else {
                 p.drawRect(target);
                 _requestTile(_zoom, wrappedX, ty);

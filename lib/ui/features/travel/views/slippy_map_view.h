@@ -25,6 +25,11 @@ public:
     static constexpr const char* tileServerKey = "map_tile_server";
     static constexpr const char* defaultTileServer = "https://tile.openstreetmap.org";
     static constexpr const char* userAgent = "VelunorMap/1.0 (com.quillmark.velunor)";
+    // Decoded tiles held beyond those on screen (a 256-pixel tile is 256 KB).
+    static constexpr int maxHeldTiles = 48;
+    // A tile that failed is asked for again only after this, doubling up to the cap.
+    static constexpr qint64 firstRetryMs = 5'000;
+    static constexpr qint64 maxRetryMs = 5 * 60'000;
 
     explicit SlippyMapView(QWidget* parent = nullptr);
     ~SlippyMapView() override;
@@ -66,7 +71,12 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
 
 private:
+    struct Failure {
+        qint64 retryAtMs = 0;
+        qint64 backoffMs = 0;
+    };
     void _requestTile(int zoom, int x, int y);
+    void _keepTile(const QString& key, const QImage& tile);
     void _emit(EventKind kind);
 
     double _latitude = 0;
@@ -77,6 +87,9 @@ private:
     QString _server;
     QHash<QString, QImage> _tiles;
     QSet<QString> _pending;
+    QHash<QString, Failure> _failed;
+    QList<QString> _tileOrder; // oldest use first
+    QSet<QString> _onScreen;
     QPointF _lastDrag;
     bool _dragging = false;
     bool _dragMoved = false;

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+// Start-up timings on standard error, only when VELUNOR_STARTUP_TRACE is set:
+// one line per start-up step with its duration, and marks with the wall-clock
+// instant (milliseconds since the epoch) so that a script can measure from exec.
+namespace StartupTrace {
+
+bool enabled();
+void step(const QString& name, qint64 elapsedMs);
+void mark(const QString& what);
+
+} // namespace StartupTrace
