@@ -43,7 +43,7 @@ void WidgetDataEndpoint::install(QString storePath, std::function<void()> reload
                 throw PlatformException(QStringLiteral("bad_args"), QStringLiteral("expected Map<String, String>"));
             try {
                 // Opened anew for each save, so a store removed or repaired meanwhile is picked up.
-                Preferences store(storePath);
+                Preferences store(storePath, false, QStringLiteral("The widgets' shared data"));
                 store.transaction([&] {
                     for (const auto& [key, value] : *pairs)
                         store.setString(key, value);

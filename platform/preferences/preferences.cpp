@@ -57,6 +57,8 @@ Preferences* g_testPreferences = nullptr;
 
 struct Preferences::Impl {
     QString path;
+    // What the file holds, as the user knows it; named in the damage notice.
+    QString what;
     bool readOnly = false;
     sqlite3* db = nullptr;
     int transactionDepth = 0;
@@ -121,7 +123,7 @@ struct Preferences::Impl {
     void setAsideIfDamaged()
     {
         try {
-            DamagedStores::setAsideIfDamaged(path, QStringLiteral("Your preferences"));
+            DamagedStores::setAsideIfDamaged(path, what);
         } catch (const std::runtime_error& error) {
             throw PreferenceError(QStringLiteral("Preferences %1: %2").arg(path, QString::fromUtf8(error.what())).toStdString());
         }
@@ -187,10 +189,11 @@ Preferences& Preferences::instance()
 
 void Preferences::setInstanceForTesting(Preferences* preferences) { g_testPreferences = preferences; }
 
-Preferences::Preferences(const QString& filePath, bool readOnly)
+Preferences::Preferences(const QString& filePath, bool readOnly, const QString& what)
     : _impl(std::make_unique<Impl>())
 {
     _impl->path = filePath;
+    _impl->what = what;
     _impl->readOnly = readOnly;
     std::lock_guard lock(_impl->mutex);
     _impl->ensureOpen();
@@ -375,7 +378,30 @@ bool Preferences::isReadOnly() const { return _impl->readOnly; }
 
 DamagedStore setAsideDamagedPreference(Preferences& store, const QString& key, const QString& what, const QString& reason)
 {
-    const QString text = store.getString(key).value_or(QString());
+    // Kept as text whatever type it was stored with: a value of the wrong type is unreadable too.
+    const auto asText = [&]() -> QString {
+        try {
+            return store.getString(key).value_or(QString());
+        } catch (const PreferenceTypeError&) {
+        }
+        try {
+            const std::optional<qint64> number = store.getInt(key);
+            return number ? QString::number(*number) : QString();
+        } catch (const PreferenceTypeError&) {
+        }
+        try {
+            const std::optional<double> number = store.getDouble(key);
+            return number ? QString::number(*number) : QString();
+        } catch (const PreferenceTypeError&) {
+        }
+        try {
+            const std::optional<bool> flag = store.getBool(key);
+            return flag ? QString::fromLatin1(*flag ? "true" : "false") : QString();
+        } catch (const PreferenceTypeError&) {
+        }
+        return store.getStringList(key).value_or(QStringList()).join(QLatin1Char('\n'));
+    };
+    const QString text = asText();
     const QString keptAtBase = QFileInfo(store.filePath()).absolutePath() + QLatin1Char('/') + key;
     const DamagedStore notice = DamagedStores::keepDamagedValue(
         keptAtBase, text.toUtf8(), QStringLiteral("%1 (%2)").arg(store.filePath(), key), what, reason);

@@ -31,7 +31,10 @@ public:
     // Tests swap the app's store; nullptr restores the default one.
     static void setInstanceForTesting(Preferences* preferences);
 
-    explicit Preferences(const QString& filePath, bool readOnly = false);
+    // `what` names the file's contents as the user knows them, for the notice
+    // shown when a damaged file is set aside.
+    explicit Preferences(const QString& filePath, bool readOnly = false,
+                         const QString& what = QStringLiteral("Your preferences"));
     ~Preferences();
     Preferences(const Preferences&) = delete;
     Preferences& operator=(const Preferences&) = delete;

@@ -1,5 +1,6 @@
 #include "data/repositories/cycle_local_storage.h"
 
+#include "platform/paths/damaged_stores.h"
 #include "platform/preferences/preferences.h"
 
 #include <stdexcept>
@@ -19,4 +20,10 @@ QCoro::Task<> CycleLocalStorage::writeCycles(nlohmann::ordered_json cycles)
 {
     Preferences::instance().setString(QString::fromLatin1(preferenceKey), QString::fromStdString(cycles.dump()));
     co_return;
+}
+
+void CycleLocalStorage::setAsideUnreadable(const QString& reason)
+{
+    setAsideDamagedPreference(Preferences::instance(), QString::fromLatin1(preferenceKey), QStringLiteral("Your rest periods"),
+                              reason);
 }

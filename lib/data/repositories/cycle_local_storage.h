@@ -15,4 +15,7 @@ public:
     QCoro::Task<nlohmann::ordered_json> readCycles();
     // Stores the array as JSON text; a failing store reaches the caller.
     QCoro::Task<> writeCycles(nlohmann::ordered_json cycles);
+    // The stored value cannot be read: its text is kept in a file beside the
+    // store, the key is removed and the user is told once.
+    void setAsideUnreadable(const QString& reason);
 };

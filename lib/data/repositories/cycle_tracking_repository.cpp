@@ -43,10 +43,15 @@ QCoro::Task<CycleTrackingRepository::StoredCycles> CycleTrackingRepository::_rea
         const nlohmann::ordered_json maps = co_await reading;
         for (const auto& map : maps)
             stored.periods.append(CyclePeriod::fromJson(map));
-    } catch (const std::exception&) {
-        // Read as no periods at all, silently; the value stays as it is.
+    } catch (const std::exception& error) {
+        // An unreadable value would refuse every change for ever: it is kept
+        // in a file, the user is told once, and the list starts empty.
         stored.periods.clear();
-        stored.readable = false;
+        try {
+            _storage->setAsideUnreadable(QString::fromUtf8(error.what()));
+        } catch (const std::exception&) {
+            stored.readable = false;
+        }
     }
     co_return stored;
 }

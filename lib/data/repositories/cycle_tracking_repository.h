@@ -27,7 +27,8 @@ public:
     explicit CycleTrackingRepository(std::shared_ptr<CycleLocalStorage> storage);
 
     // Every stored period in stored order (latest start first after an add).
-    // An unreadable stored value answers an empty list and is never overwritten.
+    // An unreadable stored value is set aside (kept in a file, the user told
+    // once) and the list starts empty.
     QCoro::Task<QList<CyclePeriod>> getAllCycles();
     QCoro::Task<bool> isDateInCycle(QDateTime date);
     QCoro::Task<bool> isTodayInCycle();
@@ -50,7 +51,7 @@ public:
 private:
     struct StoredCycles {
         QList<CyclePeriod> periods;
-        // False when the stored value could not be read: nothing may be added to it.
+        // False when the stored value could not be read nor set aside: nothing may be added to it.
         bool readable = true;
     };
     QCoro::Task<StoredCycles> _readCycles();

@@ -41,11 +41,11 @@ protected:
     }
 
     // A preferences file that is not a database, opened by its writer.
-    QString damagePreferences(const QString& name)
+    QString damagePreferences(const QString& name, const QString& what = QStringLiteral("Your preferences"))
     {
         const QString path = dir.file(name);
         writeFile(path, QByteArray(4096, 'x'));
-        Preferences prefs(path);
+        Preferences prefs(path, false, what);
         return path;
     }
 
@@ -105,6 +105,23 @@ TEST_F(DamagedStoreNoticeTest, SeveralAtStartShareOneToastAndALaterOneIsShownAtO
     EXPECT_TRUE(shownMessage().contains(later + QStringLiteral(".damaged-20261217-031509.")));
     EXPECT_FALSE(shownMessage().contains(first));
     EXPECT_EQ(consoleLines.size(), 3);
+}
+
+TEST_F(DamagedStoreNoticeTest, EachNoticeNamesTheStoreThatWasSetAside)
+{
+    damagePreferences(QStringLiteral("preferences.sqlite"));
+    damagePreferences(QStringLiteral("group.sqlite"), QStringLiteral("The widgets' shared data"));
+    DamagedStores::keepDamagedValue(dir.file(QStringLiteral("menstrual_cycles")), "x", QStringLiteral("prefs (menstrual_cycles)"),
+                                    QStringLiteral("Your rest periods"), QStringLiteral("not JSON"));
+    DamagedStoreNotice::startLogging();
+    DamagedStoreNotice::showIn(&window);
+    const QString stamp = QStringLiteral(".damaged-20261217-031509");
+    EXPECT_EQ(shownMessage(),
+              QStringLiteral("Your preferences could not be read, so a fresh file was started. The damaged file is kept at %1. "
+                             "The widgets' shared data could not be read, so a fresh file was started. The damaged file is kept at %2. "
+                             "Your rest periods could not be read, so it starts empty. The unreadable text is kept at %3.")
+                  .arg(dir.file(QStringLiteral("preferences.sqlite")) + stamp, dir.file(QStringLiteral("group.sqlite")) + stamp,
+                       dir.file(QStringLiteral("menstrual_cycles")) + stamp));
 }
 
 }  // namespace

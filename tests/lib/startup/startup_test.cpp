@@ -5,6 +5,7 @@
 #include "data/repositories/streak_repository.h"
 #include "data/services/app_log.h"
 #include "data/services/crash_reporter.h"
+#include "lib/today/today_test_support.h"
 #include "engine/guarded_zone.h"
 #include "platform/backend/backend_client.h"
 #include "platform/box_store/box_store.h"
@@ -343,12 +344,20 @@ TEST_F(StartupTest, StandardStepsStartWithoutConfiguration)
     for (const char* box : {"prayer_data", "achievements", "activity_tracker", "prayer_history",
              "achievement_notifications", "bookmarks", "iqamah_data"})
         EXPECT_TRUE(store.isBoxOpen(box)) << box;
-    EXPECT_TRUE(store.isAdapterRegistered(PrayerStreak::typeId));
-    EXPECT_EQ(countLines("⏭️ record adapters 200, 201, 1 skipped: not available yet"), 1);
+    for (int typeId : {PrayerStreak::typeId, Achievement::typeId, Achievement::colorTypeId, AchievementIcon::typeId})
+        EXPECT_TRUE(store.isAdapterRegistered(typeId)) << typeId;
+    EXPECT_EQ(countLines("⏭️ record adapters 200, 201, 1 skipped: not available yet"), 0);
     EXPECT_TRUE(sl.isRegistered<StreakRepository>());
     EXPECT_TRUE(sl.isRegistered<CycleTrackingRepository>());
     EXPECT_TRUE(reports(true).empty());
     EXPECT_EQ(startupRootWindow()->palette().color(QPalette::Window).alpha(), 255);
+
+    // The step after the first frame counts the open and fixes the install date.
+    ASSERT_TRUE(bool(steps.countAppOpen));
+    todaytest::finish(steps.countAppOpen());
+    todaytest::finish(steps.countAppOpen());
+    EXPECT_EQ(store.box("activity_tracker").get("app_open_count").toLongLong(), 2);
+    EXPECT_TRUE(store.box("activity_tracker").containsKey("app_install_date"));
 
     resetStartupForTesting();
     BoxStore::setInstanceForTesting(nullptr);

@@ -2,6 +2,9 @@
 
 #include "data/repositories/rest_day_source.h"
 #include "domain/models/cycle_period.h"
+#include "platform/paths/damaged_stores.h"
+
+#include <QFile>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -248,38 +251,40 @@ TEST_F(RestPeriodStore, AdjustMovesTheEndOfTodaysPeriod)
     EXPECT_EQ(all().first().durationInDays(), 15);
 }
 
-TEST_F(RestPeriodStore, AnUnreadableValueReadsEmptyAndIsNeverOverwritten)
+TEST_F(RestPeriodStore, AnUnreadableValueIsKeptInAFileAndAddingWorks)
 {
     const QString valid =
         R"({"startDate":"2026-03-01T00:00:00.000Z","endDate":"2026-03-09T00:00:00.000Z","isActive":true,"notes":""})";
     const QString texts[] = {
-        QStringLiteral("not json"),
+        QStringLiteral("x"),
         QStringLiteral(R"({"startDate":"2026-03-01T00:00:00.000Z"})"),
         QStringLiteral("[%1, 7]").arg(valid),
         QStringLiteral("[%1, {\"startDate\":\"2026-03-10\",\"endDate\":\"soon\"}]").arg(valid),
     };
     for (const QString& text : texts) {
         SCOPED_TRACE(text.toStdString());
+        QList<DamagedStore> notices;
+        DamagedStores::resetForTesting();
+        DamagedStores::setReceiver([&](const QList<DamagedStore>& batch) { notices << batch; });
         storeText(text);
         EXPECT_TRUE(all().isEmpty());
-        EXPECT_TRUE(listedDays().isEmpty());
-        EXPECT_FALSE(finish(repository.isTodayInCycle()));
-        EXPECT_FALSE(finish(repository.getActiveCycle()).has_value());
+        EXPECT_TRUE(all().isEmpty());
+        ASSERT_EQ(notices.size(), 1) << "told once";
+        EXPECT_EQ(notices[0].what, QStringLiteral("Your rest periods"));
+        QFile kept(notices[0].keptAt);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(QString::fromUtf8(kept.readAll()), text);
 
-        const std::string added = refusalOf(repository.addCycle(restDays(QDate(2026, 4, 1), QDate(2026, 4, 2))));
-        EXPECT_THAT(added, ::testing::StartsWith("other: "));
-        EXPECT_EQ(refusalOf(repository.updateCycle(0, restDays(QDate(2026, 4, 1), QDate(2026, 4, 2)))),
-                  "Invalid cycle index");
-        EXPECT_EQ(refusalOf(repository.deleteCycle(0)), "Invalid cycle index");
-        EXPECT_EQ(refusalOf(repository.adjustCurrentCycle(1)), "No active cycle found to adjust");
-        EXPECT_EQ(*storedText(), text);
+        EXPECT_EQ(refusalOf(repository.addCycle(restDays(QDate(2026, 4, 1), QDate(2026, 4, 2)))), "");
+        EXPECT_EQ(all(), QList<CyclePeriod>{restDays(QDate(2026, 4, 1), QDate(2026, 4, 2))});
+        EXPECT_EQ(notices.size(), 1);
+        finish(repository.deleteCycle(0));
+        DamagedStores::resetForTesting();
     }
     // A value of another kind under the key is unreadable too.
     prefs->setInt(QString::fromLatin1(CycleLocalStorage::preferenceKey), 3);
     EXPECT_TRUE(all().isEmpty());
-    EXPECT_THAT(refusalOf(repository.addCycle(restDays(QDate(2026, 4, 1), QDate(2026, 4, 2)))),
-                ::testing::StartsWith("other: "));
-    EXPECT_EQ(prefs->getInt(QString::fromLatin1(CycleLocalStorage::preferenceKey)), 3);
+    EXPECT_EQ(refusalOf(repository.addCycle(restDays(QDate(2026, 4, 1), QDate(2026, 4, 2)))), "");
 }
 
 TEST_F(RestPeriodStore, DaysAcrossAClockChangeAreListedOnce)
