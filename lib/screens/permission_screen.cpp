@@ -261,19 +261,10 @@ QCoro::Task<> PermissionScreen::showLocationRequired(QWidget* context)
     Navigator* navigator = Navigator::of(context);
     if (!navigator)
         co_return;
-    auto* panel = new GlassBox(OnbGlass::dialogPanel());
-    panel->setAccessibleName(QStringLiteral("Location Required"));
-    panel->setFixedWidth(340);
-    auto* column = new QVBoxLayout(panel);
-    column->setContentsMargins(22, 22, 22, 18);
-    column->setSpacing(12);
-    auto* titleRow = new QHBoxLayout;
-    titleRow->setSpacing(12);
     auto* warning = new GlyphIcon(Glyph::named(QStringLiteral("warning-circle")), 26);
     warning->setColor(kWarningAmber);
-    titleRow->addWidget(warning);
-    titleRow->addWidget(permissionText(QStringLiteral("Location Required"), AppTypography::_base(600, 18), Qt::white), 1);
-    column->addLayout(titleRow);
+    const GlassDialog dialog = GlassDialog::make(QStringLiteral("Location Required"), warning);
+    QVBoxLayout* column = dialog.column;
     column->addWidget(permissionText(QStringLiteral("Without location access, we cannot calculate accurate prayer times for "
                                                     "your area. You can still manually select your city, but automatic "
                                                     "detection won't work."),
@@ -288,7 +279,7 @@ QCoro::Task<> PermissionScreen::showLocationRequired(QWidget* context)
     column->addLayout(actions);
     ModalOptions options;
     options.barrierDismissible = false;
-    co_await navigator->showDialog(panel, options);
+    co_await navigator->showDialog(dialog.panel, options);
 }
 
 void PermissionScreen::_rebuild()

@@ -234,6 +234,25 @@ void GlassBox::paintEvent(QPaintEvent*)
         _decoration.borderWidth);
 }
 
+GlassDialog GlassDialog::make(const QString& title, QWidget* icon)
+{
+    auto* panel = new GlassBox(OnbGlass::dialogPanel());
+    panel->setAccessibleName(title);
+    panel->setFixedWidth(340);
+    auto* column = new QVBoxLayout(panel);
+    column->setContentsMargins(22, 22, 22, 18);
+    column->setSpacing(12);
+    auto* titleRow = new QHBoxLayout;
+    titleRow->setSpacing(12);
+    titleRow->addWidget(icon);
+    auto* label = new QLabel(title);
+    label->setWordWrap(true);
+    StyledText::apply(label, AppTypography::_base(600, 18), ColorUtils::white);
+    titleRow->addWidget(label, 1);
+    column->addLayout(titleRow);
+    return {panel, column};
+}
+
 // ---- OnboardingStepScaffold
 
 QList<OnboardingStepScaffold::Dot> OnboardingStepScaffold::dotsFor(int step, int totalSteps)

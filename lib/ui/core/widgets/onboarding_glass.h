@@ -45,6 +45,16 @@ private:
     GlassDecoration _decoration;
 };
 
+class QVBoxLayout;
+
+// A glass dialog of the journey: a 340-wide panel named after its title, with
+// `icon` beside the white title; the rest goes into `column`.
+struct GlassDialog {
+    GlassBox* panel;
+    QVBoxLayout* column;
+    static GlassDialog make(const QString& title, QWidget* icon);
+};
+
 class Tween;
 
 // The frame of one onboarding step over the sky backdrop.

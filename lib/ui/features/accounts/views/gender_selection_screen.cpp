@@ -242,17 +242,9 @@ QCoro::Task<bool> GenderSelectionScreen::askCycleTracking(QWidget* context)
     Navigator* navigator = Navigator::of(context);
     if (!navigator)
         co_return false;
-    QWidget* panel = new GlassBox(OnbGlass::dialogPanel());
-    panel->setAccessibleName(QStringLiteral("Cycle Tracking"));
-    panel->setFixedWidth(340);
-    auto* column = new QVBoxLayout(panel);
-    column->setContentsMargins(22, 22, 22, 18);
-    column->setSpacing(12);
-    auto* titleRow = new QHBoxLayout;
-    titleRow->setSpacing(12);
-    titleRow->addWidget(OnbGlass::iconBox(Glyph::named(QStringLiteral("heart"))));
-    titleRow->addWidget(genderText(QStringLiteral("Cycle Tracking"), AppTypography::_base(600, 18), Qt::white), 1);
-    column->addLayout(titleRow);
+    const GlassDialog dialog = GlassDialog::make(QStringLiteral("Cycle Tracking"), OnbGlass::iconBox(Glyph::named(QStringLiteral("heart"))));
+    QWidget* panel = dialog.panel;
+    QVBoxLayout* column = dialog.column;
     column->addWidget(genderText(QStringLiteral("Would you like to enable menstrual cycle tracking?"),
         AppTypography::_base(400, 14), genderWhite(0.85)));
     QWidget* benefits = new GlassBox(OnbGlass::card());
