@@ -21,7 +21,6 @@
 #include "ui/features/travel/views/travel_mode_screen.h"
 #include "ui/features/widgets/views/widget_configuration_screen.h"
 #include "ui/features/widgets/views/widget_display_screen.h"
-#include "ui/features/quran/views/quran_navigation.h"
 
 #include <QVariantMap>
 
@@ -83,5 +82,5 @@ void registerPhoneRouteTable()
     // Devotion and library
     PR::reserve(QStringLiteral("tasbih"));
     PR::reserve(QStringLiteral("feelings"));
-    PR::add(QStringLiteral("quran_ayah:"), [](const QVariant& a) { return quranAyahRoutePage(a.toString()); });
+    PR::reserve(QStringLiteral("quran_ayah:"));
 }

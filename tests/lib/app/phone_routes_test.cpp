@@ -124,9 +124,9 @@ TEST_F(PhoneRoutesTest, TheStandardTableNamesItsPlaceholders)
 {
     EXPECT_EQ(PhoneRoutes::placeholderNames(),
         (QStringList{"MainScreen", "OnboardingIntroScreen", "OnboardingSummaryScreenV2", "PermissionScreen",
-            "PrivacyPolicyScreen", "SplashScreen", "TermsScreen", "feelings", "tasbih"}));
+            "PrivacyPolicyScreen", "SplashScreen", "TermsScreen", "feelings", "quran_ayah:", "tasbih"}));
     for (const char* built : {"LoginScreen", "GenderSelectionScreen", "CitySelectionScreen", "QiblaScreen",
              "HijriCalendarScreen", "PrayerCalendarScreen", "widget_config:small", "CommunityScreen", "BuddyScreen",
-             "FamilyDashboardScreen", "UserScreen", "IqamahSettingsScreen", "NotificationSettingsScreen", "quran_ayah:2:255"})
+             "FamilyDashboardScreen", "UserScreen", "IqamahSettingsScreen", "NotificationSettingsScreen"})
         EXPECT_TRUE(PhoneRoutes::isBuilt(QString::fromLatin1(built))) << built;
 }
