@@ -37,7 +37,6 @@
 #include "ui/features/travel/views/travel_mode_screen.h"
 #include "ui/features/widgets/views/widget_configuration_screen.h"
 #include "ui/features/widgets/views/widget_display_screen.h"
-#include "ui/features/quran/views/quran_navigation.h"
 
 #include <QVariantMap>
 

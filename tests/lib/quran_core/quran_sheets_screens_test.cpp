@@ -68,7 +68,11 @@ TEST_F(QuranScreensTest, KitAndMiniPlayer)
     for (const Look& look : kLightAndDarkLooks) {
         Navigator navigator;
         auto theme = showPhoneNavigator(navigator, look, { 420, 760 });
+        // Kit controls read the palette when they are built: build them under the theme.
         auto* page = new QWidget;
+        ThemeProvider::provide(page, theme.get());
+        page->setAutoFillBackground(true);
+        page->setPalette(QPalette(theme->colors().background));
         auto* column = new QVBoxLayout(page);
         const QuranPalette palette = QuranPalette::of(&navigator);
         column->addWidget(new QuranHeader("Al-Fatihah", [] { }, { .subtitle = "The Opening · 7 ayahs", .titleTap = [] { } }, page));
@@ -96,8 +100,13 @@ TEST_F(QuranScreensTest, KitAndMiniPlayer)
         settlePage();
         saveScreenshot(&navigator, QStringLiteral("quran_kit_") + look.label);
 
-        auto* unavailable = QuranMiniPlayer::unavailable([] { });
-        navigator.push(Route::page(unavailable));
+        auto* holder = new QWidget;
+        ThemeProvider::provide(holder, theme.get());
+        holder->setAutoFillBackground(true);
+        holder->setPalette(QPalette(theme->colors().background));
+        auto* unavailable = QuranMiniPlayer::unavailable([] { }, holder);
+        (new QVBoxLayout(holder))->addWidget(unavailable);
+        navigator.push(Route::page(holder));
         settlePage();
         EXPECT_FALSE(unavailable->playButton()->isEnabled());
         EXPECT_FALSE(unavailable->playButton()->hasAction());
