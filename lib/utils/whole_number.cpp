@@ -2,11 +2,8 @@
 
 #include <limits>
 
-namespace {
-
-int digitValue(QChar c)
+int hexDigitValue(char16_t u)
 {
-    const char16_t u = c.unicode();
     if (u >= u'0' && u <= u'9')
         return u - u'0';
     if (u >= u'a' && u <= u'f')
@@ -15,8 +12,6 @@ int digitValue(QChar c)
         return u - u'A' + 10;
     return -1;
 }
-
-} // namespace
 
 std::optional<qint64> parseWholeNumber(const QString& text)
 {
@@ -36,7 +31,7 @@ std::optional<qint64> parseWholeNumber(const QString& text)
     const quint64 limit = quint64(std::numeric_limits<qint64>::max()) + (negative ? 1 : 0);
     quint64 magnitude = 0;
     for (; at < trimmed.size(); ++at) {
-        const int digit = digitValue(trimmed[at]);
+        const int digit = hexDigitValue(trimmed[at].unicode());
         if (digit < 0 || digit >= base)
             return std::nullopt;
         if (magnitude > (limit - quint64(digit)) / quint64(base))

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "utils/whole_number.h"
+
 #include <QString>
 #include <QStringView>
 
@@ -21,16 +23,7 @@ public:
 
 namespace catalogue_json {
 
-inline int hexValue(char16_t u)
-{
-    if (u >= u'0' && u <= u'9')
-        return u - u'0';
-    if (u >= u'a' && u <= u'f')
-        return u - u'a' + 10;
-    if (u >= u'A' && u <= u'F')
-        return u - u'A' + 10;
-    return -1;
-}
+inline int hexValue(char16_t u) { return hexDigitValue(u); }
 
 inline void appendRun(QString& out, std::basic_string_view<char> run) { out += QString::fromUtf8(run.data(), qsizetype(run.size())); }
 inline void appendRun(QString& out, std::basic_string_view<char16_t> run) { out += QStringView(run.data(), qsizetype(run.size())); }

@@ -288,6 +288,22 @@ TEST_F(TasbihCounter, TheStateIsSavedWholeAndRestored)
     EXPECT_EQ(state->hintText(), "Tap anywhere to count");
 }
 
+TEST_F(TasbihCounter, ARefusedSaveKeepsCountingAndTheNextSaveWritesEverything)
+{
+    open();
+    tap(2);
+    {
+        Preferences readOnly(_dir.file(QStringLiteral("preferences.sqlite")), true);
+        Preferences::setInstanceForTesting(&readOnly);
+        tap(3);
+        Preferences::setInstanceForTesting(_preferences.get());
+    }
+    EXPECT_EQ(state->count(), 5);
+    EXPECT_EQ(prefs().getInt("tasbih_count"), 2);
+    tap(1);
+    EXPECT_EQ(prefs().getInt("tasbih_count"), 6);
+}
+
 TEST_F(TasbihCounter, ACountOfThreeDigitsShowsWhole)
 {
     prefs().setInt("tasbih_count", 120);

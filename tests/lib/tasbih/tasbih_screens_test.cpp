@@ -11,6 +11,7 @@
 #include "ui/core/widgets/motion.h"
 #include "ui/core/widgets/snack_bar.h"
 #include "ui/features/tasbih/view_models/tasbih_counter_state.h"
+#include "ui/features/tasbih/view_models/tasbih_management_view_model.h"
 #include "ui/features/tasbih/view_models/tasbih_view_model.h"
 #include "ui/features/tasbih/views/bead_string_painter.h"
 #include "ui/features/tasbih/views/tasbih_kit.h"
@@ -31,6 +32,7 @@
 #include <QPainter>
 #include <QGlyphRun>
 #include <QRawFont>
+#include <QScrollArea>
 #include <QTest>
 #include <QTextLayout>
 
@@ -333,8 +335,11 @@ TEST_F(TasbihScreens, ManagementTabsCardsAndErrors)
             EXPECT_TRUE(screen->addButton("add_category")->isVisible());
             EXPECT_FALSE(screen->addButton("add_tasbih")->isVisible());
             shoot(&navigator, "tasbih_management_categories" + suffix(look));
-            screen->setCurrentTab(1);
+            QWidget* list = screen->findChild<QScrollArea*>()->viewport();
+            QTest::mousePress(list, Qt::LeftButton, {}, QPoint(300, 200));
+            QTest::mouseRelease(list, Qt::LeftButton, {}, QPoint(100, 210));
             settlePage();
+            EXPECT_EQ(screen->currentTab(), 1);
             EXPECT_EQ(screen->currentAddButton(), "add_tasbih");
             EXPECT_TRUE(screen->addButton("add_tasbih")->isVisible());
             shoot(&navigator, "tasbih_management_items" + suffix(look));
@@ -353,6 +358,25 @@ TEST_F(TasbihScreens, ManagementTabsCardsAndErrors)
             shoot(&navigator, "tasbih_management_error" + suffix(look));
         }
     }
+}
+
+TEST_F(TasbihScreens, AFailedSwitchOrDeleteShowsAnErrorAndChangesNothing)
+{
+    Navigator navigator;
+    TasbihManagementScreen* screen = openManagement(navigator, kLightAndDarkLooks[0]);
+    const TasbihItem item = awaitTask(repository->getItems())[0];
+    Preferences readOnly(_dir.file("preferences.sqlite"), true);
+    Preferences::setInstanceForTesting(&readOnly);
+    awaitTask(screen->_toggleItemEnabled(item));
+    Preferences::setInstanceForTesting(_preferences.get());
+    ASSERT_NE(SnackBar::current(), nullptr);
+    EXPECT_THAT(SnackBar::current()->message().toStdString(), testing::StartsWith("Could not switch this dhikr: "));
+    EXPECT_TRUE(screen->viewModel()->enabledItemIds().contains(item.id));
+    EXPECT_TRUE(haptics->kinds.isEmpty());
+
+    awaitTask(screen->_toggleItemEnabled(item));
+    EXPECT_FALSE(screen->viewModel()->enabledItemIds().contains(item.id));
+    EXPECT_EQ(haptics->kinds, QList<H>{H::lightImpact});
 }
 
 TEST_F(TasbihScreens, DialogsCheckTheirFieldsAndReportAFailedSave)

@@ -2,16 +2,16 @@
 
 #include "app/service_locator.h"
 #include "data/repositories/activity_tracker_repository.h"
+#include "data/services/app_log.h"
 #include "data/services/widget_update_service.h"
 #include "engine/app_clock.h"
+#include "engine/curve.h"
 #include "engine/guarded_zone.h"
 #include "platform/haptics/haptics.h"
 #include "platform/preferences/preferences.h"
 #include "ui/features/tasbih/view_models/tasbih_view_model.h"
-#include "ui/features/tasbih/views/bead_string_painter.h"
 #include "utils/whole_number.h"
 
-#include <QEasingCurve>
 #include <QPointer>
 
 #include <algorithm>
@@ -27,27 +27,6 @@ const QString kBeadStyleKey = QStringLiteral("tasbih_bead_style");
 const QString kHapticKey = QStringLiteral("tasbih_haptic");
 
 constexpr qint64 kFrameMs = 16;
-
-// The two standard cubic curves of the phone kit.
-double easeInOut(double x)
-{
-    static const QEasingCurve curve = [] {
-        QEasingCurve c(QEasingCurve::BezierSpline);
-        c.addCubicBezierSegment(QPointF(0.42, 0), QPointF(0.58, 1), QPointF(1, 1));
-        return c;
-    }();
-    return curve.valueForProgress(std::clamp(x, 0.0, 1.0));
-}
-
-double easeOut(double x)
-{
-    static const QEasingCurve curve = [] {
-        QEasingCurve c(QEasingCurve::BezierSpline);
-        c.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
-        return c;
-    }();
-    return curve.valueForProgress(std::clamp(x, 0.0, 1.0));
-}
 
 } // namespace
 
@@ -97,7 +76,7 @@ QCoro::Task<> TasbihCounterState::_loadTasbihs()
     _count = count;
     _loop = loop;
     _beadMode = beadMode;
-    _beadStyleIndex = storedStyle >= 0 && storedStyle < beadStyles().size() ? int(storedStyle) : 0;
+    _beadStyleIndex = storedStyle >= 0 && storedStyle < beadStyleCount ? int(storedStyle) : 0;
     _haptic = haptic;
     if (storedTarget && *storedTarget > 0)
         _target = *storedTarget;
@@ -109,16 +88,21 @@ QCoro::Task<> TasbihCounterState::_loadTasbihs()
 void TasbihCounterState::_saveState()
 {
     // One transaction: a crash never leaves one dhikr's index with another's count.
-    Preferences& prefs = Preferences::instance();
-    prefs.transaction([&] {
-        prefs.setInt(kCountKey, _count);
-        prefs.setInt(kTargetKey, _target);
-        prefs.setInt(kLoopKey, _loop);
-        prefs.setInt(kIndexKey, _index);
-        prefs.setBool(kBeadModeKey, _beadMode);
-        prefs.setInt(kBeadStyleKey, _beadStyleIndex);
-        prefs.setBool(kHapticKey, _haptic);
-    });
+    // Counting goes on when the store refuses; the next save writes the whole state again.
+    try {
+        Preferences& prefs = Preferences::instance();
+        prefs.transaction([&] {
+            prefs.setInt(kCountKey, _count);
+            prefs.setInt(kTargetKey, _target);
+            prefs.setInt(kLoopKey, _loop);
+            prefs.setInt(kIndexKey, _index);
+            prefs.setBool(kBeadModeKey, _beadMode);
+            prefs.setInt(kBeadStyleKey, _beadStyleIndex);
+            prefs.setBool(kHapticKey, _haptic);
+        });
+    } catch (const std::exception& error) {
+        AppLog::w(QStringLiteral("Could not save the tasbih counter"), error);
+    }
 }
 
 void TasbihCounterState::_feedback(HapticKind kind)
@@ -198,7 +182,7 @@ void TasbihCounterState::setBeadMode(bool beadMode)
 void TasbihCounterState::chooseBeadStyle(int index)
 {
     _feedback(HapticKind::selectionClick);
-    _beadStyleIndex = std::clamp(index, 0, int(beadStyles().size()) - 1);
+    _beadStyleIndex = std::clamp(index, 0, beadStyleCount - 1);
     notifyListeners();
     _saveState();
 }
@@ -295,7 +279,7 @@ void TasbihCounterState::_tick()
         if (elapsed >= beadMoveMs)
             _stopBeadMove(); // the string stands at rest again
         else
-            _beadProgress = easeInOut(double(elapsed) / beadMoveMs);
+            _beadProgress = Curve::cubic(0.42, 0.0, 0.58, 1.0).transform(double(elapsed) / beadMoveMs);
     }
     if (_pulseStartMs) {
         const qint64 elapsed = now - *_pulseStartMs;
@@ -304,7 +288,7 @@ void TasbihCounterState::_tick()
             _pulse = 1;
         } else {
             const double forward = elapsed < pulseMs ? double(elapsed) / pulseMs : double(2 * pulseMs - elapsed) / pulseMs;
-            _pulse = 1 + (pulseScale - 1) * easeOut(forward);
+            _pulse = 1 + (pulseScale - 1) * Curve::easeOut().transform(forward);
         }
     }
     if (!_beadStartMs && !_pulseStartMs)

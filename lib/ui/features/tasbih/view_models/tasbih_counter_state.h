@@ -25,6 +25,8 @@ public:
     static constexpr qint64 pulseMs = 150;
     static constexpr double pulseScale = 1.15;
     static constexpr qint64 defaultTarget = 33;
+    // The bead styles' table has six entries; the stored index points into it.
+    static constexpr int beadStyleCount = 6;
 
     // What the counter calls besides the catalogue.
     struct Services {

@@ -1,6 +1,7 @@
 #include "ui/features/tasbih/views/bead_string_painter.h"
 
 #include "ui/core/theme/color_utils.h"
+#include "ui/features/tasbih/view_models/tasbih_counter_state.h"
 
 #include <QConicalGradient>
 #include <QHash>
@@ -175,6 +176,7 @@ const QList<BeadStyle>& beadStyles()
         {QStringLiteral("Onyx & Gold"), QColor::fromRgba(0xFF1E2026), QColor::fromRgba(0xFF07080B),
          QColor::fromRgba(0xFF6A6E7A), QStringLiteral("onyx")},
     };
+    Q_ASSERT(styles.size() == TasbihCounterState::beadStyleCount);
     return styles;
 }
 

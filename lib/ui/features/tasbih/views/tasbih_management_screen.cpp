@@ -30,11 +30,15 @@
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
 #include <QStackedLayout>
 #include <QVBoxLayout>
+
+#include <cmath>
+#include <optional>
 
 namespace {
 
@@ -257,6 +261,7 @@ struct TasbihManagementScreen::Parts {
     AddButton* addCategory = nullptr;
     AddButton* addTasbih = nullptr;
     bool backChecked = false;
+    std::optional<QPointF> swipeFrom;
 };
 
 TasbihManagementScreen::TasbihManagementScreen(std::shared_ptr<TasbihRepository> repository, std::shared_ptr<Haptics> haptics,
@@ -310,6 +315,7 @@ TasbihManagementScreen::TasbihManagementScreen(std::shared_ptr<TasbihRepository>
     auto* list = new QWidget;
     parts.listLayout = new QVBoxLayout(list);
     parts.scroll = transparentScrollArea(list);
+    parts.scroll->viewport()->installEventFilter(this);
     content->addWidget(parts.scroll, 1);
 
     parts.pages = new QStackedLayout(this);
@@ -352,6 +358,22 @@ void TasbihManagementScreen::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.fillRect(rect(), managementColors(this).background);
+}
+
+bool TasbihManagementScreen::eventFilter(QObject* watched, QEvent* event)
+{
+    // A sideways swipe over the list moves to the neighbouring tab.
+    if (watched == _parts->scroll->viewport()) {
+        if (event->type() == QEvent::MouseButtonPress)
+            _parts->swipeFrom = static_cast<QMouseEvent*>(event)->position();
+        if (event->type() == QEvent::MouseButtonRelease && _parts->swipeFrom) {
+            const QPointF delta = static_cast<QMouseEvent*>(event)->position() - *_parts->swipeFrom;
+            _parts->swipeFrom.reset();
+            if (std::abs(delta.x()) > 48 && std::abs(delta.x()) > 2 * std::abs(delta.y()))
+                setCurrentTab(delta.x() < 0 ? 1 : 0);
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TasbihManagementScreen::showEvent(QShowEvent* event)
@@ -404,26 +426,34 @@ QCoro::Task<> TasbihManagementScreen::_loadData()
     _rebuild();
 }
 
+QCoro::Task<bool> TasbihManagementScreen::_change(QCoro::Task<> change, QString failure)
+{
+    const QPointer<TasbihManagementScreen> self(this);
+    std::exception_ptr error;
+    try {
+        co_await std::move(change);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!self)
+        co_return false;
+    if (error)
+        SnackBar::show(this, failure + GuardedZone::describe(error), managementColors(this).error, true);
+    co_return !error;
+}
+
 QCoro::Task<> TasbihManagementScreen::_toggleItemEnabled(TasbihItem item)
 {
     const QPointer<TasbihManagementScreen> self(this);
-    std::exception_ptr failure;
-    try {
-        co_await _viewModel->toggleItemEnabled(item.id);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const bool changed = co_await _change(_viewModel->toggleItemEnabled(item.id), QStringLiteral("Could not switch this dhikr: "));
     if (!self)
         co_return;
-    if (failure) {
-        SnackBar::show(this, QStringLiteral("Could not switch this dhikr: ") + GuardedZone::describe(failure),
-                       managementColors(this).error, true);
-        _rebuild(); // the switch goes back to what is stored
-        co_return;
-    }
-    _enabledItemIds = _viewModel->enabledItemIds();
+    // On failure the switch goes back to what is stored.
+    if (changed)
+        _enabledItemIds = _viewModel->enabledItemIds();
     _rebuild();
-    _haptics->lightImpact();
+    if (changed)
+        _haptics->lightImpact();
 }
 
 QCoro::Task<> TasbihManagementScreen::_deleteItem(TasbihItem item)
@@ -435,19 +465,8 @@ QCoro::Task<> TasbihManagementScreen::_deleteItem(TasbihItem item)
         QStringLiteral("Cancel"), true);
     if (!self || !confirmed)
         co_return;
-    std::exception_ptr failure;
-    try {
-        co_await _viewModel->deleteItem(item.id);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
+    if (!co_await _change(_viewModel->deleteItem(item.id), QStringLiteral("Could not delete this tasbih: ")) || !self)
         co_return;
-    if (failure) {
-        SnackBar::show(this, QStringLiteral("Could not delete this tasbih: ") + GuardedZone::describe(failure),
-                       managementColors(this).error, true);
-        co_return;
-    }
     co_await _loadData();
     if (self)
         _haptics->mediumImpact();
@@ -464,21 +483,13 @@ QCoro::Task<> TasbihManagementScreen::_deleteCategory(TasbihCategory category)
                                                        QStringLiteral("Delete"), QStringLiteral("Cancel"), true);
     if (!self || !confirmed)
         co_return;
-    std::exception_ptr failure;
-    try {
-        co_await _viewModel->deleteCategory(category);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const bool deleted =
+        co_await _change(_viewModel->deleteCategory(category), QStringLiteral("Could not delete this category: "));
     if (!self)
         co_return;
-    if (failure) {
-        SnackBar::show(this, QStringLiteral("Could not delete this category: ") + GuardedZone::describe(failure),
-                       managementColors(this).error, true);
-        co_await _loadData(); // part of it may be gone: show what is stored
+    co_await _loadData(); // after a failure part of it may be gone: show what is stored
+    if (!deleted)
         co_return;
-    }
-    co_await _loadData();
     if (self)
         _haptics->mediumImpact();
 }

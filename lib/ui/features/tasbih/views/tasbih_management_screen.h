@@ -45,12 +45,15 @@ public:
     QWidget* _showMoreMenu(QWidget* anchor, std::function<void()> onEdit, std::function<void()> onDelete);
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     struct Parts;
+    // Runs a change of the catalogue; a failure shows `failure` and the error in a snack bar.
+    QCoro::Task<bool> _change(QCoro::Task<> change, QString failure);
     void _rebuild();
     void _placeAddButtons();
 
