@@ -47,6 +47,7 @@ struct JourneyStores {
         boxes.openBox(QString::fromLatin1(StreakRepository::boxName));
         Box& history = boxes.openBox(QString::fromLatin1(WidgetUpdateService::boxName));
         BoxStore::setInstanceForTesting(&boxes);
+        WidgetUpdateService::resetForTesting();
         for (int n = 1; n < 30; n += 2) {
             QVariantMap flags;
             for (const QString& prayer : PrayerNames::dailyList())
@@ -69,10 +70,12 @@ struct JourneyStores {
         AppClock::setSource(nullptr);
     }
 
-    // The registry's services; the dhikr count stands still (its store is another page's).
+    // The registry's streak and rest-period stores; the dhikr and achievement
+    // counts stand still (their stores are other pages').
     static JourneySources sources()
     {
         JourneySources sources = JourneySources::fromRegistry();
+        sources.achievements = []() -> QCoro::Task<AchievementTally> { co_return AchievementTally{12, 54}; };
         sources.dhikrProgress = []() -> QCoro::Task<DailyDhikrProgress> { co_return DailyDhikrProgress{3, 10}; };
         return sources;
     }

@@ -58,26 +58,6 @@ QLabel* plainLabel(const QString& text, const TextStyle& style, const QColor& co
     return label;
 }
 
-// The header: trophy, title and the unlocked count with its gold bar, on the warm sky.
-class BadgeHeaderSky final : public QWidget {
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(0, -32, width(), height() + 32), 32, 32);
-        QLinearGradient sky(0, 0, width(), height());
-        sky.setColorAt(0, QColor(0xFF1A1030));
-        sky.setColorAt(0.5, QColor(0xFF7A2E1E));
-        sky.setColorAt(1, QColor(0xFFE8934C));
-        p.fillPath(shape, sky);
-        p.setPen(QColor(255, 255, 255, 22));
-        p.setFont(AppArabicTypography::_header(600, 54).font());
-        p.drawText(QRectF(width() - 240, 6, 230, 90), Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignTop, QStringLiteral("وِسام"));
-    }
-};
-
 class TrophyDisc final : public QWidget {
 public:
     TrophyDisc() { setFixedSize(46, 46); }
@@ -300,7 +280,9 @@ AchievementsScreen::AchievementsScreen(AchievementsViewModel::Source source, std
     setObjectName(QStringLiteral("AchievementsScreen"));
     setFocusPolicy(Qt::StrongFocus);
     _viewModel = new AchievementsViewModel(std::move(source), this);
-    _header = new BadgeHeaderSky;
+    auto* sky = new JourneySky(QStringLiteral("وِسام"));
+    sky->setColors({QColor(0xFF1A1030), QColor(0xFF7A2E1E), QColor(0xFFE8934C)});
+    _header = sky;
     _headerLayout = new QVBoxLayout(_header);
     auto* tabs = new QWidget;
     _tabsLayout = new QHBoxLayout(tabs);
@@ -409,16 +391,8 @@ void AchievementsScreen::_rebuildHeader()
     const QMarginsF insets = centeredInsets(this, 0, 20, 0);
     _headerLayout->setContentsMargins(int(insets.left()), 14, int(insets.right()), 20);
     _headerLayout->setSpacing(14);
-    auto* row = new QWidget;
-    auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(12);
-    QPointer<AchievementsScreen> self(this);
-    line->addWidget(AppHeaderBand::backButton([self] {
-        if (self)
-            if (Navigator* navigator = Navigator::of(self))
-                navigator->maybePop();
-    }));
+    QHBoxLayout* line = nullptr;
+    QWidget* row = journeyBackRow(this, &line);
     line->addWidget(new TrophyDisc);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);

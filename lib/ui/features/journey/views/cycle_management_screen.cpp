@@ -261,6 +261,20 @@ private:
     QColor _ink;
 };
 
+// Awaits a change of the store: its failure's sentence, or none.
+QCoro::Task<std::optional<QString>> failureOf(QCoro::Task<> change)
+{
+    std::exception_ptr failure;
+    try {
+        co_await std::move(change);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure)
+        co_return std::nullopt;
+    co_return GuardedZone::describe(failure);
+}
+
 void closeRestDialog(QWidget* content, const QVariant& result)
 {
     if (Navigator* navigator = Navigator::of(content))
@@ -501,15 +515,10 @@ QCoro::Task<> CycleManagementScreen::_saveCyclePeriod()
     period.endDate = calendarDay(*_range.end);
     period.isActive = false;
     period.notes = QString();
-    std::exception_ptr failure;
-    try {
-        co_await _viewModel->addCycle(period);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const std::optional<QString> failure = co_await failureOf(_viewModel->addCycle(period));
     if (failure) {
         if (self)
-            SnackBar::show(this, QStringLiteral("Error: ") + GuardedZone::describe(failure), restPageColors(this).error);
+            SnackBar::show(this, QStringLiteral("Error: ") + *failure, restPageColors(this).error);
         co_return;
     }
     RefreshService::instance().triggerRefresh(QString::fromLatin1(RefreshTopics::home));
@@ -528,15 +537,10 @@ QCoro::Task<> CycleManagementScreen::_deleteCycle(int index)
         QStringLiteral("Cancel"), true);
     if (!confirmed || !self)
         co_return;
-    std::exception_ptr failure;
-    try {
-        co_await _viewModel->deleteCycle(index);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const std::optional<QString> failure = co_await failureOf(_viewModel->deleteCycle(index));
     if (failure) {
         if (self)
-            SnackBar::show(this, QStringLiteral("Error deleting cycle: ") + GuardedZone::describe(failure), restPageColors(this).error);
+            SnackBar::show(this, QStringLiteral("Error deleting cycle: ") + *failure, restPageColors(this).error);
         co_return;
     }
     RefreshService::instance().triggerRefresh(QString::fromLatin1(RefreshTopics::home));
@@ -555,16 +559,11 @@ QCoro::Task<> CycleManagementScreen::_adjustCurrentCycle()
     const int days = answer.isNull() ? 0 : answer.toInt();
     if (days == 0 || !self)
         co_return;
-    std::exception_ptr failure;
-    try {
-        co_await _viewModel->adjustCurrentCycle(days);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const std::optional<QString> failure = co_await failureOf(_viewModel->adjustCurrentCycle(days));
     if (!self)
         co_return;
     if (failure)
-        SnackBar::show(this, QStringLiteral("Error adjusting cycle: ") + GuardedZone::describe(failure), restPageColors(this).error);
+        SnackBar::show(this, QStringLiteral("Error adjusting cycle: ") + *failure, restPageColors(this).error);
     else
         SnackBar::show(this, QStringLiteral("Cycle adjusted"), restPageColors(this).primary);
 }

@@ -1,15 +1,19 @@
 #include "ui/features/journey/views/journey_widgets.h"
 
+#include "engine/navigator.h"
 #include "ui/core/theme/app_theme.h"
 #include "ui/core/theme/app_typography.h"
 #include "ui/core/widgets/styled_text.h"
 #include "ui/core/widgets/glyph_icon.h"
+#include "ui/core/widgets/app_header_band.h"
 #include "ui/core/widgets/painting.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
 
 JourneyBox::JourneyBox(QColor fill, double radius, QColor border, double borderWidth, QWidget* parent)
     : QWidget(parent)
@@ -99,4 +103,49 @@ QWidget* journeySectionLabel(const AppThemeColors& colors, const QString& englis
     row->addWidget(StyledText::label(arabic, AppArabicTypography::_header(600, 18), colors.primary));
     row->addStretch();
     return label;
+}
+
+JourneySky::JourneySky(const QString& watermark, QWidget* parent)
+    : QWidget(parent)
+    , _watermark(watermark)
+{
+}
+
+void JourneySky::setColors(const std::array<QColor, 3>& colors)
+{
+    _colors = colors;
+    update();
+}
+
+void JourneySky::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(0, -32, width(), height() + 32), 32, 32);
+    QLinearGradient sky(0, 0, width(), height());
+    sky.setColorAt(0, _colors[0]);
+    sky.setColorAt(0.5, _colors[1]);
+    sky.setColorAt(1, _colors[2]);
+    p.fillPath(shape, sky);
+    // A watermark: faint, and it takes no touches (it is painted, not a widget).
+    p.setPen(QColor(255, 255, 255, 22));
+    p.setFont(AppArabicTypography::_header(600, 54).font());
+    p.drawText(QRectF(width() - 300, 6, 290, 90), Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignTop, _watermark);
+}
+
+QWidget* journeyBackRow(QWidget* page, QHBoxLayout** row)
+{
+    auto* top = new QWidget;
+    auto* line = new QHBoxLayout(top);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(10);
+    const QPointer<QWidget> self(page);
+    line->addWidget(AppHeaderBand::backButton([self] {
+        if (self)
+            if (Navigator* navigator = Navigator::of(self))
+                navigator->maybePop();
+    }));
+    *row = line;
+    return top;
 }

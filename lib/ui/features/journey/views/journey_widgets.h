@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QWidget>
 
+#include <array>
 #include <functional>
 
 // Small painted pieces the journey pages share.
@@ -55,5 +56,24 @@ private:
 };
 
 struct AppThemeColors;
+class QHBoxLayout;
+
+// The sky behind a journey page's header: three colours from the top-left
+// corner to the bottom-right one, rounded below, with a faint Arabic watermark.
+class JourneySky final : public QWidget {
+public:
+    explicit JourneySky(const QString& watermark, QWidget* parent = nullptr);
+    void setColors(const std::array<QColor, 3>& colors);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString _watermark;
+    std::array<QColor, 3> _colors{};
+};
+
+// A header row that starts with the white back arrow, which leaves `page`; the caller adds the rest.
+QWidget* journeyBackRow(QWidget* page, QHBoxLayout** row);
 // A section's English title with its Arabic word beside it.
 QWidget* journeySectionLabel(const AppThemeColors& colors, const QString& english, const QString& arabic);

@@ -71,38 +71,6 @@ private:
     QImage _image;
 };
 
-// The hero's sky: three colours from the top-left corner to the bottom-right
-// one, rounded below, with the faint watermark "اسْتِقَامَة".
-class JourneySky final : public QWidget {
-public:
-    void setColors(const std::array<QColor, 3>& colors)
-    {
-        _colors = colors;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(0, -32, width(), height() + 32), 32, 32);
-        QLinearGradient sky(0, 0, width(), height());
-        sky.setColorAt(0, _colors[0]);
-        sky.setColorAt(0.5, _colors[1]);
-        sky.setColorAt(1, _colors[2]);
-        p.fillPath(shape, sky);
-        p.setPen(QColor(255, 255, 255, 22));
-        p.setFont(AppArabicTypography::_header(600, 54).font());
-        p.drawText(QRectF(width() - 300, 8, 290, 90), Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignTop,
-                   QStringLiteral("اسْتِقَامَة"));
-    }
-
-private:
-    std::array<QColor, 3> _colors{};
-};
-
 // A rounded card with its English title, Arabic caption and optional trailing label.
 QWidget* journeyCard(const AppThemeColors& colors, const QString& title, const QString& arabic, const QString& trailing,
                      QVBoxLayout** body)
@@ -229,7 +197,7 @@ StreakDashboardScreen::StreakDashboardScreen(JourneySources sources, std::shared
 {
     setObjectName(QStringLiteral("StreakDashboardScreen"));
     _viewModel = new StreakDashboardViewModel(std::move(sources), this);
-    _hero = new JourneySky;
+    _hero = new JourneySky(QStringLiteral("اسْتِقَامَة"));
     _hero->setObjectName(QStringLiteral("journeyHero"));
     _heroLayout = new QVBoxLayout(_hero);
     _shimmer = new ShimmerPlaceholder([](const QWidget* self) {
@@ -359,16 +327,8 @@ void StreakDashboardScreen::_rebuildHero()
     _heroLayout->setContentsMargins(int(insets.left()), 14, int(insets.right()), 22);
     _heroLayout->setSpacing(12);
 
-    auto* top = new QWidget;
-    auto* topRow = new QHBoxLayout(top);
-    topRow->setContentsMargins(0, 0, 0, 0);
-    topRow->setSpacing(8);
-    QPointer<StreakDashboardScreen> self(this);
-    topRow->addWidget(AppHeaderBand::backButton([self] {
-        if (self)
-            if (Navigator* navigator = Navigator::of(self))
-                navigator->maybePop();
-    }));
+    QHBoxLayout* topRow = nullptr;
+    QWidget* top = journeyBackRow(this, &topRow);
     topRow->addWidget(StyledText::label(QStringLiteral("Your Journey"), AppTypography::_base(700, 20), Qt::white), 1);
     _heroLayout->addWidget(top);
 

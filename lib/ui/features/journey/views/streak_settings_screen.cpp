@@ -303,21 +303,26 @@ void StreakSettingsScreen::_showFailure()
 
 // Each action writes first; a failed write ends it there, so the page keeps
 // showing what is stored and says so instead of passing the error on.
+QCoro::Task<bool> StreakSettingsScreen::_store(QCoro::Task<> write)
+{
+    const QPointer<StreakSettingsScreen> self(this);
+    bool failed = false;
+    try {
+        co_await std::move(write);
+    } catch (...) {
+        failed = true;
+    }
+    if (failed && self)
+        _showFailure();
+    co_return !failed;
+}
+
 QCoro::Task<> StreakSettingsScreen::_toggleStreakTracking(bool value)
 {
     const QPointer<StreakSettingsScreen> self(this);
     const Effects effects = _effects;
-    bool failed = false;
-    try {
-        co_await UserProfileService::setStreakTrackingEnabled(value);
-    } catch (...) {
-        failed = true;
-    }
-    if (failed) {
-        if (self)
-            _showFailure();
+    if (!co_await _store(UserProfileService::setStreakTrackingEnabled(value)))
         co_return;
-    }
     if (self)
         co_await _loadAll();
     RefreshService::instance().triggerRefresh(QString::fromLatin1(RefreshTopics::home));
@@ -331,17 +336,8 @@ QCoro::Task<> StreakSettingsScreen::_toggleStreakTracking(bool value)
 QCoro::Task<> StreakSettingsScreen::_updatePrayerStrictness(QString level)
 {
     const QPointer<StreakSettingsScreen> self(this);
-    bool failed = false;
-    try {
-        co_await sl.get<PrayerWindowRepository>()->setStrictnessLevel(level);
-    } catch (...) {
-        failed = true;
-    }
-    if (failed) {
-        if (self)
-            _showFailure();
+    if (!co_await _store(sl.get<PrayerWindowRepository>()->setStrictnessLevel(level)))
         co_return;
-    }
     if (self)
         co_await _loadAll();
     RefreshService::instance().triggerRefresh(QString::fromLatin1(RefreshTopics::home));
@@ -354,9 +350,8 @@ QCoro::Task<> StreakSettingsScreen::_toggleWarningNotif(QString kind, bool value
 {
     const QPointer<StreakSettingsScreen> self(this);
     const Effects effects = _effects;
-    NotificationSettingsRepository notifications;
-    bool failed = false;
-    try {
+    auto write = [](QString kind, bool value) -> QCoro::Task<> {
+        NotificationSettingsRepository notifications;
         if (kind == QLatin1String("sunnah"))
             co_await notifications.setSunnahReminderEnabled(value);
         else if (kind == QLatin1String("qadha30"))
@@ -365,14 +360,9 @@ QCoro::Task<> StreakSettingsScreen::_toggleWarningNotif(QString kind, bool value
             co_await notifications.setQadha10mWarningEnabled(value);
         else if (kind == QLatin1String("midnight"))
             co_await notifications.setMidnightWarningEnabled(value);
-    } catch (...) {
-        failed = true;
-    }
-    if (failed) {
-        if (self)
-            _showFailure();
+    };
+    if (!co_await _store(write(kind, value)))
         co_return;
-    }
     if (self)
         co_await _loadAll();
     _reschedule(effects);
@@ -381,17 +371,8 @@ QCoro::Task<> StreakSettingsScreen::_toggleWarningNotif(QString kind, bool value
 QCoro::Task<> StreakSettingsScreen::_toggleCycleTracking(bool value)
 {
     const QPointer<StreakSettingsScreen> self(this);
-    bool failed = false;
-    try {
-        co_await UserProfileService::setCycleTrackingEnabled(value);
-    } catch (...) {
-        failed = true;
-    }
-    if (failed) {
-        if (self)
-            _showFailure();
+    if (!co_await _store(UserProfileService::setCycleTrackingEnabled(value)))
         co_return;
-    }
     if (!self)
         co_return;
     co_await _loadAll();

@@ -46,6 +46,8 @@ private:
     void _rebuild();
     static void _reschedule(const Effects& effects);
     void _showFailure();
+    // Awaits a write; false, after saying so, when it failed.
+    QCoro::Task<bool> _store(QCoro::Task<> write);
     void _openCycleManagement();
 
     Effects _effects;
