@@ -186,14 +186,16 @@ void DuasScreen::_show()
         const DuaCategory category = _categories[i];
         _gridLayout->addWidget(new DuaCategoryCard(category, 0, true, [this, category] { openCategory(category); }));
     }
-    auto* grid = new QGridLayout;
+    auto* gridBox = new QWidget;
+    auto* grid = new QGridLayout(gridBox);
+    grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(14);
     for (int i = 1; i < _categories.size(); ++i) {
         const DuaCategory category = _categories[i];
         grid->addWidget(new DuaCategoryCard(category, i, false, [this, category] { openCategory(category); }), (i - 1) / 2,
             (i - 1) % 2);
     }
-    _gridLayout->addLayout(grid);
+    _gridLayout->addWidget(gridBox);
     _gridLayout->addStretch();
     _stack->setCurrentWidget(_grid);
 }

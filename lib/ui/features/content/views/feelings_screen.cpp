@@ -177,7 +177,10 @@ void FeelingsScreen::_rebuild()
         _listLayout->addWidget(none);
     }
     for (const FeelingGroup& group : groups) {
-        auto* heading = new QHBoxLayout;
+        // Rows are widgets, so that a rebuild retires everything in them.
+        auto* headingRow = new QWidget;
+        auto* heading = new QHBoxLayout(headingRow);
+        heading->setContentsMargins(0, 0, 0, 0);
         heading->setSpacing(10);
         auto* icon = new GlyphIcon(Glyph::named(feelingGroupGlyph(group.iconName)), 18);
         icon->setColor(QColor::fromRgba(group.tint));
@@ -186,7 +189,7 @@ void FeelingsScreen::_rebuild()
         heading->addWidget(LibraryKit::label(group.arabicWord, AppArabicTypography::_header(400, 14),
             ColorUtils::withAlpha(colors.textTertiary, 0.8)));
         heading->addStretch();
-        _listLayout->addLayout(heading);
+        _listLayout->addWidget(headingRow);
         _listLayout->addSpacing(12);
         auto* chips = new FlowBox(10);
         chips->setObjectName(QStringLiteral("feelingGroup_") + group.name);

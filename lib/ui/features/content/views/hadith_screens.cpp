@@ -612,15 +612,17 @@ void HadithDetailScreen::_rebuildBody()
         _pagesLayout->addWidget(notice);
     _pager = new PageView;
     _pager->setObjectName(QStringLiteral("readerPager"));
-    for (const Hadith& hadith : hadiths) {
+    const int pageCount = static_cast<int>(hadiths.size());
+    auto* pages = new LazyPages(_pager, pageCount, [this](int index) {
         auto* content = new QWidget;
         auto* column = new QVBoxLayout(content);
         column->setContentsMargins(22, 18, 22, static_cast<int>(_model->fontSize() + 140));
-        column->addWidget(_content(hadith));
+        column->addWidget(_content(_model->hadiths()[index]));
         column->addStretch();
-        _pager->addPage(transparentScrollArea(content));
-    }
+        return transparentScrollArea(content);
+    });
     _pager->jumpToPage(std::clamp(_model->currentIndex(), 0, _pager->count() - 1));
+    pages->around(_pager->currentPage());
     connect(_pager, &PageView::pageChanged, _model, &HadithReaderViewModel::pageChanged);
     _host = new FloatingBarHost(_pager);
     _pagesLayout->addWidget(_host, 1);

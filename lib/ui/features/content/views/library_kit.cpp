@@ -6,6 +6,7 @@
 #include "app/service_locator.h"
 #include "data/repositories/bookmark_repository.h"
 #include "engine/navigator.h"
+#include "engine/page_view.h"
 #include "providers/theme_provider.h"
 #include "ui/core/theme/app_typography.h"
 #include "ui/core/theme/color_utils.h"
@@ -23,6 +24,8 @@
 #include <QPointer>
 #include <QSlider>
 #include <QVBoxLayout>
+
+#include <cstdlib>
 
 namespace LibraryKit {
 
@@ -201,6 +204,45 @@ void ReaderHeader::paintEvent(QPaintEvent*)
     QPainterPath band;
     band.addRoundedRect(QRectF(rect()).adjusted(0, -28, 0, 0), 28, 28);
     p.fillPath(band, fill);
+}
+
+LazyPages::LazyPages(PageView* pager, int count, Builder builder)
+    : QObject(pager)
+    , _pager(pager)
+    , _builder(std::move(builder))
+{
+    _shells.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        auto* shell = new QWidget;
+        (new QVBoxLayout(shell))->setContentsMargins(0, 0, 0, 0);
+        _shells.append(shell);
+        pager->addPage(shell);
+    }
+    connect(pager, &PageView::pageChanged, this, &LazyPages::around);
+    around(pager->currentPage());
+}
+
+bool LazyPages::isBuilt(int index) const { return _built.contains(index); }
+
+void LazyPages::around(int index)
+{
+    for (int i = index - 1; i <= index + 1; ++i) {
+        if (i < 0 || i >= _shells.size() || _built.contains(i))
+            continue;
+        _shells[i]->layout()->addWidget(_builder(i));
+        _built.append(i);
+    }
+    // Pages more than one away let go of their content.
+    for (int k = static_cast<int>(_built.size()) - 1; k >= 0; --k) {
+        const int i = _built[k];
+        if (std::abs(i - index) <= 1)
+            continue;
+        QLayoutItem* item = _shells[i]->layout()->takeAt(0);
+        if (item && item->widget())
+            item->widget()->deleteLater();
+        delete item;
+        _built.removeAt(k);
+    }
 }
 
 FloatingBarHost::FloatingBarHost(QWidget* content, QWidget* parent)

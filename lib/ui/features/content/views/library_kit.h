@@ -98,6 +98,27 @@ private:
     QWidget* _bar = nullptr;
 };
 
+class PageView;
+
+// Fills a pager with light shells and builds a page's content only while it is
+// the current page or next to it, so a collection of thousands pages as fast as
+// a short one.
+class LazyPages final : public QObject {
+    Q_OBJECT
+public:
+    using Builder = std::function<QWidget*(int index)>;
+    LazyPages(PageView* pager, int count, Builder builder);
+    // Whether the content of page `index` exists now.
+    bool isBuilt(int index) const;
+    void around(int index);
+
+private:
+    PageView* _pager;
+    Builder _builder;
+    QList<QWidget*> _shells;
+    QList<int> _built;
+};
+
 // One glyph button of a reader: dimmed and inert while disabled, filled when on.
 class ReaderIcon final : public QWidget {
     Q_OBJECT

@@ -251,7 +251,9 @@ void LibraryReaderScreen::_rebuildBody()
                 _listLayout->addSpacing(22);
             }
             _listLayout->addWidget(_content(duas[i]));
-            auto* actions = new QHBoxLayout;
+            auto* actionRow = new QWidget;
+            auto* actions = new QHBoxLayout(actionRow);
+            actions->setContentsMargins(0, 0, 0, 0);
             actions->addWidget(new ReaderIcon(QStringLiteral("share-network"), QStringLiteral("Share"),
                 colors.textSecondary, false, [this, i] { detached(share(i), QStringLiteral("share dua")); }));
             const bool saved = _model->isBookmarked(duas[i]);
@@ -259,7 +261,7 @@ void LibraryReaderScreen::_rebuildBody()
                 saved ? tint : colors.textSecondary, saved,
                 [this, i] { detached(toggleBookmark(i), QStringLiteral("bookmark dua")); }));
             actions->addStretch();
-            _listLayout->addLayout(actions);
+            _listLayout->addWidget(actionRow);
         }
         _listLayout->addStretch();
         _stack->setCurrentWidget(_list);
@@ -268,15 +270,17 @@ void LibraryReaderScreen::_rebuildBody()
     retireLayoutItems(_pagesLayout);
     _pager = new PageView;
     _pager->setObjectName(QStringLiteral("readerPager"));
-    for (const ReaderDua& dua : _model->duas()) {
+    const int pageCount = static_cast<int>(_model->duas().size());
+    auto* pages = new LazyPages(_pager, pageCount, [this](int index) {
         auto* content = new QWidget;
         auto* column = new QVBoxLayout(content);
         column->setContentsMargins(22, 18, 22, static_cast<int>(_model->fontSize() + 140));
-        column->addWidget(_content(dua));
+        column->addWidget(_content(_model->duas()[index]));
         column->addStretch();
-        _pager->addPage(transparentScrollArea(content));
-    }
+        return transparentScrollArea(content);
+    });
     _pager->jumpToPage(std::clamp(_model->currentIndex(), 0, _pager->count() - 1));
+    pages->around(_pager->currentPage());
     connect(_pager, &PageView::pageChanged, _model, &LibraryReaderViewModel::pageChanged);
     _host = new FloatingBarHost(_pager);
     _pagesLayout->addWidget(_host);
