@@ -123,9 +123,10 @@ TEST_F(PhoneRoutesTest, PushTapsFindTheirScreensThroughTheNavigatorTable)
 TEST_F(PhoneRoutesTest, TheStandardTableNamesItsPlaceholders)
 {
     EXPECT_EQ(PhoneRoutes::placeholderNames(),
-        (QStringList{"MainScreen", "OnboardingIntroScreen", "OnboardingSummaryScreenV2", "PermissionScreen",
-            "PrivacyPolicyScreen", "SplashScreen", "TermsScreen", "feelings", "quran_ayah:", "tasbih"}));
-    for (const char* built : {"LoginScreen", "GenderSelectionScreen", "CitySelectionScreen", "QiblaScreen",
+        (QStringList{"AppearanceSettingsScreen", "MoreScreen", "OnboardingIntroScreen", "OnboardingSummaryScreenV2",
+            "PermissionScreen", "PrivacyPolicyScreen", "SettingsScreen", "SplashScreen", "TermsScreen", "feelings",
+            "library", "quran_ayah:", "tasbih"}));
+    for (const char* built : {"MainScreen", "LoginScreen", "GenderSelectionScreen", "CitySelectionScreen", "QiblaScreen",
              "HijriCalendarScreen", "PrayerCalendarScreen", "widget_config:small", "CommunityScreen", "BuddyScreen",
              "FamilyDashboardScreen", "UserScreen", "IqamahSettingsScreen", "NotificationSettingsScreen"})
         EXPECT_TRUE(PhoneRoutes::isBuilt(QString::fromLatin1(built))) << built;

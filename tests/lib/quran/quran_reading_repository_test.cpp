@@ -43,7 +43,7 @@ QStringList keys(std::initializer_list<const char*> texts)
     return list;
 }
 
-class QuranRepository : public ::testing::Test {
+class QuranReadingStore : public ::testing::Test {
 protected:
     QuranReadingPosition at(int chapter, int ayah) { return {chapter, ayah, 1, QString()}; }
     QuranReadingProgress stored()
@@ -61,7 +61,7 @@ protected:
 
 }  // namespace
 
-TEST_F(QuranRepository, OverlappingReadsStartedTogetherKeepTheUnion)
+TEST_F(QuranReadingStore, OverlappingReadsStartedTogetherKeepTheUnion)
 {
     auto first = repository.recordReads(keys({"1:1", "1:2", "1:3"}), at(1, 3));
     auto second = repository.recordReads(keys({"1:3", "1:4"}), at(1, 4));
@@ -75,7 +75,7 @@ TEST_F(QuranRepository, OverlappingReadsStartedTogetherKeepTheUnion)
     EXPECT_EQ(finish(repository.load()), progress);
 }
 
-TEST_F(QuranRepository, GoalIsReachedByTheTenthNewAyahAndNeverCleared)
+TEST_F(QuranReadingStore, GoalIsReachedByTheTenthNewAyahAndNeverCleared)
 {
     finish(repository.recordReads(keys({"2:1", "2:2", "2:3", "2:4", "2:5", "2:6", "2:7", "2:8", "2:9"}), at(2, 9)));
     EXPECT_FALSE(stored().day(kToday).goalReached);
@@ -91,14 +91,14 @@ TEST_F(QuranRepository, GoalIsReachedByTheTenthNewAyahAndNeverCleared)
     EXPECT_THROW(repository.setGoal(101), std::out_of_range);
 }
 
-TEST_F(QuranRepository, LoweringTheGoalReachesTodayAtOnce)
+TEST_F(QuranReadingStore, LoweringTheGoalReachesTodayAtOnce)
 {
     finish(repository.recordReads(keys({"3:1", "3:2", "3:3"}), at(3, 3)));
     finish(repository.setGoal(3));
     EXPECT_TRUE(stored().day(kToday).goalReached);
 }
 
-TEST_F(QuranRepository, AFailedWriteFailsOnlyItsOwnCallAndAnnouncesNothing)
+TEST_F(QuranReadingStore, AFailedWriteFailsOnlyItsOwnCallAndAnnouncesNothing)
 {
     finish(repository.savePosition(at(1, 1)));
     settle();
@@ -116,7 +116,7 @@ TEST_F(QuranRepository, AFailedWriteFailsOnlyItsOwnCallAndAnnouncesNothing)
     EXPECT_EQ(progressSpy.last().at(0).value<QuranReadingProgress>().day(kToday).seconds, 15);
 }
 
-TEST_F(QuranRepository, AnnouncementsComeOnALaterTurnAfterTheSave)
+TEST_F(QuranReadingStore, AnnouncementsComeOnALaterTurnAfterTheSave)
 {
     finish(repository.savePosition(at(2, 255)));
     // The save is done; its announcement waits for the event loop.
@@ -125,7 +125,7 @@ TEST_F(QuranRepository, AnnouncementsComeOnALaterTurnAfterTheSave)
     ASSERT_EQ(progressSpy.count(), 1);
 }
 
-TEST_F(QuranRepository, NoReadingTimeForZeroOrNegativeSeconds)
+TEST_F(QuranReadingStore, NoReadingTimeForZeroOrNegativeSeconds)
 {
     finish(repository.addReadingTime(kToday, 0));
     finish(repository.addReadingTime(kToday, -5));
@@ -133,7 +133,7 @@ TEST_F(QuranRepository, NoReadingTimeForZeroOrNegativeSeconds)
     EXPECT_FALSE(prefs->containsKey(QStringLiteral("quran_reading_progress_v1")));
 }
 
-TEST_F(QuranRepository, StopsKeepTheNewest366Days)
+TEST_F(QuranReadingStore, StopsKeepTheNewest366Days)
 {
     const QDate first(2025, 1, 1);
     for (int i = 0; i < 400; ++i)
@@ -155,7 +155,7 @@ TEST_F(QuranRepository, StopsKeepTheNewest366Days)
     ASSERT_EQ(stopSpy.count(), 1);
 }
 
-TEST_F(QuranRepository, AStopThatIsNoVerseKeyStoresNothing)
+TEST_F(QuranReadingStore, AStopThatIsNoVerseKeyStoresNothing)
 {
     EXPECT_THROW(finish(repository.setStopForDay(kToday, QStringLiteral("2:300"))), std::invalid_argument);
     EXPECT_TRUE(storage->writtenStops.isEmpty());
