@@ -2,6 +2,7 @@
 
 #include "app/service_locator.h"
 #include "data/repositories/cycle_tracking_repository.h"
+#include "domain/models/achievement.h"
 #include "data/repositories/streak_repository.h"
 #include "data/services/app_log.h"
 #include "data/services/crash_reporter.h"
@@ -344,7 +345,8 @@ TEST_F(StartupTest, StandardStepsStartWithoutConfiguration)
              "achievement_notifications", "bookmarks", "iqamah_data"})
         EXPECT_TRUE(store.isBoxOpen(box)) << box;
     EXPECT_TRUE(store.isAdapterRegistered(PrayerStreak::typeId));
-    EXPECT_EQ(countLines("⏭️ record adapters 200, 201, 1 skipped: not available yet"), 1);
+    for (int typeId : {Achievement::colorTypeId, AchievementIcon::typeId, Achievement::typeId})
+        EXPECT_TRUE(store.isAdapterRegistered(typeId)) << typeId;
     EXPECT_TRUE(sl.isRegistered<StreakRepository>());
     EXPECT_TRUE(sl.isRegistered<CycleTrackingRepository>());
     EXPECT_TRUE(reports(true).empty());
