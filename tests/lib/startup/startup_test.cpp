@@ -2,10 +2,10 @@
 
 #include "app/service_locator.h"
 #include "data/repositories/cycle_tracking_repository.h"
-#include "domain/models/achievement.h"
 #include "data/repositories/streak_repository.h"
 #include "data/services/app_log.h"
 #include "data/services/crash_reporter.h"
+#include "domain/models/achievement.h"
 #include "engine/guarded_zone.h"
 #include "platform/backend/backend_client.h"
 #include "platform/box_store/box_store.h"
