@@ -168,7 +168,10 @@ HomeViewModel::Collaborators withDefaults(HomeViewModel::Collaborators c)
             return NotificationService::cancelPrayerNotifications(prayer, adhanTime.date());
         };
     if (!c.iqamahTime)
-        c.iqamahTime = [](const QString& prayer, const QDateTime& adhanTime) {
+        c.iqamahTime = [](const QString& prayer, const QDateTime& adhanTime) -> std::optional<QDateTime> {
+            // Read while the home draws: without the iqamah settings there is no iqamah.
+            if (!sl.isRegistered<IqamahRepository>())
+                return std::nullopt;
             return sl.get<IqamahRepository>()->getIqamahTime(prayer, adhanTime);
         };
     if (!c.console)
