@@ -432,7 +432,10 @@ TEST(HomeStats, RestDaysAndTodayStayOutOfTheWeekdayAverages)
     world.today = marks({"Fajr", "Dhuhr", "Asr", "Maghrib", "Isha"});
     HomeViewModel& vm = world.start();
     EXPECT_EQ(vm.historyDays, 112);
-    EXPECT_EQ(world.historyReads.size(), 111);
+    // The pass reads 111 days one after another, then the two past days shown are read again.
+    ASSERT_EQ(world.historyReads.size(), 111 + 2);
+    for (int i = 1; i <= 111; ++i)
+        EXPECT_EQ(world.historyReads[i - 1], wednesday.addDays(-i));
     EXPECT_EQ(vm.dailyCounts.size(), 112);
     EXPECT_EQ(vm.dailyCounts.value(dayKey(wednesday.addDays(-7))), 1);
     // Wednesdays among the 29 days before today: 3 counted (-14, -21, -28), the rest day left out.

@@ -6,6 +6,7 @@
 #include "data/services/app_log.h"
 #include "data/services/crash_reporter.h"
 #include "lib/today/today_test_support.h"
+#include "domain/models/achievement.h"
 #include "engine/guarded_zone.h"
 #include "platform/backend/backend_client.h"
 #include "platform/box_store/box_store.h"

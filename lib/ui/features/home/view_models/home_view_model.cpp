@@ -168,7 +168,10 @@ HomeViewModel::Collaborators withDefaults(HomeViewModel::Collaborators c)
             return NotificationService::cancelPrayerNotifications(prayer, adhanTime.date());
         };
     if (!c.iqamahTime)
-        c.iqamahTime = [](const QString& prayer, const QDateTime& adhanTime) {
+        c.iqamahTime = [](const QString& prayer, const QDateTime& adhanTime) -> std::optional<QDateTime> {
+            // Read while the home draws: without the iqamah settings there is no iqamah.
+            if (!sl.isRegistered<IqamahRepository>())
+                return std::nullopt;
             return sl.get<IqamahRepository>()->getIqamahTime(prayer, adhanTime);
         };
     if (!c.console)
@@ -711,32 +714,13 @@ QCoro::Task<MarkResult> HomeViewModel::_toggleMark(int slotIndex)
             co_await _c.unmarkPrayerCompleted(slot.name);
             answer = markAnswer(true, slot.displayName + QStringLiteral(" marked as incomplete"), true);
         } else {
-            const PrayerWindowValidation check = co_await _c.canMarkPrayer(slot.name, AppClock::now());
-            if (!check.isAllowed)
-                co_return markAnswer(false, check.message, false);
-            co_await _c.markPrayerCompleted(slot.name);
-            answer = check.isOutsideWindow
-                ? markAnswer(true, slot.displayName + QStringLiteral(" marked (outside window)"), true)
-                : markAnswer(true, slot.displayName + QStringLiteral(" marked as completed!"), false);
-            // The mark is stored: what follows is tidying, logged when it fails.
-            try {
-                co_await _c.cancelPrayerNotifications(slot.name, slot.adhanTime);
-            } catch (...) {
-                _print(QStringLiteral("Could not clear the alerts of %1: %2")
-                           .arg(slot.name, failureText(std::current_exception())));
-            }
+            answer = co_await _markNow(slot);
         }
     } catch (...) {
         co_return markAnswer(false, failureText(std::current_exception()), false);
     }
-    if (!self)
-        co_return answer;
-    try {
-        co_await _refreshToday();
-    } catch (...) {
-        if (self)
-            _print(QStringLiteral("Could not reread today's marks: %1").arg(failureText(std::current_exception())));
-    }
+    if (self && answer.success)
+        co_await _refreshAfterMark(-1, QDateTime());
     co_return answer;
 }
 
@@ -746,18 +730,17 @@ QCoro::Task<MarkResult> HomeViewModel::_togglePastMark(int pastDayIndex, int slo
     const HomeDay day = pastDays[pastDayIndex];
     const HomePrayerSlot slot = day.prayerSlots[slotIndex];
     const QDateTime now = AppClock::now();
+    // Before today's Fajr last night's Isha is still inside its window: it goes
+    // through the window check of the night and the store books it on yesterday.
     const bool lastNightIsha = slot.name == QLatin1String("Isha") && day.date.date() == now.date().addDays(-1)
         && !days.isEmpty() && days.first().date.date() == now.date() && now < days.first().prayerSlots[0].adhanTime;
-    if (lastNightIsha && !slot.completed)
-    {
-        const MarkResult lastNight = co_await _markLastNightIsha(slot, pastDayIndex);
-        co_return lastNight;
-    }
     MarkResult answer;
     try {
         if (slot.completed) {
             co_await _c.unmarkPastPrayerCompleted(slot.name, day.date);
             answer = markAnswer(true, slot.displayName + QStringLiteral(" unmarked"), true);
+        } else if (lastNightIsha) {
+            answer = co_await _markNow(slot);
         } else {
             const PrayerWindowValidation check = co_await _c.canMarkPastPrayer(day.date);
             if (!check.isAllowed)
@@ -768,52 +751,40 @@ QCoro::Task<MarkResult> HomeViewModel::_togglePastMark(int pastDayIndex, int slo
     } catch (...) {
         co_return markAnswer(false, failureText(std::current_exception()), false);
     }
-    if (!self)
-        co_return answer;
-    try {
-        co_await _refreshPastDay(pastDayIndex, day.date);
-    } catch (...) {
-        if (self)
-            _print(QStringLiteral("Could not reread the marks of %1: %2")
-                       .arg(dayKey(day.date), failureText(std::current_exception())));
-    }
+    if (self && answer.success)
+        co_await _refreshAfterMark(pastDayIndex, day.date);
     co_return answer;
 }
 
-// Last night's Isha before today's Fajr is still inside its window: it goes
-// through the window check of the night and the store books it on yesterday.
-QCoro::Task<MarkResult> HomeViewModel::_markLastNightIsha(HomePrayerSlot slot, int pastDayIndex)
+QCoro::Task<MarkResult> HomeViewModel::_markNow(HomePrayerSlot slot)
+{
+    const PrayerWindowValidation check = co_await _c.canMarkPrayer(slot.name, AppClock::now());
+    if (!check.isAllowed)
+        co_return markAnswer(false, check.message, false);
+    co_await _c.markPrayerCompleted(slot.name);
+    // The mark is stored: clearing its alerts is tidying, logged when it fails.
+    try {
+        co_await _c.cancelPrayerNotifications(slot.name, slot.adhanTime);
+    } catch (...) {
+        _print(QStringLiteral("Could not clear the alerts of %1: %2").arg(slot.name, failureText(std::current_exception())));
+    }
+    if (check.isOutsideWindow)
+        co_return markAnswer(true, slot.displayName + QStringLiteral(" marked (outside window)"), true);
+    co_return markAnswer(true, slot.displayName + QStringLiteral(" marked as completed!"), false);
+}
+
+QCoro::Task<> HomeViewModel::_refreshAfterMark(int pastDayIndex, QDateTime date)
 {
     QPointer<HomeViewModel> self(this);
-    const QDateTime date = pastDays[pastDayIndex].date;
-    MarkResult answer;
     try {
-        const PrayerWindowValidation check = co_await _c.canMarkPrayer(slot.name, AppClock::now());
-        if (!check.isAllowed)
-            co_return markAnswer(false, check.message, false);
-        co_await _c.markPrayerCompleted(slot.name);
-        answer = check.isOutsideWindow
-            ? markAnswer(true, slot.displayName + QStringLiteral(" marked (outside window)"), true)
-            : markAnswer(true, slot.displayName + QStringLiteral(" marked as completed!"), false);
-        try {
-            co_await _c.cancelPrayerNotifications(slot.name, slot.adhanTime);
-        } catch (...) {
-            _print(QStringLiteral("Could not clear the alerts of %1: %2")
-                       .arg(slot.name, failureText(std::current_exception())));
-        }
-    } catch (...) {
-        co_return markAnswer(false, failureText(std::current_exception()), false);
-    }
-    if (!self)
-        co_return answer;
-    try {
-        co_await _refreshPastDay(pastDayIndex, date);
+        if (pastDayIndex < 0)
+            co_await _refreshToday();
+        else
+            co_await _refreshPastDay(pastDayIndex, date);
     } catch (...) {
         if (self)
-            _print(QStringLiteral("Could not reread the marks of %1: %2")
-                       .arg(dayKey(date), failureText(std::current_exception())));
+            _print(QStringLiteral("Could not reread the marks after marking: %1").arg(failureText(std::current_exception())));
     }
-    co_return answer;
 }
 
 QCoro::Task<> HomeViewModel::_refreshToday()

@@ -172,7 +172,10 @@ private:
     QCoro::Task<> _refreshPastDay(int index, QDateTime date);
     QCoro::Task<MarkResult> _toggleMark(int slotIndex);
     QCoro::Task<MarkResult> _togglePastMark(int pastDayIndex, int slotIndex);
-    QCoro::Task<MarkResult> _markLastNightIsha(HomePrayerSlot slot, int pastDayIndex);
+    // The window check, the mark and the clearing of its alerts.
+    QCoro::Task<MarkResult> _markNow(HomePrayerSlot slot);
+    // Rereads today (index −1) or a past day; a failure is a console line.
+    QCoro::Task<> _refreshAfterMark(int pastDayIndex, QDateTime date);
     void _print(const QString& line) const;
     static QMap<QString, bool> _todayMap(const PrayerStreak& streak);
     static HomeDay _withMarks(const HomeDay& day, const QMap<QString, bool>& marks);

@@ -15,6 +15,7 @@
 #include "ui/core/theme/color_utils.h"
 #include "ui/core/widgets/glyph_icon.h"
 #include "ui/core/widgets/motion.h"
+#include "ui/core/widgets/page_route.h"
 #include "ui/core/widgets/toast_service.h"
 #include "ui/features/desktop/widgets/sky_layer.h"
 #include "ui/features/home/home_variant.h"
@@ -630,23 +631,7 @@ void HomeScreenV2::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
 }
 
-void HomeScreenV2::_subscribeRoute()
-{
-    Navigator* navigator = Navigator::of(this);
-    if (!navigator)
-        return;
-    for (Route* route : navigator->routes()) {
-        QWidget* page = route->widget();
-        if (route->isPageRoute() && page && (page == this || page->isAncestorOf(this))) {
-            if (route != _route) {
-                appRouteObserver().unsubscribe(this);
-                _route = route;
-                appRouteObserver().subscribe(this, route);
-            }
-            return;
-        }
-    }
-}
+void HomeScreenV2::_subscribeRoute() { followEnclosingPageRoute(this, this, _route); }
 
 int HomeScreenV2::_heroHeight() const
 {

@@ -73,7 +73,8 @@ void maybeShow(QPointer<QWidget> home)
                 nav->pop();
                 detached(nav->push(PhoneRoutes::route(QStringLiteral("AppearanceSettingsScreen"))),
                          QStringLiteral("appearance settings"));
-            });
+            },
+            home);
         const int width = static_cast<int>(home->window()->width() * 0.88);
         dialog->setFixedWidth(width);
         ModalOptions options;
@@ -96,11 +97,11 @@ ImmersiveIntroNotice::ImmersiveIntroNotice(QWidget* home) : QWidget(home)
 void ImmersiveIntroNotice::resetForTesting() { g_shownThisRun = false; }
 
 ImmersiveIntroDialog::ImmersiveIntroDialog(std::function<void()> onGotIt, std::function<void()> onOpenSettings,
-                                           QWidget* parent)
+                                           const QWidget* context, QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("ImmersiveIntroDialog"));
-    const AppThemeColors colors = ThemeProvider::of(parent ? parent : this)->colors();
+    const AppThemeColors colors = ThemeProvider::of(context ? context : this)->colors();
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(24, 26, 24, 18);
     v->setSpacing(12);

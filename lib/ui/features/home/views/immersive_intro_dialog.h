@@ -21,7 +21,9 @@ public:
 class ImmersiveIntroDialog final : public QWidget {
     Q_OBJECT
 public:
-    ImmersiveIntroDialog(std::function<void()> onGotIt, std::function<void()> onOpenSettings, QWidget* parent = nullptr);
+    // `context` gives the colours (the home it is shown over).
+    ImmersiveIntroDialog(std::function<void()> onGotIt, std::function<void()> onOpenSettings,
+                         const QWidget* context = nullptr, QWidget* parent = nullptr);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -4,6 +4,7 @@
 #include "engine/curve.h"
 #include "engine/navigator.h"
 #include "ui/core/widgets/motion.h"
+#include "ui/core/widgets/page_route.h"
 #include "ui/features/desktop/widgets/sky_painting.h"
 
 #include <QLinearGradient>
@@ -126,23 +127,7 @@ void OnboardingSky::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
 }
 
-void OnboardingSky::_subscribe()
-{
-    Navigator* navigator = Navigator::of(this);
-    if (!navigator)
-        return;
-    for (Route* route : navigator->routes()) {
-        QWidget* page = route->widget();
-        if (route->isPageRoute() && page && (page == this || page->isAncestorOf(this))) {
-            if (route != _route) {
-                appRouteObserver().unsubscribe(this);
-                _route = route;
-                appRouteObserver().subscribe(this, route);
-            }
-            return;
-        }
-    }
-}
+void OnboardingSky::_subscribe() { followEnclosingPageRoute(this, this, _route); }
 
 void OnboardingSky::paintEvent(QPaintEvent*)
 {
