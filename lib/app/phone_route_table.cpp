@@ -2,6 +2,7 @@
 // `reserve` line (or adding a line) with an `add` that builds it.
 #include "app/phone_routes.h"
 
+#include "data/services/prayer_settings_signal.h"
 #include "screens/calculation_method_selection_screen.h"
 #include "screens/city_selection_screen.h"
 #include "screens/hijri_calendar_screen.h"
@@ -33,6 +34,7 @@
 #include "ui/features/onboarding/views/onboarding_intro_screen.h"
 #include "ui/features/onboarding/views/onboarding_summary_screen_v2.h"
 #include "ui/features/qibla/views/qibla_screen.h"
+#include "ui/features/quran/views/quran_navigation.h"
 #include "ui/features/tasbih/views/tasbih_screen.h"
 #include "ui/features/travel/views/travel_mode_screen.h"
 #include "ui/features/widgets/views/widget_configuration_screen.h"
@@ -102,7 +104,10 @@ void registerPhoneRouteTable()
     PR::add(QStringLiteral("tasbih"), [](const QVariant&) { return new TasbihScreen; });
     PR::add(QStringLiteral("StreakDashboardScreen"), [](const QVariant&) { return new StreakDashboardScreen; });
     PR::add(QStringLiteral("CycleManagementScreen"), [](const QVariant&) { return new CycleManagementScreen; });
-    PR::add(QStringLiteral("StreakSettingsScreen"), [](const QVariant&) { return new StreakSettingsScreen; });
+    PR::add(QStringLiteral("StreakSettingsScreen"), [](const QVariant&) {
+        // The desktop alerts read the same warning keys: the settings signal reloads Today, which replans them.
+        return new StreakSettingsScreen(StreakSettingsScreen::Effects{{}, [] { PrayerSettingsSignal::instance().raise(); }});
+    });
     PR::add(QStringLiteral("AchievementsScreen"), [](const QVariant&) { return new AchievementsScreen; });
     PR::add(QStringLiteral("feelings"), [](const QVariant&) { return new FeelingsScreen; });
     PR::add(QStringLiteral("duas"), [](const QVariant&) { return new DuasScreen; });
