@@ -3,6 +3,8 @@
 #include "ui/core/widgets/onboarding_glass.h"
 #include "ui/core/widgets/shared_animated_views.h"
 
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
 #include <QTest>
 
 TEST(OfflineWifiFrames, ArcsAndCrossByAnimationValue)
@@ -149,4 +151,31 @@ TEST_F(AnimatedViewsTest, ScaffoldKeepsBackSpaceAndReplaysEntranceFromTheLeft)
     without.didPopNext();
     EXPECT_LT(without.slideOffset(), 0);
     Motion::setEnabled(false);
+}
+
+// A child's own effect (the title's shadow, a page's fade) is not drawn inside a parent
+// that keeps an effect, so a finished fade leaves none behind.
+TEST_F(AnimatedViewsTest, AFinishedFadeLeavesNoEffectOnTheContent)
+{
+    QWidget content;
+    const struct {
+        double opacity;
+        bool hasEffect;
+    } steps[] = {{0.0, true}, {0.4, true}, {1.0, false}, {0.5, true}, {1.0, false}};
+    for (const auto& step : steps) {
+        fadeNestedContent(&content, step.opacity);
+        auto* effect = qobject_cast<QGraphicsOpacityEffect*>(content.graphicsEffect());
+        EXPECT_EQ(effect != nullptr, step.hasEffect) << step.opacity;
+        if (effect)
+            EXPECT_DOUBLE_EQ(effect->opacity(), step.opacity);
+    }
+
+    Motion::setEnabled(false);
+    OnboardingStepScaffold still(0.58, 1, 5, QStringLiteral("Permissions"), QStringLiteral("Why we ask"), new QWidget);
+    still.resize(400, 700);
+    still.show();
+    for (QWidget* child : still.findChildren<QWidget*>()) {
+        if (child->findChild<QLabel*>() && qobject_cast<QGraphicsOpacityEffect*>(child->graphicsEffect()))
+            ADD_FAILURE() << "a fade stays on " << child->metaObject()->className();
+    }
 }

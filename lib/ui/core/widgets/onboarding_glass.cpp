@@ -267,6 +267,22 @@ void OnboardingStepScaffold::setBackdropFactory(BackdropFactory factory) { g_bac
 
 QWidget* OnboardingStepScaffold::makeBackdrop(double skyProgress) { return g_backdrop ? g_backdrop(skyProgress) : nullptr; }
 
+// Qt draws no effect of a child (the title's shadow, a page's own fade) inside a parent
+// that has an effect of its own, so the fade lives only while it is partial.
+void fadeNestedContent(QWidget* content, double opacity)
+{
+    if (opacity >= 1.0) {
+        content->setGraphicsEffect(nullptr);
+        return;
+    }
+    auto* fade = qobject_cast<QGraphicsOpacityEffect*>(content->graphicsEffect());
+    if (!fade) {
+        fade = new QGraphicsOpacityEffect(content);
+        content->setGraphicsEffect(fade);
+    }
+    fade->setOpacity(opacity);
+}
+
 OnboardingStepScaffold::OnboardingStepScaffold(double skyProgress, int step, int totalSteps, const QString& title,
     const QString& subtitle, QWidget* body, QWidget* parent)
     : QWidget(parent)
@@ -322,9 +338,8 @@ OnboardingStepScaffold::OnboardingStepScaffold(double skyProgress, int step, int
     else
         _column->addStretch(1);
 
-    auto* fade = new QGraphicsOpacityEffect(_content);
-    _content->setGraphicsEffect(fade);
     _entrance->setImmediate(Motion::enabled() ? 0 : 1);
+    fadeNestedContent(_content, _entrance->value());
 }
 
 void OnboardingStepScaffold::setOnBack(std::function<void()> onBack)
@@ -384,8 +399,7 @@ void OnboardingStepScaffold::_place()
     if (_backdrop)
         _backdrop->setGeometry(rect());
     _content->setGeometry(QRect(static_cast<int>(std::round(slideOffset() * width())), 0, width(), height()));
-    if (auto* fade = qobject_cast<QGraphicsOpacityEffect*>(_content->graphicsEffect()))
-        fade->setOpacity(_entrance->value());
+    fadeNestedContent(_content, _entrance->value());
 }
 
 void OnboardingStepScaffold::resizeEvent(QResizeEvent*) { _place(); }

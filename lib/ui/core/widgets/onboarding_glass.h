@@ -58,6 +58,10 @@ struct GlassDialog {
 class Tween;
 
 // The frame of one onboarding step over the sky backdrop.
+// Fades `content` to `opacity`; at 1 the effect is removed, since Qt draws no effect of a
+// child inside a parent that has one.
+void fadeNestedContent(QWidget* content, double opacity);
+
 class OnboardingStepScaffold final : public QWidget {
     Q_OBJECT
 public:

@@ -135,16 +135,11 @@ QWidget* benefitRow(const QString& glyph, const QString& text)
 
 GenderSelectionScreen::GenderSelectionScreen(QWidget* parent)
     : QWidget(parent)
-    , _fadeIn(new Tween(800, QEasingCurve::InCubic, this, [this] {
-        if (auto* effect = qobject_cast<QGraphicsOpacityEffect*>(_body->graphicsEffect()))
-            effect->setOpacity(_fadeIn->value());
-    }))
+    , _fadeIn(new Tween(800, QEasingCurve::InCubic, this, [this] { fadeNestedContent(_body, _fadeIn->value()); }))
 {
     setObjectName(AccountScreens::gender);
     _body = new QWidget;
-    auto* effect = new QGraphicsOpacityEffect(_body);
-    effect->setOpacity(Motion::enabled() ? 0 : 1);
-    _body->setGraphicsEffect(effect);
+    fadeNestedContent(_body, Motion::enabled() ? 0 : 1);
     auto* column = new QVBoxLayout(_body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(14);
