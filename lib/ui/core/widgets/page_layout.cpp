@@ -1,7 +1,9 @@
 #include "ui/core/widgets/page_layout.h"
 
+#include <QKeyEvent>
 #include <QLayout>
 #include <QScrollArea>
+#include <QVBoxLayout>
 #include <QWidget>
 
 void retireLayoutItems(QLayout* layout)
@@ -27,4 +29,19 @@ QScrollArea* transparentScrollArea(QWidget* content)
     // setWidget fills the content's background; the page colour shows through instead.
     content->setAutoFillBackground(false);
     return scroll;
+}
+
+void stackUnderHeader(QWidget* page, std::initializer_list<QWidget*> bars, QWidget* body)
+{
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    for (QWidget* bar : bars)
+        column->addWidget(bar);
+    column->addWidget(body, 1);
+}
+
+bool isPullToRefreshKey(const QKeyEvent* event)
+{
+    return event->key() == Qt::Key_F5 || (event->key() == Qt::Key_R && (event->modifiers() & Qt::ControlModifier));
 }

@@ -106,11 +106,7 @@ BookmarksScreen::BookmarksScreen(std::shared_ptr<BookmarkRepository> repository,
         QStringLiteral("plus"), QStringLiteral("New category")) });
     auto* list = new QWidget;
     _listLayout = new QVBoxLayout(list);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(_header);
-    column->addWidget(transparentScrollArea(list), 1);
+    stackUnderHeader(this, { _header }, transparentScrollArea(list));
     connect(_model, &ChangeNotifier::changed, this, &BookmarksScreen::_rebuild);
     new ThemeBinding(this, [this] { _rebuild(); });
     _rebuild();
@@ -215,11 +211,7 @@ BookmarkCategoryScreen::BookmarkCategoryScreen(
     _header->titleLabel()->setTextFormat(Qt::PlainText);
     auto* list = new QWidget;
     _listLayout = new QVBoxLayout(list);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(_header);
-    column->addWidget(transparentScrollArea(list), 1);
+    stackUnderHeader(this, { _header }, transparentScrollArea(list));
     connect(_model, &ChangeNotifier::changed, this, &BookmarkCategoryScreen::_rebuild);
     new ThemeBinding(this, [this] { _rebuild(); });
     _rebuild();

@@ -102,11 +102,7 @@ DuasScreen::DuasScreen(std::shared_ptr<DuaRepository> repository, QWidget* paren
     _grid = transparentScrollArea(gridContent);
     for (QWidget* state : { _loading, _failed, _empty, _grid })
         _stack->addWidget(state);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(_header);
-    column->addWidget(body, 1);
+    stackUnderHeader(this, { _header }, body);
     new ThemeBinding(this, [this] { _show(); });
     detached(load(), QStringLiteral("dua categories"));
 }

@@ -124,12 +124,7 @@ FeelingsScreen::FeelingsScreen(QWidget* parent)
 
     auto* list = new QWidget;
     _listLayout = new QVBoxLayout(list);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(_header);
-    column->addWidget(filterBand);
-    column->addWidget(transparentScrollArea(list), 1);
+    stackUnderHeader(this, { _header, filterBand }, transparentScrollArea(list));
     connect(_filter, &QLineEdit::textChanged, this, &FeelingsScreen::_rebuild);
     new ThemeBinding(this, [this] { _rebuild(); });
     _rebuild();

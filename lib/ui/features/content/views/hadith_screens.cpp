@@ -110,11 +110,7 @@ HadithsScreen::HadithsScreen(std::shared_ptr<HadithRepository> repository, QWidg
     _list = transparentScrollArea(listContent);
     for (QWidget* state : { _loading, _failed, _empty, _list })
         _stack->addWidget(state);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(_header);
-    column->addWidget(body, 1);
+    stackUnderHeader(this, { _header }, body);
     new ThemeBinding(this, [this] { _show(); });
     detached(load(), QStringLiteral("hadith collections"));
 }
@@ -137,7 +133,7 @@ void HadithsScreen::paintEvent(QPaintEvent*)
 void HadithsScreen::keyPressEvent(QKeyEvent* event)
 {
     // Pull to refresh.
-    if (event->key() == Qt::Key_F5 || (event->key() == Qt::Key_R && event->modifiers() & Qt::ControlModifier)) {
+    if (isPullToRefreshKey(event)) {
         detached(load(), QStringLiteral("hadith collections"));
         return;
     }
@@ -262,12 +258,7 @@ HadithChaptersScreen::HadithChaptersScreen(
     _list = transparentScrollArea(listContent);
     for (QWidget* state : { _loading, _failed, _list })
         _stack->addWidget(state);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(_header);
-    column->addWidget(filterBand);
-    column->addWidget(body, 1);
+    stackUnderHeader(this, { _header, filterBand }, body);
     connect(_filter, &QLineEdit::textChanged, this, [this] { _show(); });
     new ThemeBinding(this, [this] { _show(); });
     _loadLastReadChapter();
@@ -291,7 +282,7 @@ void HadithChaptersScreen::paintEvent(QPaintEvent*)
 
 void HadithChaptersScreen::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_F5 || (event->key() == Qt::Key_R && event->modifiers() & Qt::ControlModifier)) {
+    if (isPullToRefreshKey(event)) {
         detached(load(), QStringLiteral("hadith chapters"));
         return;
     }
@@ -461,11 +452,7 @@ HadithDetailScreen::HadithDetailScreen(HadithCollection collection, std::optiona
     _scrollLayout->setContentsMargins(0, 0, 0, 0);
     for (QWidget* state : { _loading, _failed, _empty, _pages, _scrollHolder })
         _stack->addWidget(state);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(_header);
-    column->addWidget(body, 1);
+    stackUnderHeader(this, { _header }, body);
     connect(_model, &ChangeNotifier::changed, this, &HadithDetailScreen::_onModelChanged);
     new ThemeBinding(this, [this] {
         _built = {};

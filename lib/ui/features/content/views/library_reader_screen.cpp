@@ -114,11 +114,7 @@ LibraryReaderScreen::LibraryReaderScreen(LibraryReaderKind kind, QString name, s
     for (QWidget* state : { _loading, _failed, _empty, _pages, _list })
         _stack->addWidget(state);
 
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(_header);
-    column->addWidget(body, 1);
+    stackUnderHeader(this, { _header }, body);
     connect(_model, &ChangeNotifier::changed, this, &LibraryReaderScreen::_onModelChanged);
     new ThemeBinding(this, [this] {
         _built = {};

@@ -323,17 +323,12 @@ AchievementsScreen::AchievementsScreen(AchievementsViewModel::Source source, std
     _gridLayout = new QGridLayout(_grid);
     _gridPage = transparentScrollArea(_grid);
 
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(_header);
-    column->addWidget(tabScroll);
     auto* body = new QWidget;
     _stack = new QStackedLayout(body);
     _stack->addWidget(_shimmer);
     _stack->addWidget(_error);
     _stack->addWidget(_gridPage);
-    column->addWidget(body, 1);
+    stackUnderHeader(this, { _header, tabScroll }, body);
     connect(_viewModel, &ChangeNotifier::changed, this, &AchievementsScreen::_rebuild);
     new ThemeBinding(this, [this] { _rebuild(); });
     _rebuild();
@@ -353,7 +348,7 @@ QCoro::Task<> AchievementsScreen::refresh()
 void AchievementsScreen::keyPressEvent(QKeyEvent* event)
 {
     // Pull to refresh on a desktop: F5 or Ctrl+R.
-    if (event->key() == Qt::Key_F5 || (event->key() == Qt::Key_R && (event->modifiers() & Qt::ControlModifier)))
+    if (isPullToRefreshKey(event))
         detached(refresh(), QStringLiteral("achievements refresh"));
     else
         QWidget::keyPressEvent(event);

@@ -286,9 +286,7 @@ void StreakDashboardScreen::openAchievements() { _push(PhoneRoutes::route(QStrin
 void StreakDashboardScreen::keyPressEvent(QKeyEvent* event)
 {
     // Pull to refresh on a desktop: F5 or Ctrl+R, from anywhere on the page.
-    const bool reload = event->key() == Qt::Key_F5
-        || (event->key() == Qt::Key_R && (event->modifiers() & Qt::ControlModifier));
-    if (!reload) {
+    if (!isPullToRefreshKey(event)) {
         QWidget::keyPressEvent(event);
         return;
     }

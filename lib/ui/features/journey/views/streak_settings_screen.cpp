@@ -223,11 +223,7 @@ StreakSettingsScreen::StreakSettingsScreen(Effects effects, QWidget* parent)
     _list = new QWidget;
     _listLayout = new QVBoxLayout(_list);
     _scroll = transparentScrollArea(_list);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(_header);
-    column->addWidget(_scroll, 1);
+    stackUnderHeader(this, { _header }, _scroll);
     new ThemeBinding(this, [this] { _rebuild(); });
     _rebuild();
     detached(_loadAll(), QStringLiteral("streak settings load"));
