@@ -4,6 +4,7 @@
 #include "engine/app_clock.h"
 #include "engine/curve.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QVariantAnimation>
 
@@ -22,6 +23,7 @@ PageView::PageView(QWidget* parent)
     : QWidget(parent)
 {
     setAttribute(Qt::WA_NoMousePropagation);
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 void PageView::addPage(QWidget* page)
@@ -38,12 +40,14 @@ void PageView::jumpToPage(int index)
 {
     if (_slide)
         _slide->stop();
-    _setPosition(std::clamp(index, 0, std::max(0, count() - 1)));
+    _target = std::clamp(index, 0, std::max(0, count() - 1));
+    _setPosition(_target);
 }
 
 void PageView::animateToPage(int index, int durationMs)
 {
     const int target = std::clamp(index, 0, std::max(0, count() - 1));
+    _target = target;
     if (_slide) {
         _slide->stop();
         _slide->deleteLater();
@@ -120,4 +124,22 @@ void PageView::mouseReleaseEvent(QMouseEvent* event)
     else if (moved < -kTurnShare || moved / seconds < -kTurnPagesPerSecond)
         target -= 1;
     animateToPage(target, settleMs);
+}
+
+void PageView::keyPressEvent(QKeyEvent* event)
+{
+    int step = 0;
+    if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
+        if (event->key() == Qt::Key_Left || event->key() == Qt::Key_PageUp)
+            step = -1;
+        else if (event->key() == Qt::Key_Right || event->key() == Qt::Key_PageDown)
+            step = 1;
+    }
+    // From the page being approached, so that a key during a slide goes one further.
+    const int from = _slide && _slide->state() == QAbstractAnimation::Running ? _target : _current;
+    const int target = from + step;
+    if (step == 0 || target < 0 || target >= count())
+        return QWidget::keyPressEvent(event);
+    animateToPage(target, settleMs);
+    event->accept();
 }

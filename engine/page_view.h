@@ -12,7 +12,8 @@ class QVariantAnimation;
 // them with the pointer and settles on the nearest page (or the next one when
 // the drag went far or fast enough); animateToPage slides there with the
 // emphasized curve. The current page changes, and pageChanged is sent, as soon
-// as more than half of another page shows.
+// as more than half of another page shows. With the focus, Left/PageUp and
+// Right/PageDown turn one page; at either end the key goes on to the parent.
 class PageView final : public QWidget {
     Q_OBJECT
 public:
@@ -45,6 +46,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void _setPosition(double position);
@@ -53,6 +55,7 @@ private:
     QList<QWidget*> _pages;
     double _position = 0;
     int _current = 0;
+    int _target = 0;
     QPointer<QVariantAnimation> _slide;
     std::optional<QPointF> _dragFrom;
     double _dragStartPosition = 0;

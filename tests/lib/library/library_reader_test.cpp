@@ -14,7 +14,14 @@
 #include "ui/features/content/view_models/library_reader_view_model.h"
 #include "ui/features/content/view_models/library_share_texts.h"
 
-#include <QCoreApplication>
+#include "engine/page_view.h"
+#include "ui/core/widgets/motion.h"
+#include "ui/features/content/views/library_reader_screen.h"
+
+#include <QApplication>
+#include <QGraphicsOpacityEffect>
+#include <QTest>
+#include <QVariantAnimation>
 
 namespace {
 
@@ -256,6 +263,48 @@ TEST(LibraryShareTexts, DuaFeelingAndHadithTexts)
     hadith.status = QStringLiteral("Sahih");
     EXPECT_EQ(LibraryShareTexts::hadith(hadith, QStringLiteral("Sahih bukhari"), link),
         QStringLiteral("📖 Sahih bukhari\n🔢 Hadith #7\n\nDeeds\n\nStatus: Sahih\n\n- Sahih bukhari, Hadith 7\n\n") + footer);
+}
+
+TEST_F(LibraryReaderTest, TheScreenFadesItsPagesInOnceAndItsPagerTakesTheArrowKeys)
+{
+    Motion::setEnabled(true);
+    LibraryReaderScreen screen(LibraryReaderKind::dua(), kMorning, std::nullopt, false, services());
+    QVariantAnimation* fade = screen.fadeIn();
+    ASSERT_NE(fade, nullptr);
+    EXPECT_EQ(fade->duration(), ReaderScreenBase::fadeMs);
+    fade->pause(); // driven by hand below
+    screen.resize(400, 800);
+    screen.show();
+    screen.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&screen));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.viewModel()->load() == LibraryReaderViewModel::Load::loaded; }));
+    settle();
+    ASSERT_NE(screen.pager(), nullptr);
+    QWidget* pages = screen.pager()->parentWidget()->parentWidget();
+    const auto opacity = [pages] {
+        auto* effect = qobject_cast<QGraphicsOpacityEffect*>(pages->graphicsEffect());
+        return effect ? effect->opacity() : 1.0;
+    };
+    fade->setCurrentTime(0);
+    EXPECT_DOUBLE_EQ(opacity(), 0.0);
+    fade->setCurrentTime(ReaderScreenBase::fadeMs / 2);
+    EXPECT_NEAR(opacity(), 0.5, 0.01) << "ease-in-out is half way at half time";
+    fade->setCurrentTime(ReaderScreenBase::fadeMs);
+    settle();
+    EXPECT_EQ(screen.fadeIn(), nullptr);
+    EXPECT_EQ(pages->graphicsEffect(), nullptr) << "nothing is left drawn through an effect";
+
+    // The screen hands its focus to the pager, which turns pages itself.
+    screen.setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), screen.pager());
+    const qint64 readsBefore = duaReads();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    ASSERT_NE(screen.pager()->animation(), nullptr);
+    screen.pager()->animation()->setCurrentTime(PageView::settleMs);
+    settle();
+    EXPECT_EQ(screen.viewModel()->currentIndex(), 1);
+    EXPECT_EQ(duaReads(), readsBefore + 1);
+    EXPECT_EQ(prefs->getInt(QStringLiteral("last_read_dua_1. Morning"), -1), 1);
 }
 
 } // namespace

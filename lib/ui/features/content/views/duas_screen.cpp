@@ -84,8 +84,7 @@ DuasScreen::DuasScreen(std::shared_ptr<DuaRepository> repository, QWidget* paren
     _header->setActions({ AppHeaderBand::action([this] { LibraryKit::openSearch(this); }) });
     auto* body = new QWidget;
     _stack = new QStackedLayout(body);
-    _loading = LibraryKit::label(QStringLiteral("Loading…"), AppTypography::_base(500, 14), QColor(0x888888));
-    static_cast<QLabel*>(_loading)->setAlignment(Qt::AlignCenter);
+    _loading = LibraryKit::shimmerCategoryGrid();
     _failed = new QWidget;
     auto* failedColumn = new QVBoxLayout(_failed);
     auto* offline = new OfflineAnimation([this] { detached(load(), QStringLiteral("dua categories")); },

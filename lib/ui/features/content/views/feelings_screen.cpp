@@ -10,6 +10,7 @@
 #include "ui/core/widgets/app_header_band.h"
 #include "ui/core/widgets/glyph_icon.h"
 #include "ui/core/widgets/max_width_body.h"
+#include "ui/core/widgets/motion.h"
 #include "ui/core/widgets/page_layout.h"
 #include "ui/core/widgets/painting.h"
 #include "ui/core/widgets/theme_binding.h"
@@ -46,6 +47,9 @@ QString feelingGroupGlyph(const QString& iconName)
 
 class FeelingChip final : public TapArea {
 public:
+    static constexpr int pressMs = 110;
+    static constexpr double pressedScale = 0.93;
+
     FeelingChip(const QString& feeling, QRgb tint, const QString& glyph, std::function<void()> onTap)
         : TapArea(std::move(onTap))
         , _feeling(feeling)
@@ -54,6 +58,13 @@ public:
     {
         setAccessibleName(feeling);
         setObjectName(QStringLiteral("feelingChip"));
+        QEasingCurve easeOut(QEasingCurve::BezierSpline);
+        easeOut.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
+        _scale = new Tween(pressMs, easeOut, this, [this] {
+            setProperty("pressScale", _scale->value());
+            update();
+        });
+        _scale->setImmediate(1);
     }
     QSize sizeHint() const override
     {
@@ -64,14 +75,14 @@ public:
 protected:
     void mousePressEvent(QMouseEvent* event) override
     {
-        _pressed = true;
-        update();
+        if (event->button() == Qt::LeftButton)
+            _scale->animateTo(pressedScale);
         TapArea::mousePressEvent(event);
     }
+    // Released inside or out (a cancelled touch), the chip grows back.
     void mouseReleaseEvent(QMouseEvent* event) override
     {
-        _pressed = false;
-        update();
+        _scale->animateTo(1);
         TapArea::mouseReleaseEvent(event);
     }
     void paintEvent(QPaintEvent*) override
@@ -79,9 +90,9 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         QRectF box = QRectF(rect()).adjusted(0, 0, 0, -4);
-        if (_pressed) {
+        if (const double scale = _scale->value(); scale < 1) {
             const QPointF centre = box.center();
-            box = QRectF(0, 0, box.width() * 0.93, box.height() * 0.93);
+            box = QRectF(0, 0, box.width() * scale, box.height() * scale);
             box.moveCenter(centre);
         }
         QLinearGradient fill(box.topLeft(), box.bottomRight());
@@ -101,7 +112,7 @@ private:
     QString _feeling;
     QRgb _tint;
     QString _glyph;
-    bool _pressed = false;
+    Tween* _scale;
 };
 
 } // namespace

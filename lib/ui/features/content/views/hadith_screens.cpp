@@ -54,28 +54,82 @@ OfflineAnimation* hadithOffline(std::function<void()> retry, const QString& titl
     return offline;
 }
 
-void clearWidget(QWidget* widget)
-{
-    delete widget->layout();
-    qDeleteAll(widget->findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
-}
-
-// A rounded card row that answers a tap.
+// A row that answers a tap; a rounded card of its own when given a fill.
 class HadithTile final : public TapArea {
 public:
-    explicit HadithTile(std::function<void()> onTap)
+    explicit HadithTile(std::function<void()> onTap, QColor fill = {})
         : TapArea(std::move(onTap))
+        , _fill(fill)
     {
     }
 
 protected:
     void paintEvent(QPaintEvent*) override
     {
+        if (!_fill.isValid())
+            return;
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        Painting::roundedBox(p, QRectF(rect()), 16, hadithColors(this).backgroundCard);
+        Painting::roundedBox(p, QRectF(rect()), 16, _fill);
     }
+
+private:
+    QColor _fill;
 };
+
+// Rows on one rounded card, parted by thin lines that start `indent` in.
+class HadithGroupCard final : public QWidget {
+public:
+    explicit HadithGroupCard(int indent)
+        : _indent(indent)
+    {
+        _column = new QVBoxLayout(this);
+        _column->setContentsMargins(0, 4, 0, 4);
+        _column->setSpacing(0);
+    }
+    void addRow(QWidget* row)
+    {
+        if (_column->count() > 0) {
+            auto* divider = new QWidget;
+            divider->setFixedHeight(1);
+            divider->setObjectName(QStringLiteral("hadithDivider"));
+            _dividers.append(divider);
+            _column->addWidget(divider);
+        }
+        _column->addWidget(row);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const AppThemeColors colors = hadithColors(this);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        Painting::roundedBox(p, QRectF(rect()), 18, colors.backgroundCard);
+        for (const QWidget* divider : std::as_const(_dividers))
+            p.fillRect(QRectF(_indent, divider->y(), width() - _indent - 14, 1), ColorUtils::withAlpha(colors.textTertiary, 0.18));
+    }
+
+private:
+    int _indent;
+    QVBoxLayout* _column;
+    QList<QWidget*> _dividers;
+};
+
+// A glyph on a small rounded square tinted with `tint`.
+QWidget* hadithBadge(QWidget* glyphOrText, const QColor& tint, int size, bool round)
+{
+    auto* badge = new QWidget;
+    badge->setFixedSize(size, size);
+    badge->setAttribute(Qt::WA_StyledBackground);
+    badge->setStyleSheet(QStringLiteral("background: %1; border-radius: %2px;")
+                             .arg(ColorUtils::withAlpha(tint, 0.12).name(QColor::HexArgb))
+                             .arg(round ? size / 2 : 10));
+    auto* centre = new QVBoxLayout(badge);
+    centre->setContentsMargins(0, 0, 0, 0);
+    centre->addWidget(glyphOrText, 0, Qt::AlignCenter);
+    return badge;
+}
 
 QLabel* hadithHeading(const QString& text, const AppThemeColors& colors)
 {
@@ -97,8 +151,7 @@ HadithsScreen::HadithsScreen(std::shared_ptr<HadithRepository> repository, QWidg
     _header->setActions({ AppHeaderBand::action([this] { LibraryKit::openSearch(this); }) });
     auto* body = new QWidget;
     _stack = new QStackedLayout(body);
-    _loading = LibraryKit::label(QStringLiteral("Loading…"), AppTypography::_base(500, 14), QColor(0x888888));
-    static_cast<QLabel*>(_loading)->setAlignment(Qt::AlignCenter);
+    _loading = LibraryKit::shimmerBars(5, QStringLiteral("Loading hadith collections"));
     _failed = new QWidget;
     auto* failedColumn = new QVBoxLayout(_failed);
     failedColumn->addWidget(hadithOffline([this] { detached(load(), QStringLiteral("hadith collections")); }));
@@ -185,15 +238,17 @@ void HadithsScreen::_show()
     for (const HadithCollection& collection : _collections)
         (hadith_library::isSahihain(collection) ? sahihain : others).append(collection);
     const auto addTiles = [this, &colors](const QList<HadithCollection>& group) {
+        auto* card = new HadithGroupCard(14 + 38 + 12);
         for (const HadithCollection& collection : group) {
             auto* tile = new HadithTile([this, collection] { openCollection(collection); });
             tile->setObjectName(QStringLiteral("hadithCollectionTile"));
             tile->setAccessibleName(collection.title);
             auto* row = new QHBoxLayout(tile);
             row->setContentsMargins(14, 12, 14, 12);
-            auto* icon = new GlyphIcon(Glyph::named(QStringLiteral("book-open")), 22);
+            row->setSpacing(12);
+            auto* icon = new GlyphIcon(Glyph::named(QStringLiteral("book-open")), 20);
             icon->setColor(colors.primary);
-            row->addWidget(icon);
+            row->addWidget(hadithBadge(icon, colors.primary, 38, false));
             auto* texts = new QVBoxLayout;
             texts->addWidget(LibraryKit::label(collection.title, AppTypography::_base(600, 15), colors.textPrimary));
             if (const auto size = hadith_library::collectionSize(collection.collection)) {
@@ -206,8 +261,9 @@ void HadithsScreen::_show()
             auto* chevron = new GlyphIcon(Glyph::named(QStringLiteral("caret-right")), 18);
             chevron->setColor(colors.textTertiary);
             row->addWidget(chevron);
-            _listLayout->addWidget(tile);
+            card->addRow(tile);
         }
+        _listLayout->addWidget(card);
     };
     if (!sahihain.isEmpty()) {
         _listLayout->addWidget(hadithHeading(QStringLiteral("THE SAHIHAIN"), colors));
@@ -215,11 +271,25 @@ void HadithsScreen::_show()
     }
     if (!others.isEmpty()) {
         _listLayout->addWidget(hadithHeading(QStringLiteral("MORE COLLECTIONS"), colors));
+        const QColor amber = QColor::fromRgba(0xFFF57F17);
+        auto* noteBox = new QWidget;
+        noteBox->setObjectName(QStringLiteral("hadithNoteBox"));
+        noteBox->setAttribute(Qt::WA_StyledBackground);
+        noteBox->setStyleSheet(QStringLiteral("#hadithNoteBox { background: %1; border: 1px solid %2; border-radius: 12px; }")
+                                   .arg(ColorUtils::withAlpha(amber, 0.10).name(QColor::HexArgb),
+                                       ColorUtils::withAlpha(amber, 0.30).name(QColor::HexArgb)));
+        auto* noteRow = new QHBoxLayout(noteBox);
+        noteRow->setContentsMargins(12, 10, 12, 10);
+        noteRow->setSpacing(10);
+        auto* info = new GlyphIcon(Glyph::named(QStringLiteral("info")), 18);
+        info->setColor(amber);
+        noteRow->addWidget(info, 0, Qt::AlignTop);
         QLabel* note = LibraryKit::label(
             QStringLiteral("Gradings vary in these collections — verify authenticity at your own discretion."),
-            AppTypography::_base(400, 12), QColor(0xFFF57F17), true);
+            AppTypography::_base(400, 12), amber, true);
         note->setObjectName(QStringLiteral("hadithAuthenticityNote"));
-        _listLayout->addWidget(note);
+        noteRow->addWidget(note, 1);
+        _listLayout->addWidget(noteBox);
         addTiles(others);
     }
     _listLayout->addStretch();
@@ -249,8 +319,7 @@ HadithChaptersScreen::HadithChaptersScreen(
     filterRow->addWidget(_filter);
     auto* body = new QWidget;
     _stack = new QStackedLayout(body);
-    _loading = LibraryKit::label(QStringLiteral("Loading…"), AppTypography::_base(500, 14), QColor(0x888888));
-    static_cast<QLabel*>(_loading)->setAlignment(Qt::AlignCenter);
+    _loading = LibraryKit::shimmerBars(6, QStringLiteral("Loading chapters"));
     _failed = new QWidget;
     (new QVBoxLayout(_failed))->addWidget(hadithOffline([this] { detached(load(), QStringLiteral("hadith chapters")); }));
     auto* listContent = new QWidget;
@@ -356,13 +425,29 @@ void HadithChaptersScreen::_show()
         return;
     }
     if (!_lastReadChapter.isEmpty() && query.isEmpty()) {
-        auto* card = new HadithTile([this, chapter = _lastReadChapter] { detached(openChapter(chapter), QStringLiteral("open chapter")); });
+        auto* card = new HadithTile([this, chapter = _lastReadChapter] { detached(openChapter(chapter), QStringLiteral("open chapter")); },
+            ColorUtils::withAlpha(colors.primary, 0.14));
         card->setObjectName(QStringLiteral("continueReading"));
-        auto* column = new QVBoxLayout(card);
-        column->setContentsMargins(14, 12, 14, 12);
+        auto* row = new QHBoxLayout(card);
+        row->setContentsMargins(16, 12, 12, 12);
+        auto* column = new QVBoxLayout;
+        column->setSpacing(2);
         column->addWidget(LibraryKit::label(QStringLiteral("CONTINUE READING"), AppTypography::_base(700, 11, std::nullopt, 1),
             colors.primary));
-        column->addWidget(LibraryKit::label(_lastReadChapter, AppTypography::_base(600, 15), colors.textPrimary));
+        QLabel* title = LibraryKit::label(_lastReadChapter, AppTypography::_base(600, 15), colors.textPrimary);
+        title->setMinimumWidth(1);
+        column->addWidget(title);
+        row->addLayout(column, 1);
+        auto* go = new QWidget;
+        go->setFixedSize(36, 36);
+        go->setAttribute(Qt::WA_StyledBackground);
+        go->setStyleSheet(QStringLiteral("background: %1; border-radius: 18px;").arg(colors.primary.name(QColor::HexArgb)));
+        auto* goCentre = new QVBoxLayout(go);
+        goCentre->setContentsMargins(0, 0, 0, 0);
+        auto* chevron = new GlyphIcon(Glyph::named(QStringLiteral("caret-right")), 16);
+        chevron->setColor(Qt::white);
+        goCentre->addWidget(chevron, 0, Qt::AlignCenter);
+        row->addWidget(go);
         _listLayout->addWidget(card);
     }
     const QList<int> matching = hadith_library::matchingChapters(_chapters, query);
@@ -372,6 +457,7 @@ void HadithChaptersScreen::_show()
         none->setAlignment(Qt::AlignCenter);
         _listLayout->addWidget(none);
     }
+    HadithGroupCard* card = matching.isEmpty() ? nullptr : new HadithGroupCard(12 + 34 + 12);
     for (const int index : matching) {
         const HadithChapter& chapter = _chapters[index];
         auto* tile = new HadithTile([this, title = chapter.chapterEnglish] { detached(openChapter(title), QStringLiteral("open chapter")); });
@@ -379,23 +465,30 @@ void HadithChaptersScreen::_show()
         tile->setAccessibleName(chapter.chapterEnglish);
         auto* row = new QHBoxLayout(tile);
         row->setContentsMargins(12, 10, 14, 10);
-        QLabel* number = LibraryKit::label(QString::number(index + 1), AppTypography::_base(700, 13), colors.primary);
+        row->setSpacing(12);
+        QLabel* number = LibraryKit::label(QString::number(index + 1), AppTypography::_base(700, 12), colors.primary);
         number->setObjectName(QStringLiteral("chapterNumber"));
-        number->setFixedWidth(36);
         number->setAlignment(Qt::AlignCenter);
-        row->addWidget(number);
+        row->addWidget(hadithBadge(number, colors.primary, 34, true), 0, Qt::AlignTop);
         auto* texts = new QVBoxLayout;
+        texts->setSpacing(2);
         texts->addWidget(LibraryKit::label(chapter.chapterEnglish, AppTypography::_base(600, 14), colors.textPrimary, true));
+        // The Arabic title (or nothing) with the number of hadith at the end of the same line.
+        auto* under = new QHBoxLayout;
+        under->setSpacing(10);
         const QString arabic = chapter.chapterArabic.value_or(QString()).trimmed();
-        if (!arabic.isEmpty()) {
-            QLabel* arabicLabel = LibraryKit::label(arabic, TextStyle::of(AppFonts::amiri, 12), colors.textSecondary);
-            arabicLabel->setAlignment(Qt::AlignRight | Qt::AlignAbsolute);
-            texts->addWidget(arabicLabel);
-        }
+        QLabel* arabicLabel = LibraryKit::label(arabic, TextStyle::of(AppFonts::amiri, 12),
+            ColorUtils::withAlpha(colors.textSecondary, 0.9));
+        arabicLabel->setAlignment(Qt::AlignRight | Qt::AlignAbsolute);
+        arabicLabel->setMinimumWidth(1);
+        under->addWidget(arabicLabel, 1);
+        under->addWidget(LibraryKit::label(QString::number(chapter.hadithCount), AppTypography::_base(500, 12), colors.textSecondary));
+        texts->addLayout(under);
         row->addLayout(texts, 1);
-        row->addWidget(LibraryKit::label(QString::number(chapter.hadithCount), AppTypography::_base(500, 12), colors.textSecondary));
-        _listLayout->addWidget(tile);
+        card->addRow(tile);
     }
+    if (card)
+        _listLayout->addWidget(card);
     _listLayout->addStretch();
     _stack->setCurrentWidget(_list);
 }
@@ -404,148 +497,58 @@ void HadithChaptersScreen::_show()
 
 HadithDetailScreen::HadithDetailScreen(HadithCollection collection, std::optional<qint64> hadithId, bool exact,
     QString chapter, std::optional<HadithReaderViewModel::Services> services, QWidget* parent)
-    : QWidget(parent)
+    : ReaderScreenBase(QStringLiteral("HadithDetailScreen"), hadithGradient, parent)
 {
-    setObjectName(QStringLiteral("HadithDetailScreen"));
-    setFocusPolicy(Qt::StrongFocus);
     _model = new HadithReaderViewModel(std::move(collection), hadithId, exact, std::move(chapter),
         services ? *services : HadithReaderViewModel::Services::fromRegistry(), this);
-    _header = new ReaderHeader(hadithGradient);
-    auto* headerColumn = new QVBoxLayout(_header);
-    headerColumn->setContentsMargins(12, 14, 12, 16);
-    auto* row = new QHBoxLayout;
-    row->addWidget(new ReaderIcon(QStringLiteral("arrow-left"), QStringLiteral("Back"), Qt::white, false, [this] {
-        if (Navigator* navigator = Navigator::of(this))
-            navigator->maybePop();
-    }));
-    auto* titles = new QVBoxLayout;
-    _title = LibraryKit::label(QString(), AppTypography::_base(600, 11, std::nullopt, 1.2), QColor(255, 255, 255, 200));
-    _title->setObjectName(QStringLiteral("readerEyebrow"));
-    _title->setAlignment(Qt::AlignCenter);
-    _count = LibraryKit::label(QString(), AppTypography::_base(700, 17), Qt::white);
-    _count->setObjectName(QStringLiteral("readerCount"));
-    _count->setAlignment(Qt::AlignCenter);
-    titles->addWidget(_title);
-    titles->addWidget(_count);
-    row->addLayout(titles, 1);
-    row->addWidget(new ReaderIcon(QStringLiteral("sliders-horizontal"), QStringLiteral("Reading settings"), Qt::white, false,
-        [this] { detached(showSettings(), QStringLiteral("hadith settings")); }));
-    headerColumn->addLayout(row);
-    _progress = new ReaderProgress;
-    headerColumn->addWidget(_progress);
-
-    auto* body = new QWidget;
-    _stack = new QStackedLayout(body);
-    _loading = LibraryKit::label(QString(), AppTypography::_base(500, 14), QColor(0x888888));
-    _loading->setObjectName(QStringLiteral("readerLoading"));
-    static_cast<QLabel*>(_loading)->setAlignment(Qt::AlignCenter);
-    _failed = new QWidget;
-    _failed->setObjectName(QStringLiteral("readerFailed"));
-    _empty = LibraryKit::label(QStringLiteral("No hadiths found"), AppTypography::_base(500, 15), QColor(0x888888));
-    _empty->setObjectName(QStringLiteral("readerEmpty"));
-    static_cast<QLabel*>(_empty)->setAlignment(Qt::AlignCenter);
-    _pages = new QWidget;
-    _pagesLayout = new QVBoxLayout(_pages);
-    _pagesLayout->setContentsMargins(0, 0, 0, 0);
-    _scrollHolder = new QWidget;
-    _scrollLayout = new QVBoxLayout(_scrollHolder);
-    _scrollLayout->setContentsMargins(0, 0, 0, 0);
-    for (QWidget* state : { _loading, _failed, _empty, _pages, _scrollHolder })
-        _stack->addWidget(state);
-    stackUnderHeader(this, { _header }, body);
     connect(_model, &ChangeNotifier::changed, this, &HadithDetailScreen::_onModelChanged);
-    new ThemeBinding(this, [this] {
-        _built = {};
-        _onModelChanged();
-    });
     _onModelChanged();
     detached(_model->start(), QStringLiteral("open hadith"));
 }
 
 HadithDetailScreen::~HadithDetailScreen() { _model->dispose(); }
 
-QWidget* HadithDetailScreen::currentBody() const { return _stack->currentWidget(); }
+void HadithDetailScreen::stepFontSize(int steps) { _model->stepFontSize(steps); }
 
-void HadithDetailScreen::paintEvent(QPaintEvent*)
+void HadithDetailScreen::themeChanged()
 {
-    QPainter p(this);
-    p.fillRect(rect(), hadithColors(this).background);
-}
-
-void HadithDetailScreen::wheelEvent(QWheelEvent* event)
-{
-    if (!(event->modifiers() & Qt::ControlModifier)) {
-        QWidget::wheelEvent(event);
-        return;
-    }
-    if (const int delta = event->angleDelta().y())
-        _model->stepFontSize(delta > 0 ? 1 : -1);
-    event->accept();
-}
-
-void HadithDetailScreen::keyPressEvent(QKeyEvent* event)
-{
-    if (_pager && !_model->scrollMode()) {
-        const int current = _pager->currentPage();
-        if (event->key() == Qt::Key_Right || event->key() == Qt::Key_PageDown) {
-            if (current + 1 < _pager->count())
-                _pager->animateToPage(current + 1, 300);
-            return;
-        }
-        if (event->key() == Qt::Key_Left || event->key() == Qt::Key_PageUp) {
-            if (current > 0)
-                _pager->animateToPage(current - 1, 300);
-            return;
-        }
-    }
-    QWidget::keyPressEvent(event);
+    _built = {};
+    _onModelChanged();
 }
 
 void HadithDetailScreen::_onModelChanged()
 {
-    _title->setText(_model->title());
-    _count->setText(_model->countLine());
-    _count->setVisible(!_model->countLine().isEmpty());
-    _progress->setValue(_model->progress());
-    _progress->setVisible(!_model->scrollMode() && !_model->hadiths().isEmpty());
-    static_cast<QLabel*>(_loading)->setText(_model->loadingText());
+    setTitles(_model->title(), _model->countLine(), _model->progress(),
+        !_model->scrollMode() && !_model->hadiths().isEmpty());
     const Built wanted { static_cast<int>(_model->load()), _model->scrollMode(), _model->fontSize(), _model->showArabic(),
         _model->showStatus(), _model->hadiths().size(), _model->partial() };
     if (!(wanted == _built)) {
         _built = wanted;
         _rebuildBody();
-    } else if (_host) {
-        _host->setBar(_actionBar());
+    } else if (hasBar()) {
+        setBar(_actionBar());
     }
-    const auto opening = _model->opening();
-    if (!_openingApplied && opening && _pager) {
-        _openingApplied = true;
-        if (opening->animate)
-            _pager->animateToPage(opening->index, 500);
-        else
-            _pager->jumpToPage(opening->index);
-    }
+    if (const auto opening = _model->opening())
+        applyOpening(opening->index, opening->animate);
 }
 
 void HadithDetailScreen::_rebuildBody()
 {
     const AppThemeColors colors = hadithColors(this);
-    _pager = nullptr;
     _scroll = nullptr;
-    _host = nullptr;
     if (_model->load() == HadithReaderViewModel::Load::loading) {
-        _stack->setCurrentWidget(_loading);
+        showLoading(_model->loadingText());
         return;
     }
     if (_model->load() == HadithReaderViewModel::Load::failed) {
-        clearWidget(_failed);
-        (new QVBoxLayout(_failed))->addWidget(hadithOffline([this] { detached(_model->retry(), QStringLiteral("hadith retry")); },
+        showFailed(hadithOffline([this] { detached(_model->retry(), QStringLiteral("hadith retry")); },
             _model->failureTitle(), _model->failureMessage()));
-        _stack->setCurrentWidget(_failed);
         return;
     }
     if (_model->hadiths().isEmpty()) {
-        _stack->setCurrentWidget(_empty);
+        QLabel* empty = LibraryKit::label(QStringLiteral("No hadiths found"), AppTypography::_base(500, 15), colors.textSecondary);
+        empty->setAlignment(Qt::AlignCenter);
+        showEmpty(empty);
         return;
     }
     QWidget* notice = nullptr;
@@ -562,9 +565,9 @@ void HadithDetailScreen::_rebuildBody()
     }
     const QList<Hadith>& hadiths = _model->hadiths();
     if (_model->scrollMode()) {
-        retireLayoutItems(_scrollLayout);
+        QVBoxLayout* list = showList();
         if (notice)
-            _scrollLayout->addWidget(notice);
+            list->addWidget(notice);
         const QColor primary = colors.primary;
         _scroll = new LazyColumn(static_cast<int>(hadiths.size()), [this, primary](int index) {
             const AppThemeColors itemColors = hadithColors(this);
@@ -590,64 +593,29 @@ void HadithDetailScreen::_rebuildBody()
             return item;
         });
         _scroll->setObjectName(QStringLiteral("hadithScrollList"));
-        _scrollLayout->addWidget(_scroll, 1);
-        _stack->setCurrentWidget(_scrollHolder);
+        list->addWidget(_scroll, 1);
         return;
     }
-    retireLayoutItems(_pagesLayout);
-    if (notice)
-        _pagesLayout->addWidget(notice);
-    _pager = new PageView;
-    _pager->setObjectName(QStringLiteral("readerPager"));
-    const int pageCount = static_cast<int>(hadiths.size());
-    auto* pages = new LazyPages(_pager, pageCount, [this](int index) {
+    PageView* pager = showPages(static_cast<int>(hadiths.size()), _model->currentIndex(), [this](int index) {
         auto* content = new QWidget;
         auto* column = new QVBoxLayout(content);
         column->setContentsMargins(22, 18, 22, static_cast<int>(_model->fontSize() + 140));
         column->addWidget(_content(_model->hadiths()[index]));
         column->addStretch();
         return transparentScrollArea(content);
-    });
-    _pager->jumpToPage(std::clamp(_model->currentIndex(), 0, _pager->count() - 1));
-    pages->around(_pager->currentPage());
-    connect(_pager, &PageView::pageChanged, _model, &HadithReaderViewModel::pageChanged);
-    _host = new FloatingBarHost(_pager);
-    _pagesLayout->addWidget(_host, 1);
-    _host->setBar(_actionBar());
-    _stack->setCurrentWidget(_pages);
+    }, notice);
+    connect(pager, &PageView::pageChanged, _model, &HadithReaderViewModel::pageChanged);
+    setBar(_actionBar());
 }
 
 QWidget* HadithDetailScreen::_actionBar()
 {
-    const AppThemeColors colors = hadithColors(this);
     const QList<Hadith>& hadiths = _model->hadiths();
     const int n = static_cast<int>(hadiths.size());
     const int index = std::clamp(_model->currentIndex(), 0, n - 1);
-    auto* bar = new QWidget;
-    bar->setObjectName(QStringLiteral("readerActionBar"));
-    bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setStyleSheet(QStringLiteral("#readerActionBar { background: %1; border-radius: 26px; }")
-                           .arg(ColorUtils::withAlpha(colors.backgroundCard, 0.96).name(QColor::HexArgb)));
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(12, 4, 12, 4);
-    auto* previous = new ReaderIcon(QStringLiteral("caret-left"), QStringLiteral("Previous"), colors.textPrimary, false,
-        [this] { if (_pager) _pager->animateToPage(_pager->currentPage() - 1, 300); });
-    previous->setEnabled(index >= 1);
-    auto* next = new ReaderIcon(QStringLiteral("caret-right"), QStringLiteral("Next"), colors.textPrimary, false,
-        [this] { if (_pager) _pager->animateToPage(_pager->currentPage() + 1, 300); });
-    next->setEnabled(index < n - 1);
-    const bool saved = _model->isBookmarked(hadiths[index]);
-    row->addWidget(previous);
-    row->addStretch();
-    row->addWidget(new ReaderIcon(QStringLiteral("share-network"), QStringLiteral("Share"), colors.textPrimary, false,
-        [this] { detached(share(_model->currentIndex()), QStringLiteral("share hadith")); }));
-    row->addStretch();
-    row->addWidget(new ReaderIcon(QStringLiteral("bookmark-simple"), QStringLiteral("Bookmark"),
-        saved ? colors.primary : colors.textPrimary, saved,
-        [this] { detached(toggleBookmark(_model->currentIndex()), QStringLiteral("bookmark hadith")); }));
-    row->addStretch();
-    row->addWidget(next);
-    return bar;
+    return actionBar(n, index, _model->isBookmarked(hadiths[index]), hadithColors(this).primary,
+        [this] { detached(share(_model->currentIndex()), QStringLiteral("share hadith")); },
+        [this] { detached(toggleBookmark(_model->currentIndex()), QStringLiteral("bookmark hadith")); });
 }
 
 QWidget* HadithDetailScreen::_content(const Hadith& hadith) const

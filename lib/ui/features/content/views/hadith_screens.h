@@ -2,6 +2,7 @@
 
 #include "domain/models/hadith.h"
 #include "ui/features/content/view_models/hadith_reader_view_model.h"
+#include "ui/features/content/views/reader_screen_base.h"
 
 #include <QCoro/QCoroTask>
 #include <QWidget>
@@ -95,7 +96,7 @@ private:
 };
 
 // The hadith of a collection or chapter, one per page or in one lazily built list.
-class HadithDetailScreen final : public QWidget {
+class HadithDetailScreen final : public ReaderScreenBase {
     Q_OBJECT
 public:
     HadithDetailScreen(HadithCollection collection, std::optional<qint64> hadithId, bool exact, QString chapter,
@@ -103,17 +104,14 @@ public:
     ~HadithDetailScreen() override;
 
     HadithReaderViewModel* viewModel() const { return _model; }
-    PageView* pager() const { return _pager; }
     LazyColumn* scrollList() const { return _scroll; }
-    QWidget* currentBody() const;
-    QCoro::Task<> showSettings();
+    QCoro::Task<> showSettings() override;
     QCoro::Task<> toggleBookmark(int index);
     QCoro::Task<> share(int index);
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
-    void wheelEvent(QWheelEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
+    void stepFontSize(int steps) override;
+    void themeChanged() override;
 
 private:
     void _onModelChanged();
@@ -122,22 +120,7 @@ private:
     QWidget* _actionBar();
 
     HadithReaderViewModel* _model;
-    QWidget* _header;
-    QLabel* _title;
-    QLabel* _count;
-    ReaderProgress* _progress;
-    QStackedLayout* _stack;
-    QWidget* _loading;
-    QWidget* _failed;
-    QWidget* _empty;
-    QWidget* _pages;
-    QVBoxLayout* _pagesLayout;
-    QWidget* _scrollHolder;
-    QVBoxLayout* _scrollLayout;
-    PageView* _pager = nullptr;
     LazyColumn* _scroll = nullptr;
-    FloatingBarHost* _host = nullptr;
-    bool _openingApplied = false;
     struct Built {
         int load = -1;
         bool scroll = false;

@@ -13,7 +13,9 @@
 #include "ui/core/widgets/app_button.h"
 #include "ui/core/widgets/app_switch.h"
 #include "ui/core/widgets/glyph_icon.h"
+#include "ui/core/widgets/max_width_body.h"
 #include "ui/core/widgets/painting.h"
+#include "ui/core/widgets/shimmer_placeholder.h"
 #include "ui/features/accounts/views/tap_area.h"
 
 #include <QHBoxLayout>
@@ -34,6 +36,39 @@ QLabel* label(const QString& text, const TextStyle& style, const QColor& color, 
     QLabel* shown = StyledText::label(text, style, color, {}, wordWrap);
     shown->setTextFormat(Qt::PlainText);
     return shown;
+}
+
+namespace {
+constexpr int shimmerSweepMs = 1500;
+}
+
+QWidget* shimmerBars(int count, const QString& accessibleName)
+{
+    auto* shimmer = new ShimmerPlaceholder([count](const QWidget* self) {
+        const QMarginsF insets = centeredInsets(self, 18, 20, 30);
+        const double w = self->width() - insets.left() - insets.right();
+        QList<ShimmerPlaceholder::Block> bars;
+        for (int i = 0; i < count; ++i)
+            bars.append({ QRectF(insets.left(), insets.top() + i * (62 + 10), w, 62), 16 });
+        return bars;
+    }, shimmerSweepMs, accessibleName);
+    shimmer->setObjectName(QStringLiteral("libraryShimmer"));
+    return shimmer;
+}
+
+QWidget* shimmerCategoryGrid()
+{
+    auto* shimmer = new ShimmerPlaceholder([](const QWidget* self) {
+        const QMarginsF insets = centeredInsets(self, 20, 20, 40);
+        const double w = self->width() - insets.left() - insets.right();
+        constexpr double gap = 14;
+        const double half = (w - gap) / 2;
+        const double below = insets.top() + 150 + gap;
+        return QList<ShimmerPlaceholder::Block> { { QRectF(insets.left(), insets.top(), w, 150), 20 },
+            { QRectF(insets.left(), below, half, 120), 20 }, { QRectF(insets.left() + half + gap, below, half, 120), 20 } };
+    }, shimmerSweepMs, QStringLiteral("Loading dua categories"));
+    shimmer->setObjectName(QStringLiteral("libraryShimmer"));
+    return shimmer;
 }
 
 QLabel* italic(QLabel* label)

@@ -33,6 +33,11 @@ void openSearch(QWidget* screen);
 // The material icon font's glyph of a bookmark folder: star, clock, else folder.
 QString folderGlyph(int codePoint);
 
+// While a list loads: `count` rounded bars 62 high, one under the other, under a moving shimmer.
+QWidget* shimmerBars(int count, const QString& accessibleName);
+// While the dua categories load: the featured card's block over two side by side.
+QWidget* shimmerCategoryGrid();
+
 // The reading settings sheet of the readers; each change applies at once.
 struct ReadingSettings {
     double fontSize = 16;

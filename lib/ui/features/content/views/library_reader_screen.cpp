@@ -3,7 +3,6 @@
 #include "app/service_locator.h"
 #include "data/repositories/bookmark_repository.h"
 #include "engine/guarded_zone.h"
-#include "engine/navigator.h"
 #include "engine/page_view.h"
 #include "providers/theme_provider.h"
 #include "ui/core/theme/app_fonts.h"
@@ -17,21 +16,16 @@
 #include "ui/core/widgets/page_layout.h"
 #include "ui/core/widgets/painting.h"
 #include "ui/core/widgets/snack_bar.h"
-#include "ui/core/widgets/theme_binding.h"
 #include "ui/features/accounts/views/tap_area.h"
 #include "ui/features/content/views/image_share_service.h"
 #include "ui/features/content/views/library_kit.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
 #include <QSlider>
-#include <QStackedLayout>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 
 namespace {
 
@@ -61,148 +55,55 @@ QWidget* readerSection(const QString& title, const QString& text, const QColor& 
 
 LibraryReaderScreen::LibraryReaderScreen(LibraryReaderKind kind, QString name, std::optional<qint64> duaId, bool exact,
     std::optional<LibraryReaderViewModel::Services> services, QWidget* parent)
-    : QWidget(parent)
+    : ReaderScreenBase(kind.feeling ? QStringLiteral("FeelingDetailScreen") : QStringLiteral("DuaDetailScreen"),
+          kind.feeling ? QList<QColor> { QColor(0xFF2A1B3D), QColor(0xFF6E4A86), QColor(0xFFC97B8B) }
+                       : QList<QColor> { QColor(0xFF10131C), QColor(0xFF1F2A44), QColor(0xFF3D4A6B) },
+          parent)
 {
-    setObjectName(kind.feeling ? QStringLiteral("FeelingDetailScreen") : QStringLiteral("DuaDetailScreen"));
-    setFocusPolicy(Qt::StrongFocus);
-    const bool feeling = kind.feeling;
     _model = new LibraryReaderViewModel(std::move(kind), std::move(name), duaId, exact,
         services ? *services : LibraryReaderViewModel::Services::fromRegistry(), this);
-
-    _header = new ReaderHeader(feeling ? QList<QColor> { QColor(0xFF2A1B3D), QColor(0xFF6E4A86), QColor(0xFFC97B8B) }
-                                       : QList<QColor> { QColor(0xFF10131C), QColor(0xFF1F2A44), QColor(0xFF3D4A6B) });
-    auto* headerColumn = new QVBoxLayout(_header);
-    headerColumn->setContentsMargins(12, 14, 12, 16);
-    auto* row = new QHBoxLayout;
-    row->addWidget(new ReaderIcon(QStringLiteral("arrow-left"), QStringLiteral("Back"), Qt::white, false, [this] {
-        if (Navigator* navigator = Navigator::of(this))
-            navigator->maybePop();
-    }));
-    auto* titles = new QVBoxLayout;
-    titles->setSpacing(2);
-    _eyebrow = LibraryKit::label(QString(), AppTypography::_base(600, 11, std::nullopt, 1.2), QColor(255, 255, 255, 200));
-    _eyebrow->setObjectName(QStringLiteral("readerEyebrow"));
-    _eyebrow->setAlignment(Qt::AlignCenter);
-    _count = LibraryKit::label(QString(), AppTypography::_base(700, 17), Qt::white);
-    _count->setObjectName(QStringLiteral("readerCount"));
-    _count->setAlignment(Qt::AlignCenter);
-    titles->addWidget(_eyebrow);
-    titles->addWidget(_count);
-    row->addLayout(titles, 1);
-    row->addWidget(new ReaderIcon(QStringLiteral("sliders-horizontal"), QStringLiteral("Reading settings"), Qt::white,
-        false, [this] { detached(showSettings(), QStringLiteral("reader settings")); }));
-    headerColumn->addLayout(row);
-    _progress = new ReaderProgress;
-    headerColumn->addWidget(_progress);
-
-    auto* body = new QWidget;
-    _stack = new QStackedLayout(body);
-    _loading = LibraryKit::label(QStringLiteral("Opening…"), AppTypography::_base(500, 14), QColor(0x888888));
-    _loading->setObjectName(QStringLiteral("readerLoading"));
-    static_cast<QLabel*>(_loading)->setAlignment(Qt::AlignCenter);
-    _failed = new QWidget;
-    _failed->setObjectName(QStringLiteral("readerFailed"));
-    _empty = new QWidget;
-    _empty->setObjectName(QStringLiteral("readerEmpty"));
-    _pages = new QWidget;
-    _pagesLayout = new QVBoxLayout(_pages);
-    _pagesLayout->setContentsMargins(0, 0, 0, 0);
-    auto* listContent = new QWidget;
-    _listLayout = new QVBoxLayout(listContent);
-    _list = transparentScrollArea(listContent);
-    _list->setObjectName(QStringLiteral("readerList"));
-    for (QWidget* state : { _loading, _failed, _empty, _pages, _list })
-        _stack->addWidget(state);
-
-    stackUnderHeader(this, { _header }, body);
     connect(_model, &ChangeNotifier::changed, this, &LibraryReaderScreen::_onModelChanged);
-    new ThemeBinding(this, [this] {
-        _built = {};
-        _onModelChanged();
-    });
     _onModelChanged();
     detached(_model->start(), QStringLiteral("open reader"));
 }
 
 LibraryReaderScreen::~LibraryReaderScreen() { _model->dispose(); }
 
-QWidget* LibraryReaderScreen::currentBody() const { return _stack->currentWidget(); }
+void LibraryReaderScreen::stepFontSize(int steps) { _model->stepFontSize(steps); }
 
-void LibraryReaderScreen::paintEvent(QPaintEvent*)
+void LibraryReaderScreen::themeChanged()
 {
-    QPainter p(this);
-    p.fillRect(rect(), readerColors(this).background);
-}
-
-void LibraryReaderScreen::wheelEvent(QWheelEvent* event)
-{
-    // Ctrl+wheel stands in for the two-finger pinch.
-    if (!(event->modifiers() & Qt::ControlModifier)) {
-        QWidget::wheelEvent(event);
-        return;
-    }
-    const int delta = event->angleDelta().y();
-    if (delta != 0)
-        _model->stepFontSize(delta > 0 ? 1 : -1);
-    event->accept();
-}
-
-void LibraryReaderScreen::keyPressEvent(QKeyEvent* event)
-{
-    if (_pager && !_model->scrollMode()) {
-        const int current = _pager->currentPage();
-        if (event->key() == Qt::Key_Right || event->key() == Qt::Key_PageDown) {
-            if (current + 1 < _pager->count())
-                _pager->animateToPage(current + 1, 300);
-            return;
-        }
-        if (event->key() == Qt::Key_Left || event->key() == Qt::Key_PageUp) {
-            if (current > 0)
-                _pager->animateToPage(current - 1, 300);
-            return;
-        }
-    }
-    QWidget::keyPressEvent(event);
+    _built = {};
+    _onModelChanged();
 }
 
 void LibraryReaderScreen::_onModelChanged()
 {
-    _rebuildHeader();
+    setTitles(_model->eyebrow(), _model->countLine(), _model->progress(),
+        !_model->scrollMode() && !_model->duas().isEmpty());
     const Built wanted { static_cast<int>(_model->load()), _model->scrollMode(), _model->fontSize(),
         _model->showArabic(), _model->duas().size() };
     if (!(wanted == _built)) {
         _built = wanted;
         _rebuildBody();
-    } else if (_host) {
+    } else if (hasBar()) {
         // Only the position or a bookmark changed: the bar follows the current dua.
-        _host->setBar(_actionBar());
+        setBar(_actionBar());
     }
-    _applyOpening();
-}
-
-void LibraryReaderScreen::_rebuildHeader()
-{
-    _eyebrow->setText(_model->eyebrow());
-    _count->setText(_model->countLine());
-    _count->setVisible(!_model->countLine().isEmpty());
-    const bool showProgress = !_model->scrollMode() && !_model->duas().isEmpty();
-    _progress->setValue(_model->progress());
-    _progress->setVisible(showProgress);
+    if (const auto opening = _model->opening())
+        applyOpening(opening->index, opening->animate);
 }
 
 void LibraryReaderScreen::_rebuildBody()
 {
     const AppThemeColors colors = readerColors(this);
-    _pager = nullptr;
-    _host = nullptr;
     switch (_model->load()) {
     case LibraryReaderViewModel::Load::loading:
-        _stack->setCurrentWidget(_loading);
+        showLoading();
         return;
     case LibraryReaderViewModel::Load::failed: {
-        delete _failed->layout();
-        qDeleteAll(_failed->findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
-        auto* column = new QVBoxLayout(_failed);
+        auto* failed = new QWidget;
+        auto* column = new QVBoxLayout(failed);
         column->addStretch();
         auto* icon = new GlyphIcon(Glyph::named(QStringLiteral("cloud-slash")), 40);
         icon->setColor(colors.textTertiary);
@@ -214,39 +115,36 @@ void LibraryReaderScreen::_rebuildBody()
         auto* retryButton = new AppButton(QStringLiteral("Retry"), [this] { detached(retry(), QStringLiteral("reader retry")); });
         column->addWidget(retryButton, 0, Qt::AlignHCenter);
         column->addStretch();
-        _stack->setCurrentWidget(_failed);
+        showFailed(failed);
         return;
     }
     case LibraryReaderViewModel::Load::loaded:
         break;
     }
     if (_model->duas().isEmpty()) {
-        delete _empty->layout();
-        qDeleteAll(_empty->findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
-        auto* column = new QVBoxLayout(_empty);
         QLabel* text = LibraryKit::label(_model->emptyText(), AppTypography::_base(500, 15), colors.textSecondary);
         text->setObjectName(QStringLiteral("readerEmptyText"));
         text->setAlignment(Qt::AlignCenter);
-        column->addWidget(text);
-        _stack->setCurrentWidget(_empty);
+        showEmpty(text);
         return;
     }
     const QColor tint = QColor::fromRgba(_model->tint(colors.primary.rgba()));
     if (_model->scrollMode()) {
-        retireLayoutItems(_listLayout);
-        _listLayout->setContentsMargins(22, 18, 22, 24);
-        _listLayout->setSpacing(0);
+        auto* listContent = new QWidget;
+        auto* listLayout = new QVBoxLayout(listContent);
+        listLayout->setContentsMargins(22, 18, 22, 24);
+        listLayout->setSpacing(0);
         const QList<ReaderDua>& duas = _model->duas();
         for (int i = 0; i < duas.size(); ++i) {
             if (i > 0) {
-                _listLayout->addSpacing(22);
+                listLayout->addSpacing(22);
                 QLabel* ornament = LibraryKit::label(QStringLiteral("۝"), TextStyle::of(AppFonts::tanzilHafs, 16),
                     ColorUtils::withAlpha(tint, _model->kind().feeling ? 0.6 : 0.5));
                 ornament->setAlignment(Qt::AlignCenter);
-                _listLayout->addWidget(ornament);
-                _listLayout->addSpacing(22);
+                listLayout->addWidget(ornament);
+                listLayout->addSpacing(22);
             }
-            _listLayout->addWidget(_content(duas[i]));
+            listLayout->addWidget(_content(duas[i]));
             auto* actionRow = new QWidget;
             auto* actions = new QHBoxLayout(actionRow);
             actions->setContentsMargins(0, 0, 0, 0);
@@ -257,17 +155,13 @@ void LibraryReaderScreen::_rebuildBody()
                 saved ? tint : colors.textSecondary, saved,
                 [this, i] { detached(toggleBookmark(i), QStringLiteral("bookmark dua")); }));
             actions->addStretch();
-            _listLayout->addWidget(actionRow);
+            listLayout->addWidget(actionRow);
         }
-        _listLayout->addStretch();
-        _stack->setCurrentWidget(_list);
+        listLayout->addStretch();
+        showList()->addWidget(transparentScrollArea(listContent));
         return;
     }
-    retireLayoutItems(_pagesLayout);
-    _pager = new PageView;
-    _pager->setObjectName(QStringLiteral("readerPager"));
-    const int pageCount = static_cast<int>(_model->duas().size());
-    auto* pages = new LazyPages(_pager, pageCount, [this](int index) {
+    PageView* pager = showPages(static_cast<int>(_model->duas().size()), _model->currentIndex(), [this](int index) {
         auto* content = new QWidget;
         auto* column = new QVBoxLayout(content);
         column->setContentsMargins(22, 18, 22, static_cast<int>(_model->fontSize() + 140));
@@ -275,46 +169,19 @@ void LibraryReaderScreen::_rebuildBody()
         column->addStretch();
         return transparentScrollArea(content);
     });
-    _pager->jumpToPage(std::clamp(_model->currentIndex(), 0, _pager->count() - 1));
-    pages->around(_pager->currentPage());
-    connect(_pager, &PageView::pageChanged, _model, &LibraryReaderViewModel::pageChanged);
-    _host = new FloatingBarHost(_pager);
-    _pagesLayout->addWidget(_host);
-    _host->setBar(_actionBar());
-    _stack->setCurrentWidget(_pages);
+    connect(pager, &PageView::pageChanged, _model, &LibraryReaderViewModel::pageChanged);
+    setBar(_actionBar());
 }
 
 QWidget* LibraryReaderScreen::_actionBar()
 {
-    const AppThemeColors colors = readerColors(this);
     const QList<ReaderDua>& duas = _model->duas();
     const int n = static_cast<int>(duas.size());
     const int index = std::clamp(_model->currentIndex(), 0, n - 1);
-    auto* bar = new QWidget;
-    bar->setObjectName(QStringLiteral("readerActionBar"));
-    bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setStyleSheet(QStringLiteral("#readerActionBar { background: %1; border-radius: 26px; }")
-                           .arg(ColorUtils::withAlpha(colors.backgroundCard, 0.96).name(QColor::HexArgb)));
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(12, 4, 12, 4);
-    auto* previous = new ReaderIcon(QStringLiteral("caret-left"), QStringLiteral("Previous"), colors.textPrimary, false,
-        [this] { if (_pager) _pager->animateToPage(_pager->currentPage() - 1, 300); });
-    previous->setEnabled(index >= 1);
-    auto* next = new ReaderIcon(QStringLiteral("caret-right"), QStringLiteral("Next"), colors.textPrimary, false,
-        [this] { if (_pager) _pager->animateToPage(_pager->currentPage() + 1, 300); });
-    next->setEnabled(index < n - 1);
-    const bool saved = _model->isBookmarked(duas[index]);
-    const QColor tint = QColor::fromRgba(_model->tint(colors.primary.rgba()));
-    row->addWidget(previous);
-    row->addStretch();
-    row->addWidget(new ReaderIcon(QStringLiteral("share-network"), QStringLiteral("Share"), colors.textPrimary, false,
-        [this] { detached(share(_model->currentIndex()), QStringLiteral("share dua")); }));
-    row->addStretch();
-    row->addWidget(new ReaderIcon(QStringLiteral("bookmark-simple"), QStringLiteral("Bookmark"), saved ? tint : colors.textPrimary,
-        saved, [this] { detached(toggleBookmark(_model->currentIndex()), QStringLiteral("bookmark dua")); }));
-    row->addStretch();
-    row->addWidget(next);
-    return bar;
+    const QColor tint = QColor::fromRgba(_model->tint(readerColors(this).primary.rgba()));
+    return actionBar(n, index, _model->isBookmarked(duas[index]), tint,
+        [this] { detached(share(_model->currentIndex()), QStringLiteral("share dua")); },
+        [this] { detached(toggleBookmark(_model->currentIndex()), QStringLiteral("bookmark dua")); });
 }
 
 QWidget* LibraryReaderScreen::_content(const ReaderDua& dua) const
@@ -384,18 +251,6 @@ QWidget* LibraryReaderScreen::_content(const ReaderDua& dua) const
             section.arabic ? colors.textPrimary : colors.textSecondary));
     }
     return block;
-}
-
-void LibraryReaderScreen::_applyOpening()
-{
-    const auto opening = _model->opening();
-    if (_openingApplied || !opening || !_pager)
-        return;
-    _openingApplied = true;
-    if (opening->animate)
-        _pager->animateToPage(opening->index, 500);
-    else
-        _pager->jumpToPage(opening->index);
 }
 
 QCoro::Task<> LibraryReaderScreen::retry() { co_await _model->retry(); }

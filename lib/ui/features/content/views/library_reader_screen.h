@@ -1,22 +1,16 @@
 #pragma once
 
 #include "ui/features/content/view_models/library_reader_view_model.h"
+#include "ui/features/content/views/reader_screen_base.h"
 
 #include <QCoro/QCoroTask>
 #include <QWidget>
 
 #include <optional>
 
-class FloatingBarHost;
-class PageView;
-class ReaderProgress;
-class QLabel;
-class QStackedLayout;
-class QVBoxLayout;
-
 // The dua reader and the feeling reader: one dua per page with a floating bar,
 // or all of them in one list; text size by slider or Ctrl+wheel.
-class LibraryReaderScreen final : public QWidget {
+class LibraryReaderScreen final : public ReaderScreenBase {
     Q_OBJECT
 public:
     // `name`: the raw dua category, or the bare feeling name. Services default to the registry's.
@@ -25,44 +19,24 @@ public:
     ~LibraryReaderScreen() override;
 
     LibraryReaderViewModel* viewModel() const { return _model; }
-    PageView* pager() const { return _pager; }
-    QWidget* currentBody() const;
 
-    QCoro::Task<> showSettings();
+    QCoro::Task<> showSettings() override;
     QCoro::Task<> toggleBookmark(int index);
     QCoro::Task<> share(int index);
     QCoro::Task<> retry();
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
-    void wheelEvent(QWheelEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
+    void stepFontSize(int steps) override;
+    void themeChanged() override;
 
 private:
     void _onModelChanged();
-    void _rebuildHeader();
     void _rebuildBody();
-    void _applyOpening();
     QWidget* _content(const ReaderDua& dua) const;
     QWidget* _actionBar();
     QCoro::Task<> _showCategoryPicker(ReaderDua dua);
 
     LibraryReaderViewModel* _model;
-    QWidget* _header;
-    QLabel* _eyebrow;
-    QLabel* _count;
-    ReaderProgress* _progress;
-    QStackedLayout* _stack;
-    QWidget* _loading;
-    QWidget* _failed;
-    QWidget* _empty;
-    QWidget* _pages;
-    QWidget* _list;
-    QVBoxLayout* _listLayout;
-    QVBoxLayout* _pagesLayout;
-    PageView* _pager = nullptr;
-    FloatingBarHost* _host = nullptr;
-    bool _openingApplied = false;
     // What the body was last built from, so that a size step does not rebuild the pager twice.
     struct Built {
         int load = -1;
