@@ -2,7 +2,7 @@
 #include "engine/navigator.h"
 #include "platform/preferences/preferences.h"
 #include "ui/core/widgets/app_switch.h"
-#include "ui/features/accounts/views/tap_area.h"
+#include "ui/core/widgets/settings_tile.h"
 #include "ui/features/journey/views/cycle_management_screen.h"
 #include "ui/features/journey/views/streak_settings_screen.h"
 
@@ -199,7 +199,7 @@ TEST_F(StreakSettingsPage, CycleSectionOnlyForAFemaleUser)
 
     todaytest::finish(male->_toggleCycleTracking(true));
     settlePage();
-    dynamic_cast<TapArea*>(male->findChild<QWidget*>("manageCyclePeriods"))->tap();
+    male->findChild<SettingsTile*>("manageCyclePeriods")->tap();
     settlePage();
     ASSERT_NE(navigator.currentRoute(), nullptr);
     EXPECT_NE(qobject_cast<CycleManagementScreen*>(navigator.currentRoute()->widget()), nullptr);

@@ -14,6 +14,7 @@
 #include "ui/core/widgets/max_width_body.h"
 #include "ui/core/widgets/page_layout.h"
 #include "ui/core/widgets/painting.h"
+#include "ui/core/widgets/settings_tile.h"
 #include "ui/core/widgets/snack_bar.h"
 #include "ui/core/widgets/styled_text.h"
 #include "ui/core/widgets/theme_binding.h"
@@ -33,45 +34,6 @@ namespace {
 AppThemeColors iqamahColors(const QWidget* widget) { return ThemeProvider::of(widget)->colors(); }
 
 // A rounded card row: the icon on a tinted square, title over description, the switch at the right.
-class IqamahToggleTile final : public QWidget {
-public:
-    IqamahToggleTile(const AppThemeColors& colors, const QString& icon, const QString& title, const QString& description,
-                     bool value, std::function<void(bool)> onChanged)
-        : _colors(colors)
-        , _icon(icon)
-    {
-        setAccessibleName(title);
-        auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(72, 14, 16, 14);
-        row->setSpacing(12);
-        auto* texts = new QVBoxLayout;
-        texts->setSpacing(3);
-        texts->addWidget(StyledText::label(title, AppTypography::_base(600, 15), colors.textPrimary));
-        texts->addWidget(StyledText::label(description, AppTypography::_base(400, 12.5), colors.textSecondary, {}, true));
-        row->addLayout(texts, 1);
-        _switch = new AppSwitch(value, std::move(onChanged));
-        _switch->setAccessibleName(title);
-        row->addWidget(_switch, 0, Qt::AlignVCenter);
-    }
-    AppSwitch* toggle() const { return _switch; }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        Painting::roundedBox(p, QRectF(rect()), 16, _colors.backgroundCard);
-        const QRectF box(16, (height() - 42) / 2.0, 42, 42);
-        Painting::roundedBox(p, box, 12, ColorUtils::withAlpha(_colors.primary, 0.12));
-        GlyphIcon::paint(p, box.adjusted(10, 10, -10, -10), Glyph::named(_icon), GlyphStyle::regular, _colors.primary);
-    }
-
-private:
-    AppThemeColors _colors;
-    QString _icon;
-    AppSwitch* _switch;
-};
-
 class IqamahInfoBanner final : public QWidget {
 public:
     explicit IqamahInfoBanner(const AppThemeColors& colors)
@@ -281,15 +243,15 @@ void IqamahSettingsScreen::_rebuild()
     const QMarginsF insets = centeredInsets(this, 20, 20, 96);
     _listLayout->setContentsMargins(insets.toMargins());
     _listLayout->setSpacing(12);
-    _listLayout->addWidget(new IqamahToggleTile(colors, QStringLiteral("hourglass"), QStringLiteral("Show Iqamah Countdown"),
+    _listLayout->addWidget(SettingsTile::toggle(colors, QStringLiteral("hourglass"), QStringLiteral("Show Iqamah Countdown"),
         QStringLiteral("Displays time remaining until iqamah on the home screen"), config.enabled,
         [model](bool value) { model->setEnabled(value); }));
     _listLayout->addWidget(new IqamahInfoBanner(colors));
     if (config.enabled) {
-        _listLayout->addWidget(new IqamahToggleTile(colors, QStringLiteral("bell-ringing"), QStringLiteral("Iqamah Notification"),
+        _listLayout->addWidget(SettingsTile::toggle(colors, QStringLiteral("bell-ringing"), QStringLiteral("Iqamah Notification"),
             QStringLiteral("Send a notification when iqamah time begins"), config.notificationEnabled,
             [model](bool value) { model->setNotificationEnabled(value); }));
-        _listLayout->addWidget(new IqamahToggleTile(colors, QStringLiteral("clock-countdown"),
+        _listLayout->addWidget(SettingsTile::toggle(colors, QStringLiteral("clock-countdown"),
             QStringLiteral("Live countdown on lock screen"),
             QStringLiteral("Keeps the iqamah countdown on your lock screen between adhan and iqamah - no need to open the app"),
             config.liveActivityEnabled, [model](bool value) { model->setLiveActivityEnabled(value); }));

@@ -17,6 +17,7 @@
 #include "ui/core/widgets/max_width_body.h"
 #include "ui/core/widgets/page_layout.h"
 #include "ui/core/widgets/painting.h"
+#include "ui/core/widgets/settings_tile.h"
 #include "ui/core/widgets/styled_text.h"
 #include "ui/core/widgets/theme_binding.h"
 #include "ui/core/widgets/toast_service.h"
@@ -84,82 +85,6 @@ const QList<StreakWarningSwitch>& streakWarningSwitches()
     };
     return switches;
 }
-
-// A card row: the icon on a tinted square, title over subtitle, the switch.
-class StreakToggleTile final : public QWidget {
-public:
-    StreakToggleTile(const AppThemeColors& colors, const QString& icon, const QString& title, const QString& subtitle, bool value,
-               std::function<void(bool)> onChanged)
-        : _colors(colors)
-        , _icon(icon)
-    {
-        setAccessibleName(title);
-        auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(72, 14, 16, 14);
-        row->setSpacing(12);
-        auto* texts = new QVBoxLayout;
-        texts->setSpacing(3);
-        texts->addWidget(StyledText::label(title, AppTypography::_base(600, 15), colors.textPrimary));
-        texts->addWidget(StyledText::label(subtitle, AppTypography::_base(400, 12.5), colors.textSecondary, {}, true));
-        row->addLayout(texts, 1);
-        auto* toggle = new AppSwitch(value, std::move(onChanged));
-        toggle->setAccessibleName(title);
-        row->addWidget(toggle, 0, Qt::AlignVCenter);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        Painting::roundedBox(p, QRectF(rect()), 16, _colors.backgroundCard);
-        const QRectF box(16, (height() - 42) / 2.0, 42, 42);
-        Painting::roundedBox(p, box, 12, ColorUtils::withAlpha(_colors.primary, 0.12));
-        GlyphIcon::paint(p, box.adjusted(10, 10, -10, -10), Glyph::named(_icon), GlyphStyle::fill, _colors.primary);
-    }
-
-private:
-    AppThemeColors _colors;
-    QString _icon;
-};
-
-// "Manage Cycle Periods": leads to the rest-period page.
-class StreakNavTile final : public TapArea {
-public:
-    StreakNavTile(const AppThemeColors& colors, std::function<void()> onTap)
-        : TapArea(std::move(onTap))
-        , _colors(colors)
-    {
-        setObjectName(QStringLiteral("manageCyclePeriods"));
-        setAccessibleName(QStringLiteral("Manage Cycle Periods"));
-        auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(72, 14, 16, 14);
-        auto* texts = new QVBoxLayout;
-        texts->setSpacing(3);
-        texts->addWidget(StyledText::label(QStringLiteral("Manage Cycle Periods"), AppTypography::_base(600, 15), colors.textPrimary));
-        texts->addWidget(StyledText::label(QStringLiteral("Add, edit, or remove cycle dates"), AppTypography::_base(400, 12.5),
-                                           colors.textSecondary));
-        row->addLayout(texts, 1);
-        auto* chevron = new GlyphIcon(Glyph::named(QStringLiteral("caret-right")), 18);
-        chevron->setColor(colors.textTertiary);
-        row->addWidget(chevron);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        Painting::roundedBox(p, QRectF(rect()), 16, _colors.backgroundCard);
-        const QRectF box(16, (height() - 42) / 2.0, 42, 42);
-        Painting::roundedBox(p, box, 12, ColorUtils::withAlpha(_colors.primary, 0.12));
-        GlyphIcon::paint(p, box.adjusted(10, 10, -10, -10), Glyph::named(QStringLiteral("calendar")), GlyphStyle::regular,
-                         _colors.primary);
-    }
-
-private:
-    AppThemeColors _colors;
-};
 
 // One strictness level: icon, label and subtitle; the present level is framed and checked.
 class StreakStrictnessRow final : public TapArea {
@@ -394,9 +319,10 @@ void StreakSettingsScreen::_rebuild()
     _listLayout->setSpacing(12);
 
     _listLayout->addWidget(journeySectionLabel(colors, QStringLiteral("Prayer Streak"), QStringLiteral("نبض")));
-    _listLayout->addWidget(new StreakToggleTile(colors, QStringLiteral("flame"), QStringLiteral("Streak & Tracking"),
+    _listLayout->addWidget(SettingsTile::toggle(colors, QStringLiteral("flame"), QStringLiteral("Streak & Tracking"),
         QStringLiteral("Track prayer streaks and mark prayers"), _values.streakTracking,
-        [this](bool value) { detached(_toggleStreakTracking(value), QStringLiteral("streak tracking switch")); }));
+        [this](bool value) { detached(_toggleStreakTracking(value), QStringLiteral("streak tracking switch")); },
+        GlyphStyle::fill));
 
     if (_values.showsStrictness()) {
         _listLayout->addWidget(journeySectionLabel(colors, QStringLiteral("Prayer Time Strictness"), QStringLiteral("حَزْم")));
@@ -464,11 +390,17 @@ void StreakSettingsScreen::_rebuild()
 
     if (_values.showsCycleSection()) {
         _listLayout->addWidget(journeySectionLabel(colors, QStringLiteral("Cycle Tracking"), QStringLiteral("رِفْق")));
-        _listLayout->addWidget(new StreakToggleTile(colors, QStringLiteral("pause"), QStringLiteral("Cycle Tracking"),
+        _listLayout->addWidget(SettingsTile::toggle(colors, QStringLiteral("pause"), QStringLiteral("Cycle Tracking"),
             QStringLiteral("Freeze streak during menstrual cycle"), _values.cycleTracking,
-            [this](bool value) { detached(_toggleCycleTracking(value), QStringLiteral("cycle tracking switch")); }));
-        if (_values.showsCycleManagement())
-            _listLayout->addWidget(new StreakNavTile(colors, [this] { _openCycleManagement(); }));
+            [this](bool value) { detached(_toggleCycleTracking(value), QStringLiteral("cycle tracking switch")); },
+            GlyphStyle::fill));
+        if (_values.showsCycleManagement()) {
+            // Leads to the rest-period page.
+            SettingsTile* manage = SettingsTile::link(colors, QStringLiteral("calendar"), QStringLiteral("Manage Cycle Periods"),
+                QStringLiteral("Add, edit, or remove cycle dates"), [this] { _openCycleManagement(); });
+            manage->setObjectName(QStringLiteral("manageCyclePeriods"));
+            _listLayout->addWidget(manage);
+        }
     }
     _listLayout->addStretch();
     _scroll->verticalScrollBar()->setValue(scrolled);
