@@ -17,8 +17,12 @@
 #include "ui/features/home/views/immersive_intro_dialog.h"
 
 #include <QFileInfo>
+#include <QGlyphRun>
 #include <QLabel>
 #include <QPushButton>
+#include <QRawFont>
+#include <QTextLayout>
+#include <QVariantAnimation>
 
 using namespace hometest;
 using namespace std::chrono;
@@ -284,6 +288,122 @@ TEST_F(HomeScreens, CalmDayCardsJourneyAndIntroInBothLooks)
             settle();
             EXPECT_TRUE(world.prefs->getBool(QString::fromLatin1(ImmersiveIntroNotice::seenKey), false));
         }
+    }
+}
+
+// Motion on for one test; the suite keeps it off.
+struct MotionOn {
+    MotionOn() { Motion::setEnabled(true); }
+    ~MotionOn() { Motion::setEnabled(false); }
+};
+
+TEST_F(HomeScreens, AnotherDaySlidesTheCardInAndANewWindowFadesTheVerse)
+{
+    MotionOn motion;
+    HomeWorld world(QDateTime(wednesday, QTime(15, 44, 55), london));
+    Navigator navigator;
+    HomeScreenV2* screen = open(world, navigator);
+    ASSERT_NE(screen->dayCardSwitcher(), nullptr);
+    EXPECT_EQ(screen->dayCardSwitcher()->animation(), nullptr) << "the first card shows without a switch";
+    EXPECT_EQ(screen->ayahSwitcher()->animation(), nullptr);
+
+    screen->setSelectedOffset(1);
+    AnimatedSwitcher* card = screen->dayCardSwitcher();
+    QVariantAnimation* slide = card->animation();
+    ASSERT_NE(slide, nullptr);
+    EXPECT_EQ(slide->duration(), HomeScreenV2::dayCardSwitchMs);
+    EXPECT_EQ(screen->ayahSwitcher()->animation(), nullptr) << "the verse is keyed by window, not by day";
+    const int shift = qRound(card->width() * 0.06);
+    struct Step {
+        int ms;
+        double opacity;
+        int offset;
+    };
+    // The emphasized curve: slow start, most of the way by a quarter of the time.
+    for (const Step& step : {Step{0, 0.0, shift}, Step{350, 1.0, 0}}) {
+        slide->setCurrentTime(step.ms);
+        EXPECT_DOUBLE_EQ(card->childOpacity(), step.opacity) << step.ms;
+        EXPECT_EQ(card->childOffset(), step.offset) << step.ms;
+    }
+    EXPECT_EQ(card->child()->graphicsEffect(), nullptr) << "a settled card carries no effect";
+    EXPECT_EQ(card->child()->x(), 0);
+    screen->setSelectedOffset(0);
+    card = screen->dayCardSwitcher();
+    ASSERT_NE(card->animation(), nullptr);
+    card->animation()->setCurrentTime(HomeScreenV2::dayCardSwitchMs / 4);
+    EXPECT_GT(card->childOpacity(), 0.7);
+    EXPECT_GT(card->childOffset(), 0);
+    EXPECT_LT(card->childOffset(), shift);
+    card->animation()->setCurrentTime(HomeScreenV2::dayCardSwitchMs);
+
+    // Asr begins: the verse of the new window fades in where the old one fades out, without sliding.
+    for (int i = 0; i < 10; ++i)
+        world.clock.advanceMs(1000);
+    settle();
+    settlePage();
+    ASSERT_EQ(screen->viewModel()->skyState, HomeSkyState::asr);
+    AnimatedSwitcher* verse = screen->ayahSwitcher();
+    ASSERT_NE(verse->animation(), nullptr);
+    EXPECT_EQ(verse->animation()->duration(), HomeScreenV2::ayahFadeMs);
+    EXPECT_EQ(screen->dayCardSwitcher()->animation(), nullptr) << "the same day's card does not switch";
+    verse->animation()->setCurrentTime(HomeScreenV2::ayahFadeMs / 2);
+    EXPECT_GT(verse->childOpacity(), 0.5);
+    EXPECT_LT(verse->childOpacity(), 1.0);
+    EXPECT_EQ(verse->childOffset(), 0);
+    verse->animation()->setCurrentTime(HomeScreenV2::ayahFadeMs);
+    EXPECT_DOUBLE_EQ(verse->childOpacity(), 1.0);
+}
+
+TEST_F(HomeScreens, TheIntroDialogGrowsInWithASlightOvershoot)
+{
+    MotionOn motion;
+    HomeWorld world(QDateTime(wednesday, QTime(13, 0), london));
+    Navigator navigator;
+    open(world, navigator, kLightAndDarkLooks[0], false);
+    world.clock.advanceMs(ImmersiveIntroNotice::delayMs);
+    settle();
+    auto* dialog = navigator.findChild<ImmersiveIntroDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    QVariantAnimation* entrance = dialog->entrance();
+    ASSERT_NE(entrance, nullptr);
+    EXPECT_EQ(entrance->duration(), ImmersiveIntroDialog::entranceMs);
+    entrance->setCurrentTime(0);
+    EXPECT_DOUBLE_EQ(dialog->scale(), 0.8);
+    EXPECT_DOUBLE_EQ(dialog->opacity(), 0.0);
+    double largest = 0;
+    for (int ms = 20; ms < ImmersiveIntroDialog::entranceMs; ms += 20) {
+        entrance->setCurrentTime(ms);
+        largest = std::max(largest, dialog->scale());
+        EXPECT_LE(dialog->opacity(), 1.0);
+    }
+    EXPECT_GT(largest, 1.0) << "it grows a little past its size";
+    EXPECT_LT(largest, 1.05);
+    entrance->setCurrentTime(ImmersiveIntroDialog::entranceMs);
+    EXPECT_DOUBLE_EQ(dialog->scale(), 1.0);
+    EXPECT_DOUBLE_EQ(dialog->opacity(), 1.0);
+    EXPECT_EQ(dialog->graphicsEffect(), nullptr) << "nothing is drawn through an effect once it stands";
+}
+
+TEST_F(HomeScreens, TrendGlyphsAreTheIconFacesTrendingIcons)
+{
+    QFont face(AppFonts::materialIconsRound);
+    face.setPixelSize(24);
+    ASSERT_EQ(QFontInfo(face).family(), AppFonts::materialIconsRound);
+    const QRawFont raw = QRawFont::fromFont(face);
+    const struct {
+        int trend;
+        const char* name;
+    } cases[] = {{1, "trending_up"}, {-1, "trending_down"}, {0, "trending_flat"}};
+    for (const auto& c : cases) {
+        // The face also draws an icon from its name: both must give the same glyph.
+        QTextLayout byName(QString::fromLatin1(c.name), face);
+        byName.beginLayout();
+        byName.createLine();
+        byName.endLayout();
+        const QList<QGlyphRun> runs = byName.glyphRuns();
+        ASSERT_EQ(runs.size(), 1) << c.name;
+        ASSERT_EQ(runs[0].glyphIndexes().size(), 1) << c.name;
+        EXPECT_EQ(raw.glyphIndexesForString(QString(homeTrendGlyph(c.trend))).value(0), runs[0].glyphIndexes()[0]) << c.name;
     }
 }
 

@@ -13,6 +13,7 @@
 #include "providers/theme_provider.h"
 #include "ui/core/theme/app_fonts.h"
 #include "ui/core/theme/color_utils.h"
+#include "ui/core/widgets/animated_switcher.h"
 #include "ui/core/widgets/glyph_icon.h"
 #include "ui/core/widgets/motion.h"
 #include "ui/core/widgets/page_route.h"
@@ -40,6 +41,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -496,6 +498,12 @@ std::array<QColor, 3> calmColors(const SkyScene& scene, const QColor& background
 
 } // namespace HomeSky
 
+QChar homeTrendGlyph(int trend)
+{
+    // trending_up, trending_down, trending_flat
+    return QChar(trend > 0 ? 0xE8E5 : trend < 0 ? 0xE8E3 : 0xE8E4);
+}
+
 QString homeCountdownText(std::chrono::milliseconds duration)
 {
     const qint64 total = std::max<qint64>(0, duration_cast<seconds>(duration).count());
@@ -730,6 +738,14 @@ void HomeScreenV2::_rebuild()
     _watermark->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(css(ColorUtils::withAlpha(ink, 0.07))));
     _watermark->adjustSize();
 
+    // Pictures of the day card and the ayah, when the new content shows another day or window.
+    const QString ayahKey = QStringLiteral("%1|%2").arg(static_cast<int>(_vm->skyState)).arg(_vm->isTodayInCycle);
+    const auto shown = [](const QPointer<AnimatedSwitcher>& switcher) { return switcher && switcher->isVisible(); };
+    _dayBefore = shown(_daySwitch) && _dayShown != _selectedOffset ? _daySwitch->grab() : QPixmap();
+    _ayahBefore = shown(_ayahSwitch) && _ayahShown != ayahKey ? _ayahSwitch->grab() : QPixmap();
+    _dayShown = _selectedOffset;
+    _ayahShown = ayahKey;
+
     const int scrollValue = _scroll->verticalScrollBar()->value();
     const int stripValue = _dateStrip ? _dateStrip->horizontalScrollBar()->value() : -1;
     _scrollBody = new QWidget;
@@ -944,7 +960,9 @@ QWidget* HomeScreenV2::_buildSheet()
     v->setSpacing(16);
     v->addWidget(_buildTimesHeader());
     v->addWidget(_buildDateStrip());
-    v->addWidget(_buildDayCard());
+    _daySwitch = new AnimatedSwitcher(_buildDayCard(), dayCardSwitchMs, 0.06);
+    _daySwitch->switchFrom(std::exchange(_dayBefore, QPixmap()));
+    v->addWidget(_daySwitch);
     v->addWidget(_buildQuickActions());
     v->addWidget(_buildAyahCard());
     if (_vm->country == QLatin1String("Sri Lanka"))
@@ -1212,6 +1230,13 @@ QWidget* HomeScreenV2::_buildAyahCard()
     head->addWidget(label(windowAyahLabel(_vm->skyState, rest), headFont, primary), 1);
     v->addLayout(head);
     v->addSpacing(18);
+    // The verse, keyed by window and rest state: a change of either cross-fades it.
+    auto* verse = new QWidget;
+    verse->setObjectName(QStringLiteral("homeAyahVerse"));
+    auto* outer = v;
+    v = new QVBoxLayout(verse);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
     auto* arabic = label(ayah.arabic, homeFont(24, QFont::Normal, AppFonts::tanzilHafs), colors.textPrimary);
     arabic->setObjectName(QStringLiteral("homeAyahArabic"));
     arabic->setWordWrap(true);
@@ -1240,6 +1265,9 @@ QWidget* HomeScreenV2::_buildAyahCard()
         note->setAlignment(Qt::AlignCenter);
         v->addWidget(note);
     }
+    _ayahSwitch = new AnimatedSwitcher(verse, ayahFadeMs);
+    _ayahSwitch->switchFrom(std::exchange(_ayahBefore, QPixmap()));
+    outer->addWidget(_ayahSwitch);
     return card;
 }
 
@@ -1375,16 +1403,19 @@ QWidget* HomeScreenV2::_buildInsightsCard()
         QString glyph;
         QString caption;
         QString sentence;
+        // The glyph is a Material Icons Round character rather than a named icon.
+        bool material = false;
     };
     const QList<Row> rows{
         {QStringLiteral("medal"), QStringLiteral("Most kept"), vm.strongestPrayer() + QStringLiteral(" is your most consistent prayer")},
         {QStringLiteral("leaf"), QStringLiteral("Gentle focus"), vm.weakestPrayer() + QStringLiteral(" could use a little attention")},
         {QStringLiteral("calendar-check"), QStringLiteral("Best day"), vm.bestWeekday() + QStringLiteral(" are your strongest")},
-        {trend > 0 ? QStringLiteral("arrow-up") : trend < 0 ? QStringLiteral("arrow-right") : QStringLiteral("minus"),
+        {QString(homeTrendGlyph(trend)),
          QStringLiteral("This week"),
          trend > 0   ? QStringLiteral("You're praying more than last week")
          : trend < 0 ? QStringLiteral("A little quieter than last week")
-                     : QStringLiteral("Steady with last week")},
+                     : QStringLiteral("Steady with last week"),
+         true},
     };
     for (const Row& r : rows) {
         auto* line = new QHBoxLayout;
@@ -1394,7 +1425,19 @@ QWidget* HomeScreenV2::_buildInsightsCard()
         tile->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px;").arg(css(ColorUtils::withAlpha(colors.primary, 0.08))));
         auto* tileRow = new QVBoxLayout(tile);
         tileRow->setContentsMargins(8, 8, 8, 8);
-        tileRow->addWidget(glyphLabel(r.glyph, colors.primary, 18));
+        if (r.material) {
+            QFont face(AppFonts::materialIconsRound);
+            face.setPixelSize(18);
+            auto* glyph = label(r.glyph, face, colors.primary);
+            glyph->setObjectName(QStringLiteral("homeTrendGlyph"));
+            glyph->setAccessibleName(trend > 0 ? QStringLiteral("Trending up")
+                                     : trend < 0 ? QStringLiteral("Trending down") : QStringLiteral("Steady"));
+            glyph->setFixedSize(18, 18);
+            glyph->setAlignment(Qt::AlignCenter);
+            tileRow->addWidget(glyph);
+        } else {
+            tileRow->addWidget(glyphLabel(r.glyph, colors.primary, 18));
+        }
         line->addWidget(tile);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);

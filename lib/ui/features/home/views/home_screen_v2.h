@@ -1,11 +1,15 @@
 #pragma once
 
 #include "engine/route_observer.h"
+#include "ui/core/widgets/animated_switcher.h"
 #include "ui/features/desktop/widgets/living_sky.h"
 #include "ui/features/home/view_models/home_view_model.h"
 
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
+
+#include <optional>
 
 class QLabel;
 class QScrollArea;
@@ -29,6 +33,9 @@ std::array<QColor, 3> calmColors(const SkyScene& scene, const QColor& background
 // "H:MM:SS" without a day limit; negative durations read 0:00:00.
 QString homeCountdownText(std::chrono::milliseconds duration);
 
+// The insights' trend glyph in Material Icons Round: trending up (1), down (−1) or flat.
+QChar homeTrendGlyph(int trend);
+
 // The phone home: the next prayer and a live countdown over the sky, and a
 // sheet with the day's times, a strip of days, the selected day's card, quick
 // actions, the ayah of the window, the journey and the insights. It owns its
@@ -51,6 +58,11 @@ public:
     int contentBuilds() const { return _contentBuilds; }
     // The day card's state of slot `index` of the selected day, as drawn.
     QString entryStateOf(int index) const;
+    // The day card's and the ayah's switchers, as last built.
+    AnimatedSwitcher* dayCardSwitcher() const { return _daySwitch; }
+    AnimatedSwitcher* ayahSwitcher() const { return _ayahSwitch; }
+    static constexpr int dayCardSwitchMs = 350;
+    static constexpr int ayahFadeMs = 450;
 
     void didPopNext() override;
 
@@ -126,4 +138,12 @@ private:
     QPointer<QLabel> _countdown;
     QPointer<QLabel> _until;
     QPointer<QLabel> _iqamah;
+
+    // What the day card and the ayah showed last, and pictures of them when that changes.
+    QPointer<AnimatedSwitcher> _daySwitch;
+    QPointer<AnimatedSwitcher> _ayahSwitch;
+    std::optional<int> _dayShown;
+    QString _ayahShown;
+    QPixmap _dayBefore;
+    QPixmap _ayahBefore;
 };

@@ -2,17 +2,47 @@
 
 #include "app/phone_routes.h"
 #include "engine/app_clock.h"
+#include "engine/curve.h"
 #include "engine/guarded_zone.h"
 #include "engine/navigator.h"
 #include "platform/preferences/preferences.h"
 #include "providers/theme_provider.h"
 #include "ui/core/theme/app_fonts.h"
+#include "ui/core/widgets/motion.h"
 
+#include <QGraphicsEffect>
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
+
+#include <algorithm>
+
+// Draws its widget faded and scaled about the widget's centre.
+class ImmersiveIntroDialog::GrowEffect final : public QGraphicsEffect {
+public:
+    using QGraphicsEffect::QGraphicsEffect;
+    double scale = 1;
+    double opacity = 1;
+
+protected:
+    void draw(QPainter* painter) override
+    {
+        QPoint offset;
+        const QPixmap picture = sourcePixmap(Qt::LogicalCoordinates, &offset);
+        const QPointF centre = sourceBoundingRect(Qt::LogicalCoordinates).center();
+        painter->save();
+        painter->setOpacity(opacity);
+        painter->setRenderHint(QPainter::SmoothPixmapTransform);
+        painter->translate(centre);
+        painter->scale(scale, scale);
+        painter->translate(-centre);
+        painter->drawPixmap(offset, picture);
+        painter->restore();
+    }
+};
 
 namespace {
 
@@ -126,6 +156,41 @@ ImmersiveIntroDialog::ImmersiveIntroDialog(std::function<void()> onGotIt, std::f
     connect(settings, &QPushButton::clicked, this, [onOpenSettings] { onOpenSettings(); });
     v->addWidget(settings);
     _colors = colors.backgroundCard;
+}
+
+void ImmersiveIntroDialog::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (_entered || !Motion::enabled())
+        return;
+    _entered = true;
+    _effect = new GrowEffect(this);
+    setGraphicsEffect(_effect);
+    _entrance = new QVariantAnimation(this);
+    _entrance->setDuration(entranceMs);
+    _entrance->setStartValue(0.0);
+    _entrance->setEndValue(1.0);
+    connect(_entrance, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) { _grow(value.toDouble()); });
+    connect(_entrance, &QAbstractAnimation::finished, this, [this] {
+        _grow(1);
+        // Nothing is left drawn through the effect once the dialog stands.
+        setGraphicsEffect(nullptr);
+        _effect = nullptr;
+    });
+    _grow(0);
+    _entrance->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void ImmersiveIntroDialog::_grow(double t)
+{
+    const double eased = Curve::easeOutBack().transform(t);
+    _scale = 0.8 + 0.2 * eased;
+    _opacity = std::clamp(eased, 0.0, 1.0);
+    if (_effect) {
+        _effect->scale = _scale;
+        _effect->opacity = _opacity;
+        _effect->update();
+    }
 }
 
 void ImmersiveIntroDialog::paintEvent(QPaintEvent*)

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
+
+class QVariantAnimation;
 
 // Sits invisibly in the home and, once per run and only until the user
 // answered it, opens the note about the live sky 900 ms after the home shows.
@@ -25,9 +28,25 @@ public:
     ImmersiveIntroDialog(std::function<void()> onGotIt, std::function<void()> onOpenSettings,
                          const QWidget* context = nullptr, QWidget* parent = nullptr);
 
+    static constexpr int entranceMs = 400;
+    // The entrance while it runs (tests drive it with setCurrentTime); none once it ended.
+    QVariantAnimation* entrance() const { return _entrance; }
+    // The size (share of the full size) and opacity the dialog is drawn at now.
+    double scale() const { return _scale; }
+    double opacity() const { return _opacity; }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
+    class GrowEffect;
+    void _grow(double t);
+
     QColor _colors;
+    QPointer<QVariantAnimation> _entrance;
+    GrowEffect* _effect = nullptr;
+    bool _entered = false;
+    double _scale = 1;
+    double _opacity = 1;
 };
