@@ -205,6 +205,9 @@ TEST_F(LibraryScreens, HadithCollectionsChaptersAndReader)
     for (const Look& look : kLightAndDarkLooks) {
         Navigator navigator;
         auto* collections = show(navigator, look, new HadithsScreen);
+        // The answers come over a local socket: on a busy machine they can take more than a few turns of the loop.
+        ASSERT_TRUE(QTest::qWaitFor([collections] { return collections->state() != HadithsScreen::State::loading; }, 20000));
+        settle();
         ASSERT_EQ(collections->state(), HadithsScreen::State::loaded);
         EXPECT_NE(collections->findChild<QLabel*>(QStringLiteral("hadithAuthenticityNote")), nullptr);
         shoot(navigator, QStringLiteral("hadith_collections"), look);
@@ -213,6 +216,8 @@ TEST_F(LibraryScreens, HadithCollectionsChaptersAndReader)
         settle();
         auto* chapters = qobject_cast<HadithChaptersScreen*>(navigator.currentRoute()->widget());
         ASSERT_NE(chapters, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([chapters] { return chapters->state() != HadithChaptersScreen::State::loading; }, 20000));
+        settle();
         EXPECT_EQ(chapters->chapters().size(), 2);
         shoot(navigator, QStringLiteral("hadith_chapters"), look);
 
@@ -220,6 +225,8 @@ TEST_F(LibraryScreens, HadithCollectionsChaptersAndReader)
         settle();
         auto* reader = qobject_cast<HadithDetailScreen*>(navigator.currentRoute()->widget());
         ASSERT_NE(reader, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([reader] { return reader->viewModel()->load() != HadithReaderViewModel::Load::loading; }, 20000));
+        settle();
         EXPECT_EQ(reader->findChild<QLabel*>(QStringLiteral("readerCount"))->text(), QStringLiteral("Hadith 1 of 6"));
         shoot(navigator, QStringLiteral("hadith_reader_page"), look);
         reader->viewModel()->setScrollMode(true);
