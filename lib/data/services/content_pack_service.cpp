@@ -121,7 +121,9 @@ int PackRow::_indexOf(const char* name) const
     for (int c = 0; c < columnCount() && index < 0; ++c)
         if (std::strcmp(_names[size_t(c)], name) == 0)
             index = c;
-    _asked.emplace_back(name, index);
+    // Bounded, for callers whose names are not literals.
+    if (_asked.size() < 64)
+        _asked.emplace_back(name, index);
     return index;
 }
 
