@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QTimeZone>
 
 #include <benchmark/benchmark.h>
 
@@ -78,8 +79,76 @@ void BM_HomeLoadWarm(benchmark::State& state)
 }
 BENCHMARK(BM_HomeLoadWarm)->Unit(benchmark::kMillisecond);
 
-// One second of the shown home at 430 × 932: the tick, the label updates and the repaint.
+// A clock that stands where the benchmark puts it; its timers never fire, the
+// benchmark ticks the view model itself.
+class HomeStillClock final : public ClockSource {
+public:
+    qint64 nowMs() const override { return now.toMSecsSinceEpoch(); }
+    QTimeZone zone() const override { return QTimeZone("Europe/London"); }
+    quint64 startTimer(qint64, QObject*, std::function<void()>) override { return ++_ids; }
+    void cancelTimer(quint64) override {}
+    QDateTime now;
+
+private:
+    quint64 _ids = 0;
+};
+
+// Every widget paint of the application (how many, how many pixels) and every layout pass asked for.
+class HomePaintMeter final : public QObject {
+public:
+    qint64 paints = 0;
+    qint64 pixels = 0;
+    qint64 layouts = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::LayoutRequest)
+            ++layouts;
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+            for (const QRect& r : static_cast<QPaintEvent*>(event)->region())
+                pixels += qint64(r.width()) * r.height();
+        }
+        return false;
+    }
+};
+
+// One second of the shown home at 430 × 932 between Dhuhr and Asr: the clock
+// moves a second, the view model ticks, and the window repaints what the tick
+// dirtied (the offscreen window has a real backing store). Fixed iterations
+// stay inside the window.
 void BM_HomeTickWithRepaint(benchmark::State& state)
+{
+    HomeStillClock clock;
+    clock.now = QDateTime(QDate(2026, 3, 4), QTime(13, 0, 0), QTimeZone("Europe/London"));
+    AppClock::setSource(&clock);
+    {
+        HomeWorld world;
+        HomeScreenV2 screen(warmStores());
+        screen.resize(430, 932);
+        screen.show();
+        HomeWorld::drain();
+        HomePaintMeter meter;
+        qApp->installEventFilter(&meter);
+        const int builds = screen.contentBuilds();
+        for (auto _ : state) {
+            clock.now = clock.now.addSecs(1);
+            screen.viewModel()->tickForTesting();
+            QCoreApplication::processEvents();
+        }
+        qApp->removeEventFilter(&meter);
+        state.counters["rebuilds"] = double(screen.contentBuilds() - builds);
+        state.counters["paints_per_tick"] = double(meter.paints) / double(state.iterations());
+        state.counters["painted_px_per_tick"] = double(meter.pixels) / double(state.iterations());
+        state.counters["layouts_per_tick"] = double(meter.layouts) / double(state.iterations());
+    }
+    AppClock::setSource(nullptr);
+}
+BENCHMARK(BM_HomeTickWithRepaint)->Iterations(2000)->Unit(benchmark::kMillisecond);
+
+// For comparison: the whole window painted once, what the old measure took a tick to cost.
+void BM_HomeFullRender(benchmark::State& state)
 {
     HomeWorld world;
     HomeScreenV2 screen(warmStores());
@@ -88,15 +157,12 @@ void BM_HomeTickWithRepaint(benchmark::State& state)
     screen.show();
     HomeWorld::drain();
     QImage target(430, 932, QImage::Format_ARGB32_Premultiplied);
-    const int builds = screen.contentBuilds();
     for (auto _ : state) {
-        screen.viewModel()->tickForTesting();
         QPainter painter(&target);
         screen.render(&painter);
     }
-    state.counters["rebuilds"] = double(screen.contentBuilds() - builds);
 }
-BENCHMARK(BM_HomeTickWithRepaint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HomeFullRender)->Unit(benchmark::kMillisecond);
 
 void BM_HomeImmersiveSky(benchmark::State& state)
 {

@@ -1,5 +1,6 @@
 #include "host/app_delegate.h"
 
+#include "engine/font_files.h"
 #include "engine/guarded_zone.h"
 #include "host/app_group_store.h"
 #include "host/azan_clip.h"
@@ -15,7 +16,6 @@
 #include <QApplication>
 #include <QCursor>
 #include <QDirIterator>
-#include <QFontDatabase>
 #include <QMenu>
 #include <QScreen>
 #include <QSystemTrayIcon>
@@ -99,7 +99,7 @@ void AppDelegate::registerFonts()
         files << tabular.next();
     // A face that is missing or refused leaves the popover on the default font.
     for (const QString& file : files)
-        QFontDatabase::addApplicationFont(file);
+        registerFontFileOnce(file);
 }
 
 void AppDelegate::_setUpStatusItem()

@@ -31,9 +31,8 @@ void quranRepoRequireChapter(int chapter)
         throw QuranError(QStringLiteral("There is no surah %1.").arg(chapter).toStdString());
 }
 
-int quranRepoIntColumn(const QVariantMap& row, const char* key)
+int quranRepoInt(const QVariant& value, const char* key)
 {
-    const QVariant value = row.value(QString::fromLatin1(key));
     if (!value.isValid() || value.isNull())
         return 0;
     if (value.typeId() != QMetaType::LongLong)
@@ -41,7 +40,16 @@ int quranRepoIntColumn(const QVariantMap& row, const char* key)
     return static_cast<int>(value.toLongLong());
 }
 
-QuranVerse quranRepoVerseFromFirstRow(const QVariantMap& first)
+int quranRepoIntColumn(const QVariantMap& row, const char* key) { return quranRepoInt(row.value(QString::fromLatin1(key)), key); }
+
+int quranRepoIntColumn(const PackRow& row, const char* key) { return quranRepoInt(row.value(key), key); }
+
+QuranWord quranRepoWord(const PackRow& row)
+{
+    return QuranWord::fromColumns([&row](const char* name) { return row.value(name); });
+}
+
+QuranVerse quranRepoVerseFromFirstRow(const PackRow& first)
 {
     QuranVerse verse;
     verse.verseNumber = quranRepoIntColumn(first, "verse_number");
@@ -122,32 +130,27 @@ QCoro::Task<QList<Juz>> QuranRepository::fetchJuzList()
 QList<QuranVerse> QuranRepository::_readSurahVerses(int chapter) const
 {
     const auto db = _pack->db();
-    const auto words = db->query(
-        QStringLiteral("SELECT * FROM quran_words WHERE chapter_id = ? ORDER BY verse_number, position"), { chapter });
-    const auto translations = db->query(
-        QStringLiteral("SELECT verse_number, text FROM quran_translations WHERE chapter_id = ?"), { chapter });
     QHash<int, QString> textByVerse;
-    for (const QVariantMap& row : translations)
-        textByVerse.insert(quranRepoIntColumn(row, "verse_number"), row.value(QStringLiteral("text")).toString());
+    db->forEachRow(QStringLiteral("SELECT verse_number, text FROM quran_translations WHERE chapter_id = ?"), { chapter },
+        [&textByVerse](const PackRow& row) { textByVerse.insert(quranRepoIntColumn(row, "verse_number"), row.value(1).toString()); });
 
-    QMap<int, QuranVerse> verses; // ascending verse number
-    for (const QVariantMap& row : words) {
-        const int number = quranRepoIntColumn(row, "verse_number");
-        auto it = verses.find(number);
-        if (it == verses.end())
-            it = verses.insert(number, quranRepoVerseFromFirstRow(row));
-        it->words.append(QuranWord::fromRow(row));
-    }
-    QList<QuranVerse> result;
+    QList<QuranVerse> verses; // ascending verse number, as the query orders them
+    db->forEachRow(QStringLiteral("SELECT * FROM quran_words WHERE chapter_id = ? ORDER BY verse_number, position"),
+        { chapter }, [&verses](const PackRow& row) {
+            const int number = quranRepoIntColumn(row, "verse_number");
+            if (verses.isEmpty() || verses.last().verseNumber != number)
+                verses.append(quranRepoVerseFromFirstRow(row));
+            verses.last().words.append(quranRepoWord(row));
+        });
     for (QuranVerse& verse : verses) {
         const QuranWord& first = verse.words.first();
         verse.verseKey = first.verseKey.isEmpty() ? QStringLiteral("%1:%2").arg(chapter).arg(verse.verseNumber) : first.verseKey;
         verse.pageNumber = first.pageNumber;
-        if (textByVerse.contains(verse.verseNumber))
-            verse.translation = textByVerse.value(verse.verseNumber);
-        result.append(std::move(verse));
+        const auto text = textByVerse.constFind(verse.verseNumber);
+        if (text != textByVerse.constEnd())
+            verse.translation = *text;
     }
-    return result;
+    return verses;
 }
 
 QCoro::Task<QList<QuranVerse>> QuranRepository::fetchSurahWithTranslation(int chapter)
@@ -168,23 +171,22 @@ QCoro::Task<QList<QuranVerse>> QuranRepository::fetchSurahWithTranslation(int ch
 
 QuranPage QuranRepository::_readPage(int page) const
 {
-    const auto rows = _pack->db()->query(
-        QStringLiteral("SELECT * FROM quran_words WHERE page_number = ? ORDER BY verse_id, position"), { page });
     QList<QuranVerse> verses;
     QHash<QString, qsizetype> indexByKey;
-    for (const QVariantMap& row : rows) {
-        const QuranWord word = QuranWord::fromRow(row);
-        auto it = indexByKey.constFind(word.verseKey);
-        if (it == indexByKey.constEnd()) {
-            QuranVerse verse = quranRepoVerseFromFirstRow(row);
-            verse.id = quranRepoIntColumn(row, "verse_id");
-            verse.verseKey = word.verseKey;
-            verse.pageNumber = page;
-            it = indexByKey.insert(word.verseKey, verses.size());
-            verses.append(std::move(verse));
-        }
-        verses[*it].words.append(word);
-    }
+    _pack->db()->forEachRow(QStringLiteral("SELECT * FROM quran_words WHERE page_number = ? ORDER BY verse_id, position"),
+        { page }, [&](const PackRow& row) {
+            const QuranWord word = quranRepoWord(row);
+            auto it = indexByKey.constFind(word.verseKey);
+            if (it == indexByKey.constEnd()) {
+                QuranVerse verse = quranRepoVerseFromFirstRow(row);
+                verse.id = quranRepoIntColumn(row, "verse_id");
+                verse.verseKey = word.verseKey;
+                verse.pageNumber = page;
+                it = indexByKey.insert(word.verseKey, verses.size());
+                verses.append(std::move(verse));
+            }
+            verses[*it].words.append(word);
+        });
     std::stable_sort(verses.begin(), verses.end(), [](const QuranVerse& a, const QuranVerse& b) {
         return std::pair(a.chapterNumber(), a.verseNumber) < std::pair(b.chapterNumber(), b.verseNumber);
     });
@@ -234,22 +236,20 @@ QList<QuranVerse> QuranRepository::_readVersesByIds(const QList<int>& ids) const
         for (const int id : unique.mid(start, idsPerBatch))
             batch.append(id);
         const QString marks = quranRepoPlaceholders(batch.size());
-        const auto words = db->query(
-            QStringLiteral("SELECT * FROM quran_words WHERE verse_id IN (%1) ORDER BY verse_id, position").arg(marks), batch);
-        for (const QVariantMap& row : words) {
-            const int id = quranRepoIntColumn(row, "verse_id");
-            auto it = byId.find(id);
-            if (it == byId.end()) {
-                QuranVerse verse = quranRepoVerseFromFirstRow(row);
-                verse.id = id;
-                it = byId.insert(id, verse);
-            }
-            it->words.append(QuranWord::fromRow(row));
-        }
-        const auto texts = db->query(
-            QStringLiteral("SELECT verse_id, text FROM quran_translations WHERE verse_id IN (%1)").arg(marks), batch);
-        for (const QVariantMap& row : texts)
-            translations.insert(quranRepoIntColumn(row, "verse_id"), row.value(QStringLiteral("text")).toString());
+        db->forEachRow(
+            QStringLiteral("SELECT * FROM quran_words WHERE verse_id IN (%1) ORDER BY verse_id, position").arg(marks), batch,
+            [&byId](const PackRow& row) {
+                const int id = quranRepoIntColumn(row, "verse_id");
+                auto it = byId.find(id);
+                if (it == byId.end()) {
+                    QuranVerse verse = quranRepoVerseFromFirstRow(row);
+                    verse.id = id;
+                    it = byId.insert(id, verse);
+                }
+                it->words.append(quranRepoWord(row));
+            });
+        db->forEachRow(QStringLiteral("SELECT verse_id, text FROM quran_translations WHERE verse_id IN (%1)").arg(marks), batch,
+            [&translations](const PackRow& row) { translations.insert(quranRepoIntColumn(row, "verse_id"), row.value(1).toString()); });
     }
     QList<QuranVerse> result;
     for (const int id : unique) {

@@ -12,11 +12,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSaveFile>
 
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <cstring>
+#include <optional>
 
 namespace {
 
@@ -95,9 +98,82 @@ QString sha256Hex(const QString& path)
 
 // ---- PackDatabase ----
 
+// ---- PackRow ----
+
+PackRow::PackRow(void* statement)
+    : _statement(statement)
+{
+    auto* raw = static_cast<sqlite3_stmt*>(statement);
+    for (int c = 0; c < sqlite3_column_count(raw); ++c)
+        _names.push_back(sqlite3_column_name(raw, c));
+}
+
+int PackRow::columnCount() const { return static_cast<int>(_names.size()); }
+
+QVariant PackRow::value(int index) const { return column(static_cast<sqlite3_stmt*>(_statement), index); }
+
+int PackRow::_indexOf(const char* name) const
+{
+    for (const auto& [asked, index] : _asked)
+        if (asked == name)
+            return index;
+    int index = -1;
+    for (int c = 0; c < columnCount() && index < 0; ++c)
+        if (std::strcmp(_names[size_t(c)], name) == 0)
+            index = c;
+    // Bounded, for callers whose names are not literals.
+    if (_asked.size() < 64)
+        _asked.emplace_back(name, index);
+    return index;
+}
+
+QVariant PackRow::value(const char* name) const
+{
+    const int index = _indexOf(name);
+    return index < 0 ? QVariant() : value(index);
+}
+
 struct PackDatabase::Handle {
+    // Enough for every query text a screen repeats; beyond it the oldest go.
+    static constexpr qsizetype keptStatements = 32;
+
     sqlite3* db = nullptr;
-    ~Handle() { sqlite3_close_v2(db); }
+    QHash<QString, sqlite3_stmt*> statements;
+    QStringList statementOrder;
+
+    ~Handle()
+    {
+        for (sqlite3_stmt* statement : std::as_const(statements))
+            sqlite3_finalize(statement);
+        sqlite3_close_v2(db);
+    }
+
+    // A kept statement leaves the cache while it runs, so a nested query of the same text prepares its own.
+    Statement take(const QString& sql)
+    {
+        if (sqlite3_stmt* kept = statements.take(sql)) {
+            statementOrder.removeOne(sql);
+            return Statement(kept);
+        }
+        sqlite3_stmt* raw = nullptr;
+        if (sqlite3_prepare_v3(db, sql.toUtf8().constData(), -1, SQLITE_PREPARE_PERSISTENT, &raw, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(raw);
+            throw ContentPackError(QStringLiteral("%1 (%2)").arg(sqliteMessage(db), sql).toStdString());
+        }
+        return Statement(raw);
+    }
+
+    void keep(const QString& sql, Statement statement)
+    {
+        sqlite3_reset(statement.get());
+        sqlite3_clear_bindings(statement.get());
+        if (statements.contains(sql))
+            return;
+        if (statementOrder.size() >= keptStatements)
+            sqlite3_finalize(statements.take(statementOrder.takeFirst()));
+        statements.insert(sql, statement.release());
+        statementOrder.append(sql);
+    }
 };
 
 PackDatabase::PackDatabase(QString path, std::unique_ptr<Handle> handle)
@@ -113,43 +189,57 @@ std::shared_ptr<PackDatabase> PackDatabase::open(const QString& path)
     if (!QFileInfo(path).isFile())
         throw ContentPackError(QStringLiteral("No database at %1").arg(path).toStdString());
     auto handle = std::make_unique<Handle>();
-    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &handle->db, SQLITE_OPEN_READONLY, nullptr);
+    // One thread uses a pack, so SQLite need not lock around every column read.
+    const int rc = sqlite3_open_v2(
+        QFile::encodeName(path).constData(), &handle->db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK)
         throw ContentPackError(QStringLiteral("Cannot open %1: %2").arg(path, sqliteMessage(handle->db)).toStdString());
     std::shared_ptr<PackDatabase> database(new PackDatabase(path, std::move(handle)));
     // SQLite reads the header lazily; touching the schema rejects a file that is not a database now.
     database->query(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+    // Read through a mapping of the file rather than copied page by page.
+    sqlite3_exec(database->_handle->db, "PRAGMA mmap_size = 268435456", nullptr, nullptr, nullptr);
     return database;
 }
 
 QList<QVariantMap> PackDatabase::query(const QString& sql, const QVariantList& arguments) const
 {
+    QList<QVariantMap> rows;
+    forEachRow(sql, arguments, [&rows](const PackRow& row) {
+        QVariantMap map;
+        for (int c = 0; c < row.columnCount(); ++c)
+            map.insert(QString::fromUtf8(row._names[size_t(c)]), row.value(c));
+        rows.append(std::move(map));
+    });
+    return rows;
+}
+
+void PackDatabase::forEachRow(
+    const QString& sql, const QVariantList& arguments, const std::function<void(const PackRow&)>& visit) const
+{
     if (_observer)
         _observer(sql, arguments);
-    sqlite3_stmt* raw = nullptr;
-    if (sqlite3_prepare_v2(_handle->db, sql.toUtf8().constData(), -1, &raw, nullptr) != SQLITE_OK)
-        throw ContentPackError(QStringLiteral("%1 (%2)").arg(sqliteMessage(_handle->db), sql).toStdString());
-    Statement statement(raw);
+    Statement statement = _handle->take(sql);
+    sqlite3_stmt* raw = statement.get();
     if (arguments.size() != sqlite3_bind_parameter_count(raw))
         throw ContentPackError(QStringLiteral("%1 arguments for %2 placeholders (%3)")
                 .arg(arguments.size()).arg(sqlite3_bind_parameter_count(raw)).arg(sql).toStdString());
     for (int i = 0; i < arguments.size(); ++i)
         bind(raw, i + 1, arguments[i]);
 
-    QList<QVariantMap> rows;
-    const int columns = sqlite3_column_count(raw);
+    // Column names are read after the first step: a statement prepared again there names its columns anew.
+    std::optional<PackRow> row;
     for (;;) {
         const int rc = sqlite3_step(raw);
         if (rc == SQLITE_DONE)
             break;
         if (rc != SQLITE_ROW)
             throw ContentPackError(QStringLiteral("%1 (%2)").arg(sqliteMessage(_handle->db), sql).toStdString());
-        QVariantMap row;
-        for (int c = 0; c < columns; ++c)
-            row.insert(QString::fromUtf8(sqlite3_column_name(raw, c)), column(raw, c));
-        rows.append(std::move(row));
+        if (!row)
+            row.emplace(PackRow(raw));
+        visit(*row);
     }
-    return rows;
+    _handle->keep(sql, std::move(statement));
 }
 
 bool PackDatabase::hasTable(const QString& table) const

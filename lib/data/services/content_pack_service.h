@@ -11,6 +11,8 @@
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 class HttpDownloader;
 class QNetworkAccessManager;
@@ -21,8 +23,30 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// One row of a query in progress, read by column without a map per row; it
+// is valid only inside the visitor it is handed to.
+class PackRow {
+public:
+    int columnCount() const;
+    // The value of column `index` (0-based), converted as PackDatabase::query does.
+    QVariant value(int index) const;
+    // The value of the column named `name`; an invalid QVariant when there is none.
+    QVariant value(const char* name) const;
+
+private:
+    friend class PackDatabase;
+    explicit PackRow(void* statement);
+    int _indexOf(const char* name) const;
+
+    void* _statement;
+    std::vector<const char*> _names;
+    // Names asked for before, by address: callers ask with the same literals row after row.
+    mutable std::vector<std::pair<const char*, int>> _asked;
+};
+
 // A read-only SQLite database. Values come back as qint64, double, QString,
 // QByteArray or a null QVariant; every value reaches SQL only as a bound parameter.
+// Used from one thread.
 class PackDatabase {
 public:
     // Opens the file read-only and reads its schema once, so a file that is not
@@ -34,6 +58,9 @@ public:
 
     // All rows of `sql` with `arguments` bound to its placeholders, in order.
     QList<QVariantMap> query(const QString& sql, const QVariantList& arguments = {}) const;
+    // The same rows handed to `visit` one at a time; the compiled statement is
+    // kept for the next call with the same text.
+    void forEachRow(const QString& sql, const QVariantList& arguments, const std::function<void(const PackRow&)>& visit) const;
     bool hasTable(const QString& table) const;
     bool hasColumn(const QString& table, const QString& column) const;
     // The version in _pack_meta; 0 when it is missing or not an integer.

@@ -6,18 +6,31 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <tuple>
 
 namespace {
 
-[[noreturn]] void quranTextWrongType(const QString& key, const char* wanted)
+[[noreturn]] void quranTextWrongType(const char* key, const char* wanted)
 {
-    throw QuranTypeError(QStringLiteral("Column %1 is not %2").arg(key, QLatin1String(wanted)).toStdString());
+    throw QuranTypeError(QStringLiteral("Column %1 is not %2").arg(QLatin1String(key), QLatin1String(wanted)).toStdString());
 }
+
+// Rows come as a map or through a column reader; both answer value(name).
+struct QuranTextMapRow {
+    const QVariantMap& row;
+    QVariant value(const char* key) const { return row.value(QLatin1String(key)); }
+};
+
+struct QuranTextColumnRow {
+    const std::function<QVariant(const char*)>& column;
+    QVariant value(const char* key) const { return column(key); }
+};
 
 bool quranTextIsAbsent(const QVariant& value) { return !value.isValid() || value.isNull(); }
 
-int quranTextIntOf(const QVariantMap& row, const QString& key, int fallback)
+template <typename Row>
+int quranTextIntOf(const Row& row, const char* key, int fallback)
 {
     const QVariant value = row.value(key);
     if (quranTextIsAbsent(value))
@@ -27,9 +40,8 @@ int quranTextIntOf(const QVariantMap& row, const QString& key, int fallback)
     return static_cast<int>(value.toLongLong());
 }
 
-QString quranTextTextOf(const QVariantMap& row, const QString& key, const QString& fallback = {})
+QString quranTextText(const QVariant& value, const char* key, const QString& fallback = {})
 {
-    const QVariant value = row.value(key);
     if (quranTextIsAbsent(value))
         return fallback;
     if (value.typeId() != QMetaType::QString)
@@ -37,20 +49,30 @@ QString quranTextTextOf(const QVariantMap& row, const QString& key, const QStrin
     return value.toString();
 }
 
-std::optional<QString> quranTextOptionalTextOf(const QVariantMap& row, const QString& key)
+template <typename Row>
+QString quranTextTextOf(const Row& row, const char* key, const QString& fallback = {})
 {
-    if (quranTextIsAbsent(row.value(key)))
-        return std::nullopt;
-    return quranTextTextOf(row, key);
+    return quranTextText(row.value(key), key, fallback);
 }
 
-QJsonDocument quranTextJsonOf(const QVariantMap& row, const QString& key, const char* absent)
+template <typename Row>
+std::optional<QString> quranTextOptionalTextOf(const Row& row, const char* key)
+{
+    const QVariant value = row.value(key);
+    if (quranTextIsAbsent(value))
+        return std::nullopt;
+    return quranTextText(value, key);
+}
+
+template <typename Row>
+QJsonDocument quranTextJsonOf(const Row& row, const char* key, const char* absent)
 {
     const QString text = quranTextTextOf(row, key, QString::fromLatin1(absent));
     QJsonParseError error {};
     const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError)
-        throw QuranTypeError(QStringLiteral("Column %1 is not JSON: %2").arg(key, error.errorString()).toStdString());
+        throw QuranTypeError(
+            QStringLiteral("Column %1 is not JSON: %2").arg(QLatin1String(key), error.errorString()).toStdString());
     return document;
 }
 
@@ -102,23 +124,23 @@ const char* const quranTextSurahMeanings[114] = { "The Opening", "The Cow", "Fam
 Surah Surah::fromRow(const QVariantMap& row)
 {
     Surah surah;
-    surah.id = quranTextIntOf(row, QStringLiteral("id"), 0);
-    surah.nameSimple = quranTextTextOf(row, QStringLiteral("name_simple"));
-    surah.nameArabic = quranTextTextOf(row, QStringLiteral("name_arabic"));
-    surah.versesCount = quranTextIntOf(row, QStringLiteral("verses_count"), 0);
-    const QJsonDocument pages = quranTextJsonOf(row, QStringLiteral("pages"), "[]");
+    surah.id = quranTextIntOf(QuranTextMapRow { row }, "id", 0);
+    surah.nameSimple = quranTextTextOf(QuranTextMapRow { row }, "name_simple");
+    surah.nameArabic = quranTextTextOf(QuranTextMapRow { row }, "name_arabic");
+    surah.versesCount = quranTextIntOf(QuranTextMapRow { row }, "verses_count", 0);
+    const QJsonDocument pages = quranTextJsonOf(QuranTextMapRow { row }, "pages", "[]");
     if (!pages.isArray())
-        quranTextWrongType(QStringLiteral("pages"), "a list");
+        quranTextWrongType("pages", "a list");
     for (const QJsonValue& page : pages.array()) {
         if (!page.isDouble())
-            quranTextWrongType(QStringLiteral("pages"), "a list of numbers");
+            quranTextWrongType("pages", "a list of numbers");
         surah.pages.append(static_cast<int>(page.toDouble()));
     }
     // Accepted and type-checked, not kept.
-    quranTextTextOf(row, QStringLiteral("revelation_place"));
-    quranTextIntOf(row, QStringLiteral("revelation_order"), 0);
-    quranTextIntOf(row, QStringLiteral("bismillah_pre"), 0);
-    quranTextTextOf(row, QStringLiteral("name_complex"));
+    quranTextTextOf(QuranTextMapRow { row }, "revelation_place");
+    quranTextIntOf(QuranTextMapRow { row }, "revelation_order", 0);
+    quranTextIntOf(QuranTextMapRow { row }, "bismillah_pre", 0);
+    quranTextTextOf(QuranTextMapRow { row }, "name_complex");
     return surah;
 }
 
@@ -132,13 +154,13 @@ QString Surah::nameMeaning() const { return nameMeaningOf(id); }
 Juz Juz::fromRow(const QVariantMap& row)
 {
     Juz juz;
-    juz.id = quranTextIntOf(row, QStringLiteral("id"), 0);
-    juz.juzNumber = quranTextIntOf(row, QStringLiteral("juz_number"), 0);
+    juz.id = quranTextIntOf(QuranTextMapRow { row }, "id", 0);
+    juz.juzNumber = quranTextIntOf(QuranTextMapRow { row }, "juz_number", 0);
     // Stored order matters for the description; QJsonObject sorts, so the text is walked by hand.
-    const QString text = quranTextTextOf(row, QStringLiteral("verse_mapping"), QStringLiteral("{}"));
+    const QString text = quranTextTextOf(QuranTextMapRow { row }, "verse_mapping", QStringLiteral("{}"));
     const nlohmann::ordered_json mapping = nlohmann::ordered_json::parse(text.toStdString(), nullptr, false);
     if (mapping.is_discarded() || !(mapping.is_object() || mapping.is_null()))
-        quranTextWrongType(QStringLiteral("verse_mapping"), "a JSON object");
+        quranTextWrongType("verse_mapping", "a JSON object");
     if (mapping.is_object()) {
         for (const auto& [surah, range] : mapping.items()) {
             const QString value = range.is_string() ? QString::fromStdString(range.get<std::string>())
@@ -146,9 +168,9 @@ Juz Juz::fromRow(const QVariantMap& row)
             juz.verseMapping.append({ QString::fromStdString(surah), value });
         }
     }
-    quranTextIntOf(row, QStringLiteral("first_verse_id"), 0);
-    quranTextIntOf(row, QStringLiteral("last_verse_id"), 0);
-    quranTextIntOf(row, QStringLiteral("verses_count"), 0);
+    quranTextIntOf(QuranTextMapRow { row }, "first_verse_id", 0);
+    quranTextIntOf(QuranTextMapRow { row }, "last_verse_id", 0);
+    quranTextIntOf(QuranTextMapRow { row }, "verses_count", 0);
     return juz;
 }
 
@@ -185,23 +207,31 @@ QString Juz::getDescription(const QList<Surah>& surahs) const
         + nameOf(lastSurah, surahs.last()) + QLatin1Char(' ') + end.last();
 }
 
-QuranWord QuranWord::fromRow(const QVariantMap& row)
+template <typename Row>
+QuranWord quranTextWordOf(const Row& row)
 {
     QuranWord word;
-    word.id = quranTextIntOf(row, QStringLiteral("id"), 0);
-    word.position = quranTextIntOf(row, QStringLiteral("position"), 0);
-    word.audioUrl = quranTextOptionalTextOf(row, QStringLiteral("audio_url"));
-    word.charTypeName = quranTextTextOf(row, QStringLiteral("char_type_name"), QStringLiteral("word"));
-    word.codeV2 = quranTextTextOf(row, QStringLiteral("code_v2"));
-    word.textUthmani = quranTextTextOf(row, QStringLiteral("text_uthmani"));
-    word.textQpcHafs = quranTextTextOf(row, QStringLiteral("text_qpc_hafs"));
-    word.pageNumber = quranTextIntOf(row, QStringLiteral("page_number"), 1);
-    word.lineNumber = quranTextIntOf(row, QStringLiteral("line_number"), 1);
-    word.translation = quranTextTranslationValue(row.value(QStringLiteral("translation")));
+    word.id = quranTextIntOf(row, "id", 0);
+    word.position = quranTextIntOf(row, "position", 0);
+    word.audioUrl = quranTextOptionalTextOf(row, "audio_url");
+    word.charTypeName = quranTextTextOf(row, "char_type_name", QStringLiteral("word"));
+    word.codeV2 = quranTextTextOf(row, "code_v2");
+    word.textUthmani = quranTextTextOf(row, "text_uthmani");
+    word.textQpcHafs = quranTextTextOf(row, "text_qpc_hafs");
+    word.pageNumber = quranTextIntOf(row, "page_number", 1);
+    word.lineNumber = quranTextIntOf(row, "line_number", 1);
+    word.translation = quranTextTranslationValue(row.value("translation"));
     if (!word.translation)
-        word.translation = quranTextTranslationValue(row.value(QStringLiteral("translation_en")));
-    word.verseKey = quranTextTextOf(row, QStringLiteral("verse_key"));
+        word.translation = quranTextTranslationValue(row.value("translation_en"));
+    word.verseKey = quranTextTextOf(row, "verse_key");
     return word;
+}
+
+QuranWord QuranWord::fromRow(const QVariantMap& row) { return quranTextWordOf(QuranTextMapRow { row }); }
+
+QuranWord QuranWord::fromColumns(const std::function<QVariant(const char*)>& column)
+{
+    return quranTextWordOf(QuranTextColumnRow { column });
 }
 
 nlohmann::ordered_json QuranWord::toJson() const

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -59,6 +60,9 @@ struct QuranWord {
     QString verseKey;
 
     static QuranWord fromRow(const QVariantMap& row);
+    // The same from a row read column by column: `column` gives the value of a
+    // named column, or an invalid QVariant when the row has none.
+    static QuranWord fromColumns(const std::function<QVariant(const char*)>& column);
     bool isWord() const { return charTypeName == QLatin1String("word"); }
     bool isEndMarker() const { return charTypeName == QLatin1String("end"); }
     // The QPC Hafs text, or the Uthmani text when there is none.

@@ -12,6 +12,7 @@
 #include "ui/core/widgets/motion.h"
 #include "ui/core/widgets/toast_service.h"
 #include "ui/features/home/home_variant.h"
+#include "ui/features/desktop/widgets/sky_layer.h"
 #include "ui/features/home/views/home_ayahs.h"
 #include "ui/features/home/views/home_screen_v2.h"
 #include "ui/features/home/views/immersive_intro_dialog.h"
@@ -19,6 +20,7 @@
 #include <QFileInfo>
 #include <QGlyphRun>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QPushButton>
 #include <QRawFont>
 #include <QTextLayout>
@@ -51,6 +53,23 @@ QPushButton* button(const QWidget* root, const QString& text)
             return b;
     return nullptr;
 }
+
+// Layout passes asked for, and the area of the sky repainted.
+class HomeTickMeter final : public QObject {
+public:
+    int layouts = 0;
+    QRegion skyRegion;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::LayoutRequest)
+            ++layouts;
+        if (event->type() == QEvent::Paint && qobject_cast<SkyLayer*>(watched))
+            skyRegion += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+};
 
 class HomeScreens : public ::testing::Test {
 protected:
@@ -139,12 +158,31 @@ TEST_F(HomeScreens, TicksChangeOnlyTheLiveLabels)
     HomeScreenV2* screen = open(world, navigator);
     const int builds = screen->contentBuilds();
     EXPECT_TRUE(labelTexts(screen).contains(QStringLiteral("Dhuhr iqamah in 10:00")));
+    HomeTickMeter meter;
+    qApp->installEventFilter(&meter);
     world.clock.advanceSeconds(3);
     settle();
+    qApp->removeEventFilter(&meter);
     const QStringList texts = labelTexts(screen);
     EXPECT_TRUE(texts.contains(QStringLiteral("2:44:57")));
     EXPECT_TRUE(texts.contains(QStringLiteral("Dhuhr iqamah in 9:57")));
     EXPECT_EQ(screen->contentBuilds(), builds);
+
+    // What the ticks dirtied: the changed labels, not the page's layout nor the whole sky.
+    EXPECT_EQ(meter.layouts, 0);
+    const auto* sky = screen->findChild<SkyLayer*>();
+    ASSERT_NE(sky, nullptr);
+    QRegion changed;
+    for (const QString& name : {QStringLiteral("homeCountdown"), QStringLiteral("homeIqamah")}) {
+        const auto* label = screen->findChild<QLabel*>(name);
+        ASSERT_NE(label, nullptr);
+        changed += QRect(label->mapTo(screen, QPoint(0, 0)) - sky->mapTo(screen, QPoint(0, 0)), label->size());
+        // Held at a fixed size, a label still shows its whole text.
+        EXPECT_GE(label->contentsRect().width(), label->fontMetrics().horizontalAdvance(label->text())) << name.toStdString();
+    }
+    EXPECT_FALSE(meter.skyRegion.isEmpty());
+    EXPECT_TRUE((meter.skyRegion - changed).isEmpty()) << meter.skyRegion.boundingRect().width() << "x"
+                                                       << meter.skyRegion.boundingRect().height();
 }
 
 TEST_F(HomeScreens, CountdownTexts)

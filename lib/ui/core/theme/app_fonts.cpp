@@ -1,5 +1,6 @@
 #include "ui/core/theme/app_fonts.h"
 
+#include "engine/font_files.h"
 #include "platform/paths/app_paths.h"
 
 #include <QDirIterator>
@@ -34,7 +35,8 @@ QStringList AppFonts::registerAll()
         files << it.next();
     files.sort();
     for (const QString& file : files) {
-        const int id = QFontDatabase::addApplicationFont(file);
+        // The host registered its popover's faces already.
+        const int id = registerFontFileOnce(file);
         if (id < 0) {
             qWarning().noquote() << "Font not loaded:" << file;
             continue;

@@ -812,11 +812,15 @@ void HomeScreenV2::_updateTick()
 {
     const HomeViewModel& vm = *_vm;
     const QString display = vm.nextPrayerDisplay();
+    // A tick label is held at its text's size, so a new text of the same size
+    // repaints the label alone instead of laying the page out again.
     const auto setText = [](QLabel* l, const QString& text) {
-        if (l && l->text() != text) {
-            l->setText(text);
-            l->setAccessibleName(text);
-        }
+        if (!l || l->text() == text)
+            return;
+        l->setFixedSize(l->sizeHint());
+        l->setText(text);
+        l->setAccessibleName(text);
+        l->setFixedSize(l->sizeHint());
     };
     setText(_nextName, display);
     setText(_nextArabic, arabicForDisplayName(display));
@@ -833,15 +837,20 @@ void HomeScreenV2::_updateTick()
             setText(_iqamah, QStringLiteral("%1 iqamah in %2:%3").arg(iqamah->name).arg(s / 60).arg(s % 60, 2, 10, QLatin1Char('0')));
         }
     }
-    if (_immersive && _sky) {
-        SkyScene scene = _sky->scene();
-        if (scene.arcPosition != vm.sunProgress && !_skyTween->isRunning())
+    // The sun moves a pixel every half minute or so: the sky, the largest
+    // layer, is repainted only when its orb would be drawn elsewhere.
+    if (_immersive && _sky && !_skyTween->isRunning()) {
+        const QPointF drawn = SkyLayer::arcPoint(_sky->size(), std::clamp(_sky->scene().arcPosition, 0.0, 1.0));
+        const QPointF due = SkyLayer::arcPoint(_sky->size(), std::clamp(vm.sunProgress, 0.0, 1.0));
+        if ((due - drawn).manhattanLength() >= 0.5)
             _updateSky();
     }
 }
 
 QWidget* HomeScreenV2::_buildHero()
 {
+    // Tick labels keep a fixed size (see _updateTick): placed where a stretched label's text would be.
+    constexpr Qt::Alignment tickAlignment = Qt::AlignLeft | Qt::AlignVCenter;
     const AppThemeColors colors = colorsOf(this);
     const QColor ink = _immersive ? QColor(Qt::white) : colors.textPrimary;
     auto* hero = new QWidget;
@@ -876,7 +885,7 @@ QWidget* HomeScreenV2::_buildHero()
         pillBox->onTap = [this] { _open(QStringLiteral("CycleManagementScreen")); };
     }
     _pill = label(rest ? QStringLiteral("REST & REMEMBRANCE") : QString(), homeFont(11, QFont::Bold), ink);
-    pillRow->addWidget(_pill);
+    pillRow->addWidget(_pill, 0, tickAlignment);
     pillBox->setStyleSheet(QStringLiteral("background: %1; border-radius: 12px;").arg(css(ColorUtils::withAlpha(ink, 0.14))));
     pillBox->setAttribute(Qt::WA_StyledBackground);
     v->addWidget(pillBox, 0, Qt::AlignLeft);
@@ -885,19 +894,20 @@ QWidget* HomeScreenV2::_buildHero()
     _nextName = label(QString(), homeFont(30, QFont::DemiBold), ink);
     _nextArabic = label(QString(), homeFont(24, QFont::Normal, AppFonts::amiri), ink);
     _nextTime = label(QString(), homeFont(26, QFont::Bold), ink);
-    nameRow->addWidget(_nextName);
+    nameRow->addWidget(_nextName, 0, tickAlignment);
     nameRow->addSpacing(12);
-    nameRow->addWidget(_nextArabic);
+    nameRow->addWidget(_nextArabic, 0, tickAlignment);
     nameRow->addStretch();
-    nameRow->addWidget(_nextTime);
+    nameRow->addWidget(_nextTime, 0, tickAlignment);
     v->addLayout(nameRow);
 
     _countdown = label(QString(), homeFont(56, QFont::Bold, AppFonts::interTabular), ink);
     _countdown->setObjectName(QStringLiteral("homeCountdown"));
-    v->addWidget(_countdown);
+    v->addWidget(_countdown, 0, tickAlignment);
     _until = label(QString(), homeFont(15), ColorUtils::withAlpha(ink, 0.85));
-    v->addWidget(_until);
+    v->addWidget(_until, 0, tickAlignment);
     _iqamah = label(QString(), homeFont(13, QFont::DemiBold, AppFonts::interTabular), ink);
+    _iqamah->setObjectName(QStringLiteral("homeIqamah"));
     _iqamah->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 11px; padding: 3px 10px;")
                                .arg(css(ink), css(ColorUtils::withAlpha(ink, 0.14))));
     v->addWidget(_iqamah, 0, Qt::AlignLeft);
