@@ -85,6 +85,8 @@ protected:
 
     // Called once from the subclass constructor, when its state is ready.
     void start();
+    // From a subclass destructor that may still cause a theme change.
+    void stopRebuilding() { _started = false; }
 
 private:
     AppHeaderBand* _header;

@@ -3,6 +3,7 @@
 #include "data/services/app_log.h"
 #include "engine/guarded_zone.h"
 #include "providers/theme_provider.h"
+#include "ui/core/theme/app_fonts.h"
 #include "ui/core/theme/app_typography.h"
 #include "ui/core/theme/color_utils.h"
 #include "ui/core/widgets/glyph_icon.h"
@@ -200,6 +201,9 @@ void AppearanceSettingsScreen::build(QVBoxLayout* body, const AppThemeColors& co
     _mode->setCurrentIndex(_mode->findData(static_cast<int>(provider->themeMode())));
     _mode->setMinimumHeight(40);
     _mode->setFont(AppTypography::_base(500, 14).font());
+    _mode->setStyleSheet(QStringLiteral("QComboBox { background: %1; color: %2; border: 1px solid %3; border-radius: 10px; padding: 4px 10px; }"
+                                        "QComboBox QAbstractItemView { background: %1; color: %2; selection-background-color: %3; }")
+            .arg(colors.background.name(), colors.textPrimary.name(), ColorUtils::withAlpha(colors.primary, 0.35).name(QColor::HexArgb)));
     connect(_mode, &QComboBox::activated, this, [this](int index) {
         const QVariant mode = _mode->itemData(index);
         if (mode.isValid())
@@ -233,7 +237,7 @@ void AppearanceSettingsScreen::build(QVBoxLayout* body, const AppThemeColors& co
     controls->addWidget(_slider, 1);
     controls->addWidget(new StepButton(colors, QStringLiteral("plus"), QStringLiteral("Larger text"), canIncreaseFont(), [this] { stepFont(+1); }));
     sizeColumn->addLayout(controls);
-    auto* sample = StyledText::label(QStringLiteral("لَا إِلَٰهَ إِلَّا ٱللَّٰهُ"), AppArabicTypography::_header(400, 14), colors.textSecondary);
+    auto* sample = StyledText::label(QStringLiteral("لَا إِلَٰهَ إِلَّا ٱللَّٰهُ"), TextStyle::of(AppFonts::tanzilHafs, 14), colors.textSecondary);
     sample->setAlignment(Qt::AlignCenter);
     sample->setMinimumHeight(44);
     sample->setStyleSheet(QStringLiteral("background: %1; border-radius: 12px;").arg(colors.background.name()));

@@ -138,6 +138,8 @@ ThemeSelectorScreen::ThemeSelectorScreen(QWidget* parent)
 
 ThemeSelectorScreen::~ThemeSelectorScreen()
 {
+    // The page is going: the notification of the restored theme must not rebuild it.
+    stopRebuilding();
     // Leaving without applying always restores the chosen theme.
     if (_provider && _provider->previewedTheme())
         _provider->cancelPreview();
@@ -259,7 +261,7 @@ void ThemeSelectorScreen::build(QVBoxLayout* body, const AppThemeColors& colors)
         auto* chip = StyledText::label(QStringLiteral("Preview"), AppTypography::_base(700, 11), colors.primary, QStringLiteral("previewChip"));
         chip->setStyleSheet(QStringLiteral("background: %1; border-radius: 9px; padding: 3px 10px;")
                 .arg(ColorUtils::withAlpha(colors.primary, 0.14).name(QColor::HexArgb)));
-        showRow->addWidget(chip);
+        showRow->addWidget(chip, 0, Qt::AlignVCenter);
     }
     body->addWidget(onShow);
 
@@ -288,7 +290,8 @@ void ThemeSelectorScreen::build(QVBoxLayout* body, const AppThemeColors& colors)
         scroller->setWidget(strip);
         scroller->setWidgetResizable(true);
         scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        // The wheel and Shift+wheel still move the strip; no bar under the cards.
+        scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroller->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
         scroller->setFixedHeight(232);
         body->addWidget(scroller);
