@@ -43,6 +43,7 @@ int main(int argc, char** argv)
 
     GuardedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velunor"));
+    QApplication::setApplicationVersion(QStringLiteral(VELUNOR_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("velunor"));
     HostResources::ensureLoaded();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/velunor/host/velunor.svg")));

@@ -45,6 +45,10 @@ NAMES = [
     "vibrate",
     # Duas, feelings, hadith and saved passages.
     "bookmark-simple", "folder-simple", "cloud-slash", "waves", "bandaids", "stack", "user-sound",
+    # Phone settings, Explore, appearance, support and about pages.
+    "chats", "airplane-takeoff", "sign-in", "shield", "dots-six-vertical", "faders", "flower-lotus", "panorama",
+    "text-t", "code", "envelope-simple", "globe", "storefront", "hard-drives", "infinity", "caret-down", "quotes",
+    "linkedin-logo",
 ]
 
 # Images drawn as pictures rather than tinted glyphs: file -> (fill glyph, top colour, bottom colour).

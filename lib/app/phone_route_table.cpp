@@ -8,13 +8,19 @@
 #include "screens/hijri_calendar_screen.h"
 #include "screens/hijri_month_grid.h"
 #include "screens/main_screen.h"
+#include "screens/more_screen.h"
 #include "screens/notification_settings_screen.h"
 #include "screens/permission_screen.h"
+#include "screens/phone_settings_screen.h"
 #include "screens/prayer_calendar_screen.h"
 #include "screens/splash_screen.h"
+#include "screens/whats_new_screen.h"
+#include "ui/features/about/views/about_screen.h"
 #include "ui/features/about/views/privacy_policy_screen.h"
 #include "ui/features/about/views/terms_screen.h"
 #include "ui/features/accounts/view_models/account_flow.h"
+#include "ui/features/appearance/views/appearance_settings_screen.h"
+#include "ui/features/appearance/views/theme_selector_screen.h"
 #include "ui/features/accounts/views/gender_selection_screen.h"
 #include "ui/features/accounts/views/login_screen.h"
 #include "ui/features/accounts/views/user_screen.h"
@@ -24,6 +30,7 @@
 #include "ui/features/content/views/duas_screen.h"
 #include "ui/features/content/views/feelings_screen.h"
 #include "ui/features/content/views/hadith_screens.h"
+#include "ui/features/donate/views/donate_screen.h"
 #include "ui/features/family/views/family_screens.h"
 #include "ui/features/iqamah/views/iqamah_settings_screen.h"
 #include "ui/features/journey/views/achievements_screen.h"
@@ -77,9 +84,9 @@ void registerPhoneRouteTable()
     PR::add(AccountScreens::terms, [](const QVariant&) { return new TermsScreen; });
 
     // Home
-    PR::reserve(QStringLiteral("SettingsScreen"));
-    PR::reserve(QStringLiteral("MoreScreen"));
-    PR::reserve(QStringLiteral("AppearanceSettingsScreen"));
+    PR::add(QStringLiteral("SettingsScreen"), [](const QVariant&) { return new phone::SettingsScreen; });
+    PR::add(QStringLiteral("MoreScreen"), [](const QVariant&) { return new MoreScreen; });
+    PR::add(QStringLiteral("AppearanceSettingsScreen"), [](const QVariant&) { return new AppearanceSettingsScreen; });
     PR::add(QStringLiteral("QiblaScreen"), [](const QVariant&) { return new QiblaScreen; });
     PR::add(QStringLiteral("HijriCalendarScreen"), [](const QVariant&) { return new phone::HijriCalendarScreen; });
     PR::add(QStringLiteral("PrayerCalendarScreen"), [](const QVariant&) { return new PrayerCalendarScreen; });
@@ -90,6 +97,9 @@ void registerPhoneRouteTable()
     PR::add(QStringLiteral("NotificationSettingsScreen"), [](const QVariant&) { return new NotificationSettingsScreen; });
     PR::add(QStringLiteral("IqamahSettingsScreen"), [](const QVariant&) { return new IqamahSettingsScreen; });
     PR::add(QStringLiteral("UserScreen"), [](const QVariant&) { return new UserScreen; });
+    PR::add(QStringLiteral("ThemeSelectorScreen"), [](const QVariant&) { return new ThemeSelectorScreen; });
+    PR::add(QStringLiteral("DonateScreen"), [](const QVariant&) { return new DonateScreen; });
+    PR::add(QStringLiteral("AboutScreen"), [](const QVariant&) { return new AboutScreen; });
 
     // Explore
     PR::add(QStringLiteral("CommunityScreen"), [](const QVariant& a) { return new CommunityScreen(a.toMap().value(QStringLiteral("initialTab")).toInt()); });
@@ -99,6 +109,7 @@ void registerPhoneRouteTable()
     PR::add(QStringLiteral("FamilyDashboardScreen"), [](const QVariant& a) { return new FamilyDashboardScreen(text(a, "familyId"), optionalText(a, "memberUserId"), optionalText(a, "prayerName")); });
     PR::add(QStringLiteral("TravelModeScreen"), [](const QVariant&) { return new TravelModeScreen; });
     PR::add(QStringLiteral("NearbyMasjidsScreen"), [](const QVariant&) { return new NearbyMasjidsScreen; });
+    PR::add(QStringLiteral("WhatsNewScreen"), [](const QVariant&) { return new WhatsNewScreen; });
 
     // Devotion and library
     PR::add(QStringLiteral("tasbih"), [](const QVariant&) { return new TasbihScreen; });

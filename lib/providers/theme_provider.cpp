@@ -130,17 +130,19 @@ void ThemeProvider::setThemeMode(ThemeMode mode)
         notifyListeners();
 }
 
-void ThemeProvider::setColorTheme(const AppTheme& theme)
+bool ThemeProvider::setColorTheme(const AppTheme& theme)
 {
     if (_shared)
         return _shared->setColorTheme(theme);
     _currentTheme = theme;
     _previewedTheme.reset();
     _userChoices |= choiceTheme;
-    if (_write(QStringLiteral("Error saving color theme: "), [id = theme.id] {
-            Preferences::instance().setString(QString::fromLatin1(kColorThemeKey), id);
-        }))
+    const bool stored = _write(QStringLiteral("Error saving color theme: "), [id = theme.id] {
+        Preferences::instance().setString(QString::fromLatin1(kColorThemeKey), id);
+    });
+    if (stored)
         notifyListeners();
+    return stored;
 }
 
 void ThemeProvider::setFontScale(double scale)
@@ -163,12 +165,11 @@ void ThemeProvider::previewTheme(const AppTheme& theme)
     notifyListeners();
 }
 
-void ThemeProvider::applyPreviewedTheme()
+bool ThemeProvider::applyPreviewedTheme()
 {
     if (_shared)
         return _shared->applyPreviewedTheme();
-    if (_previewedTheme)
-        setColorTheme(AppTheme(*_previewedTheme));
+    return !_previewedTheme || setColorTheme(AppTheme(*_previewedTheme));
 }
 
 void ThemeProvider::cancelPreview()

@@ -47,10 +47,11 @@ public:
     // Each setter keeps its value in memory even when writing fails, and
     // notifies only after a successful write.
     void setThemeMode(ThemeMode mode);
-    void setColorTheme(const AppTheme& theme);
+    // Both answer whether the theme was stored.
+    bool setColorTheme(const AppTheme& theme);
     void setFontScale(double scale);
     void previewTheme(const AppTheme& theme);
-    void applyPreviewedTheme();
+    bool applyPreviewedTheme();
     void cancelPreview();
 
     // The provider a widget reads: the nearest ancestor given one with

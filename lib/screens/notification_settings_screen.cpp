@@ -345,6 +345,11 @@ void NotificationSettingsScreen::_rebuild()
     auto* infoCard = new AppCard(info, AppCardVariant::tinted);
     infoCard->setPadding(QMargins(16, 14, 16, 14));
     _list->addWidget(infoCard);
+    // These choices plan the phone layout's alerts; the computer's own come from the main window.
+    auto* desktopNote = settingsLabel(QStringLiteral("On this computer, prayer alerts follow Preferences › Reminders in the main window."),
+                                      AppTypography::_base(400, 13).font(), colors.textSecondary);
+    desktopNote->setObjectName(QStringLiteral("desktopAlertsNote"));
+    _list->addWidget(desktopNote);
     _list->addWidget(_voiceCard());
     for (const char* prayer : PrayerNames::dailyKeys)
         _list->addWidget(_prayerCard(QString::fromLatin1(prayer)));

@@ -12,6 +12,9 @@ void retireLayoutItems(QLayout* layout)
         if (QWidget* widget = item->widget()) {
             widget->hide();
             widget->deleteLater();
+        } else if (QLayout* nested = item->layout()) {
+            // Widgets of a nested layout belong to the parent widget, not to the layout.
+            retireLayoutItems(nested);
         }
         delete item;
     }

@@ -8,7 +8,8 @@ class QScrollArea;
 class QWidget;
 
 // Empties a layout whose widgets may be handling the current event (a pressed
-// switch or button): each is hidden now and deleted once the event is done.
+// switch or button): each is hidden now and deleted once the event is done,
+// those of nested layouts too.
 void retireLayoutItems(QLayout* layout);
 
 // A frameless, vertically scrolling area over `content`, through which the

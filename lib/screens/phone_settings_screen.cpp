@@ -1,0 +1,443 @@
+#include "screens/phone_settings_screen.h"
+
+#include "data/repositories/permission_repository.h"
+#include "data/services/app_log.h"
+#include "data/services/prayer_settings_signal.h"
+#include "data/services/refresh_service.h"
+#include "data/services/user_profile_service.h"
+#include "app/service_locator.h"
+#include "engine/app_clock.h"
+#include "engine/guarded_zone.h"
+#include "platform/backend/backend_client.h"
+#include "platform/preferences/preferences.h"
+#include "screens/city_selection_screen.h"
+#include "ui/core/theme/app_typography.h"
+#include "ui/core/theme/color_utils.h"
+#include "ui/core/widgets/app_header_band.h"
+#include "ui/core/widgets/glyph_icon.h"
+#include "ui/core/widgets/motion.h"
+#include "ui/core/widgets/painting.h"
+#include "ui/core/widgets/shared_animated_views.h"
+#include "ui/core/widgets/styled_text.h"
+#include "ui/core/widgets/toast_service.h"
+#include "ui/features/accounts/view_models/account_flow.h"
+#include "ui/features/accounts/views/sign_in_sheet.h"
+#include "ui/features/desktop/services/menubar_channel.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace phone {
+
+namespace {
+
+const QColor settingsGreen(0xFF2E7D32);
+const QColor settingsAmber(0xFFF57F17);
+
+// One permission: a circle with its icon, the title below; green when held, amber when not.
+class PermissionDot final : public TapArea {
+public:
+    PermissionDot(const AppThemeColors& colors, const SettingsScreen::Permission& item, bool granted, std::function<void()> onTap)
+        : TapArea(granted ? std::function<void()>() : std::move(onTap))
+        , _colors(colors)
+        , _item(item)
+        , _granted(granted)
+    {
+        setObjectName(QStringLiteral("permission_") + item.key);
+        setAccessibleName(item.title);
+        setFixedHeight(78);
+        setMinimumWidth(76);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QColor tint = _granted ? settingsGreen : settingsAmber;
+        const QPointF centre(width() / 2.0, 24);
+        p.setPen(QPen(tint, 1.5));
+        p.setBrush(ColorUtils::withAlpha(tint, 0.10));
+        p.drawEllipse(centre, 22, 22);
+        GlyphIcon::paint(p, QRectF(centre.x() - 11, centre.y() - 11, 22, 22), Glyph::named(_item.glyph), GlyphStyle::regular, tint);
+        p.setPen(_colors.textSecondary);
+        p.setFont(AppTypography::_base(500, 11.5).font());
+        p.drawText(QRectF(0, 52, width(), 22), Qt::AlignCenter, _item.title);
+    }
+
+private:
+    AppThemeColors _colors;
+    SettingsScreen::Permission _item;
+    bool _granted;
+};
+
+// The floating round button that scrolls the list back to the top.
+class ToTopButton final : public TapArea {
+public:
+    ToTopButton(QWidget* parent, std::function<void()> onTap)
+        : TapArea(std::move(onTap), parent)
+    {
+        setObjectName(QStringLiteral("scrollToTop"));
+        setAccessibleName(QStringLiteral("Scroll to top"));
+        setFixedSize(44, 44);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const AppThemeColors colors = PhonePageKit::colorsOf(this);
+        p.setPen(Qt::NoPen);
+        p.setBrush(colors.primary);
+        p.drawEllipse(QRectF(rect()).adjusted(2, 2, -2, -2));
+        GlyphIcon::paint(p, QRectF(12, 12, 20, 20), Glyph::named(QStringLiteral("arrow-up")), GlyphStyle::regular, Qt::white);
+    }
+};
+
+} // namespace
+
+SettingsScreen::Services SettingsScreen::Services::app()
+{
+    Services s;
+    s.currentUser = []() -> std::optional<AuthUser> {
+        if (!BackendClient::isInitialized())
+            return std::nullopt;
+        return BackendClient::instance().auth().currentUser();
+    };
+    s.onAuthStateChange = [](QObject* context, std::function<void(const AuthState&)> listener) {
+        if (BackendClient::isInitialized())
+            BackendClient::instance().auth().onAuthStateChange(context, std::move(listener));
+    };
+    s.fetchFoundingMember = &UserProfileService::fetchFoundingMemberStatus;
+    s.signIn = [](QWidget* context) { return SignInSheet::show(context, QStringLiteral("Sign in to sync your data and access all features.")); };
+    s.chooseCity = [](QWidget* context) { return showCitySelectionDialog(context); };
+    s.checkAll = []() -> QCoro::Task<std::vector<std::pair<QString, bool>>> {
+        co_return co_await sl.get<PermissionRepository>()->checkAllPermissions();
+    };
+    s.requestLocation = []() -> QCoro::Task<bool> { co_return co_await sl.get<PermissionRepository>()->requestLocationPermission(); };
+    s.requestNotification = []() -> QCoro::Task<bool> {
+        co_return co_await sl.get<PermissionRepository>()->requestNotificationPermission();
+    };
+    s.launchAtLogin = &MenubarChannel::launchAtLogin;
+    s.setLaunchAtLogin = &MenubarChannel::setLaunchAtLogin;
+    s.placeChanged = [] {
+        RefreshService::instance().triggerRefresh(QStringLiteral("home"));
+        PrayerSettingsSignal::instance().raise();
+    };
+    return s;
+}
+
+SettingsScreen::SettingsScreen(QWidget* parent)
+    : SettingsScreen(Services::app(), parent)
+{
+}
+
+SettingsScreen::SettingsScreen(Services services, QWidget* parent)
+    : PhonePage(QStringLiteral("SettingsScreen"), QStringLiteral("Settings"), QString(), QStringLiteral("ضَبْط"), parent)
+    , _services(std::move(services))
+{
+    // The items this computer has; "Launch at Login" joins once the host answers.
+    _items = {{QStringLiteral("location"), QStringLiteral("map-pin"), QStringLiteral("Location")},
+        {QStringLiteral("notification"), QStringLiteral("bell"), QStringLiteral("Notifications")}};
+    _toTop = new ToTopButton(this, [this] { scrollToTop(); });
+    _toTop->hide();
+    connect(scrollArea()->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { _updateToTop(); });
+    start();
+    detached(loadUserData(), QStringLiteral("settings: user"));
+    detached(loadPlace(), QStringLiteral("settings: place"));
+    detached(loadPermissions(), QStringLiteral("settings: permissions"));
+    detached([](QPointer<SettingsScreen> self, std::function<QCoro::Task<bool>()> fetch) -> QCoro::Task<> {
+        const bool founding = co_await fetch();
+        if (!self)
+            co_return;
+        self->_isFoundingMember = founding;
+        self->rebuild();
+    }(this, _services.fetchFoundingMember), QStringLiteral("settings: founding member"));
+    if (_services.onAuthStateChange) {
+        _services.onAuthStateChange(this, [this](const AuthState&) { detached(loadUserData(), QStringLiteral("settings: user")); });
+    }
+}
+
+QCoro::Task<> SettingsScreen::loadUserData()
+{
+    QPointer<SettingsScreen> self(this);
+    std::optional<AuthUser> user;
+    try {
+        user = _services.currentUser();
+    } catch (...) {
+    }
+    if (!self)
+        co_return;
+    _user = user;
+    _userName = user ? AccountFlow::displayName(user->userMetadata) : QString();
+    _avatarUrl = user ? AccountFlow::avatarUrl(user->userMetadata) : std::nullopt;
+    rebuild();
+    co_return;
+}
+
+QCoro::Task<> SettingsScreen::loadPlace()
+{
+    try {
+        _city = Preferences::instance().getString(QStringLiteral("user_city"), QStringLiteral("Colombo"));
+        _country = Preferences::instance().getString(QStringLiteral("user_country"), QStringLiteral("Sri Lanka"));
+    } catch (const std::exception& error) {
+        consolePrint(QStringLiteral("Error loading place: ") + QString::fromUtf8(error.what()));
+    }
+    rebuild();
+    co_return;
+}
+
+QCoro::Task<> SettingsScreen::loadPermissions()
+{
+    QPointer<SettingsScreen> self(this);
+    QHash<QString, bool> status;
+    for (const auto& [key, granted] : co_await _services.checkAll())
+        status.insert(key, granted);
+    std::optional<bool> launch;
+    try {
+        launch = co_await _services.launchAtLogin();
+    } catch (...) {
+    }
+    if (!self)
+        co_return;
+    const bool listed = std::any_of(_items.begin(), _items.end(), [](const Permission& item) { return item.key == launchAtLoginKey; });
+    if (launch && !listed)
+        _items << Permission{launchAtLoginKey, QStringLiteral("rocket-launch"), QStringLiteral("Launch at Login")};
+    if (launch)
+        status.insert(launchAtLoginKey, *launch);
+    _permissions = status;
+    rebuild();
+}
+
+int SettingsScreen::grantedCount() const
+{
+    return static_cast<int>(std::count_if(_items.begin(), _items.end(), [this](const Permission& item) { return isGranted(item.key); }));
+}
+
+QString SettingsScreen::permissionSummary() const
+{
+    if (grantedCount() == _items.size())
+        return QStringLiteral("All permissions granted");
+    return QStringLiteral("%1 of %2 permissions granted").arg(grantedCount()).arg(_items.size());
+}
+
+QCoro::Task<> SettingsScreen::openAccount()
+{
+    QPointer<SettingsScreen> self(this);
+    if (!_user) {
+        const bool started = co_await _services.signIn(this);
+        if (!self || !started)
+            co_return;
+        co_await loadUserData();
+        // The browser may still be finishing: the row follows the sign-in through the stream.
+        if (self && _user)
+            ToastService::show(this, QStringLiteral("Signed in successfully!"), settingsGreen,
+                PhonePageKit::glyphIcon(QStringLiteral("check-circle"), Qt::white));
+        co_return;
+    }
+    const QVariant result = co_await PhonePageKit::push(this, QStringLiteral("UserScreen"));
+    if (!self)
+        co_return;
+    if (!result.isValid() || result.toBool())
+        co_await loadUserData();
+}
+
+QCoro::Task<> SettingsScreen::changePlace()
+{
+    QPointer<SettingsScreen> self(this);
+    const bool chosen = co_await _services.chooseCity(this);
+    if (!self || !chosen)
+        co_return;
+    co_await loadPlace();
+    if (_services.placeChanged)
+        _services.placeChanged();
+}
+
+QCoro::Task<> SettingsScreen::requestPermission(QString key)
+{
+    QPointer<SettingsScreen> self(this);
+    bool granted = false;
+    try {
+        if (key == QLatin1String("location")) {
+            granted = co_await _services.requestLocation();
+        } else if (key == QLatin1String("notification")) {
+            granted = co_await _services.requestNotification();
+        } else if (key == launchAtLoginKey) {
+            co_await _services.setLaunchAtLogin(true);
+            granted = (co_await _services.launchAtLogin()).value_or(false);
+        }
+    } catch (...) {
+        consolePrint(QStringLiteral("Permission request failed: ") + GuardedZone::describe(std::current_exception()));
+    }
+    if (!self)
+        co_return;
+    _permissions.insert(key, granted);
+    rebuild();
+    if (granted)
+        ToastService::show(this, QStringLiteral("Permission granted"), settingsGreen,
+            PhonePageKit::glyphIcon(QStringLiteral("check-circle"), Qt::white));
+}
+
+QCoro::Task<> SettingsScreen::requestAllPermissions()
+{
+    QPointer<SettingsScreen> self(this);
+    const QList<Permission> items = _items;
+    bool first = true;
+    for (const Permission& item : items) {
+        if (!self)
+            co_return;
+        if (isGranted(item.key))
+            continue;
+        // The system's dialogs must not overlap.
+        if (!first)
+            co_await AppClock::delay(requestAllPauseMs);
+        first = false;
+        if (!self)
+            co_return;
+        co_await requestPermission(item.key);
+    }
+}
+
+void SettingsScreen::scrollToTop()
+{
+    QScrollBar* bar = scrollArea()->verticalScrollBar();
+    if (!Motion::enabled()) {
+        bar->setValue(0);
+        return;
+    }
+    auto* animation = new QPropertyAnimation(bar, "value", this);
+    animation->setDuration(500);
+    animation->setEasingCurve(QEasingCurve::InOutCubic);
+    animation->setEndValue(0);
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void SettingsScreen::resizeEvent(QResizeEvent* event)
+{
+    PhonePage::resizeEvent(event);
+    _placeToTop();
+}
+
+void SettingsScreen::_placeToTop() { _toTop->move(width() - _toTop->width() - 20, height() - _toTop->height() - 24); }
+
+void SettingsScreen::_updateToTop()
+{
+    const bool show = scrollArea()->verticalScrollBar()->value() > scrollToTopAfter;
+    if (show == _toTop->isVisible())
+        return;
+    _placeToTop();
+    _toTop->setVisible(show);
+    if (show)
+        _toTop->raise();
+}
+
+void SettingsScreen::_open(const QString& route) { detached(PhonePageKit::push(this, route)); }
+
+void SettingsScreen::build(QVBoxLayout* body, const AppThemeColors& colors)
+{
+    // Profile row.
+    auto* profile = new TapArea([this] { detached(openAccount(), QStringLiteral("settings: account")); });
+    profile->setObjectName(QStringLiteral("profileRow"));
+    auto* profileCard = new QHBoxLayout(profile);
+    profileCard->setContentsMargins(16, 14, 16, 14);
+    profileCard->setSpacing(14);
+    auto* avatar = new GlyphIcon(Glyph::named(_user ? QStringLiteral("user-circle") : QStringLiteral("sign-in")), 40);
+    avatar->setColor(colors.primary);
+    profileCard->addWidget(avatar);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto* nameRow = new QHBoxLayout;
+    nameRow->setSpacing(8);
+    nameRow->addWidget(StyledText::label(_user ? _userName : QStringLiteral("Sign In"), AppTypography::_base(700, 17), colors.textPrimary,
+        QStringLiteral("profileName")));
+    if (_user && _isFoundingMember)
+        nameRow->addWidget(new FoundingMemberBadge(10, true));
+    nameRow->addStretch();
+    texts->addLayout(nameRow);
+    texts->addWidget(StyledText::label(_user ? _user->email.value_or(QString()) : QStringLiteral("Sign in to sync your data"),
+        AppTypography::_base(400, 13), colors.textSecondary, QStringLiteral("profileLine")));
+    profileCard->addLayout(texts, 1);
+    auto* chevron = new GlyphIcon(Glyph::named(QStringLiteral("caret-right")), 18);
+    chevron->setColor(colors.textTertiary);
+    profileCard->addWidget(chevron);
+    profile->setAttribute(Qt::WA_StyledBackground);
+    profile->setStyleSheet(QStringLiteral("#profileRow { background: %1; border-radius: 18px; }").arg(colors.backgroundCard.name()));
+    body->addWidget(profile);
+
+    auto row = [&](const QString& glyph, const QString& title, const QString& subtitle, std::function<void()> onTap) {
+        auto* tile = new PhoneSettingTile(colors, glyph, title, subtitle, std::move(onTap));
+        body->addWidget(tile);
+        return tile;
+    };
+    auto opens = [this](const char* route) { return [this, route] { _open(QString::fromLatin1(route)); }; };
+
+    body->addWidget(PhonePageKit::sectionLabel(colors, QStringLiteral("Widgets"), QStringLiteral("أدوات")));
+    row(QStringLiteral("squares-four"), QStringLiteral("Available Widgets"), QStringLiteral("View all available home screen widgets"),
+        opens("WidgetDisplayScreen"));
+
+    body->addWidget(PhonePageKit::sectionLabel(colors, QStringLiteral("Prayer"), QStringLiteral("صلاة")));
+    row(QStringLiteral("map-pin"), QStringLiteral("Location"), placeLine(),
+        [this] { detached(changePlace(), QStringLiteral("settings: place")); })->setObjectName(QStringLiteral("locationRow"));
+    row(QStringLiteral("bell"), QStringLiteral("Notification Sounds"), QStringLiteral("Choose azan, default tone, or off per prayer"),
+        opens("NotificationSettingsScreen"));
+    row(QStringLiteral("flame"), QStringLiteral("Streak & Tracking"), QStringLiteral("Streak, prayer strictness, warning notifications"),
+        opens("StreakSettingsScreen"));
+    row(QStringLiteral("mosque"), QStringLiteral("Iqamah Settings"), QStringLiteral("Set iqamah times and show countdown on home screen"),
+        opens("IqamahSettingsScreen"));
+
+    body->addWidget(PhonePageKit::sectionLabel(colors, QStringLiteral("App"), QStringLiteral("التطبيق")));
+    row(QStringLiteral("palette"), QStringLiteral("Appearance"), QStringLiteral("Themes, display mode, and font size"),
+        opens("AppearanceSettingsScreen"));
+    row(QStringLiteral("hand-heart"), QStringLiteral("Support Development"), QStringLiteral("Help us keep this app free"), opens("DonateScreen"));
+    row(QStringLiteral("info"), QStringLiteral("About"), QStringLiteral("App version and information"), opens("AboutScreen"));
+
+    body->addWidget(PhonePageKit::sectionLabel(colors, QStringLiteral("Permissions"), QStringLiteral("أذونات")));
+    auto* card = new PhoneCard(colors.backgroundCard, {}, 18);
+    card->setObjectName(QStringLiteral("permissionsCard"));
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(14);
+    const bool all = grantedCount() == _items.size();
+    auto* summary = new QHBoxLayout;
+    summary->setSpacing(12);
+    auto* shield = new GlyphIcon(Glyph::named(all ? QStringLiteral("shield-check") : QStringLiteral("shield")), 28);
+    shield->setColor(all ? settingsGreen : colors.primary);
+    summary->addWidget(shield);
+    auto* summaryTexts = new QVBoxLayout;
+    summaryTexts->setSpacing(2);
+    summaryTexts->addWidget(StyledText::label(QStringLiteral("App Permissions"), AppTypography::_base(700, 15), colors.textPrimary));
+    summaryTexts->addWidget(StyledText::label(permissionSummary(), AppTypography::_base(400, 13), colors.textSecondary,
+        QStringLiteral("permissionSummary")));
+    summary->addLayout(summaryTexts, 1);
+    column->addLayout(summary);
+    auto* dots = new QHBoxLayout;
+    for (const Permission& item : _items) {
+        const QString key = item.key;
+        dots->addWidget(new PermissionDot(colors, item, isGranted(key),
+                            [this, key] { detached(requestPermission(key), QStringLiteral("settings: permission")); }),
+            1);
+    }
+    column->addLayout(dots);
+    if (!all) {
+        auto* next = new QPushButton(QStringLiteral("Continue"));
+        next->setObjectName(QStringLiteral("permissionsContinue"));
+        next->setCursor(Qt::PointingHandCursor);
+        next->setMinimumHeight(44);
+        next->setFont(AppTypography::_base(600, 15).font());
+        next->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; border: 1.5px solid %1; border-radius: 14px; }")
+                .arg(colors.primary.name()));
+        connect(next, &QPushButton::clicked, this, [this] { detached(requestAllPermissions(), QStringLiteral("settings: permissions")); });
+        column->addWidget(next);
+    }
+    body->addWidget(card);
+}
+
+} // namespace phone

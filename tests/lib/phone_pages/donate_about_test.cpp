@@ -1,0 +1,248 @@
+#include "data/repositories/desktop_support_repository.h"
+#include "engine/guarded_zone.h"
+#include "platform/backend/backend_client.h"
+#include "platform/env/dotenv.h"
+#include "platform/url_launcher/url_launcher.h"
+#include "ui/features/about/views/about_screen.h"
+#include "ui/features/donate/views/donate_screen.h"
+
+#include "lib/phone_pages/phone_pages_support.h"
+#include "platform/backend/await_task.h"
+#include "support/http_server.h"
+
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include <gtest/gtest.h>
+
+using namespace phonepages;
+
+namespace {
+
+// Offerings and checkouts as the test sets them; records every checkout asked for.
+class ScriptedDonations final : public DonationProvider {
+public:
+    QCoro::Task<DonationOfferings> offerings() override
+    {
+        ++offeringRequests;
+        if (fails)
+            throw std::runtime_error("offline");
+        co_return offered;
+    }
+    QCoro::Task<bool> checkout(DonationOption option) override
+    {
+        checkouts << option;
+        co_return accepts;
+    }
+    DonationOfferings offered;
+    bool fails = false;
+    bool accepts = true;
+    int offeringRequests = 0;
+    QList<DonationOption> checkouts;
+};
+
+const DonationOption monthly{"monthly", "Monthly", "A monthly gift"};
+const DonationOption oneTime{"one_time", "One-time", "A single gift"};
+
+class DonateTest : public testing::Test {
+protected:
+    DonateScreen* open(QList<DonationReview> rows = {})
+    {
+        reviews = std::move(rows);
+        DonateScreen::Services services{provider, [this]() -> QCoro::Task<QList<DonationReview>> { co_return reviews; }};
+        screen = world.show(new DonateScreen(services, nullptr));
+        return screen;
+    }
+    PageWorld world;
+    std::shared_ptr<ScriptedDonations> provider = std::make_shared<ScriptedDonations>();
+    QList<DonationReview> reviews;
+    DonateScreen* screen = nullptr;
+};
+
+} // namespace
+
+TEST(DonationReviews, NamesAndInitials)
+{
+    struct Case {
+        std::optional<QString> name;
+        const char* shown;
+        const char* initials;
+    };
+    const Case cases[] = {
+        {std::nullopt, "Anonymous", "A"},
+        {QString("amina rahman khan"), "amina rahman khan", "AR"},
+        {QString("   "), "   ", ""},
+        {QString("Amina  Rahman"), "Amina  Rahman", "A"},
+        {QString("🌙 Night Owl"), "🌙 Night Owl", "🌙N"},
+        {QString("  yusuf "), "  yusuf ", "Y"},
+    };
+    for (const Case& c : cases) {
+        const DonationReview review{c.name, std::nullopt};
+        EXPECT_EQ(review.shownName(), QString::fromUtf8(c.shown));
+        EXPECT_EQ(DonationReview::initials(review.shownName()), QString::fromUtf8(c.initials)) << c.shown;
+    }
+}
+
+TEST(DonationReviews, ReadsTwentyPraiseOrGeneralRowsOfFeedback)
+{
+    HttpServer server;
+    nlohmann::json rows = nlohmann::json::array();
+    for (int i = 0; i < 25; ++i)
+        rows.push_back({{"name", i == 0 ? nlohmann::json() : nlohmann::json("Reader " + std::to_string(i))}, {"message", "Jazak Allah"},
+            {"type", "praise"}});
+    server.on("GET", "/rest/v1/feedback", HttpServerResponse::json(QByteArray::fromStdString(rows.dump())));
+    BackendClient::initialize(server.url(), QStringLiteral("anon-key"));
+    const QList<DonationReview> reviews = awaitTask(fetchDonationReviews(BackendClient::instance()));
+    BackendClient::reset();
+    ASSERT_EQ(reviews.size(), 20);
+    EXPECT_EQ(reviews.first(), (DonationReview{std::nullopt, QString("Jazak Allah")}));
+    EXPECT_EQ(reviews.last().name, QString("Reader 19"));
+    ASSERT_EQ(server.requestCount(), 1);
+    EXPECT_EQ(server.lastRequest().query, (QList<QPair<QString, QString>>{
+                                              {"select", "name,message,type"}, {"type", "in.(\"praise\",\"general\")"}, {"limit", "20"}}));
+}
+
+TEST(WebDonations, OffersBothKindsWhileTheSiteTakesThemAndOpensOnlyASecurePage)
+{
+    HttpServer server;
+    server.on("GET", "/api/support-status", HttpServerResponse::json(R"({"available": true})"));
+    RecordingUrlLauncher launcher;
+    DesktopSupportRepository local(server.url(), [] () -> QCoro::Task<int> { co_return 0; });
+    WebDonationProvider overLocal(&local, &launcher);
+    const DonationOfferings offered = awaitTask(overLocal.offerings());
+    EXPECT_EQ(offered.monthly.size(), 1);
+    EXPECT_EQ(offered.oneTime.size(), 1);
+    // The local test site is plain http: its page is never handed to the browser.
+    EXPECT_FALSE(awaitTask(overLocal.checkout(offered.monthly.first())));
+    EXPECT_TRUE(launcher.launched.isEmpty());
+
+    server.on("GET", "/api/support-status", HttpServerResponse::json(R"({"available": false})"));
+    EXPECT_TRUE(awaitTask(overLocal.offerings()).monthly.isEmpty());
+
+    DesktopSupportRepository site(QUrl("https://velunor.example"), [] () -> QCoro::Task<int> { co_return 0; });
+    WebDonationProvider overSite(&site, &launcher);
+    EXPECT_TRUE(awaitTask(overSite.checkout(offered.oneTime.first())));
+    launcher.accepts = false;
+    EXPECT_FALSE(awaitTask(overSite.checkout(offered.monthly.first())));
+    EXPECT_EQ(launcher.launched, (QList<QUrl>{QUrl("https://velunor.example/support"), QUrl("https://velunor.example/support")}));
+}
+
+TEST_F(DonateTest, SectionsFollowTheOfferingsAndTheReviews)
+{
+    provider->offered = {};
+    open();
+    EXPECT_NE(screen->findChild<QWidget*>("unavailableBanner"), nullptr);
+    EXPECT_EQ(screen->findChild<QWidget*>("reviewsTitle"), nullptr);
+    EXPECT_EQ(labelText(screen, "trustLine"), "Your browser opens a secure checkout. No payment details are entered in this app.");
+    EXPECT_TRUE(visibleTexts(screen).contains(
+        "Donation options couldn't be loaded. Please make sure you have a stable internet connection and try again."));
+    provider->offered.monthly = {monthly};
+    click(screen->findChild<QWidget*>("tryAgain"));
+    EXPECT_EQ(provider->offeringRequests, 2);
+    EXPECT_NE(screen->findChild<QWidget*>("monthlySection"), nullptr);
+    EXPECT_EQ(screen->findChild<QWidget*>("oneTimeSection"), nullptr);
+
+    provider->offered = {{}, {oneTime}};
+    open({{QString("<b>Amina</b>"), QString("Beautiful app")}});
+    EXPECT_EQ(screen->findChild<QWidget*>("monthlySection"), nullptr);
+    EXPECT_EQ(labelText(screen, "oneTimeSubtitle"), "Support Velunor with a one-time gift, any amount helps.");
+    ASSERT_EQ(screen->findChildren<QWidget*>("reviewCard").size(), 1);
+    QLabel* name = screen->findChild<QLabel*>("reviewName");
+    EXPECT_EQ(name->textFormat(), Qt::PlainText);
+    EXPECT_EQ(name->text(), "<b>Amina</b>");
+}
+
+TEST_F(DonateTest, TheDonateButtonPaysTheSelectedOptionAndEndsWhenTheLauncherAnswers)
+{
+    provider->offered = {{monthly}, {oneTime}};
+    open();
+    EXPECT_EQ(screen->donateLabel(), "Donate Now");
+    EXPECT_FALSE(screen->selectedOption().has_value());
+    click(screen->findChild<QWidget*>("donateButton"));
+    EXPECT_TRUE(provider->checkouts.isEmpty());
+    EXPECT_EQ(labelText(screen, "footerNote"), "One-time donation - No recurring charges");
+
+    click(screen->findChild<QWidget*>("tier_monthly"));
+    EXPECT_EQ(screen->donateLabel(), "Donate Monthly");
+    EXPECT_EQ(labelText(screen, "footerNote"), "Recurring monthly Sadaqah - cancel anytime on the Velunor website");
+
+    provider->accepts = false;
+    click(screen->findChild<QWidget*>("donateButton"));
+    EXPECT_EQ(provider->checkouts, QList<DonationOption>{monthly});
+    EXPECT_FALSE(screen->isPurchasing());
+    EXPECT_EQ(snackText(), "Could not open link");
+}
+
+TEST_F(DonateTest, TimersRunOnlyWhileThePageIsShown)
+{
+    provider->offered = {{monthly}, {}};
+    open({{QString("Amina"), QString("Beautiful app")}});
+    EXPECT_TRUE(screen->timersRunning());
+    world.clock.advanceMs(DonateScreen::quoteIntervalMs + DonateScreen::quoteFadeMs);
+    EXPECT_EQ(screen->currentQuoteIndex(), 1);
+
+    // Covered by another page: nothing wakes up.
+    detached(PhonePageKit::push(screen, "AboutScreen"));
+    settlePage();
+    EXPECT_FALSE(screen->isVisible());
+    EXPECT_FALSE(screen->timersRunning());
+    EXPECT_EQ(world.clock.pendingTimers(), 0);
+    world.clock.advanceMs(10 * DonateScreen::quoteIntervalMs);
+    EXPECT_EQ(screen->currentQuoteIndex(), 1);
+
+    world.navigator->pop();
+    settlePage();
+    EXPECT_TRUE(screen->timersRunning());
+    // Six more quotes bring the card round to the first.
+    world.clock.advanceMs(6 * DonateScreen::quoteIntervalMs + DonateScreen::quoteFadeMs);
+    EXPECT_EQ(screen->currentQuoteIndex(), 0);
+}
+
+TEST_F(DonateTest, NoReviewsMeansNoSectionAndNoStripTimer)
+{
+    provider->offered = {{monthly}, {}};
+    open();
+    EXPECT_EQ(screen->findChild<QWidget*>("reviewsTitle"), nullptr);
+    world.clock.advanceMs(DonateScreen::reviewScrollMs * 4);
+    // Only the quote timer waits.
+    EXPECT_EQ(world.clock.pendingTimers(), 1);
+}
+
+TEST_F(DonateTest, AboutShowsItsVersionAndOpensOnlySafeLinks)
+{
+    struct VersionCase {
+        const char* version;
+        const char* pill;
+    };
+    for (const VersionCase& c : {VersionCase{"2.3.1", "v2.3.1"}, VersionCase{"", "v1.0"}, VersionCase{"2.3.0+36", "v2.3.0"}})
+        EXPECT_EQ(AboutScreen::versionPill(c.version), c.pill);
+
+    RecordingUrlLauncher launcher;
+    UrlLauncher::setInstance(&launcher);
+    auto* about = world.show(new AboutScreen);
+    EXPECT_EQ(labelText(about, "aboutRights"), "© 2026 Quillmark");
+    struct LinkCase {
+        const char* address;
+        bool accepts;
+        bool launched;
+        const char* snack;
+    };
+    const LinkCase cases[] = {
+        {"https://velunor.example", true, true, ""},
+        {"mailto:help@velunor.example?subject=Velunor%20App%20Feedback", true, true, ""},
+        {"http://velunor.example", true, false, "Could not open link"},
+        {"javascript:alert(1)", true, false, "Could not open link"},
+        {"mailto:?subject=x", true, false, "Could not open link"},
+        // No mail client to take it.
+        {"mailto:help@velunor.example", false, true, "Could not open link"},
+    };
+    for (const LinkCase& c : cases) {
+        SnackBar::dismiss();
+        launcher.launched.clear();
+        launcher.accepts = c.accepts;
+        about->openLink(QUrl(c.address));
+        EXPECT_EQ(launcher.launched.size(), c.launched ? 1 : 0) << c.address;
+        EXPECT_EQ(snackText(), c.snack) << c.address;
+    }
+    UrlLauncher::setInstance(nullptr);
+}

@@ -1,0 +1,246 @@
+#include "screens/phone_settings_screen.h"
+
+#include "lib/phone_pages/phone_pages_support.h"
+
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include <gtest/gtest.h>
+
+using namespace phonepages;
+
+namespace {
+
+// Page services that answer what the test sets and record what they are asked.
+struct SettingsDoubles {
+    std::optional<AuthUser> user;
+    std::function<void(const AuthState&)> authListener;
+    bool founding = false;
+    bool signInAnswer = false;
+    std::optional<AuthUser> userAfterSignIn;
+    QList<QWidget*> signInContexts;
+    bool cityAnswer = false;
+    QString storedCity;
+    int cityDialogs = 0;
+    int placeChanges = 0;
+    QHash<QString, bool> granted;
+    std::optional<bool> launchAtLogin = false;
+    QStringList requests;
+    QList<qint64> requestTimes;
+
+    phone::SettingsScreen::Services services()
+    {
+        phone::SettingsScreen::Services s;
+        s.currentUser = [this] { return user; };
+        s.onAuthStateChange = [this](QObject*, std::function<void(const AuthState&)> listener) { authListener = std::move(listener); };
+        s.fetchFoundingMember = [this]() -> QCoro::Task<bool> { co_return founding; };
+        s.signIn = [this](QWidget* context) -> QCoro::Task<bool> {
+            signInContexts << context;
+            if (signInAnswer)
+                user = userAfterSignIn;
+            co_return signInAnswer;
+        };
+        s.chooseCity = [this](QWidget*) -> QCoro::Task<bool> {
+            ++cityDialogs;
+            if (cityAnswer) {
+                Preferences::instance().setString(QStringLiteral("user_city"), storedCity);
+                Preferences::instance().setString(QStringLiteral("user_country"), QStringLiteral("United Kingdom"));
+            }
+            co_return cityAnswer;
+        };
+        s.checkAll = [this]() -> QCoro::Task<std::vector<std::pair<QString, bool>>> {
+            co_return std::vector<std::pair<QString, bool>>{
+                {"location", granted.value("location")}, {"battery_optimization", true}, {"notification", granted.value("notification")}};
+        };
+        auto record = [this](const QString& key) {
+            requests << key;
+            requestTimes << AppClock::nowMs();
+        };
+        s.requestLocation = [this, record]() -> QCoro::Task<bool> {
+            record("location");
+            co_return true;
+        };
+        s.requestNotification = [this, record]() -> QCoro::Task<bool> {
+            record("notification");
+            co_return true;
+        };
+        s.launchAtLogin = [this]() -> QCoro::Task<std::optional<bool>> { co_return launchAtLogin; };
+        s.setLaunchAtLogin = [this, record](bool enabled) -> QCoro::Task<> {
+            record(enabled ? "launch_at_login:on" : "launch_at_login:off");
+            launchAtLogin = enabled;
+            co_return;
+        };
+        s.placeChanged = [this] { ++placeChanges; };
+        return s;
+    }
+};
+
+AuthUser userWith(nlohmann::json metadata, std::optional<QString> email = QStringLiteral("amina@example.org"))
+{
+    AuthUser user;
+    user.id = QStringLiteral("u-1");
+    user.email = email;
+    user.userMetadata = std::move(metadata);
+    return user;
+}
+
+class PhoneSettingsTest : public testing::Test {
+protected:
+    phone::SettingsScreen* open()
+    {
+        screen = world.show(new phone::SettingsScreen(doubles.services(), nullptr));
+        return screen;
+    }
+    PageWorld world;
+    SettingsDoubles doubles;
+    phone::SettingsScreen* screen = nullptr;
+};
+
+} // namespace
+
+TEST_F(PhoneSettingsTest, ProfileRowFollowsTheAccountAndItsChanges)
+{
+    open();
+    EXPECT_EQ(labelText(screen, "profileName"), "Sign In");
+    EXPECT_EQ(labelText(screen, "profileLine"), "Sign in to sync your data");
+
+    // A sign-in finished elsewhere reaches the page through the authentication stream.
+    ASSERT_TRUE(doubles.authListener);
+    doubles.user = userWith({{"email_verified", true}});
+    doubles.authListener(AuthState{});
+    settlePage();
+    EXPECT_EQ(labelText(screen, "profileName"), "Velunor User");
+    EXPECT_EQ(labelText(screen, "profileLine"), "amina@example.org");
+
+    doubles.user = userWith({{"name", "Amina"}, {"full_name", "Amina Rahman"}});
+    doubles.authListener(AuthState{});
+    settlePage();
+    EXPECT_EQ(labelText(screen, "profileName"), "Amina Rahman");
+}
+
+TEST_F(PhoneSettingsTest, ProfileRowSignsInWhenSignedOutAndOpensTheAccountWhenSignedIn)
+{
+    doubles.signInAnswer = true;
+    doubles.userAfterSignIn = userWith({{"name", "Yusuf"}});
+    open();
+    click(screen->findChild<QWidget*>("profileRow"));
+    ASSERT_EQ(doubles.signInContexts.size(), 1);
+    EXPECT_EQ(doubles.signInContexts.first(), screen);
+    EXPECT_TRUE(world.opened.isEmpty());
+    EXPECT_EQ(labelText(screen, "profileName"), "Yusuf");
+    EXPECT_EQ(toastText(), "Signed in successfully!");
+
+    click(screen->findChild<QWidget*>("profileRow"));
+    EXPECT_EQ(doubles.signInContexts.size(), 1);
+    EXPECT_EQ(world.opened, QStringList{"UserScreen"});
+}
+
+TEST_F(PhoneSettingsTest, ACancelledSignInChangesNothingAndShowsNoToast)
+{
+    open();
+    ToastService::_remove();
+    click(screen->findChild<QWidget*>("profileRow"));
+    EXPECT_EQ(labelText(screen, "profileName"), "Sign In");
+    EXPECT_EQ(toastText(), QString());
+}
+
+TEST_F(PhoneSettingsTest, PermissionCardCountsWhatThisComputerHas)
+{
+    struct Case {
+        const char* name;
+        bool location;
+        bool notification;
+        std::optional<bool> launch;
+        const char* summary;
+        bool continueShown;
+    };
+    const Case cases[] = {
+        {"all granted", true, true, true, "All permissions granted", false},
+        {"one missing", false, true, true, "2 of 3 permissions granted", true},
+        {"host answers none", true, false, std::nullopt, "1 of 2 permissions granted", true},
+        {"host answers none, rest granted", true, true, std::nullopt, "All permissions granted", false},
+    };
+    for (const Case& c : cases) {
+        doubles.granted = {{"location", c.location}, {"notification", c.notification}};
+        doubles.launchAtLogin = c.launch;
+        open();
+        EXPECT_EQ(labelText(screen, "permissionSummary"), c.summary) << c.name;
+        QWidget* next = screen->findChild<QWidget*>("permissionsContinue");
+        EXPECT_EQ(next && next->isVisibleTo(screen), c.continueShown) << c.name;
+        EXPECT_EQ(screen->findChild<QWidget*>("permission_launch_at_login") != nullptr, c.launch.has_value()) << c.name;
+    }
+}
+
+TEST_F(PhoneSettingsTest, ContinueAsksForEachMissingPermissionInTurnUntilAllAreGranted)
+{
+    doubles.granted = {{"location", false}, {"notification", true}};
+    doubles.launchAtLogin = false;
+    open();
+    const qint64 start = AppClock::nowMs();
+    click(screen->findChild<QWidget*>("permissionsContinue"));
+    EXPECT_EQ(doubles.requests, QStringList{"location"});
+    world.clock.advanceMs(phone::SettingsScreen::requestAllPauseMs);
+    settlePage();
+    EXPECT_EQ(doubles.requests, (QStringList{"location", "launch_at_login:on"}));
+    EXPECT_EQ(doubles.requestTimes, (QList<qint64>{start, start + phone::SettingsScreen::requestAllPauseMs}));
+    EXPECT_EQ(labelText(screen, "permissionSummary"), "All permissions granted");
+    EXPECT_EQ(screen->findChild<QWidget*>("permissionsContinue"), nullptr);
+    EXPECT_EQ(toastText(), "Permission granted");
+}
+
+TEST_F(PhoneSettingsTest, AGrantedItemIgnoresTaps)
+{
+    doubles.granted = {{"location", true}, {"notification", false}};
+    open();
+    click(screen->findChild<QWidget*>("permission_location"));
+    click(screen->findChild<QWidget*>("permission_notification"));
+    EXPECT_EQ(doubles.requests, QStringList{"notification"});
+}
+
+TEST_F(PhoneSettingsTest, ScrollToTopButtonAppearsOnlyPastTwoHundredPixels)
+{
+    world.show(screen = new phone::SettingsScreen(doubles.services(), nullptr), kLightAndDarkLooks[0], QSize(420, 560));
+    QScrollBar* bar = screen->scrollArea()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 250);
+    for (const auto& [offset, shown] : {std::pair{150, false}, std::pair{250, true}, std::pair{150, false}}) {
+        bar->setValue(offset);
+        EXPECT_EQ(screen->scrollToTopButton()->isVisible(), shown) << offset;
+    }
+    bar->setValue(250);
+    click(screen->scrollToTopButton());
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_FALSE(screen->scrollToTopButton()->isVisible());
+}
+
+TEST_F(PhoneSettingsTest, ChoosingACityReloadsTheRowAndRefreshesOnceLeavingChangesNothing)
+{
+    open();
+    auto locationSubtitle = [this] { return screen->findChild<QWidget*>("locationRow")->findChild<QLabel*>("tileSubtitle")->text(); };
+    EXPECT_EQ(locationSubtitle(), "Colombo, Sri Lanka");
+
+    doubles.cityAnswer = false;
+    click(findNamed(screen, "Location"));
+    EXPECT_EQ(doubles.cityDialogs, 1);
+    EXPECT_EQ(doubles.placeChanges, 0);
+    EXPECT_EQ(locationSubtitle(), "Colombo, Sri Lanka");
+
+    doubles.cityAnswer = true;
+    doubles.storedCity = "London";
+    click(findNamed(screen, "Location"));
+    EXPECT_EQ(doubles.placeChanges, 1);
+    EXPECT_EQ(locationSubtitle(), "London, United Kingdom");
+}
+
+TEST_F(PhoneSettingsTest, RowsOpenTheScreensHoldingTheirSettings)
+{
+    const std::pair<const char*, const char*> rows[] = {{"Available Widgets", "WidgetDisplayScreen"},
+        {"Notification Sounds", "NotificationSettingsScreen"}, {"Streak & Tracking", "StreakSettingsScreen"},
+        {"Iqamah Settings", "IqamahSettingsScreen"}, {"Appearance", "AppearanceSettingsScreen"},
+        {"Support Development", "DonateScreen"}, {"About", "AboutScreen"}};
+    for (const auto& [title, route] : rows) {
+        open();
+        click(findNamed(screen, title));
+        EXPECT_EQ(world.topRoute(), route) << title;
+    }
+}
