@@ -249,7 +249,7 @@ TEST_F(QuranReadingScreens, FreeReaderMarksTodaysStopAndKeepsItAcrossScreens)
         EXPECT_EQ(reader->emphasizedVerse(), std::nullopt);
         EXPECT_TRUE(buttonNamed(reader, QStringLiteral("Go to ayah")));
         EXPECT_TRUE(buttonNamed(reader, QStringLiteral("Mushaf")));
-        EXPECT_THAT(labelTexts(reader).join('|').toStdString(), testing::HasSubstr("Tap an ayah number to mark where you stop."));
+        EXPECT_TRUE(buttonNamed<QWidget>(reader->list(), QStringLiteral("Tap an ayah number to mark where you stop.")));
         EXPECT_FALSE(buttonNamed(reader, QStringLiteral("Previous surah"))->isEnabled());
         EXPECT_TRUE(buttonNamed(reader->list(), QStringLiteral("Play ayah"))->isEnabled());
         saveScreenshot(&navigator, QStringLiteral("quran_free_recitation_") + look.label);

@@ -188,9 +188,12 @@ public:
             layout->beginLayout();
             QTextLine line = layout->createLine();
             line.setLineWidth(100000);
+            // Laid out again at its own width, so the run starts at its box.
+            const double natural = line.naturalTextWidth();
+            line.setLineWidth(natural + 1);
             layout->endLayout();
             _layouts << layout;
-            double width = line.naturalTextWidth();
+            double width = natural;
             if (_meanings && !run.meaning.isEmpty())
                 width = std::max(width, double(QFontMetrics(_meaningFont).horizontalAdvance(run.meaning)));
             if (run.isEnd)
@@ -228,8 +231,7 @@ protected:
             const QRectF& box = rects[i];
             const double textWidth = _layouts[i]->lineAt(0).naturalTextWidth();
             painter.setPen(_ink);
-            // Centred in its run, right to left.
-            _layouts[i]->draw(&painter, QPointF(box.right() - (box.width() - textWidth) / 2 - 100000, box.top()));
+            _layouts[i]->draw(&painter, QPointF(box.left() + (box.width() - textWidth) / 2, box.top()));
             if (_meanings && !_runs[i].meaning.isEmpty()) {
                 painter.setFont(_meaningFont);
                 painter.setPen(_meaningInk);
@@ -273,6 +275,51 @@ private:
     int _lineHeight = 0;
     QColor _ink, _meaningInk;
     bool _meanings;
+};
+
+// Wrapped plain text in one colour, painted: a card's hint and translation.
+class CardText final : public QWidget {
+public:
+    CardText(QString text, TextStyle style, QWidget* parent) : QWidget(parent), _text(std::move(text)), _style(std::move(style))
+    {
+        setAccessibleName(_text);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    }
+    const QString& text() const { return _text; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        const QRect bounds = QFontMetrics(_style.font()).boundingRect(QRect(0, 0, std::max(1, width), 100000),
+            Qt::TextWordWrap | Qt::AlignLeft, _text);
+        const int lines = std::max(1, qRound(bounds.height() / double(QFontMetrics(_style.font()).lineSpacing())));
+        return qRound(lines * _style.lineHeight());
+    }
+    QSize sizeHint() const override { return { 300, heightForWidth(300) }; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setFont(_style.font());
+        painter.setPen(_style.color);
+        painter.drawText(rect(), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, _text);
+    }
+
+private:
+    QString _text;
+    TextStyle _style;
+};
+
+// A one-pixel rule.
+class CardRule final : public QWidget {
+public:
+    CardRule(QColor color, QWidget* parent) : QWidget(parent), _color(color) { setFixedHeight(1); }
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), _color); }
+
+private:
+    QColor _color;
 };
 
 // One verse card: background and border by state, the rest in its layout.
@@ -651,8 +698,9 @@ QWidget* QuranFreeRecitationScreen::_card(int index)
     const bool isToday = today == key;
     const bool highlighted = _activeVerse == key || _emphasized == key;
     const QColor ink = highlightOf(palette);
+    // Made inside the list at once: its labels keep the colours set on them.
     auto* card = new VerseCard(highlighted ? palette.tint() : palette.colors.backgroundCard,
-        highlighted || isToday ? palette.colors.primary : palette.border());
+        highlighted || isToday ? palette.colors.primary : palette.border(), _list->viewport());
     card->setObjectName(QStringLiteral("quran-verse-") + key);
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(16, 8 + 12, 16, 16);
@@ -705,7 +753,7 @@ QWidget* QuranFreeRecitationScreen::_card(int index)
         column->addWidget(indicator);
     }
     else if (verse.verseNumber == 1)
-        column->addWidget(readerLabel(QStringLiteral("Tap an ayah number to mark where you stop."),
+        column->addWidget(new CardText(QStringLiteral("Tap an ayah number to mark where you stop."),
             quranStyle(palette.colors.textTertiary, 11), card));
 
     QList<WordRuns::Run> runs;
@@ -724,16 +772,8 @@ QWidget* QuranFreeRecitationScreen::_card(int index)
     column->addWidget(words);
 
     if (verse.translation && !verse.translation->isEmpty()) {
-        auto* rule = new QWidget(card);
-        rule->setFixedHeight(1);
-        rule->setAutoFillBackground(true);
-        QPalette rulePalette = rule->palette();
-        rulePalette.setColor(QPalette::Window, palette.border());
-        rule->setPalette(rulePalette);
-        column->addWidget(rule);
-        auto* translation = readerLabel(*verse.translation, quranStyle(palette.colors.textSecondary, 13, 22), card);
-        translation->setWordWrap(true);
-        column->addWidget(translation);
+        column->addWidget(new CardRule(palette.border(), card));
+        column->addWidget(new CardText(*verse.translation, quranStyle(palette.colors.textSecondary, 13, 22), card));
     }
     return card;
 }
@@ -741,7 +781,7 @@ QWidget* QuranFreeRecitationScreen::_card(int index)
 QWidget* QuranFreeRecitationScreen::_footer()
 {
     const QuranPalette palette = QuranPalette::of(this);
-    auto* footer = new QWidget;
+    auto* footer = new QWidget(_list->viewport());
     auto* row = new QHBoxLayout(footer);
     row->setContentsMargins(0, 12, 0, 0);
     const QPointer<QuranFreeRecitationScreen> self(this);
