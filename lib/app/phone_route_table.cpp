@@ -41,7 +41,9 @@
 #include "ui/features/onboarding/views/onboarding_intro_screen.h"
 #include "ui/features/onboarding/views/onboarding_summary_screen_v2.h"
 #include "ui/features/qibla/views/qibla_screen.h"
+#include "ui/features/quran/views/quran_free_recitation_screen.h"
 #include "ui/features/quran/views/quran_navigation.h"
+#include "ui/features/quran/views/quran_surah_list_screen.h"
 #include "ui/features/tasbih/views/tasbih_screen.h"
 #include "ui/features/travel/views/travel_mode_screen.h"
 #include "ui/features/widgets/views/widget_configuration_screen.h"
@@ -135,4 +137,9 @@ void registerPhoneRouteTable()
     PR::add(QStringLiteral("bookmarks"), [](const QVariant&) { return new BookmarksScreen; });
     PR::reserve(QStringLiteral("library"));
     PR::add(QStringLiteral("quran_ayah:"), [](const QVariant& a) { return quranAyahRoutePage(a.toString()); });
+    PR::add(QStringLiteral("quran"), [](const QVariant&) { return new QuranSurahListScreen; });
+    PR::reserve(QStringLiteral("quran_progress"));
+    PR::reserve(QStringLiteral("QuranReferenceScreen"));
+    QuranReaders::registerReader(QuranReaderRequest::Reader::freeRecitation,
+        [](const QuranReaderRequest& r) { return new QuranFreeRecitationScreen(r.surah, r.position.ayah); });
 }
