@@ -262,7 +262,7 @@ SearchResultsScreen::SearchResultsScreen(QString initialQuery, LibrarySearchView
     _startLayout = new QVBoxLayout(_start);
     _startLayout->setContentsMargins(20, 18, 20, 24);
     _startLayout->setSpacing(10);
-    auto* startScroll = transparentScrollArea(new MaxWidthBody(_start));
+    auto* startScroll = transparentScrollArea(_start);
     _empty = new QWidget;
     auto* emptyColumn = new QVBoxLayout(_empty);
     emptyColumn->addStretch(1);
@@ -338,7 +338,9 @@ void SearchResultsScreen::_buildStart()
     retireLayoutItems(_startLayout);
     const AppThemeColors colors = searchColors(this);
     if (!_model->recentSearches().isEmpty()) {
-        auto* row = new QHBoxLayout;
+        auto* heading = new QWidget;
+        auto* row = new QHBoxLayout(heading);
+        row->setContentsMargins(0, 0, 0, 0);
         auto* history = new GlyphIcon(Glyph::named(QStringLiteral("clock")), 18);
         history->setColor(colors.textSecondary);
         row->addWidget(history);
@@ -348,7 +350,7 @@ void SearchResultsScreen::_buildStart()
         clearAll->setFlat(true);
         connect(clearAll, &QPushButton::clicked, this, [this] { _model->clearRecentSearches(); });
         row->addWidget(clearAll);
-        _startLayout->addLayout(row);
+        _startLayout->addWidget(heading);
         auto* chips = new FlowBox(10);
         for (const QString& recent : _model->recentSearches()) {
             auto* chip = new TapArea([this, recent] { searchNow(recent); });

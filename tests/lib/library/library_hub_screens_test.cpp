@@ -257,13 +257,18 @@ TEST_F(LibraryHubScreens, SearchStartResultsAndAFailedSource)
         shoot(navigator, QStringLiteral("search_start"), look);
 
         // No backend keys here: the hadith source fails and the duas still show.
-        start->searchNow(QStringLiteral("morning"));
+        start->searchNow(QStringLiteral("evening"));
         for (int i = 0; i < 50 && start->viewModel()->isLoading(); ++i)
             settle();
         clock.advanceMs(10'000); // a Quran service, if one is set up, is given up
         settle();
         EXPECT_EQ(start->viewModel()->sourceErrors(), QStringList { LibrarySearchViewModel::hadithFailedText });
-        EXPECT_EQ(start->findChild<QLabel*>(QStringLiteral("searchCount"))->text().toStdString(), "2 results found");
+        EXPECT_EQ(start->viewModel()->filteredResults().size(), 3);
+        QStringList counts;
+        for (const QLabel* label : start->findChildren<QLabel*>(QStringLiteral("searchCount")))
+            if (label->isVisibleTo(start))
+                counts << label->text();
+        EXPECT_EQ(counts, QStringList { "3 results found" });
         EXPECT_EQ(start->findChild<QLabel*>(QStringLiteral("searchSourceError"))->text(), LibrarySearchViewModel::hadithFailedText);
         shoot(navigator, QStringLiteral("search_hadith_failed"), look);
 

@@ -170,6 +170,8 @@ LibraryHomeScreen::LibraryHomeScreen(QWidget* parent)
     go->setAccessibleName(QStringLiteral("Search Library"));
     go->setFixedSize(46, 46);
     go->setCursor(Qt::PointingHandCursor);
+    go->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: 23px; }")
+                          .arg(hubColors(this).primary.name()));
     go->setIcon(QIcon(QPixmap::fromImage(GlyphIcon::tinted(Glyph::named(QStringLiteral("arrow-right")), GlyphStyle::regular,
         20, Qt::white, devicePixelRatioF()))));
     connect(go, &QPushButton::clicked, this, &LibraryHomeScreen::submitSearch);
@@ -198,7 +200,7 @@ LibraryHomeScreen::LibraryHomeScreen(QWidget* parent)
     column->addWidget(saved);
     column->addStretch(1);
 
-    auto* scroll = transparentScrollArea(new MaxWidthBody(content));
+    auto* scroll = transparentScrollArea(content);
     stackUnderHeader(this, { _header }, scroll);
 
     connect(_model, &ChangeNotifier::changed, this, &LibraryHomeScreen::_rebuild);

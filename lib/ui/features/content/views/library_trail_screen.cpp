@@ -98,7 +98,7 @@ LibraryTrailScreen::LibraryTrailScreen(QString trailId, std::shared_ptr<LibraryD
     _column = new QVBoxLayout(content);
     _column->setContentsMargins(24, 24, 24, 24);
     _column->setSpacing(10);
-    stackUnderHeader(this, {}, transparentScrollArea(new MaxWidthBody(content)));
+    stackUnderHeader(this, {}, transparentScrollArea(content));
     connect(_model, &ChangeNotifier::changed, this, &LibraryTrailScreen::_rebuild);
     new ThemeBinding(this, [this] { _rebuild(); });
     _rebuild();
@@ -159,7 +159,9 @@ void LibraryTrailScreen::_rebuild()
         return;
     }
     const LibraryTrail& trail = *_model->trail();
-    auto* top = new QHBoxLayout;
+    auto* topRow = new QWidget;
+    auto* top = new QHBoxLayout(topRow);
+    top->setContentsMargins(0, 0, 0, 0);
     auto* back = new QPushButton;
     back->setFlat(true);
     back->setToolTip(QStringLiteral("Back to Library"));
@@ -169,7 +171,7 @@ void LibraryTrailScreen::_rebuild()
     connect(back, &QPushButton::clicked, this, [this] { trailPop(this); });
     top->addWidget(back);
     top->addWidget(trailText(QStringLiteral("Library"), 14, 500, colors.textSecondary, false), 1);
-    _column->addLayout(top);
+    _column->addWidget(topRow);
     auto* arabic = LibraryKit::label(trail.arabicTitle, TextStyle::of(AppFonts::tanzilHafs, 54), accent);
     arabic->setLayoutDirection(Qt::RightToLeft);
     arabic->setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);

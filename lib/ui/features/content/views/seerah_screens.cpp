@@ -129,7 +129,7 @@ SeerahOverviewScreen::SeerahOverviewScreen(QWidget* parent)
     _column = new QVBoxLayout(content);
     _column->setContentsMargins(20, 16, 20, 32);
     _column->setSpacing(0);
-    stackUnderHeader(this, { _header }, transparentScrollArea(new MaxWidthBody(content)));
+    stackUnderHeader(this, { _header }, transparentScrollArea(content));
     new ThemeBinding(this, [this] { _build(); });
     _build();
 }
@@ -204,7 +204,7 @@ SeerahEventDetailScreen::SeerahEventDetailScreen(SeerahEvent event, QWidget* par
     _column = new QVBoxLayout(content);
     _column->setContentsMargins(20, 24, 20, 40);
     _column->setSpacing(0);
-    stackUnderHeader(this, { header }, transparentScrollArea(new MaxWidthBody(content)));
+    stackUnderHeader(this, { header }, transparentScrollArea(content));
     new ThemeBinding(this, [this] { _build(); });
     _build();
 }
