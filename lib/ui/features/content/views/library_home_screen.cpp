@@ -17,6 +17,7 @@
 #include "ui/core/widgets/max_width_body.h"
 #include "ui/core/widgets/page_layout.h"
 #include "ui/core/widgets/painting.h"
+#include "ui/core/widgets/styled_text.h"
 #include "ui/core/widgets/theme_binding.h"
 #include "ui/features/accounts/views/tap_area.h"
 #include "ui/features/bookmarks/views/bookmark_navigation.h"
@@ -90,7 +91,9 @@ QWidget* hubHeading(const QString& title, const QColor& color, QWidget* trailing
     auto* row = new QWidget;
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 12, 0, 12);
-    layout->addWidget(hubText(title, 16, 600, color), 1);
+    auto* heading = hubText(title, 16, 600, color);
+    heading->setObjectName(QStringLiteral("libraryHeading"));
+    layout->addWidget(heading, 1);
     if (trailing)
         layout->addWidget(trailing);
     return row;
@@ -391,6 +394,9 @@ void LibraryHomeScreen::_rebuild()
                                           " background: %2; color: %3; font-size: 14px; }")
                                .arg(hubHairline(colors).name(QColor::HexArgb), colors.backgroundCard.name(), colors.textPrimary.name()));
     _buildTiles();
+    // The headings outlive rebuilds; they follow the theme here.
+    for (QLabel* heading : findChildren<QLabel*>(QStringLiteral("libraryHeading")))
+        StyledText::apply(heading, AppTypography::_base(600, 16), colors.textPrimary);
 
     hubClear(_resume);
     if (const auto& position = _model->continueReading()) {
