@@ -13,6 +13,7 @@
 #include "screens/permission_screen.h"
 #include "screens/phone_settings_screen.h"
 #include "screens/prayer_calendar_screen.h"
+#include "screens/search_results_screen.h"
 #include "screens/splash_screen.h"
 #include "screens/whats_new_screen.h"
 #include "ui/features/about/views/about_screen.h"
@@ -31,6 +32,9 @@
 #include "ui/features/content/views/feelings_screen.h"
 #include "ui/features/content/views/hadith_screens.h"
 #include "ui/features/donate/views/donate_screen.h"
+#include "ui/features/content/views/books_library_screen.h"
+#include "ui/features/content/views/library_home_screen.h"
+#include "ui/features/content/views/seerah_screens.h"
 #include "ui/features/family/views/family_screens.h"
 #include "ui/features/iqamah/views/iqamah_settings_screen.h"
 #include "ui/features/journey/views/achievements_screen.h"
@@ -135,7 +139,12 @@ void registerPhoneRouteTable()
             map.value(QStringLiteral("chapter")).toString());
     });
     PR::add(QStringLiteral("bookmarks"), [](const QVariant&) { return new BookmarksScreen; });
-    PR::reserve(QStringLiteral("library"));
+    PR::add(QStringLiteral("library"), [](const QVariant&) { return new LibraryHomeScreen; });
+    PR::add(QStringLiteral("books"), [](const QVariant&) { return new BooksLibraryScreen; });
+    PR::add(QStringLiteral("seerah"), [](const QVariant&) { return new SeerahOverviewScreen; });
+    PR::add(QStringLiteral("library_search"), [](const QVariant& a) {
+        return new SearchResultsScreen(a.typeId() == QMetaType::QVariantMap ? text(a, "query") : a.toString());
+    });
     PR::add(QStringLiteral("quran_ayah:"), [](const QVariant& a) { return quranAyahRoutePage(a.toString()); });
     PR::add(QStringLiteral("quran"), [](const QVariant&) { return new QuranSurahListScreen; });
     PR::reserve(QStringLiteral("quran_progress"));

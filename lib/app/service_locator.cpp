@@ -11,6 +11,7 @@
 #include "data/repositories/cycle_tracking_repository.h"
 #include "data/repositories/family_repository.h"
 #include "data/repositories/iqamah_repository.h"
+#include "data/repositories/library_discovery_repository.h"
 #include "data/repositories/nearby_masjids_repository.h"
 #include "data/repositories/notification_settings_repository.h"
 #include "data/repositories/permission_repository.h"
@@ -61,7 +62,11 @@ QString describe(std::type_index type, const QString& instanceName)
 
 // One function per row of the registry's table, in table order. Each fills in
 // its registration when the service it names lands in the tree.
-void registerLibraryDiscoveryRepository() {}
+void registerLibraryDiscoveryRepository()
+{
+    sl.registerLazySingleton<LibraryDiscoveryRepository>(
+        [] { return std::make_shared<LibraryDiscoveryRepository>(std::make_shared<LibraryDiscoveryLocalStorage>()); });
+}
 void registerQuranReadingLocalStorage()
 {
     sl.registerLazySingleton<QuranReadingLocalStorage>([] { return std::make_shared<QuranReadingLocalStorage>(); });

@@ -17,6 +17,7 @@ namespace {
 struct TransferState {
     bool cancelled = false;
     bool timedOut = false;
+    bool headersArrived = false;
     QString fileError;
     quint64 timerId = 0;
 };
@@ -60,9 +61,10 @@ QCoro::Task<qint64> HttpDownloader::download(QUrl url, QString filePath, Downloa
     QByteArray errorBody;
     qint64 written = 0;
 
-    auto armTimer = [reply, state, timeout = options.inactivityTimeoutMs] {
+    auto armTimer = [reply, state, inactivity = options.inactivityTimeoutMs, headers = options.headersTimeoutMs] {
         if (state->timerId)
             AppClock::cancel(state->timerId);
+        const qint64 timeout = !state->headersArrived && headers > 0 ? headers : inactivity;
         if (timeout <= 0)
             return;
         state->timerId = AppClock::singleShot(timeout, reply, [reply, state] {
@@ -72,6 +74,12 @@ QCoro::Task<qint64> HttpDownloader::download(QUrl url, QString filePath, Downloa
         });
     };
     armTimer();
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [state, armTimer] {
+        if (state->headersArrived)
+            return;
+        state->headersArrived = true;
+        armTimer();
+    });
 
     const int cancelId = options.cancel.subscribe([reply, state] {
         state->cancelled = true;
@@ -126,6 +134,11 @@ QCoro::Task<qint64> HttpDownloader::download(QUrl url, QString filePath, Downloa
         file->cancelWriting();
         throw BackendException(BackendException::Kind::Cancelled, 0, QStringLiteral("cancelled"),
             QStringLiteral("Download cancelled"));
+    }
+    if (state->timedOut && !state->headersArrived && options.headersTimeoutMs > 0) {
+        file->cancelWriting();
+        throw BackendException(BackendException::Kind::Timeout, 0, QStringLiteral("connect_timeout"),
+            QStringLiteral("No answer from %1").arg(url.toDisplayString()));
     }
     if (state->timedOut) {
         file->cancelWriting();

@@ -20,6 +20,9 @@ struct DownloadOptions {
     CancellationToken cancel;
     // The download fails when no data arrives for this long (app clock time).
     qint64 inactivityTimeoutMs = 60'000;
+    // When above 0: the download fails with the code "connect_timeout" unless the
+    // response headers arrive within this time (app clock time).
+    qint64 headersTimeoutMs = 0;
     QList<QPair<QByteArray, QByteArray>> headers;
 };
 

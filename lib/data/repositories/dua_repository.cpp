@@ -1,6 +1,7 @@
 #include "data/repositories/dua_repository.h"
 
 #include "data/services/content_pack_service.h"
+#include "utils/like_pattern.h"
 
 #include <utility>
 
@@ -47,5 +48,22 @@ QCoro::Task<QList<FeelingDua>> DuaRepository::fetchFeelingDuasByCategory(QString
         { category.trimmed() });
     for (const QVariantMap& row : rows)
         duas.append(FeelingDua::fromRow(row));
+    co_return duas;
+}
+
+QCoro::Task<QList<Dua>> DuaRepository::searchDuas(QString text)
+{
+    co_await _ready();
+    const QString pattern = likeContainsPattern(text);
+    QList<Dua> duas;
+    const auto rows = _pack->db()->query(
+        QStringLiteral("SELECT * FROM duas WHERE arabic_text LIKE ? ESCAPE '\\'"
+                       " OR english_translation LIKE ? COLLATE NOCASE ESCAPE '\\'"
+                       " OR transliteration LIKE ? COLLATE NOCASE ESCAPE '\\'"
+                       " OR reference LIKE ? COLLATE NOCASE ESCAPE '\\'"
+                       " OR category LIKE ? COLLATE NOCASE ESCAPE '\\' ORDER BY id ASC LIMIT 500"),
+        { pattern, pattern, pattern, pattern, pattern });
+    for (const QVariantMap& row : rows)
+        duas.append(Dua::fromRow(row));
     co_return duas;
 }

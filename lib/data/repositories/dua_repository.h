@@ -23,6 +23,9 @@ public:
     QCoro::Task<QList<Dua>> fetchDuasByCategory(QString categoryName);
     // The feeling duas filed under the category, ignoring case and surrounding blanks.
     QCoro::Task<QList<FeelingDua>> fetchFeelingDuasByCategory(QString category);
+    // Duas whose text, translation, transliteration, reference or category holds
+    // `text` literally (letter case ignored but in the Arabic), by id, at most 500.
+    QCoro::Task<QList<Dua>> searchDuas(QString text);
 
 private:
     QCoro::Task<> _ready();

@@ -3,16 +3,9 @@
 #include <QDate>
 #include <QDateTime>
 
-// The day number the daily pickers share: whole days of elapsed time since local
-// midnight of 1 January, so 1 January is 0. It counts elapsed time, not calendar
-// days, so across a daylight-saving change it can sit one off the calendar near
-// midnight; callers cache the first choice of a date, which keeps the day stable.
-inline qint64 dailyContentDayNumber(const QDateTime& localNow)
-{
-    const QDateTime newYear = QDate(localNow.date().year(), 1, 1).startOfDay(localNow.timeZone());
-    const qint64 elapsedMicroseconds = newYear.msecsTo(localNow) * 1000;
-    return elapsedMicroseconds / 86'400'000'000LL;
-}
+// The day number the daily pickers share: the local calendar date's day of the
+// year less one, so 1 January is 0 whatever daylight saving did to that day's length.
+inline qint64 dailyContentDayNumber(const QDateTime& localNow) { return localNow.date().dayOfYear() - 1; }
 
 // The day's position in a table of `tableSize` entries, never negative.
 inline int dailyContentIndex(const QDateTime& localNow, int tableSize)

@@ -100,7 +100,8 @@ QCoro::Task<DailyContent> SupabaseDailyContentService::_fetchFromSupabase()
     try {
         const int offset = dailyContentIndex(AppClock::now(), kDailyHadithRowCycle);
         BackendQuery query = BackendClient::instance().from(QStringLiteral("hadiths"));
-        query.select(QStringLiteral("text, source, category")).range(offset, offset).maybeSingle();
+        // Ordered, so the offset names the same row on every request.
+        query.select(QStringLiteral("text, source, category")).order(QStringLiteral("id")).range(offset, offset).maybeSingle();
         const nlohmann::json row = co_await query.execute();
         if (!row.is_null() && !row.is_object())
             throw std::runtime_error("the row is not an object");

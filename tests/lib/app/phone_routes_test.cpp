@@ -123,12 +123,13 @@ TEST_F(PhoneRoutesTest, PushTapsFindTheirScreensThroughTheNavigatorTable)
 TEST_F(PhoneRoutesTest, TheStandardTableNamesItsPlaceholders)
 {
     EXPECT_EQ(PhoneRoutes::placeholderNames(),
-        (QStringList{"QuranReferenceScreen", "library", "quran_progress"}));
+        (QStringList{"QuranReferenceScreen", "quran_progress"}));
     for (const char* built : {"LoginScreen", "GenderSelectionScreen", "CitySelectionScreen", "QiblaScreen",
              "HijriCalendarScreen", "PrayerCalendarScreen", "widget_config:small", "CommunityScreen", "BuddyScreen",
              "FamilyDashboardScreen", "UserScreen", "IqamahSettingsScreen", "NotificationSettingsScreen", "OnboardingIntroScreen", "PermissionScreen",
              "OnboardingSummaryScreenV2", "SplashScreen", "PrivacyPolicyScreen", "TermsScreen", "quran_ayah:2:255", "tasbih",
              "feelings", "duas", "bookmarks", "hadith", "MainScreen", "SettingsScreen", "MoreScreen",
-             "AppearanceSettingsScreen", "ThemeSelectorScreen", "WhatsNewScreen", "DonateScreen", "AboutScreen", "quran"})
+             "AppearanceSettingsScreen", "ThemeSelectorScreen", "WhatsNewScreen", "DonateScreen", "AboutScreen", "quran",
+             "library", "library_search", "seerah", "books"})
         EXPECT_TRUE(PhoneRoutes::isBuilt(QString::fromLatin1(built))) << built;
 }

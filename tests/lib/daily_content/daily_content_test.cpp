@@ -118,7 +118,7 @@ TEST_F(DailyContentTest, BackendRowAtTheDaysOffsetIsReadOnceAndKeptUntilTheDateC
     EXPECT_EQ(request.queryValue(QStringLiteral("select")), QStringLiteral("text,source,category"));
     EXPECT_EQ(request.queryValue(QStringLiteral("offset")), QStringLiteral("45"));
     EXPECT_EQ(request.queryValue(QStringLiteral("limit")), QStringLiteral("1"));
-    EXPECT_TRUE(request.queryValue(QStringLiteral("order")).isNull()) << "the table's own order";
+    EXPECT_EQ(request.queryValue(QStringLiteral("order")), QStringLiteral("id.asc")) << "one row per offset, every time";
     EXPECT_EQ(cachedSupabaseContent(), kDailyRow);
     EXPECT_EQ(prefs->getString(QStringLiteral("supabase_daily_content_date")), QStringLiteral("2026-02-15"));
 
@@ -309,35 +309,36 @@ TEST_F(DailyContentTest, EachPickerCyclesThroughItsTableByDayNumber)
     }
 }
 
-TEST_F(DailyContentTest, DaylightSavingShiftsTheDayNumberNearMidnightAndTheFirstChoiceOfTheDateHolds)
+TEST_F(DailyContentTest, TheDayNumberFollowsTheCalendarDateAcrossDaylightSaving)
 {
-    const QTimeZone sydney(QByteArrayLiteral("Australia/Sydney"));
+    const QTimeZone santiago(QByteArrayLiteral("America/Santiago"));
     struct Case {
         const char* name;
         QTimeZone zone;
-        QTime time; // on 1 July 2026, calendar day 181
+        QDate date;
+        QTime time;
         const char* offset;
     };
     const Case cases[] = {
-        {"London, first hour after midnight: one lower", kDailyLondon, QTime(0, 30), "80"},
-        {"London, after the first hour", kDailyLondon, QTime(1, 30), "81"},
-        {"Sydney, last hour before midnight: one higher", sydney, QTime(23, 30), "82"},
-        {"Sydney, before the last hour", sydney, QTime(22, 30), "81"},
+        {"London in summer, first hour after midnight", kDailyLondon, QDate(2026, 7, 1), QTime(0, 30), "81"},
+        {"London in summer, last hour", kDailyLondon, QDate(2026, 7, 1), QTime(23, 30), "81"},
+        {"London, the day the clocks go forward", kDailyLondon, QDate(2026, 3, 29), QTime(23, 30), "87"},
+        {"Santiago, the repeated hour before midnight", santiago, QDate(2026, 4, 4), QTime(23, 30), "93"},
+        {"Santiago, the day that starts at one", santiago, QDate(2026, 9, 6), QTime(1, 30), "48"},
+        {"Santiago, the last hour of that day", santiago, QDate(2026, 9, 6), QTime(23, 30), "48"},
     };
     answerHadiths("[]");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        setLocalNow(QDate(2026, 7, 1), c.time, c.zone);
+        setLocalNow(c.date, c.time, c.zone);
         awaitTask(SupabaseDailyContentService::_fetchFromSupabase());
         EXPECT_EQ(server.lastRequest().queryValue(QStringLiteral("offset")), QString::fromLatin1(c.offset));
     }
 
-    // Day 180 picks entry 0 just after midnight; by noon the count says 181 (entry 1),
-    // but the text chosen first stays for the date.
+    // Day 181: the same built-in text from just after midnight to noon.
     setLocalNow(QDate(2026, 7, 1), QTime(0, 30));
     const QString first = awaitTask(DailyContentService::getDailyContent());
-    EXPECT_TRUE(first.startsWith(QStringLiteral("Trust in Allah\n"))) << first.toStdString();
+    EXPECT_TRUE(first.startsWith(QStringLiteral("Divine Mercy\n"))) << first.toStdString();
     clock.advanceSeconds(12 * 3600);
     EXPECT_TRUE(DailyContentService::_getDailyContent().startsWith(QStringLiteral("Divine Mercy\n")));
-    EXPECT_EQ(awaitTask(DailyContentService::getDailyContent()), first);
 }

@@ -9,6 +9,7 @@
 
 #include <QPainter>
 #include <QPointer>
+#include <QPushButton>
 
 namespace {
 
@@ -32,22 +33,53 @@ SnackBar::SnackBar(const QString& message, const QColor& color, bool errorIcon)
     setAccessibleName(message);
 }
 
-void SnackBar::show(QWidget* context, const QString& message, const QColor& color, bool errorIcon, qint64 visibleMs)
+SnackBar* SnackBar::_present(QWidget* context, SnackBar* bar)
 {
     dismiss();
     Overlay* overlay = Overlay::of(context);
-    if (!overlay)
-        return;
-    auto* bar = new SnackBar(message, color, errorIcon);
+    if (!overlay) {
+        delete bar;
+        return nullptr;
+    }
     overlay->insert(bar, [](const QSize& area, QWidget* entry) {
         const int width = std::max(0, area.width() - 2 * kSnackMargin);
         const int height = entry->sizeHint().height();
+        if (auto* snack = qobject_cast<SnackBar*>(entry); snack && snack->_action) {
+            const QSize button = snack->_action->sizeHint();
+            snack->_action->setGeometry(width - kSnackPadding / 2 - button.width(), (height - button.height()) / 2,
+                button.width(), button.height());
+        }
         return QRect(kSnackMargin, area.height() - kSnackMargin - height, width, height);
     });
     bar->QWidget::show();
     g_snackBar = bar;
-    g_snackTimer = AppClock::singleShot(visibleMs, bar, [] { dismiss(); });
+    return bar;
 }
+
+void SnackBar::show(QWidget* context, const QString& message, const QColor& color, bool errorIcon, qint64 visibleMs)
+{
+    if (SnackBar* bar = _present(context, new SnackBar(message, color, errorIcon)))
+        g_snackTimer = AppClock::singleShot(visibleMs, bar, [] { dismiss(); });
+}
+
+void SnackBar::showWithAction(QWidget* context, const QString& message, const QString& actionLabel,
+    std::function<void()> onAction, const QColor& color)
+{
+    auto* bar = new SnackBar(message, color, false);
+    bar->_action = new QPushButton(actionLabel, bar);
+    bar->_action->setFlat(true);
+    bar->_action->setCursor(Qt::PointingHandCursor);
+    bar->_action->setFont(TextStyle::of(AppFonts::inter, 14, 700).font());
+    bar->_action->setStyleSheet(QStringLiteral("QPushButton { color: #FFD54F; border: none; padding: 6px 10px; }"));
+    QObject::connect(bar->_action, &QPushButton::clicked, bar, [onAction = std::move(onAction)] {
+        dismiss();
+        if (onAction)
+            onAction();
+    });
+    _present(context, bar);
+}
+
+int SnackBar::_actionWidth() const { return _action ? _action->sizeHint().width() + kSnackPadding / 2 : 0; }
 
 SnackBar* SnackBar::current() { return g_snackBar; }
 
@@ -66,7 +98,7 @@ void SnackBar::dismiss()
 QSize SnackBar::sizeHint() const
 {
     const QFontMetrics metrics(snackFont());
-    return {metrics.horizontalAdvance(_message) + 2 * kSnackPadding + kSnackIcon + 10,
+    return {metrics.horizontalAdvance(_message) + 2 * kSnackPadding + kSnackIcon + 10 + _actionWidth(),
         std::max(metrics.height(), kSnackIcon) + 2 * kSnackPadding};
 }
 
@@ -75,7 +107,7 @@ void SnackBar::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     Painting::roundedBox(p, QRectF(rect()), cornerRadius, _color);
-    QRect text = rect().adjusted(kSnackPadding, 0, -kSnackPadding, 0);
+    QRect text = rect().adjusted(kSnackPadding, 0, -kSnackPadding - _actionWidth(), 0);
     if (_errorIcon) {
         const QRectF icon(kSnackPadding, (height() - kSnackIcon) / 2.0, kSnackIcon, kSnackIcon);
         GlyphIcon::paint(p, icon, Glyph::named(QStringLiteral("warning-circle")), GlyphStyle::fill, Qt::white);

@@ -3,8 +3,13 @@
 #include <QColor>
 #include <QWidget>
 
+#include <functional>
+
+class QPushButton;
+
 // A message floating at the bottom of the nearest overlay for four seconds of
-// app-clock time; a new one replaces the one on screen.
+// app-clock time (or, with an action, until dismissed); a new one replaces the
+// one on screen.
 class SnackBar final : public QWidget {
     Q_OBJECT
 public:
@@ -14,11 +19,17 @@ public:
     // An invalid colour: the plain dark bar.
     static void show(QWidget* context, const QString& message, const QColor& color = {}, bool errorIcon = false,
         qint64 visibleMs = displayMs);
+    // With an action button at its end (for example "Retry"); it stays until it
+    // is dismissed or replaced. Pressing the action dismisses it, then runs `onAction`.
+    static void showWithAction(QWidget* context, const QString& message, const QString& actionLabel,
+        std::function<void()> onAction, const QColor& color = {});
     static SnackBar* current();
     static void dismiss();
 
     QString message() const { return _message; }
     QColor color() const { return _color; }
+    // None without an action.
+    QPushButton* actionButton() const { return _action; }
     QSize sizeHint() const override;
 
 protected:
@@ -26,8 +37,11 @@ protected:
 
 private:
     SnackBar(const QString& message, const QColor& color, bool errorIcon);
+    static SnackBar* _present(QWidget* context, SnackBar* bar);
+    int _actionWidth() const;
 
     QString _message;
+    QPushButton* _action = nullptr;
     QColor _color;
     bool _errorIcon;
 };

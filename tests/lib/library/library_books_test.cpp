@@ -1,0 +1,176 @@
+// Books: the download service against a local server (whole PDFs only, inside
+// the books folder, cancel and silence), and the shelf's chips.
+#include "data/services/book_service.h"
+#include "library_pdf_fixture.h"
+#include "lib/notifications/notify_test_support.h"
+#include "platform/backend/await_task.h"
+#include "platform/backend/backend_exception.h"
+#include "support/fake_clock.h"
+#include "support/http_server.h"
+#include "support/temp_dir.h"
+#include "ui/features/content/view_models/books_shelf.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QPainter>
+#include <QPdfWriter>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class BookDownloads : public ::testing::Test {
+protected:
+    QString download(const QString& key, const QString& path, QList<double>* progress = nullptr)
+    {
+        try {
+            awaitTask(service.downloadBook(key, [progress](double f) {
+                if (progress)
+                    progress->append(f);
+            }, server.url(path)));
+        } catch (const BookDownloadError& error) {
+            return QString::fromUtf8(error.what());
+        }
+        return QStringLiteral("ok");
+    }
+    QStringList filesLeft() const
+    {
+        QStringList all = QDir(folder.path()).entryList(QDir::Files);
+        all += QDir(QFileInfo(folder.path()).path()).entryList({ QStringLiteral("*.pdf") }, QDir::Files);
+        return all;
+    }
+
+    HttpServer server;
+    TempDir parent;
+    QDir folder { parent.file(QStringLiteral("documents")) };
+    QNetworkAccessManager network;
+    BookService service { parent.file(QStringLiteral("documents")), &network };
+};
+
+TEST_F(BookDownloads, AWholePdfBecomesTheBookWithItsProgress)
+{
+    const QByteArray pdf = numberedPagesPdf();
+    server.on("GET", QStringLiteral("/tafsir_1.pdf"), HttpServerResponse::text(pdf).withHeader("Content-Type", "application/pdf"));
+    QList<double> progress;
+    EXPECT_EQ(download(QStringLiteral("tafsir_1"), QStringLiteral("/tafsir_1.pdf"), &progress), QStringLiteral("ok"));
+    EXPECT_TRUE(service.isBookDownloaded(QStringLiteral("tafsir_1")));
+    ASSERT_FALSE(progress.isEmpty());
+    EXPECT_DOUBLE_EQ(progress.last(), 1.0);
+    QFile stored(service.getBookPath(QStringLiteral("tafsir_1")));
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    EXPECT_EQ(stored.readAll(), pdf);
+    EXPECT_FALSE(service.isDownloading(QStringLiteral("tafsir_1")));
+    awaitTask(service.deleteBook(QStringLiteral("tafsir_1")));
+    EXPECT_FALSE(service.isBookDownloaded(QStringLiteral("tafsir_1")));
+}
+
+TEST_F(BookDownloads, AnythingButAWholePdfLeavesNoFile)
+{
+    server.on("GET", QStringLiteral("/page.html"), HttpServerResponse::text("<html>Sign in</html>"));
+    server.on("GET", QStringLiteral("/missing.pdf"), HttpServerResponse::text("not found", 404));
+    HttpServerResponse cut = HttpServerResponse::text(numberedPagesPdf());
+    cut.stallAfterBytes = 100;
+    server.on("GET", QStringLiteral("/cut.pdf"), cut);
+    EXPECT_EQ(download(QStringLiteral("a_1"), QStringLiteral("/page.html")), QStringLiteral("Download failed."));
+    EXPECT_EQ(download(QStringLiteral("a_2"), QStringLiteral("/missing.pdf")), QStringLiteral("Download failed."));
+    auto running = service.downloadBook(QStringLiteral("a_3"), {}, server.url(QStringLiteral("/cut.pdf")));
+    for (int i = 0; i < 100 && server.requestCount() < 3; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    server.dropConnections();
+    EXPECT_THROW(awaitTask(std::move(running)), BookDownloadError);
+    EXPECT_TRUE(filesLeft().isEmpty()) << filesLeft().join(',').toStdString();
+}
+
+TEST_F(BookDownloads, KeysNeverNameAFileOutsideTheBooksFolder)
+{
+    server.on("GET", QStringLiteral("/x.pdf"), HttpServerResponse::text(numberedPagesPdf(1)));
+    for (const char* key : { "../x", "..", "a/b", "tafsir_3" }) {
+        const QString path = service.getBookPath(QString::fromLatin1(key));
+        EXPECT_EQ(QFileInfo(path).absolutePath(), QDir(folder.path()).absolutePath()) << key;
+        EXPECT_EQ(download(QString::fromLatin1(key), QStringLiteral("/x.pdf")), QStringLiteral("ok")) << key;
+    }
+    EXPECT_EQ(BookService::getFileName(QStringLiteral("../x")), QStringLiteral("%2E%2E%2Fx.pdf"));
+    EXPECT_EQ(QDir(QFileInfo(folder.path()).path()).entryList({ QStringLiteral("*.pdf") }, QDir::Files), QStringList {});
+}
+
+TEST_F(BookDownloads, AddressesThatAreNotSafeAreNeverAsked)
+{
+    for (const char* url : { "", "http://example.com/a.pdf", "file:///etc/passwd", "ftp://example.com/a.pdf" }) {
+        try {
+            awaitTask(service.downloadBook(QStringLiteral("b_1"), {}, QUrl(QString::fromLatin1(url))));
+            ADD_FAILURE() << url;
+        } catch (const BookDownloadError& error) {
+            EXPECT_EQ(QString::fromUtf8(error.what()), BookService::notDownloadableMessage) << url;
+        }
+    }
+    EXPECT_EQ(server.requestCount(), 0);
+}
+
+TEST_F(BookDownloads, CancellingEndsAsACancelAndSilenceAsATimeOut)
+{
+    FakeClock clock { QDateTime(QDate(2026, 5, 1), QTime(9, 0), QTimeZone::utc()) };
+    server.on("GET", QStringLiteral("/silent.pdf"), HttpServerResponse::stalled());
+    auto cancelled = service.downloadBook(QStringLiteral("c_1"), {}, server.url(QStringLiteral("/silent.pdf")));
+    EXPECT_TRUE(service.isDownloading(QStringLiteral("c_1")));
+    service.cancelDownload(QStringLiteral("c_1"));
+    try {
+        awaitTask(std::move(cancelled));
+        ADD_FAILURE() << "a cancelled download completed";
+    } catch (const BackendException& error) {
+        EXPECT_EQ(error.kind(), BackendException::Kind::Cancelled);
+    }
+    service.cancelDownload(QStringLiteral("c_1")); // nothing left to cancel
+
+    auto silent = service.downloadBook(QStringLiteral("c_2"), {}, server.url(QStringLiteral("/silent.pdf")));
+    for (int i = 0; i < 100 && server.requestCount() < 2; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    clock.advanceMs(BookService::headersTimeoutMs);
+    try {
+        awaitTask(std::move(silent));
+        ADD_FAILURE() << "a silent server was waited for";
+    } catch (const BookDownloadError& error) {
+        EXPECT_STREQ(error.what(), "Connection timed out. Check internet.");
+    }
+    EXPECT_TRUE(filesLeft().isEmpty());
+}
+
+TEST(BooksShelfRows, ChipsFollowFirstOccurrenceAndOddCategoriesShowUnderAllOnly)
+{
+    using nlohmann::json;
+    const json rows = json::array({ { { "category", "seerah" }, { "volume_number", 1 } }, { { "category", "tafsir" }, { "volume_number", 1 } },
+        { { "category", "" }, { "volume_number", 2 } }, { { "volume_number", 3 } }, { { "category", "all" }, { "volume_number", 4 } },
+        { { "category", "seerah" }, { "volume_number", 2 }, { "title", "Sealed Nectar" } } });
+    QList<BookRow> books;
+    for (const json& row : rows)
+        books.append(BookRow::fromMap(row));
+    QStringList labels;
+    for (const auto& chip : BooksShelf::chips(books))
+        labels << chip.second;
+    EXPECT_EQ(labels, (QStringList { "All", "Seerah", "Tafsir" }));
+    EXPECT_EQ(BooksShelf::visible(books, BooksShelf::allCategories).size(), 6);
+    EXPECT_EQ(BooksShelf::visible(books, QStringLiteral("seerah")).size(), 2);
+    EXPECT_EQ(books[0].tileTitle(), QStringLiteral("Volume 1"));
+    EXPECT_EQ(books[0].readerTitle(), QStringLiteral("Book"));
+    EXPECT_EQ(books[5].key(), QStringLiteral("seerah_2"));
+    EXPECT_EQ(books[3].key(), QStringLiteral("_3"));
+}
+
+TEST(BooksShelfRows, OnlySafeAddressesAreKept)
+{
+    using nlohmann::json;
+    const BookRow safe = BookRow::fromMap({ { "category", "t" }, { "volume_number", 1 }, { "file_url", "https://books.example/t1.pdf" },
+        { "cover_url", "http://127.0.0.1:9/c.png" } });
+    EXPECT_EQ(safe.fileUrl, QUrl(QStringLiteral("https://books.example/t1.pdf")));
+    EXPECT_FALSE(safe.coverUrl.isEmpty());
+    const BookRow unsafe = BookRow::fromMap({ { "category", "t" }, { "volume_number", 1 }, { "file_url", "http://books.example/t1.pdf" },
+        { "cover_url", "javascript:alert(1)" } });
+    EXPECT_TRUE(unsafe.fileUrl.isEmpty());
+    EXPECT_TRUE(unsafe.coverUrl.isEmpty());
+    EXPECT_THROW(BookRow::fromMap({ { "category", 5 } }), std::runtime_error);
+}
+
+} // namespace
