@@ -308,6 +308,8 @@ void MushafScreen::_rebuildBody()
 
 void MushafScreen::_rebuildBars()
 {
+    if (!_top)
+        return; // a view model notified before the bars were built
     const QuranPalette palette = QuranPalette::of(this);
     QPalette background = this->palette();
     background.setColor(QPalette::Window, palette.colors.background);
