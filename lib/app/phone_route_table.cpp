@@ -36,6 +36,7 @@
 #include "ui/features/qibla/views/qibla_screen.h"
 #include "ui/features/quran/views/mushaf/mushaf_screen.h"
 #include "ui/features/quran/views/quran_navigation.h"
+#include "ui/features/quran/views/study/quran_study_screens.h"
 #include "ui/features/tasbih/views/tasbih_screen.h"
 #include "ui/features/travel/views/travel_mode_screen.h"
 #include "ui/features/widgets/views/widget_configuration_screen.h"
@@ -126,5 +127,6 @@ void registerPhoneRouteTable()
     PR::reserve(QStringLiteral("library"));
     PR::add(QStringLiteral("quran_ayah:"), [](const QVariant& a) { return quranAyahRoutePage(a.toString()); });
     PR::add(QStringLiteral("mushaf:"), [](const QVariant& a) { return mushafRoutePage(a.toString()); });
+    PR::add(QStringLiteral("quran_study"), [](const QVariant&) { return new QuranReferenceScreen; });
     QuranReaders::registerReader(QuranReaderRequest::Reader::mushaf, &mushafReaderFor);
 }

@@ -344,7 +344,7 @@ TEST_F(MushafScreensTest, StudyTopicsTajweedAndTopicVerses)
         EXPECT_THAT(tajweed.toStdString(), testing::Not(HasSubstr("Audio available offline")));
         saveScreenshot(&navigator, QStringLiteral("quran_study_tajweed_") + label);
 
-        auto* verses = new QuranTopicVersesScreen(QStringLiteral("Travel"), { 4390, 4391, 1514 });
+        auto* verses = new QuranTopicVersesScreen(QStringLiteral("Selected ayat"), { 4390, 4391, 1514 });
         navigator.push(Route::page(verses));
         settle();
         EXPECT_FALSE(verses->failed());

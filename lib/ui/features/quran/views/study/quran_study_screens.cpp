@@ -120,8 +120,6 @@ QuranReferenceScreen::QuranReferenceScreen(QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    QuranHeader* header = studyHeader(this, QStringLiteral("Quran study"));
-    column->addWidget(header);
     auto* tabRow = new QHBoxLayout;
     tabRow->setContentsMargins(16, 0, 16, 0);
     for (const QString& name : { QStringLiteral("Topics"), QStringLiteral("Tajweed") }) {
@@ -145,8 +143,24 @@ QuranReferenceScreen::QuranReferenceScreen(QWidget* parent)
     _tabs->addWidget(_rulesPage);
     column->addWidget(_tabs, 1);
     showTab(0);
-    detached(_loadTopics(), QStringLiteral("quran topics"));
-    detached(_loadRules(), QStringLiteral("tajweed rules"));
+    // Loaded once the screen stands in its route, so the theme is known when the rows are built.
+    QPointer<QuranReferenceScreen> self(this);
+    QMetaObject::invokeMethod(this, [self] {
+        if (!self)
+            return;
+        self->_applyTheme();
+        detached(self->_loadTopics(), QStringLiteral("quran topics"));
+        detached(self->_loadRules(), QStringLiteral("tajweed rules"));
+    }, Qt::QueuedConnection);
+}
+
+void QuranReferenceScreen::_applyTheme()
+{
+    static_cast<QVBoxLayout*>(layout())->insertWidget(0, studyHeader(this, QStringLiteral("Quran study")));
+    QPalette background = palette();
+    background.setColor(QPalette::Window, QuranPalette::of(this).colors.background);
+    setPalette(background);
+    showTab(currentTab());
 }
 
 void QuranReferenceScreen::showTab(int index)
@@ -352,14 +366,22 @@ QuranTopicVersesScreen::QuranTopicVersesScreen(QString topicName, QList<int> ver
     setPalette(background);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    QuranHeader* header = studyHeader(this, _topicName);
-    header->titleLabel()->setWordWrap(false);
-    column->addWidget(header);
     auto* holder = new QWidget;
     _body = new QVBoxLayout(holder);
     _body->setContentsMargins(0, 0, 0, 0);
     column->addWidget(holder, 1);
-    reload();
+    QPointer<QuranTopicVersesScreen> self(this);
+    QMetaObject::invokeMethod(this, [self] {
+        if (!self)
+            return;
+        QPalette background = self->palette();
+        background.setColor(QPalette::Window, QuranPalette::of(self).colors.background);
+        self->setPalette(background);
+        QuranHeader* header = studyHeader(self, self->_topicName);
+        header->titleLabel()->setWordWrap(false);
+        static_cast<QVBoxLayout*>(self->layout())->insertWidget(0, header);
+        self->reload();
+    }, Qt::QueuedConnection);
 }
 
 void QuranTopicVersesScreen::reload()

@@ -35,6 +35,7 @@ public:
     static QString searchHint(int topicCount);
 
 private:
+    void _applyTheme();
     QCoro::Task<> _loadTopics();
     QCoro::Task<> _loadRules();
     void _rebuildTopics();
