@@ -23,6 +23,9 @@ public:
     // Moves time forward, firing every timer that falls due on the way.
     void advanceMs(qint64 ms);
     void advanceSeconds(qint64 s) { advanceMs(s * 1000); }
+    // Time passes while the machine sleeps: nothing fires now, and the timers
+    // that fell due fire late, at the next advance.
+    void sleepMs(qint64 ms) { _nowMs += ms; }
     // Jumps to an instant (forwards fires timers on the way; backwards fires nothing).
     void setNow(const QDateTime& instant);
     void setZone(const QTimeZone& zone) { _zone = zone; }
