@@ -35,6 +35,7 @@
 #include "ui/features/onboarding/views/onboarding_summary_screen_v2.h"
 #include "ui/features/qibla/views/qibla_screen.h"
 #include "ui/features/quran/views/quran_navigation.h"
+#include "ui/features/quran/views/quran_progress_screen.h"
 #include "ui/features/tasbih/views/tasbih_screen.h"
 #include "ui/features/travel/views/travel_mode_screen.h"
 #include "ui/features/widgets/views/widget_configuration_screen.h"
@@ -124,4 +125,5 @@ void registerPhoneRouteTable()
     PR::add(QStringLiteral("bookmarks"), [](const QVariant&) { return new BookmarksScreen; });
     PR::reserve(QStringLiteral("library"));
     PR::add(QStringLiteral("quran_ayah:"), [](const QVariant& a) { return quranAyahRoutePage(a.toString()); });
+    PR::add(QStringLiteral("quran_progress"), [](const QVariant&) { return new QuranProgressScreen; });
 }
