@@ -36,6 +36,7 @@
 #include "ui/features/qibla/views/qibla_screen.h"
 #include "ui/features/quran/views/quran_navigation.h"
 #include "ui/features/quran/views/quran_progress_screen.h"
+#include "ui/features/quran/views/quran_translation_screen.h"
 #include "ui/features/tasbih/views/tasbih_screen.h"
 #include "ui/features/travel/views/travel_mode_screen.h"
 #include "ui/features/widgets/views/widget_configuration_screen.h"
@@ -126,4 +127,7 @@ void registerPhoneRouteTable()
     PR::reserve(QStringLiteral("library"));
     PR::add(QStringLiteral("quran_ayah:"), [](const QVariant& a) { return quranAyahRoutePage(a.toString()); });
     PR::add(QStringLiteral("quran_progress"), [](const QVariant&) { return new QuranProgressScreen; });
+    QuranReaders::registerReader(QuranReaderRequest::Reader::translation, [](const QuranReaderRequest& r) -> QWidget* {
+        return new QuranTranslationScreen(r.surah.nameSimple, r.position.chapter, r.position.ayah);
+    });
 }

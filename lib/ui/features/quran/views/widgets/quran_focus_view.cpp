@@ -327,7 +327,7 @@ QWidget* QuranFocusView::_controls()
     }
     auto* row = new QHBoxLayout;
     row->setSpacing(12);
-    const bool canGoBack = _actions.previous && !_state.busy;
+    const bool canGoBack = _actions.previous && _state.hasPrevious && !_state.busy;
     row->addWidget(new QuranIconButton(QStringLiteral("back"), QStringLiteral("Previous ayah"),
         canGoBack ? _actions.previous : nullptr, { .background = c.backgroundCard, .size = 52 }, controls));
     auto* next = new QuranButton(QStringLiteral("Read & next"), _actions.readNext, false, _state.busy, controls);

@@ -29,6 +29,8 @@ struct QuranFocusState {
     bool repeating = false;
     bool showTranslation = true;
     bool wordByWord = true;
+    // False at the first ayah of surah 1.
+    bool hasPrevious = true;
     double arabicScale = 1.0;
     std::optional<QString> error;
     // No reciter or recitation service: the player's off state, listening disabled.
