@@ -45,6 +45,8 @@ NAMES = [
     "vibrate",
     # Duas, feelings, hadith and saved passages.
     "bookmark-simple", "folder-simple", "cloud-slash", "waves", "bandaids", "stack", "user-sound",
+    # Verse reader and full player: goal flag, reciters, speed, seeks, closing arrow.
+    "flag", "microphone", "gauge", "caret-down", "clock-counter-clockwise", "clock-clockwise", "play",
 ]
 
 # Images drawn as pictures rather than tinted glyphs: file -> (fill glyph, top colour, bottom colour).
