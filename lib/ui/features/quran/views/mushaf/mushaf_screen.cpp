@@ -18,6 +18,7 @@
 #include "ui/features/quran/view_models/quran_free_reading_view_model.h"
 #include "ui/features/quran/views/mushaf/mushaf_text_page.h"
 #include "ui/features/quran/views/quran_navigation.h"
+#include "ui/features/quran/views/quran_session_complete_screen.h"
 #include "ui/features/quran/views/widgets/quran_kit.h"
 
 #include <QHBoxLayout>
@@ -36,9 +37,20 @@ namespace {
 
 constexpr int goToPageMs = 350;
 
+// The session summary as a page of its own; "Back to Quran" answers true.
+QCoro::Task<bool> pushSessionSummary(QWidget* context, const QuranSessionSummary& summary)
+{
+    Navigator* navigator = Navigator::of(context);
+    if (!navigator)
+        co_return false;
+    const QVariant answer = co_await navigator->push(
+        Route::page(new QuranSessionCompleteScreen(summary), { QStringLiteral("QuranSessionCompleteScreen"), {} }));
+    co_return answer.toBool();
+}
+
 MushafScreen::SummaryPresenter& summaryPresenter()
 {
-    static MushafScreen::SummaryPresenter presenter;
+    static MushafScreen::SummaryPresenter presenter = &pushSessionSummary;
     return presenter;
 }
 
@@ -85,7 +97,10 @@ private:
 
 } // namespace
 
-void MushafScreen::setSummaryPresenter(SummaryPresenter presenter) { summaryPresenter() = std::move(presenter); }
+void MushafScreen::setSummaryPresenter(SummaryPresenter presenter)
+{
+    summaryPresenter() = presenter ? std::move(presenter) : SummaryPresenter(&pushSessionSummary);
+}
 
 MushafScreen::MushafScreen(Args args, QWidget* parent)
     : QWidget(parent)

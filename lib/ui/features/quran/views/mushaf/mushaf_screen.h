@@ -88,7 +88,7 @@ public:
     void setMarkingStop(bool marking);
     bool isMarkingStop() const { return _markingStop; }
     QuranReadingViewModel* session() const { return _session; }
-    // Shows the summary of a finished session; true means "Back to Quran".
+    // Shows the summary of a finished session; true means "Back to Quran". Empty restores the summary page.
     using SummaryPresenter = std::function<QCoro::Task<bool>(QWidget* context, const QuranSessionSummary& summary)>;
     static void setSummaryPresenter(SummaryPresenter presenter);
 
