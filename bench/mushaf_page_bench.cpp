@@ -1,5 +1,7 @@
 // The mushaf's text page drawn at 600x900 (the densest page, warm), and the
 // study topic tree with every branch's verse count.
+#include "bench_task.h"
+
 #include "app/service_locator.h"
 #include "data/repositories/quran_repository.h"
 #include "data/services/content_pack_service.h"
@@ -21,21 +23,6 @@
 #include <benchmark/benchmark.h>
 
 namespace {
-
-template <typename T>
-T run(QCoro::Task<T> task)
-{
-    std::optional<T> result;
-    QEventLoop loop;
-    auto drive = [&]() -> QCoro::Task<> {
-        result = co_await std::move(task);
-        loop.quit();
-    };
-    auto driver = drive();
-    if (!result)
-        loop.exec();
-    return std::move(*result);
-}
 
 // The shipped pack behind the registry, once per process.
 void setUp()

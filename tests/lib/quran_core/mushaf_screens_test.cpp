@@ -1,10 +1,11 @@
 // The mushaf reader and the study screens over the shipped packs, in both
 // looks, with checks of what they show and where they go.
 #include "app/service_locator.h"
+#include "data/repositories/quran_reading_repository.h"
+#include "data/repositories/quran_repository.h"
 #include "data/services/app_log.h"
 #include "data/services/content_pack_service.h"
 #include "data/services/quran_service_settings.h"
-#include "data/repositories/quran_repository.h"
 #include "engine/app_clock.h"
 #include "engine/asset_bundle.h"
 #include "engine/guarded_zone.h"
@@ -368,6 +369,39 @@ TEST_F(MushafScreensTest, StudyTopicsTajweedAndTopicVerses)
         registerDependencies();
         awaitTask(sl.get<ContentPackService>(ContentPackService::quranPackName)->ensureReady());
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MushafScreensTest, APassedSessionIsContinuedAndLeavingReturnsItsPosition)
+{
+    QuranReadingViewModel session(sl.get<QuranReadingRepository>());
+    awaitTask(session.load());
+    QuranReaderRequest request;
+    request.reader = QuranReaderRequest::Reader::mushaf;
+    request.mode = QuranReadingMode::tracked;
+    request.position = { 2, 6, 3, QStringLiteral("Al-Baqarah") };
+    request.session = &session;
+    Navigator navigator;
+    auto theme = showPhoneNavigator(navigator, kLightAndDarkLooks[0], { 420, 860 });
+    auto* screen = qobject_cast<MushafScreen*>(QuranReaders::build(request));
+    ASSERT_NE(screen, nullptr);
+    navigator.push(Route::page(screen));
+    settle();
+    EXPECT_EQ(screen->session(), &session);
+    EXPECT_EQ(screen->currentPage(), 3);
+    ASSERT_TRUE(session.progress().position.has_value());
+    EXPECT_EQ(session.progress().position->page, 3); // the opening page is saved as the session's place
+
+    QuranMushafResult result;
+    QObject::connect(screen, &MushafScreen::left, [&](const QuranMushafResult& r) { result = r; });
+    awaitTask(screen->leave(QuranReadingPosition { 5, 1, 106, QStringLiteral("Al-Ma'idah") }));
+    settle();
+    ASSERT_TRUE(result.destination.has_value());
+    EXPECT_EQ(result.destination->page, 3); // the session's place, not the one passed
+    EXPECT_FALSE(session.isDisposed());
 }
 
 } // namespace

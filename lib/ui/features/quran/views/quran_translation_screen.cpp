@@ -20,6 +20,7 @@
 #include "ui/core/widgets/snack_bar.h"
 #include "ui/core/widgets/styled_text.h"
 #include "ui/features/quran/view_models/quran_reading_view_model.h"
+#include "ui/features/quran/views/mushaf/mushaf_screen.h"
 #include "ui/features/quran/views/quran_full_audio_player_screen.h"
 #include "ui/features/quran/views/quran_navigation.h"
 #include "ui/features/quran/views/quran_session_complete_screen.h"
@@ -473,6 +474,23 @@ QCoro::Task<QVariant> QuranTranslationScreen::_cover(QWidget* page, const QStrin
         _updateClock();
     }
     co_return result;
+}
+
+QCoro::Task<> QuranTranslationScreen::_continueInMushaf(QuranReadingPosition position)
+{
+    QPointer<QuranTranslationScreen> self(this);
+    // The mushaf continues this session, then hands back where the reader was.
+    const QVariant answer = co_await openQuranReader(this, position, QuranReadingMode::tracked, true, false, _reading);
+    if (!self || !answer.canConvert<QuranMushafResult>())
+        co_return;
+    const QuranMushafResult result = answer.value<QuranMushafResult>();
+    if (result.home) {
+        if (Navigator* navigator = Navigator::of(this))
+            navigator->maybePop();
+        co_return;
+    }
+    if (result.destination)
+        co_await _moveToSurah(result.destination->chapter, result.destination->surahName, result.destination->ayah);
 }
 
 QCoro::Task<> QuranTranslationScreen::_moveToSurah(int chapter, QString name, int ayah)
@@ -1093,8 +1111,7 @@ void QuranTranslationScreen::_rebuild()
         if (!self)
             return;
         if (const std::optional<QuranVerse> current = self->currentVerse())
-            detached(openQuranReader(self, self->_position(*current, self->_surahName), QuranReadingMode::tracked, true),
-                QStringLiteral("tracked mushaf"));
+            detached(self->_continueInMushaf(self->_position(*current, self->_surahName)), QStringLiteral("tracked mushaf"));
     };
     actions.bookmark = run(&QuranTranslationScreen::toggleBookmark, "bookmark");
     actions.dailyGoal = run(&QuranTranslationScreen::editGoal, "goal");

@@ -116,6 +116,7 @@ private:
     QCoro::Task<bool> _ensureAudio();
     QCoro::Task<> _changeReciter(Reciter reciter);
     QCoro::Task<> _moveToSurah(int chapter, QString name, int ayah);
+    QCoro::Task<> _continueInMushaf(QuranReadingPosition position);
     QuranReadingPosition _position(const QuranVerse& verse, const QString& surahName) const;
     void _rebuild();
     void _updateClock();

@@ -915,6 +915,7 @@ QWidget* mushafReaderFor(const QuranReaderRequest& request)
     args.page = request.position.page;
     args.surahName = request.position.surahName;
     args.mode = request.mode;
+    args.session = request.session;
     if (request.mode == QuranReadingMode::free)
         args.verseKey = request.position.verseKey();
     return new MushafScreen(args);
