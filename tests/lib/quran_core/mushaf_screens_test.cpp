@@ -384,6 +384,7 @@ TEST_F(MushafScreensTest, APassedSessionIsContinuedAndLeavingReturnsItsPosition)
     request.mode = QuranReadingMode::tracked;
     request.position = { 2, 6, 3, QStringLiteral("Al-Baqarah") };
     request.session = &session;
+    QuranReaders::registerReader(QuranReaderRequest::Reader::mushaf, &mushafReaderFor);
     Navigator navigator;
     auto theme = showPhoneNavigator(navigator, kLightAndDarkLooks[0], { 420, 860 });
     auto* screen = qobject_cast<MushafScreen*>(QuranReaders::build(request));
@@ -402,6 +403,7 @@ TEST_F(MushafScreensTest, APassedSessionIsContinuedAndLeavingReturnsItsPosition)
     ASSERT_TRUE(result.destination.has_value());
     EXPECT_EQ(result.destination->page, 3); // the session's place, not the one passed
     EXPECT_FALSE(session.isDisposed());
+    QuranReaders::resetForTesting();
 }
 
 } // namespace
