@@ -1,4 +1,6 @@
 // Cold reads of the shipped Quran pack: every mushaf page, a whole surah, 300 verses by id.
+#include "bench_task.h"
+
 #include "data/repositories/quran_repository.h"
 #include "data/services/content_pack_service.h"
 #include "engine/asset_bundle.h"
@@ -11,21 +13,6 @@
 #include <benchmark/benchmark.h>
 
 namespace {
-
-template <typename T>
-T run(QCoro::Task<T> task)
-{
-    std::optional<T> result;
-    QEventLoop loop;
-    auto drive = [&]() -> QCoro::Task<> {
-        result = co_await std::move(task);
-        loop.quit();
-    };
-    auto driver = drive();
-    if (!result)
-        loop.exec();
-    return std::move(*result);
-}
 
 std::shared_ptr<ContentPackService> readyPack()
 {

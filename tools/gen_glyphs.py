@@ -49,6 +49,8 @@ NAMES = [
     "chats", "airplane-takeoff", "sign-in", "shield", "dots-six-vertical", "faders", "flower-lotus", "panorama",
     "text-t", "code", "envelope-simple", "globe", "storefront", "hard-drives", "infinity", "caret-down", "quotes",
     "linkedin-logo",
+    # Verse reader and full player: goal flag, reciters, speed, seeks, closing arrow.
+    "flag", "microphone", "gauge", "clock-counter-clockwise", "clock-clockwise", "play",
 ]
 
 # Images drawn as pictures rather than tinted glyphs: file -> (fill glyph, top colour, bottom colour).

@@ -123,13 +123,14 @@ TEST_F(PhoneRoutesTest, PushTapsFindTheirScreensThroughTheNavigatorTable)
 TEST_F(PhoneRoutesTest, TheStandardTableNamesItsPlaceholders)
 {
     EXPECT_EQ(PhoneRoutes::placeholderNames(),
-        (QStringList{"QuranReferenceScreen", "quran_progress"}));
+        QStringList{});
     for (const char* built : {"LoginScreen", "GenderSelectionScreen", "CitySelectionScreen", "QiblaScreen",
              "HijriCalendarScreen", "PrayerCalendarScreen", "widget_config:small", "CommunityScreen", "BuddyScreen",
              "FamilyDashboardScreen", "UserScreen", "IqamahSettingsScreen", "NotificationSettingsScreen", "OnboardingIntroScreen", "PermissionScreen",
              "OnboardingSummaryScreenV2", "SplashScreen", "PrivacyPolicyScreen", "TermsScreen", "quran_ayah:2:255", "tasbih",
              "feelings", "duas", "bookmarks", "hadith", "MainScreen", "SettingsScreen", "MoreScreen",
              "AppearanceSettingsScreen", "ThemeSelectorScreen", "WhatsNewScreen", "DonateScreen", "AboutScreen", "quran",
-             "library", "library_search", "seerah", "books"})
+             "library", "library_search", "seerah", "books",
+             "quran_progress", "mushaf:50", "quran_study"})
         EXPECT_TRUE(PhoneRoutes::isBuilt(QString::fromLatin1(built))) << built;
 }

@@ -27,7 +27,9 @@ TEST(ContentPackGeneratorTest, RegeneratingGivesTheShippedBytes)
 {
     TempDir out;
     QProcess generator;
-    generator.start(QStringLiteral("python3"),
+    // The system Python carries fonttools (python3-fonttools), which the line numbers need.
+    const QString python = QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3") : QStringLiteral("python3");
+    generator.start(python,
         { TestEnv::sourceDir() + QStringLiteral("/tools/gen_content_packs.py"), out.path() });
     ASSERT_TRUE(generator.waitForFinished(120'000)) << generator.errorString().toStdString();
     ASSERT_EQ(generator.exitCode(), 0) << generator.readAllStandardError().toStdString();

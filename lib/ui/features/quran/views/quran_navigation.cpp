@@ -81,7 +81,8 @@ QString QuranReaders::screenName(QuranReaderRequest::Reader reader)
 
 void QuranReaders::resetForTesting() { readerFactories().clear(); }
 
-QCoro::Task<> openQuranReader(QWidget* context, QuranReadingPosition position, QuranReadingMode mode, bool mushaf, bool replace)
+QCoro::Task<QVariant> openQuranReader(QWidget* context, QuranReadingPosition position, QuranReadingMode mode, bool mushaf,
+    bool replace, QuranReadingViewModel* session)
 {
     QPointer<QWidget> caller(context);
     try {
@@ -96,8 +97,9 @@ QCoro::Task<> openQuranReader(QWidget* context, QuranReadingPosition position, Q
         if (position.ayah < 1 || position.ayah > surah->versesCount)
             throw QuranNavigationError("Invalid ayah");
         if (!caller)
-            co_return;
+            co_return QVariant();
         QuranReaderRequest request;
+        request.session = session;
         request.position = position;
         request.mode = mode;
         request.surah = *surah;
@@ -111,14 +113,14 @@ QCoro::Task<> openQuranReader(QWidget* context, QuranReadingPosition position, Q
             throw QuranNavigationError("No navigator");
         Route* route = Route::page(QuranReaders::build(request), { QuranReaders::screenName(request.reader), {} });
         if (replace)
-            co_await navigator->pushReplacement(route);
-        else
-            co_await navigator->push(route);
+            co_return co_await navigator->pushReplacement(route);
+        co_return co_await navigator->push(route);
     } catch (...) {
         consolePrint(QStringLiteral("Could not open the Quran reader: ") + GuardedZone::describe(std::current_exception()));
         if (caller)
             SnackBar::show(caller, QStringLiteral("Could not open this passage. Please retry."));
     }
+    co_return QVariant();
 }
 
 QCoro::Task<> openQuranReference(QWidget* context, QString verseKey, bool replace)

@@ -11,6 +11,8 @@
 
 #include <functional>
 
+class QuranReadingViewModel;
+
 // What a reader is asked to open.
 struct QuranReaderRequest {
     enum class Reader { mushaf, freeRecitation, translation };
@@ -20,6 +22,8 @@ struct QuranReaderRequest {
     Surah surah;
     // The free verse reader opened the mushaf: it answers where the reader was instead of opening another reader.
     bool fromVerseReader = false;
+    // A running tracked session the reader continues (not owned), so one session counts the time.
+    QuranReadingViewModel* session = nullptr;
 };
 
 // Where the reader screens plug in. A reader nobody has registered opens a
@@ -36,10 +40,11 @@ public:
 };
 
 // Opens a reader at `position` after checking it against the surah list;
-// completes when the reader is closed. Failures end in the snack bar "Could
-// not open this passage. Please retry." while `context` is still shown.
-QCoro::Task<> openQuranReader(QWidget* context, QuranReadingPosition position,
-    QuranReadingMode mode = QuranReadingMode::free, bool mushaf = false, bool replace = false);
+// completes with what the reader was closed with. Failures end in the snack
+// bar "Could not open this passage. Please retry." while `context` is still shown.
+QCoro::Task<QVariant> openQuranReader(QWidget* context, QuranReadingPosition position,
+    QuranReadingMode mode = QuranReadingMode::free, bool mushaf = false, bool replace = false,
+    QuranReadingViewModel* session = nullptr);
 
 // Opens the free reader at a verse key ("2:255"). Failures end in "Could not
 // open this ayah. Please retry.". With `replace` the reader takes the place of

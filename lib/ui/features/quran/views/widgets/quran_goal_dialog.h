@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+
+#include <optional>
+
+class QWidget;
+
+// "Daily reading goal": answers a goal of 1..100, none when cancelled or
+// dismissed. "Save" with anything else leaves the dialog open as it is.
+QCoro::Task<std::optional<int>> showQuranGoalDialog(QWidget* context, int currentGoal);

@@ -1,0 +1,400 @@
+// Screenshots of the tracked reading screens in both looks, with checks of what they say and do.
+#include "lib/quran_core/quran_test_pack.h"
+
+#include "data/repositories/bookmark_adapters.h"
+#include "data/repositories/bookmark_local_storage.h"
+#include "data/repositories/bookmark_repository.h"
+#include "data/repositories/quran_reading_repository.h"
+#include "data/services/quran_audio_player.h"
+#include "data/services/quran_tafsir_service.h"
+#include "lib/notifications/notify_test_support.h"
+#include "lib/phone_navigator.h"
+#include "platform/audio/scripted_audio_player.h"
+#include "platform/box_store/box_store.h"
+#include "support/fake_clock.h"
+#include "support/http_server.h"
+#include "support/screenshot.h"
+#include "ui/core/theme/app_fonts.h"
+#include "ui/core/widgets/snack_bar.h"
+#include "ui/features/quran/view_models/quran_reading_view_model.h"
+#include "ui/features/quran/views/quran_full_audio_player_screen.h"
+#include "ui/features/quran/views/quran_progress_screen.h"
+#include "ui/features/quran/views/quran_session_complete_screen.h"
+#include "ui/features/quran/views/quran_translation_screen.h"
+#include "ui/features/quran/views/widgets/quran_focus_view.h"
+#include "ui/features/quran/views/widgets/quran_kit.h"
+#include "ui/features/quran/views/widgets/quran_progress_widgets.h"
+#include "utils/day_key.h"
+
+#include <QLineEdit>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QNetworkAccessManager>
+#include <QScrollArea>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A Wednesday.
+const QDate kReadingDay(2026, 12, 16);
+
+QString labelText(QWidget* root, const QString& name)
+{
+    QLabel* label = root->findChild<QLabel*>(name);
+    return label ? label->text() : QStringLiteral("<no %1>").arg(name);
+}
+
+QStringList buttonNames(QWidget* root)
+{
+    QStringList names;
+    for (QAbstractButton* button : root->findChildren<QAbstractButton*>())
+        if (button->isVisible())
+            names << button->accessibleName();
+    return names;
+}
+
+QAbstractButton* buttonNamed(QWidget* root, const QString& name)
+{
+    for (QAbstractButton* button : root->findChildren<QAbstractButton*>())
+        if (button->accessibleName() == name && button->isVisible())
+            return button;
+    return nullptr;
+}
+
+QString pillText(QWidget* root, const char* name)
+{
+    auto* pill = dynamic_cast<QuranPill*>(root->findChild<QWidget*>(QString::fromLatin1(name)));
+    return pill ? pill->text() : QStringLiteral("<no pill>");
+}
+
+QuranVerse verseOfWords(int words)
+{
+    QuranVerse verse;
+    verse.verseNumber = 255;
+    verse.verseKey = QStringLiteral("2:255");
+    verse.pageNumber = 42;
+    verse.juzNumber = 3;
+    for (int i = 1; i <= words; ++i) {
+        QuranWord word;
+        word.position = i;
+        word.textQpcHafs = QString::fromUtf8("ٱللَّهُ");
+        word.verseKey = verse.verseKey;
+        verse.words << word;
+    }
+    QuranWord end;
+    end.charTypeName = QStringLiteral("end");
+    end.textQpcHafs = QString::fromUtf8("٢٥٥");
+    verse.words << end;
+    verse.translation = QStringLiteral("Allah - there is no deity except Him, the Ever-Living, the Sustainer of existence.");
+    return verse;
+}
+
+class QuranReadingScreensTest : public QuranPackFixture {
+protected:
+    void SetUp() override
+    {
+        QuranPackFixture::SetUp();
+        AppFonts::registerAll();
+        BoxStore::setInstanceForTesting(&boxes);
+        boxes.registerAdapter(std::make_shared<BookmarkItemAdapter>());
+        boxes.registerAdapter(std::make_shared<BookmarkCategoryAdapter>());
+        boxes.openBox(BookmarkLocalStorage::boxName);
+        bookmarks = std::make_shared<BookmarkRepository>(std::make_shared<BookmarkLocalStorage>(&boxes));
+        awaitTask(bookmarks->seedDefaultsIfNeeded());
+        quran = std::make_shared<QuranRepository>(service, QuranServiceSettings {});
+    }
+    void TearDown() override
+    {
+        SnackBar::dismiss();
+        BoxStore::setInstanceForTesting(nullptr);
+        QuranPackFixture::TearDown();
+    }
+
+    void settle(int rounds = 20)
+    {
+        for (int i = 0; i < rounds; ++i)
+            settlePage();
+    }
+
+    QuranSessionSummary summary(int ayahsRead, int seconds, int todayRead, int goal, bool withPosition)
+    {
+        QuranSessionSummary s;
+        s.ayahsRead = ayahsRead;
+        s.seconds = seconds;
+        s.finishedAt = QDateTime(kReadingDay, QTime(9, 30));
+        s.progress.dailyGoal = goal;
+        QuranReadingDay day;
+        for (int i = 1; i <= todayRead; ++i)
+            day.ayahs << QStringLiteral("2:%1").arg(i);
+        day.goalReached = todayRead >= goal;
+        s.progress.days.insert(dayKey(kReadingDay), day);
+        if (withPosition)
+            s.progress.position = QuranReadingPosition { 2, todayRead + 1, 2, QStringLiteral("Al-Baqarah") };
+        return s;
+    }
+
+    ScopedPreferences prefs;
+    FakeClock clock { QDateTime(kReadingDay, QTime(9, 0), QTimeZone("Europe/London")), QTimeZone("Europe/London") };
+    BoxStore boxes { QString() };
+    std::shared_ptr<BookmarkRepository> bookmarks;
+    std::shared_ptr<QuranRepository> quran;
+    std::shared_ptr<QuranReadingRepository> reading = std::make_shared<QuranReadingRepository>(std::make_shared<QuranReadingLocalStorage>());
+};
+
+} // namespace
+
+TEST_F(QuranReadingScreensTest, ProgressWithNothingStoredAndWithTheGoalMet)
+{
+    for (const bool met : { false, true }) {
+        if (met) {
+            awaitTask(reading->setGoal(3));
+            awaitTask(reading->recordReads({ "1:1", "1:2", "1:3", "1:4" }, { 1, 5, 1, QStringLiteral("Al-Fatihah") }));
+        }
+        for (const Look& look : kLightAndDarkLooks) {
+            Navigator navigator;
+            auto theme = showPhoneNavigator(navigator, look, { 420, 800 });
+            auto* screen = new QuranProgressScreen(quran, reading);
+            navigator.push(Route::page(screen, { "QuranProgressScreen", {} }));
+            settle();
+            if (!met) {
+                EXPECT_EQ(labelText(screen, "quran-today-count"), "0");
+                EXPECT_EQ(labelText(screen, "quran-goal"), "of 10 ayahs");
+                EXPECT_EQ(labelText(screen, "quran-remaining"), "Ten more, at your own pace.");
+                EXPECT_EQ(labelText(screen, "quran-position-surah"), "Al-Fatihah");
+                EXPECT_EQ(labelText(screen, "quran-position-line"), "Continue from ayah 1 · Juz 1");
+                EXPECT_EQ(labelText(screen, "quran-streak"), "0");
+                EXPECT_EQ(labelText(screen, "quran-week-completed"), "0 days completed");
+                EXPECT_NE(buttonNamed(screen, "Start session"), nullptr);
+            } else {
+                EXPECT_EQ(labelText(screen, "quran-today-count"), "4");
+                EXPECT_EQ(labelText(screen, "quran-remaining"), "Your daily goal is complete.");
+                EXPECT_EQ(labelText(screen, "quran-position-line"), "Continue from ayah 5 · Juz 1");
+                EXPECT_EQ(labelText(screen, "quran-streak"), "1");
+                EXPECT_EQ(labelText(screen, "quran-week-completed"), "1 days completed");
+                EXPECT_NE(buttonNamed(screen, "Continue session"), nullptr);
+                EXPECT_DOUBLE_EQ(screen->findChild<QuranDailyCard*>()->segments()->fill(9), 1.0);
+            }
+            QStringList initials;
+            for (QLabel* label : screen->findChildren<QLabel*>("quran-week-initial"))
+                initials << label->text();
+            EXPECT_EQ(initials.join(QString()), "TFSSMTW");
+            saveScreenshot(&navigator, QStringLiteral("quran_progress_%1_%2").arg(met ? "goal_met" : "empty", look.label));
+        }
+    }
+}
+
+TEST_F(QuranReadingScreensTest, GoalDialogKeepsBadEntriesOpenAndSavesTheGoal)
+{
+    Navigator navigator;
+    auto theme = showPhoneNavigator(navigator, kLightAndDarkLooks[0], { 420, 800 });
+    auto* screen = new QuranProgressScreen(quran, reading);
+    navigator.push(Route::page(screen, { "QuranProgressScreen", {} }));
+    settle();
+    auto task = screen->editGoal();
+    settle();
+    QWidget* dialog = navigator.window()->findChild<QWidget*>("quran-goal-dialog");
+    ASSERT_NE(dialog, nullptr);
+    QLineEdit* field = dialog->findChild<QLineEdit*>("quran-goal-field");
+    EXPECT_EQ(field->text(), "10");
+    saveScreenshot(navigator.window(), QStringLiteral("quran_goal_dialog_light"), { 420, 800 });
+    QWidget* save = nullptr;
+    for (QWidget* child : dialog->findChildren<QWidget*>())
+        if (child->accessibleName() == "Save")
+            save = child;
+    ASSERT_NE(save, nullptr);
+    for (const char* bad : { "0", "101", "ab", "" }) {
+        field->setText(QString::fromLatin1(bad));
+        QTest::mouseClick(save, Qt::LeftButton);
+        settle(2);
+        EXPECT_TRUE(dialog->isVisible()) << bad;
+    }
+    field->setText(" 25 ");
+    QTest::mouseClick(save, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(awaitTask(reading->load()).dailyGoal, 25);
+    EXPECT_EQ(labelText(screen, "quran-goal"), "of 25 ayahs");
+}
+
+TEST_F(QuranReadingScreensTest, FocusViewSizesLongAyahsAndScrollsShortWindows)
+{
+    for (const Look& look : kLightAndDarkLooks) {
+        struct Case {
+            const char* name;
+            int words;
+            QSize size;
+            double points;
+            int minimumHeight;
+            bool tall;
+        };
+        const Case cases[] = {
+            { "quran_focus_view", 9, { 420, 860 }, 32, 112, true },
+            { "quran_focus_view_long_ayah", 10, { 420, 860 }, 27, 136, true },
+            { "quran_focus_view_short_window", 9, { 420, 559 }, 32, 112, false },
+        };
+        for (const Case& c : cases) {
+            Navigator navigator;
+            auto theme = showPhoneNavigator(navigator, look, c.size);
+            QuranFocusState state;
+            state.verse = verseOfWords(c.words);
+            state.ayahCount = 286;
+            state.todayCount = 3;
+            state.dailyGoal = 10;
+            state.title = "Al-Baqarah";
+            state.subtitle = "The Cow · Juz 3";
+            state.translationLabel = "English · Sahih International";
+            state.elapsedLabel = "02:05";
+            state.reciterName = "Default reciter";
+            QuranFocusActions actions;
+            int readNext = 0;
+            actions.readNext = [&readNext] { ++readNext; };
+            actions.finish = [] { };
+            auto* page = new QWidget;
+            auto* layout = new QVBoxLayout(page);
+            layout->setContentsMargins(0, 0, 0, 0);
+            navigator.push(Route::page(page, { "Focus", {} }));
+            settle(2);
+            auto* view = new QuranFocusView(state, actions, page);
+            layout->addWidget(view);
+            settle();
+            EXPECT_DOUBLE_EQ(view->arabicLabel()->font().pointSizeF(), c.points) << c.name;
+            EXPECT_EQ(view->arabicLabel()->minimumHeight(), c.minimumHeight) << c.name;
+            EXPECT_EQ(view->isTall(), c.tall) << c.name;
+            if (!c.tall)
+                EXPECT_EQ(view->ayahArea()->height(), QuranFocusView::shortAyahAreaHeight);
+            EXPECT_EQ(labelText(view, "quran-focus-today"), "Today · 3 of 10 ayahs");
+            // No previous action: the control is there but inert.
+            QAbstractButton* previous = buttonNamed(view, "Previous ayah");
+            ASSERT_NE(previous, nullptr);
+            EXPECT_FALSE(previous->isEnabled());
+            QTest::mouseClick(buttonNamed(view, "Read & next"), Qt::LeftButton);
+            EXPECT_EQ(readNext, 1);
+            saveScreenshot(&navigator, QStringLiteral("%1_%2").arg(c.name, look.label));
+        }
+    }
+}
+
+TEST_F(QuranReadingScreensTest, SessionCompleteSaysWhatTheSessionLeft)
+{
+    struct Case {
+        const char* name;
+        QuranSessionSummary summary;
+        const char* pill;
+        const char* state;
+        const char* time;
+        const char* place;
+    };
+    const Case cases[] = {
+        { "reached", summary(12, 359, 12, 10, true), "DAILY GOAL REACHED", "Complete", "5 min", "Al-Baqarah · Ayah 13" },
+        { "saved", summary(0, 45, 0, 10, false), "READING SESSION SAVED", "In progress", "45 sec", "Al-Fatihah · Ayah 1" },
+    };
+    for (const Look& look : kLightAndDarkLooks) {
+        for (const Case& c : cases) {
+            Navigator navigator;
+            auto theme = showPhoneNavigator(navigator, look, { 420, 900 });
+            auto* screen = new QuranSessionCompleteScreen(c.summary);
+            auto answer = navigator.push(Route::page(screen, { "QuranSessionCompleteScreen", {} }));
+            settle();
+            EXPECT_EQ(pillText(screen, "quran-session-pill"), c.pill) << c.name;
+            EXPECT_EQ(pillText(screen, "quran-session-state"), c.state) << c.name;
+            EXPECT_EQ(labelText(screen, "quran-session-time"), c.time) << c.name;
+            EXPECT_EQ(labelText(screen, "quran-session-place"), c.place) << c.name;
+            EXPECT_EQ(labelText(screen, "quran-session-ayahs"), QString::number(c.summary.ayahsRead)) << c.name;
+            saveScreenshot(&navigator, QStringLiteral("quran_session_complete_%1_%2").arg(c.name, look.label));
+            QTest::mouseClick(buttonNamed(screen, c.summary.ayahsRead ? "Back to Quran" : "Keep reading"), Qt::LeftButton);
+            settle();
+            EXPECT_EQ(awaitTask(std::move(answer)).toBool(), c.summary.ayahsRead > 0) << c.name;
+        }
+    }
+}
+
+TEST_F(QuranReadingScreensTest, FullPlayerSpeedSeeksSleepAndAFailedSwitch)
+{
+    auto* scripted = new ScriptedAudioPlayer;
+    QuranAudioPlayer player { std::unique_ptr<AudioPlayer>(scripted) };
+    Navigator navigator;
+    auto theme = showPhoneNavigator(navigator, kLightAndDarkLooks[1], { 420, 860 });
+    QuranFullAudioPlayerScreen::Options options;
+    options.surahName = "Al-Fatihah";
+    options.chapter = 1;
+    options.player = &player;
+    Reciter good { 7, "Reciter A", "Murattal", std::nullopt, false, true };
+    Reciter gone { 12000, "Reciter B", "Mujawwad", QStringLiteral("b/"), true, false };
+    options.reciters = { gone, good };
+    options.reciter = good;
+    QList<int> switchedTo;
+    options.onReciterChanged = [&switchedTo](Reciter reciter) -> QCoro::Task<> {
+        switchedTo << reciter.id;
+        throw std::runtime_error("offline");
+        co_return;
+    };
+    int ensures = 0;
+    options.onEnsureAudio = [&ensures]() -> QCoro::Task<bool> {
+        ++ensures;
+        co_return false;
+    };
+    auto* screen = new QuranFullAudioPlayerScreen(options);
+    navigator.push(Route::page(screen, { "QuranFullAudioPlayerScreen", {} }));
+    settle();
+    EXPECT_NE(screen->findChild<QLabel*>("quran-player-streaming"), nullptr);
+    saveScreenshot(&navigator, QStringLiteral("quran_full_player_idle_dark"));
+
+    // Without audio the disc asks the opener first, and plays nothing when it could not load.
+    awaitTask(screen->togglePlay());
+    EXPECT_EQ(ensures, 1);
+    EXPECT_TRUE(std::none_of(scripted->calls.begin(), scripted->calls.end(), [](const auto& call) { return call.name == "play"; }));
+
+    QList<double> speeds;
+    for (int i = 0; i < 6; ++i) {
+        screen->changeSpeed();
+        speeds << screen->speed();
+    }
+    EXPECT_EQ(speeds, (QList<double> { 1.25, 1.5, 2.0, 0.5, 0.75, 1.0 }));
+
+    scripted->reportDuration(90'000'000);
+    scripted->reportPosition(4'000'000);
+    scripted->reportState({ true, AudioProcessingState::ready });
+    settle();
+    scripted->calls.clear();
+    screen->seekBy(-10'000);
+    screen->seekBy(10'000);
+    ASSERT_EQ(scripted->calls.size(), 2u);
+    EXPECT_EQ(scripted->calls[0].name, "seek");
+    EXPECT_EQ(scripted->calls[0].arguments.value(0).toLongLong(), 0);
+    // The first seek moved the player to 0.
+    EXPECT_EQ(scripted->calls[1].arguments.value(0).toLongLong(), 10'000'000);
+    saveScreenshot(&navigator, QStringLiteral("quran_full_player_playing_dark"));
+
+    screen->startSleepTimer(30);
+    settle(2);
+    EXPECT_EQ(screen->sleepMinutes(), 30);
+    EXPECT_NE(buttonNamed(screen, "30m"), nullptr);
+    saveScreenshot(&navigator, QStringLiteral("quran_full_player_sleep_dark"));
+    scripted->calls.clear();
+    clock.advanceMs(29 * 60'000);
+    EXPECT_TRUE(scripted->calls.empty());
+    clock.advanceMs(60'000);
+    settle(2);
+    ASSERT_FALSE(scripted->calls.empty());
+    EXPECT_EQ(scripted->calls.back().name, "pause");
+    EXPECT_FALSE(screen->sleepMinutes());
+    EXPECT_NE(buttonNamed(screen, "Sleep"), nullptr);
+
+    // A failed switch clears the spinner, says why and keeps the reciter.
+    awaitTask(screen->switchReciter(gone));
+    settle();
+    EXPECT_EQ(switchedTo, QList<int> { 12000 });
+    EXPECT_FALSE(screen->isBusy());
+    EXPECT_EQ(screen->reciter()->id, 7);
+    ASSERT_NE(SnackBar::current(), nullptr);
+    EXPECT_EQ(SnackBar::current()->message(), QuranFullAudioPlayerScreen::switchFailedText);
+
+    auto sheet = screen->showReciterSheet();
+    settle();
+    saveScreenshot(&navigator, QStringLiteral("quran_full_player_reciters_dark"));
+    navigator.maybePop();
+    settle();
+}
