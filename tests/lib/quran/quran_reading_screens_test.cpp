@@ -253,6 +253,9 @@ TEST_F(QuranReadingScreensTest, FocusViewSizesLongAyahsAndScrollsShortWindows)
             actions.readNext = [&readNext] { ++readNext; };
             actions.finish = [] { };
             auto* page = new QWidget;
+            // The reader fills its page with the theme's background; so does this stand-in.
+            page->setAutoFillBackground(true);
+            page->setPalette(QPalette(theme->colors().background));
             auto* layout = new QVBoxLayout(page);
             layout->setContentsMargins(0, 0, 0, 0);
             navigator.push(Route::page(page, { "Focus", {} }));

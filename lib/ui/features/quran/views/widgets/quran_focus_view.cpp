@@ -234,11 +234,8 @@ QWidget* QuranFocusView::_ayahContent()
     QPalette ink = _arabic->palette();
     ink.setColor(QPalette::WindowText, kCardInk);
     _arabic->setPalette(ink);
-    // Line height 58/27 (long) or 68/32 of the size; Qt adds it between lines only.
-    const int lineHeight = longAyah ? 215 : 213;
-    _arabic->setText(QStringLiteral("<div dir=\"rtl\" style=\"line-height:%1%\">%2</div>")
-                         .arg(lineHeight)
-                         .arg(_state.verse.arabicText().toHtmlEscaped()));
+    // The face's own line spacing is already about twice its size, close to 68/32 and 58/27.
+    _arabic->setText(QStringLiteral("<div dir=\"rtl\">%1</div>").arg(_state.verse.arabicText().toHtmlEscaped()));
     _arabic->setMinimumHeight(arabicMinimumHeight(_state.verse));
     cardColumn->addWidget(_arabic);
 
