@@ -26,8 +26,22 @@ public:
         written << QuranReadingProgress::fromJson(map);
         co_await QuranReadingLocalStorage::write(std::move(map));
     }
+    QCoro::Task<QMap<QString, QString>> readStops() override
+    {
+        if (holdStops) {
+            Completer<void> gate = *holdStops;
+            co_await gate.future();
+        }
+        auto reading = QuranReadingLocalStorage::readStops();
+        const QMap<QString, QString> stops = co_await reading;
+        co_return stops;
+    }
     QCoro::Task<> writeStops(QMap<QString, QString> stops) override
     {
+        if (holdStops) {
+            Completer<void> gate = *holdStops;
+            co_await gate.future();
+        }
         if (refuseStops)
             throw std::runtime_error("Could not save the Quran stopping points.");
         writtenStops << stops;
@@ -50,6 +64,7 @@ public:
     bool refuseStops = false;
     bool refuseNotes = false;
     std::optional<Completer<void>> hold;
+    std::optional<Completer<void>> holdStops;
     QList<QuranReadingProgress> written;
     QList<QMap<QString, QString>> writtenStops;
 };
