@@ -198,7 +198,8 @@ void QuranTranslationScreen::hideEvent(QHideEvent* event)
 
 void QuranTranslationScreen::_updateClock()
 {
-    const bool active = qGuiApp->applicationState() == Qt::ApplicationActive || QGuiApplication::platformName() == QLatin1String("offscreen");
+    // The app counts as resumed while its window is active.
+    const bool active = qGuiApp->applicationState() == Qt::ApplicationActive;
     if (active && isVisible() && !_covered && !_loading)
         _reading->resume();
     else
@@ -281,7 +282,6 @@ QCoro::Task<> QuranTranslationScreen::changeTranslation(QuranTranslationEntry en
     _loading = true;
     _rebuild();
     co_await _reading->pause();
-    bool applied = false;
     try {
         QList<QuranVerse> translated;
         if (_translationCache.contains(entry.id))
@@ -297,7 +297,6 @@ QCoro::Task<> QuranTranslationScreen::changeTranslation(QuranTranslationEntry en
         _translationCache.insert(entry.id, translated);
         _translation = entry;
         _prefs.translation = entry;
-        applied = true;
         ::Preferences& store = ::Preferences::instance();
         store.setInt(kTranslationIdKey, entry.id);
         store.setString(kTranslationNameKey, entry.name);
@@ -309,7 +308,6 @@ QCoro::Task<> QuranTranslationScreen::changeTranslation(QuranTranslationEntry en
     }
     if (!self || _chapter != chapter)
         co_return;
-    Q_UNUSED(applied);
     // Inside a surah load the load itself ends the loading state.
     _loading = wasLoading;
     _rebuild();

@@ -26,16 +26,10 @@ QColor focusAlpha(QColor color, double alpha)
     return color;
 }
 
-// A panel that runs an action when clicked.
-class FocusTapPanel final : public QWidget {
+// A rounded panel that runs an action when clicked.
+class FocusTapPanel final : public QuranTapArea {
 public:
-    FocusTapPanel(QColor fill, std::function<void()> action, QWidget* parent)
-        : QWidget(parent)
-        , _fill(std::move(fill))
-        , _action(std::move(action))
-    {
-        setCursor(_action ? Qt::PointingHandCursor : Qt::ArrowCursor);
-    }
+    FocusTapPanel(QColor fill, std::function<void()> action, QWidget* parent) : QuranTapArea(std::move(action), parent), _fill(std::move(fill)) { }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -46,15 +40,9 @@ protected:
         painter.setBrush(_fill);
         painter.drawRoundedRect(QRectF(rect()), 12, 12);
     }
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        if (_action && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-            _action();
-    }
 
 private:
     QColor _fill;
-    std::function<void()> _action;
 };
 
 } // namespace
