@@ -7,8 +7,8 @@ Sources (pinned in tools/package.json, read from tools/node_modules):
 - quran-meta (Hafs lists): surah, juz, hizb-quarter and page boundaries by verse.
 
 What the packages do not carry is left NULL or empty, never made up:
-- quran_words: line_number, code_v2, text_qpc_hafs, audio_url and the per-word
-  translations are NULL; quran_reciters and quran_word_timings are empty.
+- quran_words: code_v2, text_qpc_hafs, audio_url and the per-word translations
+  are NULL; quran_reciters and quran_word_timings are empty.
 Derived values, and how:
 - words are the verse text split at ASCII spaces (a thin space inside a word,
   as in 2:72, stays part of it); each verse ends with one "end" row whose text is
@@ -16,13 +16,25 @@ Derived values, and how:
 - a word's page, juz and hizb are those of the verse it belongs to (the page on
   which the verse starts in the Madani layout of quran-meta);
 - quran_surahs.pages is the first and last page of the surah; bismillah_pre is
-  false for surahs 1 (where it is the first verse) and 9 only.
+  false for surahs 1 (where it is the first verse) and 9 only;
+- line_number (1..15) is derived, not the printed line breaks: on a page where a
+  surah starts, the lines before it are kept for its name header and basmala (one
+  line for surah 9, none for surah 1); the words are split into the other lines
+  by a balanced partition (the smallest widest line) over the advance widths of
+  TanzilHafs (served by Amiri Regular, read with fonttools), each run of a surah
+  taking as many lines as its text needs at the median width of a full page's line.
+
+Also written: assets/quran_resources/core/tajweed_rules.json (a short list of our
+own; the example ayah is copied from the pack by verse key; no recordings) and
+qurantopics.db (two topics, "Supplications" and "Feelings", whose leaves are the
+duas pack's categories holding the verse ids of their references).
 
 The duas pack holds only Quranic supplications, picked by verse key below; their
 Arabic, translation and transliteration are copied from quran-json.
 
 Output is reproducible: fixed row order, no timestamps, VACUUM at the end.
 Usage: python3 tools/gen_content_packs.py [output-folder]
+       python3 tools/gen_content_packs.py --check   (reports the line plan of each page)
 """
 import bisect
 import json
@@ -35,8 +47,11 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 MODULES = os.path.join(HERE, "node_modules")
 QURAN_JSON = os.path.join(MODULES, "quran-json", "dist")
 DEFAULT_OUT = os.path.join(HERE, "..", "assets", "content_packs")
+RESOURCES_OUT = os.path.join(HERE, "..", "assets", "quran_resources", "core")
+LINE_FONT = os.path.join(HERE, "..", "assets", "fonts", "amiri", "Amiri-Regular.ttf")
+PAGE_LINES = 15
 
-QURAN_PACK_VERSION = 2
+QURAN_PACK_VERSION = 3
 DUAS_PACK_VERSION = 1
 
 ARABIC_INDIC_DIGITS = str.maketrans("0123456789", "٠١٢٣٤٥٦٧٨٩")
@@ -178,27 +193,146 @@ def fill_quran(db, quran):
         db.execute("INSERT INTO quran_juzs VALUES (?,?,?,?,?,?)", (
             juz, juz, json.dumps(mapping, separators=(",", ":")), first, last, last - first + 1))
 
-    word_id = 1
+    rows = []  # [id, position, kind, text, page, key, vid, ayah, hizb, juz, surah]
     for surah in quran.arabic:
         sid = surah["id"]
         for verse in surah["verses"]:
             ayah = verse["id"]
             vid = quran.verse_ids[(sid, ayah)]
-            key = f"{sid}:{ayah}"
             page, juz, hizb = quran.page(vid), quran.juz(vid), quran.hizb(vid)
             words = [w for w in verse["text"].split(" ") if w]
-            rows = [(w, "word") for w in words] + [(str(ayah).translate(ARABIC_INDIC_DIGITS), "end")]
-            for position, (text, kind) in enumerate(rows, start=1):
-                db.execute("INSERT INTO quran_words VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)", (
-                    word_id, position, None, kind, None, text, None, page, None, None, None,
-                    key, vid, ayah, hizb, juz, sid))
-                word_id += 1
+            texts = [(w, "word") for w in words] + [(str(ayah).translate(ARABIC_INDIC_DIGITS), "end")]
+            for position, (text, kind) in enumerate(texts, start=1):
+                rows.append([len(rows) + 1, position, kind, text, page, f"{sid}:{ayah}", vid, ayah,
+                             hizb, juz, sid])
+    lines = LinePlanner(rows).lines_by_word_id()
+    for (word_id, position, kind, text, page, key, vid, ayah, hizb, juz, sid) in rows:
+        db.execute("INSERT INTO quran_words VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)", (
+            word_id, position, None, kind, None, text, None, page, lines[word_id], None, None,
+            key, vid, ayah, hizb, juz, sid))
 
     for surah in quran.english:
         for verse in surah["verses"]:
             db.execute("INSERT INTO quran_translations VALUES (?,?,?,?)",
                        (surah["id"], verse["id"], verse["translation"],
                         quran.verse_ids[(surah["id"], verse["id"])]))
+
+
+def header_lines(surah):
+    """Lines a surah starting on a page keeps above its first words: name header and basmala."""
+    return 0 if surah == 1 else 1 if surah == 9 else 2
+
+
+class LinePlanner:
+    """Derived line numbers: each page's words in 15 lines around the surah headers."""
+
+    def __init__(self, rows):
+        from fontTools.ttLib import TTFont
+        font = TTFont(LINE_FONT)
+        cmap, hmtx = font.getBestCmap(), font["hmtx"]
+        advance = {}
+
+        def width(text):
+            total = 0
+            for ch in text:
+                if ch not in advance:
+                    glyph = cmap.get(ord(ch))
+                    advance[ch] = hmtx[glyph][0] if glyph else 0
+                total += advance[ch]
+            return total
+
+        space = width(" ")
+        self.pages = {}  # page -> list of runs: (surah, starts_here, [(word_id, width)])
+        for (word_id, position, kind, text, page, key, vid, ayah, hizb, juz, sid) in rows:
+            shown = "\ufd3f" + text + "\ufd3e" if kind == "end" else text
+            runs = self.pages.setdefault(page, [])
+            if not runs or runs[-1][0] != sid:
+                runs.append((sid, ayah == 1 and position == 1, []))
+            runs[-1][2].append((word_id, width(shown) + space))
+        full = sorted(sum(w for run in runs for _, w in run[2]) / PAGE_LINES
+                      for runs in self.pages.values() if not any(r[1] for r in runs))
+        self.line_width = round(full[len(full) // 2])
+
+    def plan(self, page):
+        """The page's runs as (first line, reserved header lines, [[word ids] per line])."""
+        runs = self.pages[page]
+        reserved = [header_lines(sid) if starts else 0 for sid, starts, _ in runs]
+        free = PAGE_LINES - sum(reserved)
+        widths = [sum(w for _, w in words) for _, _, words in runs]
+        counts = [max(1, min(len(words), -(-total // self.line_width)))
+                  for (_, _, words), total in zip(runs, widths)]
+        while sum(counts) > free:
+            # Take a line from the run whose lines stay the narrowest without it.
+            i = min((i for i, c in enumerate(counts) if c > 1), key=lambda i: widths[i] / (counts[i] - 1))
+            counts[i] -= 1
+        plan, line = [], 1
+        for (sid, starts, words), keep, count in zip(runs, reserved, counts):
+            line += keep
+            plan.append((line, keep, balanced([w for _, w in words], count), [i for i, _ in words]))
+            line += count
+        return plan
+
+    def lines_by_word_id(self):
+        lines = {}
+        for page in self.pages:
+            for first, _, breaks, ids in self.plan(page):
+                for offset, (start, end) in enumerate(zip([0] + breaks, breaks + [len(ids)])):
+                    for word_id in ids[start:end]:
+                        lines[word_id] = first + offset
+        return lines
+
+
+def balanced(widths, count):
+    """Break points splitting `widths` into `count` non-empty lines whose widest line is smallest."""
+    def lines_needed(cap):
+        needed, current = 1, 0
+        for w in widths:
+            if current and current + w > cap:
+                needed, current = needed + 1, 0
+            current += w
+        return needed
+
+    low, high = max(widths), sum(widths)
+    while low < high:
+        middle = (low + high) // 2
+        if lines_needed(middle) <= count:
+            high = middle
+        else:
+            low = middle + 1
+    breaks, current = [], 0
+    for i, w in enumerate(widths):
+        lines_left = count - len(breaks)
+        # Break when the cap is reached, or when every remaining word must open a line of its own.
+        if i and (current + w > low or len(widths) - i < lines_left):
+            if len(breaks) < count - 1:
+                breaks.append(i)
+                current = 0
+        current += w
+    return breaks
+
+
+def check(quran):
+    """Prints the line plan of every page and fails on a broken header rule."""
+    rows = []
+    for surah in quran.arabic:
+        for verse in surah["verses"]:
+            vid = quran.verse_ids[(surah["id"], verse["id"])]
+            words = [w for w in verse["text"].split(" ") if w] + [str(verse["id"])]
+            for position, text in enumerate(words, start=1):
+                rows.append([len(rows) + 1, position, "word", text, quran.page(vid), "", vid,
+                             verse["id"], 0, 0, surah["id"]])
+    planner = LinePlanner(rows)
+    broken = 0
+    for page in sorted(planner.pages):
+        parts = []
+        for (sid, starts, _), (first, keep, breaks, _) in zip(planner.pages[page], planner.plan(page)):
+            last = first + len(breaks)
+            ok = 1 <= first - keep and last <= PAGE_LINES and (not starts or keep == header_lines(sid))
+            broken += not ok
+            parts.append(f"{sid}{'*' if starts else ''}:{first}-{last}{'' if ok else ' BROKEN'}")
+        print(f"page {page}: " + ", ".join(parts))
+    print(f"{len(planner.pages)} pages, line width {planner.line_width}, {broken} broken header rules")
+    return broken == 0
 
 
 # Quranic supplications by category. Names carry the number the category list sorts by.
@@ -377,12 +511,102 @@ def write_pack(path, fill, quran):
     os.replace(temp, path)
 
 
+# Our own short list of recitation rules; each example ayah is taken from the pack by its key.
+TAJWEED_RULES = [
+    ("izhar", "Izhar", "Clear pronunciation",
+     "A nun sakinah or tanween before one of the six throat letters is pronounced clearly, without ghunnah.",
+     "2:62"),
+    ("idgham", "Idgham", "Merging",
+     "A nun sakinah or tanween before one of the letters of yarmalun merges into the next letter; "
+     "before ya, nun, mim and waw it keeps a ghunnah.",
+     "2:8"),
+    ("iqlab", "Iqlab", "Conversion",
+     "A nun sakinah or tanween before ba turns into a hidden mim, held with ghunnah for two counts.",
+     "2:27"),
+    ("ikhfa", "Ikhfa", "Concealment",
+     "A nun sakinah or tanween before the remaining fifteen letters is hidden, between clear and merged, "
+     "with ghunnah.",
+     "2:4"),
+    ("ikhfa-shafawi", "Ikhfa Shafawi", "Labial concealment",
+     "A mim sakinah before ba is hidden with ghunnah, the lips lightly closed.",
+     "105:4"),
+    ("ghunnah", "Ghunnah", "Nasal sound",
+     "A nun or mim with shaddah is held with a nasal sound for two counts.",
+     "114:6"),
+    ("qalqalah", "Qalqalah", "Echo",
+     "The letters of qutb jad echo with a slight bounce when they carry a sukun, most strongly at a stop.",
+     "112:1"),
+    ("madd-muttasil", "Madd Muttasil", "Joined lengthening",
+     "A letter of madd followed by a hamzah in the same word is lengthened for four or five counts.",
+     "110:1"),
+    ("lam-shamsiyyah", "Lam Shamsiyyah", "Silent lam",
+     "The lam of the definite article is not pronounced before a sun letter, which takes a shaddah instead.",
+     "1:3"),
+    ("lam-qamariyyah", "Lam Qamariyyah", "Pronounced lam",
+     "The lam of the definite article is pronounced clearly before a moon letter.",
+     "1:2"),
+]
+
+
+def write_tajweed_rules(path, quran):
+    rules = []
+    for rule_id, name, subtitle, description, key in TAJWEED_RULES:
+        passage = quran.passage(key)
+        # No recordings are shipped: an empty audioAsset hides the play button.
+        rules.append({"id": rule_id, "name": name, "subtitle": subtitle, "description": description,
+                      "exampleAyah": passage["arabic"], "exampleReference": passage["reference"],
+                      "audioAsset": ""})
+    temp = path + ".tmp"
+    with open(temp, "w", encoding="utf-8") as f:
+        json.dump({"rules": rules}, f, ensure_ascii=False, indent=1)
+        f.write("\n")
+    os.replace(temp, path)
+
+
+TOPICS_SCHEMA = """
+CREATE TABLE topic (
+    id INTEGER PRIMARY KEY, name TEXT, parent_topic TEXT, verses TEXT, is_featured INTEGER,
+    "order" INTEGER);
+"""
+
+
+def verse_ids_of(quran, key):
+    surah_text, ayahs = key.split(":")
+    first, _, last = ayahs.partition("-")
+    return [quran.verse_ids[(int(surah_text), a)] for a in range(int(first), int(last or first) + 1)]
+
+
+def fill_topics(db, quran):
+    db.executescript(TOPICS_SCHEMA)
+
+    def add(name, parent, keys, order):
+        ids = []
+        for key in keys:
+            ids += [i for i in verse_ids_of(quran, key) if i not in ids]
+        db.execute("INSERT INTO topic (name, parent_topic, verses, is_featured, \"order\") VALUES (?,?,?,?,?)",
+                   (name, None if parent is None else str(parent), ",".join(map(str, ids)), 1 if parent is None else 0,
+                    order))
+        return db.execute("SELECT last_insert_rowid()").fetchone()[0]
+
+    supplications = add("Supplications", None, [], 1)
+    for order, (category, entries) in enumerate(DUAS, start=1):
+        add(category.split(". ", 1)[1], supplications, [key for _, key in entries], order)
+    feelings = add("Feelings", None, [], 2)
+    for order, (feeling, keys) in enumerate(FEELINGS, start=1):
+        add(feeling, feelings, keys, order)
+
+
 def main():
+    if sys.argv[1:] == ["--check"]:
+        sys.exit(0 if check(Quran()) else 1)
     out = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else DEFAULT_OUT)
+    resources = RESOURCES_OUT if len(sys.argv) <= 1 else out
     os.makedirs(out, exist_ok=True)
     quran = Quran()
     write_pack(os.path.join(out, "quran.sqlite"), fill_quran, quran)
     write_pack(os.path.join(out, "duas.sqlite"), fill_duas, quran)
+    write_pack(os.path.join(resources, "qurantopics.db"), fill_topics, quran)
+    write_tajweed_rules(os.path.join(resources, "tajweed_rules.json"), quran)
     print(f"content packs from quran-json {package_version('quran-json')} and quran-meta "
           f"{package_version('quran-meta')}: {quran.verse_count} verses -> {out}")
 

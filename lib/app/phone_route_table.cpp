@@ -34,9 +34,11 @@
 #include "ui/features/onboarding/views/onboarding_intro_screen.h"
 #include "ui/features/onboarding/views/onboarding_summary_screen_v2.h"
 #include "ui/features/qibla/views/qibla_screen.h"
+#include "ui/features/quran/views/mushaf/mushaf_screen.h"
 #include "ui/features/quran/views/quran_navigation.h"
 #include "ui/features/quran/views/quran_progress_screen.h"
 #include "ui/features/quran/views/quran_translation_screen.h"
+#include "ui/features/quran/views/study/quran_study_screens.h"
 #include "ui/features/tasbih/views/tasbih_screen.h"
 #include "ui/features/travel/views/travel_mode_screen.h"
 #include "ui/features/widgets/views/widget_configuration_screen.h"
@@ -130,4 +132,7 @@ void registerPhoneRouteTable()
     QuranReaders::registerReader(QuranReaderRequest::Reader::translation, [](const QuranReaderRequest& r) -> QWidget* {
         return new QuranTranslationScreen(r.surah.nameSimple, r.position.chapter, r.position.ayah);
     });
+    PR::add(QStringLiteral("mushaf:"), [](const QVariant& a) { return mushafRoutePage(a.toString()); });
+    PR::add(QStringLiteral("quran_study"), [](const QVariant&) { return new QuranReferenceScreen; });
+    QuranReaders::registerReader(QuranReaderRequest::Reader::mushaf, &mushafReaderFor);
 }

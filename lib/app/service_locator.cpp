@@ -29,6 +29,8 @@
 #include "platform/backend/backend_client.h"
 #include "data/repositories/quran_repository.h"
 #include "data/services/quran_audio_player.h"
+#include "data/services/quran_font_loader.h"
+#include "data/services/quran_reference_service.h"
 #include "data/services/quran_tafsir_service.h"
 #include "platform/audio/media_audio_player.h"
 #include "data/services/content_pack_service.h"
@@ -181,8 +183,15 @@ void registerSmartReminderRepository()
             [](QDate) -> QCoro::Task<QMap<QString, bool>> { co_return QMap<QString, bool>(); });
     });
 }
-void registerQuranFontLoader() {}
-void registerQuranReferenceService() {}
+void registerQuranFontLoader()
+{
+    sl.registerLazySingleton<QuranFontLoader>(
+        [] { return std::make_shared<QuranFontLoader>(QuranServiceSettings::current()); });
+}
+void registerQuranReferenceService()
+{
+    sl.registerLazySingleton<QuranReferenceService>([] { return std::make_shared<QuranReferenceService>(); });
+}
 void registerQuranTafsirService()
 {
     sl.registerLazySingleton<QuranTafsirService>(

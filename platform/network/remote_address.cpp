@@ -20,3 +20,15 @@ bool isAllowedRemoteAddress(const QUrl& url)
         return true;
     return scheme == QLatin1String("http") && isLoopbackHost(url);
 }
+
+QUrl urlUnderBase(const QUrl& base, const QString& path)
+{
+    QUrl url = base;
+    QString prefix = base.path();
+    while (prefix.endsWith(QLatin1Char('/')))
+        prefix.chop(1);
+    url.setPath(prefix + path, QUrl::DecodedMode);
+    url.setQuery(QString());
+    url.setFragment(QString());
+    return url;
+}

@@ -128,6 +128,6 @@ TEST_F(PhoneRoutesTest, TheStandardTableNamesItsPlaceholders)
              "HijriCalendarScreen", "PrayerCalendarScreen", "widget_config:small", "CommunityScreen", "BuddyScreen",
              "FamilyDashboardScreen", "UserScreen", "IqamahSettingsScreen", "NotificationSettingsScreen", "OnboardingIntroScreen", "PermissionScreen",
              "OnboardingSummaryScreenV2", "SplashScreen", "PrivacyPolicyScreen", "TermsScreen", "quran_ayah:2:255", "tasbih",
-             "feelings", "duas", "bookmarks", "hadith", "MainScreen", "quran_progress"})
+             "feelings", "duas", "bookmarks", "hadith", "MainScreen", "quran_progress", "mushaf:50", "quran_study"})
         EXPECT_TRUE(PhoneRoutes::isBuilt(QString::fromLatin1(built))) << built;
 }

@@ -1,0 +1,115 @@
+// The mushaf's text page drawn at 600x900 (the densest page, warm), and the
+// study topic tree with every branch's verse count.
+#include "app/service_locator.h"
+#include "data/repositories/quran_repository.h"
+#include "data/services/content_pack_service.h"
+#include "data/services/quran_font_loader.h"
+#include "data/services/quran_reference_service.h"
+#include "engine/asset_bundle.h"
+#include "platform/paths/app_paths.h"
+#include "ui/core/theme/app_fonts.h"
+#include "ui/features/quran/views/mushaf/mushaf_text_page.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include <QCoro/QCoroTask>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+template <typename T>
+T run(QCoro::Task<T> task)
+{
+    std::optional<T> result;
+    QEventLoop loop;
+    auto drive = [&]() -> QCoro::Task<> {
+        result = co_await std::move(task);
+        loop.quit();
+    };
+    auto driver = drive();
+    if (!result)
+        loop.exec();
+    return std::move(*result);
+}
+
+// The shipped pack behind the registry, once per process.
+void setUp()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    static QTemporaryDir dir;
+    AppPaths::overrideRoot(dir.path());
+    AppFonts::registerAll();
+    auto pack = std::make_shared<ContentPackService>(ContentPackDescriptor::quran());
+    run([](std::shared_ptr<ContentPackService> s) -> QCoro::Task<bool> {
+        co_await s->ensureReady();
+        co_return true;
+    }(pack));
+    sl.resetForTesting();
+    sl.registerLazySingleton<QuranRepository>([pack] { return std::make_shared<QuranRepository>(pack, QuranServiceSettings {}); });
+    sl.registerLazySingleton<QuranFontLoader>([] { return std::make_shared<QuranFontLoader>(QuranServiceSettings {}); });
+}
+
+int densestPage()
+{
+    const auto pack = sl.get<QuranRepository>();
+    int best = 2;
+    qsizetype most = 0;
+    for (int page = 2; page <= 604; ++page) {
+        qsizetype words = 0;
+        for (const QuranVerse& verse : run(pack->fetchPage(page)).verses)
+            words += verse.words.size();
+        if (words > most) {
+            most = words;
+            best = page;
+        }
+    }
+    return best;
+}
+
+void BM_MushafTextPageWarm(benchmark::State& state)
+{
+    setUp();
+    static const int page = densestPage();
+    MushafTextPage view(page, {});
+    view.resize(600, 900);
+    for (int i = 0; i < 20 && view.isLoading(); ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    QImage image(600, 900, QImage::Format_ARGB32_Premultiplied);
+    int width = 600;
+    for (auto _ : state) {
+        // A new width each time: the lines are laid out again, as after a resize.
+        width = width == 600 ? 599 : 600;
+        view.resize(width, 900);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        view.render(&painter);
+    }
+    state.counters["page"] = page;
+}
+BENCHMARK(BM_MushafTextPageWarm)->Unit(benchmark::kMillisecond);
+
+void BM_TopicTreeWithCounts(benchmark::State& state)
+{
+    setUp();
+    AssetBundle::setRootDirectory({});
+    QuranReferenceService service;
+    const QList<QuranTopic> topics = run(service.topics());
+    for (auto _ : state) {
+        const QuranTopicTree tree(topics);
+        qsizetype total = 0;
+        for (const QuranTopic& topic : tree.topics())
+            total += tree.verseIdsFor(topic).size();
+        benchmark::DoNotOptimize(total);
+    }
+}
+BENCHMARK(BM_TopicTreeWithCounts)->Unit(benchmark::kMicrosecond);
+
+} // namespace

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QColor>
+#include <QRectF>
+
+class QPainter;
+
+// The ink, gold and recited-verse green of the mushaf pages.
+struct MushafColors {
+    QColor ink;
+    QColor gold;
+    QColor green;
+    static MushafColors of(bool isDark);
+};
+
+// A surah's name header centred in `row`: a rounded gold frame around the name,
+// scaled down to fit the row.
+void paintSurahHeader(QPainter& painter, const QRectF& row, int surah, double size, const MushafColors& colors);

@@ -1,0 +1,370 @@
+#include "ui/features/quran/views/mushaf/mushaf_text_page.h"
+
+#include "app/service_locator.h"
+#include "data/repositories/quran_repository.h"
+#include "data/services/quran_font_loader.h"
+#include "engine/app_clock.h"
+#include "engine/guarded_zone.h"
+#include "ui/core/theme/app_fonts.h"
+#include "ui/features/quran/views/mushaf/mushaf_style.h"
+#include "ui/features/quran/views/widgets/quran_kit.h"
+
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QPushButton>
+#include <QTextLine>
+
+#include <QCoro/QCoroTimer>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double insetX = 24;
+constexpr double insetTop = 8;
+constexpr double insetBottom = 6;
+constexpr double bannerHeight = 44;
+constexpr double bannerGap = 8;
+constexpr int fontBudgetMs = 120;
+
+const QString basmalaText = QStringLiteral("بِسْمِ اللَّهِ الرَّحْمَٰنِ الرَّحِيمِ");
+const QString openingTitle = QStringLiteral("سُورَةُ الْفَاتِحَةِ");
+
+// A word's range in its line's text, for colours and taps.
+struct WordSpan {
+    int start = 0;
+    int length = 0;
+    QString verseKey;
+};
+
+} // namespace
+
+struct MushafTextPage::LineLayout {
+    mushaf::Row row;
+    QRectF box;
+    QTextLayout layout;
+    QList<WordSpan> spans;
+    double scale = 1;
+};
+
+MushafTextPage::MushafTextPage(int page, Options options, QWidget* parent)
+    : QWidget(parent)
+    , _pageNumber(mushaf::clampPage(page))
+    , _options(std::move(options))
+    , _repo(sl.get<QuranRepository>())
+    , _fonts(sl.get<QuranFontLoader>())
+{
+    setObjectName(QStringLiteral("mushaf-page-%1").arg(_pageNumber));
+    _fontLocked = _options.isCurrent;
+    _page = _repo->cachedPage(_pageNumber);
+    _fontReady = _fonts->isPageFontLoaded(_pageNumber);
+    if (_page && !_page->verses.isEmpty() && _fontReady) {
+        _setPage(*_page);
+        _loading = false;
+    } else {
+        detached(_load(), QStringLiteral("mushaf page"));
+    }
+}
+
+MushafTextPage::~MushafTextPage() = default;
+
+void MushafTextPage::setOptions(Options options)
+{
+    _options = std::move(options);
+    if (_options.isCurrent)
+        _fontLocked = true;
+    setCursor(Qt::ArrowCursor);
+    _laidOutFor = {};
+    updateGeometry();
+    update();
+}
+
+void MushafTextPage::retry()
+{
+    _error.reset();
+    _loading = true;
+    if (_retryButton)
+        _retryButton->hide();
+    update();
+    detached(_load(), QStringLiteral("mushaf page retry"));
+}
+
+QCoro::Task<> MushafTextPage::_load()
+{
+    QPointer<MushafTextPage> self(this);
+    const int page = _pageNumber;
+    const std::shared_ptr<QuranRepository> repo = _repo;
+    const std::shared_ptr<QuranFontLoader> fonts = _fonts;
+    // The font gets a short budget: a slow download never holds the page back.
+    Completer<void> budget;
+    AppClock::singleShot(fontBudgetMs, QCoreApplication::instance(), [budget]() mutable { budget.complete(); });
+    detached(_prepareFont(budget), QStringLiteral("mushaf page font"));
+    try {
+        const QuranPage loaded = co_await repo->fetchPage(page);
+        if (loaded.verses.isEmpty())
+            throw QuranError("Empty Quran page");
+        co_await budget.future();
+        if (!self)
+            co_return;
+        _fontReady = fonts->isPageFontLoaded(page);
+        _setPage(loaded);
+        _loading = false;
+    } catch (...) {
+        if (!self)
+            co_return;
+        _error = QStringLiteral("Could not load this page. Please retry.");
+        _loading = false;
+    }
+    updateGeometry();
+    update();
+}
+
+QCoro::Task<> MushafTextPage::_prepareFont(Completer<void> budget)
+{
+    QPointer<MushafTextPage> self(this);
+    const std::shared_ptr<QuranFontLoader> fonts = _fonts;
+    const int page = _pageNumber;
+    try {
+        co_await fonts->loadFontForPage(page);
+    } catch (...) {
+        budget.complete();
+        co_return; // the page stays on TanzilHafs
+    }
+    budget.complete();
+    if (self && !_loading && !_fontLocked && fonts->isPageFontLoaded(page)) {
+        _fontReady = true;
+        _laidOutFor = {};
+        update();
+    }
+}
+
+void MushafTextPage::_setPage(const QuranPage& page)
+{
+    _page = page;
+    _rows = mushaf::linePlan(page, _pageNumber);
+    _laidOutFor = {};
+}
+
+double MushafTextPage::typeSize(int page, int rowCount, double width, double height, bool continuous)
+{
+    const double divisor = page == 1 ? 14.56 : 13;
+    double size = width / divisor;
+    if (!continuous && rowCount > 0)
+        size = std::min(size, (height - (page == 1 ? 52 : 0)) / (rowCount * 1.6));
+    return std::clamp(size, 16.0, 40.0);
+}
+
+QSize MushafTextPage::sizeHint() const { return { 400, _options.continuous ? heightForWidth(400) : 600 }; }
+
+int MushafTextPage::heightForWidth(int width) const
+{
+    const int rows = _rows.isEmpty() ? mushaf::pageLines : int(_rows.size());
+    const double size = typeSize(_pageNumber, rows, width - 2 * insetX, 0, true);
+    const double banner = _pageNumber == 1 ? bannerHeight + bannerGap : 0;
+    return int(std::ceil(insetTop + banner + rows * 1.95 * size + insetBottom));
+}
+
+void MushafTextPage::_relayout()
+{
+    _lines.clear();
+    _laidOutFor = size();
+    const MushafColors colors = MushafColors::of(QuranPalette::of(this).isDark);
+    const double width = std::max(1.0, this->width() - 2 * insetX);
+    const double banner = _pageNumber == 1 ? bannerHeight + bannerGap : 0;
+    const double height = std::max(1.0, this->height() - insetTop - insetBottom - banner);
+    const int count = int(_rows.size());
+    const double size = typeSize(_pageNumber, count, width, height + banner, _options.continuous);
+    const double rowHeight = _options.continuous ? 1.95 * size : (height - 4) / std::max(1, count);
+    const QString family = _fonts->getFontFamilyForPage(_pageNumber);
+    const bool taps = _options.tappable && _options.onVerseTap;
+    double y = insetTop + banner;
+    for (const mushaf::Row& row : _rows) {
+        auto line = std::make_unique<LineLayout>();
+        line->row = row;
+        line->box = QRectF(insetX, y, width, rowHeight);
+        y += rowHeight;
+        QString text;
+        QList<QTextLayout::FormatRange> formats;
+        QFont font(AppFonts::tanzilHafs);
+        font.setPixelSize(std::max(1, int(std::lround(size))));
+        if (row.kind == mushaf::Row::Kind::words) {
+            for (const QuranWord& word : row.words) {
+                const bool glyph = _fontReady && !word.codeV2.isEmpty();
+                const bool inVerse = _options.highlightVerseKey && *_options.highlightVerseKey == word.verseKey;
+                const bool current = inVerse && _options.highlightWordPosition && *_options.highlightWordPosition == word.position;
+                QString shown = glyph ? word.codeV2
+                    : word.isEndMarker() ? QStringLiteral("﴿") + word.textUthmani + QStringLiteral("﴾")
+                                         : word.tanzilHafsText();
+                QColor color = current ? colors.gold : inVerse ? colors.green : colors.ink;
+                if (taps)
+                    color.setAlphaF(0.8);
+                QTextCharFormat format;
+                format.setForeground(color);
+                if (glyph) {
+                    QFont glyphFont(family);
+                    glyphFont.setPixelSize(font.pixelSize());
+                    format.setFont(glyphFont);
+                }
+                line->spans.append({ int(text.size()), int(shown.size()), word.verseKey });
+                formats.append({ int(text.size()), int(shown.size()), format });
+                text += shown + QLatin1Char(' ');
+            }
+            text.chop(1);
+        } else if (row.kind == mushaf::Row::Kind::basmala) {
+            text = basmalaText;
+            font.setPixelSize(std::max(1, int(std::lround(0.86 * size))));
+            QTextCharFormat format;
+            QColor ink = colors.ink;
+            ink.setAlphaF(0.92);
+            format.setForeground(ink);
+            formats.append({ 0, int(text.size()), format });
+        }
+        if (!text.isEmpty()) {
+            line->layout.setText(text);
+            line->layout.setFont(font);
+            QTextOption option(Qt::AlignCenter);
+            option.setTextDirection(Qt::RightToLeft);
+            option.setWrapMode(QTextOption::NoWrap);
+            line->layout.setTextOption(option);
+            line->layout.setFormats(formats);
+            line->layout.beginLayout();
+            QTextLine textLine = line->layout.createLine();
+            if (textLine.isValid())
+                textLine.setLineWidth(1e6);
+            line->layout.endLayout();
+            if (textLine.isValid()) {
+                const double natural = textLine.naturalTextWidth();
+                const double tall = textLine.ascent() + textLine.descent();
+                // Scaled down evenly only when the line does not fit its row.
+                line->scale = std::min({ 1.0, width / std::max(1.0, natural), rowHeight / std::max(1.0, tall) });
+            }
+        }
+        _lines.push_back(std::move(line));
+    }
+}
+
+void MushafTextPage::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QuranPalette palette = QuranPalette::of(this);
+    const MushafColors colors = MushafColors::of(palette.isDark);
+    if (_loading) {
+        QColor ring = colors.ink;
+        ring.setAlphaF(0.4);
+        painter.setPen(QPen(ring, 2));
+        const QRectF spinner(width() / 2.0 - 12, height() / 2.0 - 12, 24, 24);
+        painter.drawArc(spinner, 90 * 16, 270 * 16);
+        return;
+    }
+    if (_error) {
+        if (!_retryButton) {
+            auto* button = new QPushButton(QStringLiteral("Retry"), this);
+            button->setFlat(true);
+            button->setCursor(Qt::PointingHandCursor);
+            connect(button, &QPushButton::clicked, this, &MushafTextPage::retry);
+            _retryButton = button;
+        }
+        QColor dim = colors.ink;
+        dim.setAlphaF(0.5);
+        QFont icon(AppFonts::materialIconsRound);
+        icon.setPixelSize(failureIconSize);
+        painter.setFont(icon);
+        painter.setPen(dim);
+        const double middle = height() / 2.0;
+        painter.drawText(QRectF(0, middle - 70, width(), 44), Qt::AlignCenter, QString(QChar(0xE648)));
+        QFont message(AppFonts::tanzilHafs);
+        message.setPixelSize(12);
+        painter.setFont(message);
+        painter.drawText(QRectF(16, middle - 20, width() - 32, 20), Qt::AlignCenter | Qt::TextWordWrap,
+            _error->isEmpty() ? QStringLiteral("Could not load page %1").arg(_pageNumber) : *_error);
+        _retryButton->setStyleSheet(QStringLiteral("color: %1; border: none;").arg(colors.ink.name()));
+        _retryButton->adjustSize();
+        _retryButton->move((width() - _retryButton->width()) / 2, int(middle + 8));
+        _retryButton->show();
+        return;
+    }
+    if (_laidOutFor != size())
+        _relayout();
+    if (_pageNumber == 1) {
+        // The opening banner: the surah's title between two rules.
+        const double top = insetTop;
+        const double centre = width() / 2.0;
+        painter.setPen(QPen(palette.border(), 1));
+        painter.drawLine(QPointF(insetX, top + bannerHeight / 2), QPointF(centre - 82 - 12, top + bannerHeight / 2));
+        painter.drawLine(QPointF(centre + 82 + 12, top + bannerHeight / 2), QPointF(width() - insetX, top + bannerHeight / 2));
+        QFont title(AppFonts::amiri);
+        title.setPixelSize(22);
+        painter.setFont(title);
+        painter.setPen(palette.accentInk());
+        painter.drawText(QRectF(centre - 82, top, 164, bannerHeight), Qt::AlignCenter, openingTitle);
+    }
+    for (const auto& line : _lines) {
+        if (line->row.kind == mushaf::Row::Kind::surahHeader) {
+            paintSurahHeader(painter, line->box, line->row.surah, typeSize(_pageNumber, int(_rows.size()), width() - 2 * insetX,
+                height() - insetTop - insetBottom, _options.continuous), colors);
+            continue;
+        }
+        if (line->layout.text().isEmpty() || line->layout.lineCount() == 0)
+            continue;
+        const QTextLine textLine = line->layout.lineAt(0);
+        const double natural = textLine.naturalTextWidth();
+        const double tall = textLine.ascent() + textLine.descent();
+        painter.save();
+        painter.translate(line->box.center());
+        painter.scale(line->scale, line->scale);
+        // The layout line is wide and centred; shift its natural text to the box centre.
+        const double left = textLine.cursorToX(0) - natural; // right-to-left: position 0 is at the right end
+        painter.translate(-(left + natural / 2), -tall / 2 - textLine.y());
+        line->layout.draw(&painter, QPointF(0, 0));
+        painter.restore();
+    }
+}
+
+std::optional<QString> MushafTextPage::_verseAt(QPoint point) const
+{
+    for (const auto& line : _lines) {
+        if (!line->box.contains(point) || line->spans.isEmpty() || line->layout.lineCount() == 0)
+            continue;
+        const QTextLine textLine = line->layout.lineAt(0);
+        const double natural = textLine.naturalTextWidth();
+        const double left = textLine.cursorToX(0) - natural;
+        const double x = (point.x() - line->box.center().x()) / line->scale + left + natural / 2;
+        const int cursor = textLine.xToCursor(x);
+        for (const WordSpan& span : line->spans)
+            if (cursor >= span.start && cursor <= span.start + span.length)
+                return span.verseKey;
+    }
+    return std::nullopt;
+}
+
+void MushafTextPage::mousePressEvent(QMouseEvent* event)
+{
+    const bool picksAyah = _options.tappable && _options.onVerseTap && _verseAt(event->position().toPoint());
+    // In the pager the press belongs to the pager (drag, tap for the bars).
+    if (picksAyah || _options.continuous)
+        event->accept();
+    else
+        event->ignore();
+}
+
+void MushafTextPage::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (_options.tappable && _options.onVerseTap) {
+        if (const std::optional<QString> verse = _verseAt(event->position().toPoint())) {
+            _options.onVerseTap(*verse);
+            event->accept();
+            return;
+        }
+    }
+    if (_options.continuous) {
+        emit tapped();
+        event->accept();
+        return;
+    }
+    event->ignore();
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "domain/models/mushaf_layout.h"
+#include "engine/completer.h"
+
+#include <QTextLayout>
+#include <QWidget>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QuranRepository;
+class QuranFontLoader;
+
+// One mushaf page laid out line by line from the content pack: words in the
+// page's own font once it is registered, else in TanzilHafs; surah headers and
+// the basmala on the empty lines above a surah; the recited verse and word coloured.
+class MushafTextPage final : public QWidget {
+    Q_OBJECT
+public:
+    struct Options {
+        std::optional<QString> highlightVerseKey;
+        std::optional<int> highlightWordPosition;
+        bool isCurrent = false;
+        bool continuous = false;
+        bool tappable = false;
+        std::function<void(const QString& verseKey)> onVerseTap;
+    };
+
+    MushafTextPage(int page, Options options, QWidget* parent = nullptr);
+    ~MushafTextPage() override;
+
+    int page() const { return _pageNumber; }
+    // Rebuilding with new options: highlight, current flag (which locks the font) and taps.
+    void setOptions(Options options);
+    const Options& options() const { return _options; }
+
+    bool isLoading() const { return _loading; }
+    std::optional<QString> error() const { return _error; }
+    bool fontReady() const { return _fontReady; }
+    const QList<mushaf::Row>& rows() const { return _rows; }
+    void retry();
+
+    // The type size for a box of `width` x `height` (already inside the insets).
+    static double typeSize(int page, int rowCount, double width, double height, bool continuous);
+    QSize sizeHint() const override;
+    bool hasHeightForWidth() const override { return _options.continuous; }
+    int heightForWidth(int width) const override;
+
+    static constexpr int failureIconSize = 40;
+
+signals:
+    // A tap that picked no ayah (the continuous strip toggles the bars with it).
+    void tapped();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    struct LineLayout;
+    QCoro::Task<> _load();
+    QCoro::Task<> _prepareFont(Completer<void> budget);
+    void _setPage(const QuranPage& page);
+    void _relayout();
+    std::optional<QString> _verseAt(QPoint point) const;
+
+    int _pageNumber;
+    Options _options;
+    std::shared_ptr<QuranRepository> _repo;
+    std::shared_ptr<QuranFontLoader> _fonts;
+    std::optional<QuranPage> _page;
+    QList<mushaf::Row> _rows;
+    bool _loading = true;
+    bool _fontReady = false;
+    bool _fontLocked = false;
+    std::optional<QString> _error;
+    QWidget* _retryButton = nullptr;
+    std::vector<std::unique_ptr<LineLayout>> _lines;
+    QSize _laidOutFor;
+};

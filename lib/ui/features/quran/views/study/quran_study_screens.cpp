@@ -1,0 +1,457 @@
+#include "ui/features/quran/views/study/quran_study_screens.h"
+
+#include "app/service_locator.h"
+#include "data/repositories/quran_repository.h"
+#include "data/services/quran_reference_service.h"
+#include "data/services/quran_service_settings.h"
+#include "engine/guarded_zone.h"
+#include "engine/navigator.h"
+#include "ui/core/theme/app_fonts.h"
+#include "ui/core/widgets/app_list_tile.h"
+#include "ui/core/widgets/page_layout.h"
+#include "ui/features/quran/views/widgets/quran_kit.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+QLabel* studyLabel(const QString& text, const TextStyle& style, bool wrap = true)
+{
+    auto* label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(wrap);
+    label->setFont(style.font());
+    if (style.color.isValid()) {
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, style.color);
+        label->setPalette(palette);
+    }
+    return label;
+}
+
+QLabel* arabicLabel(const QString& text, double size, const QColor& color)
+{
+    QLabel* label = studyLabel(text, TextStyle { AppFonts::tanzilHafs, size, 400, 2.0, std::nullopt, color });
+    label->setAlignment(Qt::AlignRight | Qt::AlignAbsolute);
+    label->setLayoutDirection(Qt::RightToLeft);
+    return label;
+}
+
+// A rounded card on the theme's card colour.
+class StudyCard final : public QWidget {
+public:
+    explicit StudyCard(QColor fill, QColor border) : _fill(std::move(fill)), _border(std::move(border)) { }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(_border, 1));
+        painter.setBrush(_fill);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+    }
+
+private:
+    QColor _fill;
+    QColor _border;
+};
+
+StudyCard* card(const QuranPalette& palette)
+{
+    return new StudyCard(palette.colors.backgroundCard, palette.border());
+}
+
+QWidget* centredLoading()
+{
+    auto* box = new QWidget;
+    auto* column = new QVBoxLayout(box);
+    column->addStretch(1);
+    column->addWidget(new AppLoadingView, 0, Qt::AlignCenter);
+    column->addStretch(1);
+    return box;
+}
+
+QuranHeader* studyHeader(QWidget* screen, const QString& title)
+{
+    QPointer<QWidget> self(screen);
+    return new QuranHeader(title, [self] {
+        if (self)
+            if (Navigator* navigator = Navigator::of(self))
+                navigator->maybePop();
+    });
+}
+
+void clearLayout(QLayout* layout)
+{
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* widget = item->widget())
+            widget->deleteLater();
+        else if (QLayout* inner = item->layout())
+            clearLayout(inner);
+        delete item;
+    }
+}
+
+} // namespace
+
+QString QuranReferenceScreen::searchHint(int topicCount)
+{
+    return QStringLiteral("Search %1 Quran topics").arg(topicCount);
+}
+
+QuranReferenceScreen::QuranReferenceScreen(QWidget* parent)
+    : QWidget(parent)
+    , _service(sl.get<QuranReferenceService>())
+{
+    setObjectName(QStringLiteral("QuranReferenceScreen"));
+    setAutoFillBackground(true);
+    const QuranPalette palette = QuranPalette::of(this);
+    QPalette background = this->palette();
+    background.setColor(QPalette::Window, palette.colors.background);
+    setPalette(background);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    auto* tabRow = new QHBoxLayout;
+    tabRow->setContentsMargins(16, 0, 16, 0);
+    for (const QString& name : { QStringLiteral("Topics"), QStringLiteral("Tajweed") }) {
+        auto* tab = new QPushButton(name);
+        tab->setCheckable(true);
+        tab->setFlat(true);
+        tab->setCursor(Qt::PointingHandCursor);
+        tab->setFont(quranStyle(palette.colors.textPrimary, 14, std::nullopt, 600).font());
+        const int index = int(_tabButtons.size());
+        connect(tab, &QPushButton::clicked, this, [this, index] { showTab(index); });
+        _tabButtons.append(tab);
+        tabRow->addWidget(tab, 1);
+    }
+    column->addLayout(tabRow);
+    _tabs = new QStackedWidget(this);
+    _topicsPage = new QWidget;
+    _rulesPage = new QWidget;
+    (new QVBoxLayout(_topicsPage))->addWidget(centredLoading());
+    (new QVBoxLayout(_rulesPage))->addWidget(centredLoading());
+    _tabs->addWidget(_topicsPage);
+    _tabs->addWidget(_rulesPage);
+    column->addWidget(_tabs, 1);
+    showTab(0);
+    // Loaded once the screen stands in its route, so the theme is known when the rows are built.
+    QPointer<QuranReferenceScreen> self(this);
+    QMetaObject::invokeMethod(this, [self] {
+        if (!self)
+            return;
+        self->_applyTheme();
+        detached(self->_loadTopics(), QStringLiteral("quran topics"));
+        detached(self->_loadRules(), QStringLiteral("tajweed rules"));
+    }, Qt::QueuedConnection);
+}
+
+void QuranReferenceScreen::_applyTheme()
+{
+    static_cast<QVBoxLayout*>(layout())->insertWidget(0, studyHeader(this, QStringLiteral("Quran study")));
+    QPalette background = palette();
+    background.setColor(QPalette::Window, QuranPalette::of(this).colors.background);
+    setPalette(background);
+    showTab(currentTab());
+}
+
+void QuranReferenceScreen::showTab(int index)
+{
+    _tabs->setCurrentIndex(index);
+    const QuranPalette palette = QuranPalette::of(this);
+    for (int i = 0; i < _tabButtons.size(); ++i) {
+        auto* tab = static_cast<QPushButton*>(_tabButtons[i]);
+        tab->setChecked(i == index);
+        tab->setStyleSheet(QStringLiteral("QPushButton { border: none; border-bottom: 2px solid %1; color: %2; padding: 8px; }")
+                               .arg(i == index ? palette.colors.primary.name() : QStringLiteral("transparent"),
+                                   (i == index ? palette.colors.textPrimary : palette.colors.textSecondary).name()));
+    }
+}
+
+int QuranReferenceScreen::currentTab() const { return _tabs->currentIndex(); }
+
+QCoro::Task<> QuranReferenceScreen::_loadTopics()
+{
+    QPointer<QuranReferenceScreen> self(this);
+    const std::shared_ptr<QuranReferenceService> service = _service;
+    std::shared_ptr<const QuranTopicTree> tree;
+    try {
+        tree = co_await service->topicTree();
+    } catch (...) {
+        co_return; // the tab keeps its progress indicator; the next visit tries again
+    }
+    if (!self)
+        co_return;
+    _tree = tree;
+    clearLayout(_topicsPage->layout());
+    auto* layout = static_cast<QVBoxLayout*>(_topicsPage->layout());
+    layout->setContentsMargins(16, 0, 16, 0);
+    _search = new QLineEdit;
+    _search->setObjectName(QStringLiteral("quran-topic-search"));
+    _search->setPlaceholderText(searchHint(int(tree->topics().size())));
+    _search->setClearButtonEnabled(true);
+    _search->addAction(QIcon(quranIconPath(QStringLiteral("book"))), QLineEdit::LeadingPosition);
+    connect(_search, &QLineEdit::textChanged, this, [this](const QString& text) {
+        _query = text;
+        _rebuildTopics();
+    });
+    layout->addWidget(_search);
+    auto* list = new QWidget;
+    _topicList = new QVBoxLayout(list);
+    _topicList->setContentsMargins(0, 8, 0, 16);
+    _topicList->setSpacing(10);
+    layout->addWidget(transparentScrollArea(list), 1);
+    _rebuildTopics();
+}
+
+void QuranReferenceScreen::setQuery(const QString& query)
+{
+    if (_search)
+        _search->setText(query);
+    else
+        _query = query;
+}
+
+QStringList QuranReferenceScreen::shownRoots() const { return _shownRoots; }
+
+void QuranReferenceScreen::_rebuildTopics()
+{
+    if (!_tree || !_topicList)
+        return;
+    clearLayout(_topicList);
+    _shownRoots.clear();
+    const QString query = _query.trimmed().toLower();
+    const QuranPalette palette = QuranPalette::of(this);
+    for (const QuranTopic& root : _tree->roots()) {
+        if (!_tree->branchMatches(root, query))
+            continue;
+        _shownRoots << root.name;
+        StudyCard* box = card(palette);
+        auto* inner = new QVBoxLayout(box);
+        inner->setContentsMargins(4, 4, 4, 4);
+        inner->addWidget(_topicNode(root, query, true, false));
+        _topicList->addWidget(box);
+    }
+    _topicList->addStretch(1);
+}
+
+QWidget* QuranReferenceScreen::_topicNode(const QuranTopic& topic, const QString& query, bool isRoot, bool showEntireBranch)
+{
+    const QuranPalette palette = QuranPalette::of(this);
+    const bool matchesHere = (!query.isEmpty() && topic.name.toLower().contains(query)) || showEntireBranch;
+    QList<QuranTopic> visible;
+    for (const QuranTopic& child : _tree->childrenOf(topic))
+        if (matchesHere || _tree->branchMatches(child, query))
+            visible.append(child);
+    const QList<int> ids = _tree->verseIdsFor(topic);
+    const int weight = isRoot ? 600 : visible.isEmpty() ? 400 : 500;
+    auto* node = new QWidget;
+    node->setObjectName(QStringLiteral("quran-topic-") + QString::number(topic.id));
+    auto* column = new QVBoxLayout(node);
+    column->setContentsMargins(isRoot ? 8 : 16, 4, 8, 4);
+    column->setSpacing(2);
+    auto* row = new QPushButton;
+    row->setFlat(true);
+    row->setCursor(Qt::PointingHandCursor);
+    row->setStyleSheet(QStringLiteral("QPushButton { border: none; text-align: left; }"));
+    auto* rowLayout = new QHBoxLayout(row);
+    rowLayout->setContentsMargins(8, 6, 8, 6);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(0);
+    texts->addWidget(studyLabel(topic.name, quranStyle(palette.colors.textPrimary, isRoot ? 16 : 14, std::nullopt, weight), false));
+    texts->addWidget(studyLabel(QString::number(ids.size()) + QStringLiteral(" ayat"), quranStyle(palette.colors.textSecondary, 12, std::nullopt, 400), false));
+    rowLayout->addLayout(texts, 1);
+    row->setMinimumHeight(isRoot ? 52 : 46);
+    column->addWidget(row);
+    if (visible.isEmpty()) {
+        rowLayout->addWidget(studyLabel(QStringLiteral("›"), quranStyle(palette.colors.textSecondary, 20), false));
+        row->setEnabled(!ids.isEmpty());
+        connect(row, &QPushButton::clicked, this, [this, topic, ids] { showTopic(topic, ids); });
+        return node;
+    }
+    const QString key = QStringLiteral("quran-topic-%1-%2").arg(topic.id).arg(query);
+    const bool expanded = _expanded.value(key, !query.isEmpty());
+    auto* chevron = studyLabel(expanded ? QStringLiteral("˅") : QStringLiteral("›"), quranStyle(palette.colors.textSecondary, 18), false);
+    rowLayout->addWidget(chevron);
+    auto* children = new QWidget;
+    auto* childColumn = new QVBoxLayout(children);
+    childColumn->setContentsMargins(0, 0, 0, 0);
+    childColumn->setSpacing(0);
+    for (const QuranTopic& child : visible)
+        childColumn->addWidget(_topicNode(child, query, false, matchesHere));
+    children->setVisible(expanded);
+    column->addWidget(children);
+    connect(row, &QPushButton::clicked, this, [this, key, children, chevron] {
+        const bool open = !children->isVisible();
+        _expanded.insert(key, open);
+        children->setVisible(open);
+        chevron->setText(open ? QStringLiteral("˅") : QStringLiteral("›"));
+    });
+    return node;
+}
+
+void QuranReferenceScreen::showTopic(const QuranTopic& topic, const QList<int>& ids)
+{
+    if (Navigator* navigator = Navigator::of(this))
+        detached(navigator->push(Route::page(new QuranTopicVersesScreen(topic.name, ids), { QStringLiteral("QuranTopicVersesScreen"), {} })),
+            QStringLiteral("topic verses"));
+}
+
+QCoro::Task<> QuranReferenceScreen::_loadRules()
+{
+    QPointer<QuranReferenceScreen> self(this);
+    const std::shared_ptr<QuranReferenceService> service = _service;
+    QList<TajweedRule> rules;
+    try {
+        rules = co_await service->tajweedRules();
+    } catch (...) {
+        co_return;
+    }
+    if (!self)
+        co_return;
+    _rulesReady = true;
+    clearLayout(_rulesPage->layout());
+    const QuranPalette palette = QuranPalette::of(this);
+    auto* list = new QWidget;
+    auto* column = new QVBoxLayout(list);
+    column->setContentsMargins(16, 0, 16, 16);
+    column->setSpacing(12);
+    for (const TajweedRule& rule : rules) {
+        StudyCard* box = card(palette);
+        box->setObjectName(QStringLiteral("tajweed-") + rule.id);
+        auto* inner = new QVBoxLayout(box);
+        inner->setContentsMargins(16, 14, 16, 14);
+        inner->setSpacing(8);
+        auto* top = new QHBoxLayout;
+        top->addWidget(studyLabel(rule.name + QStringLiteral(" · ") + rule.subtitle,
+            quranStyle(palette.colors.textPrimary, 15, std::nullopt, 600)), 1);
+        // No recording is shipped with a rule that has none: no play button.
+        if (rule.hasRecording())
+            top->addWidget(new QuranIconButton(QStringLiteral("play"), QStringLiteral("Play example audio"), {}));
+        inner->addLayout(top);
+        inner->addWidget(studyLabel(rule.description, quranStyle(palette.colors.textSecondary, 13, std::nullopt, 400)));
+        auto* divider = new QWidget;
+        divider->setFixedHeight(1);
+        divider->setAutoFillBackground(true);
+        QPalette line = divider->palette();
+        line.setColor(QPalette::Window, palette.border());
+        divider->setPalette(line);
+        inner->addWidget(divider);
+        inner->addWidget(arabicLabel(rule.exampleAyah, 22, palette.colors.textPrimary));
+        inner->addWidget(studyLabel(rule.exampleReference, quranStyle(palette.colors.textSecondary, 12, std::nullopt, 500)));
+        column->addWidget(box);
+    }
+    column->addStretch(1);
+    _rulesPage->layout()->addWidget(transparentScrollArea(list));
+}
+
+QuranTopicVersesScreen::QuranTopicVersesScreen(QString topicName, QList<int> verseIds, QWidget* parent)
+    : QWidget(parent)
+    , _topicName(std::move(topicName))
+    , _verseIds(std::move(verseIds))
+{
+    setObjectName(QStringLiteral("QuranTopicVersesScreen"));
+    setAutoFillBackground(true);
+    const QuranPalette palette = QuranPalette::of(this);
+    QPalette background = this->palette();
+    background.setColor(QPalette::Window, palette.colors.background);
+    setPalette(background);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* holder = new QWidget;
+    _body = new QVBoxLayout(holder);
+    _body->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(holder, 1);
+    QPointer<QuranTopicVersesScreen> self(this);
+    QMetaObject::invokeMethod(this, [self] {
+        if (!self)
+            return;
+        QPalette background = self->palette();
+        background.setColor(QPalette::Window, QuranPalette::of(self).colors.background);
+        self->setPalette(background);
+        QuranHeader* header = studyHeader(self, self->_topicName);
+        header->titleLabel()->setWordWrap(false);
+        static_cast<QVBoxLayout*>(self->layout())->insertWidget(0, header);
+        self->reload();
+    }, Qt::QueuedConnection);
+}
+
+void QuranTopicVersesScreen::reload()
+{
+    _loading = true;
+    _failed = false;
+    clearLayout(_body);
+    _body->addWidget(centredLoading());
+    detached(_load(), QStringLiteral("topic verses"));
+}
+
+QCoro::Task<> QuranTopicVersesScreen::_load()
+{
+    QPointer<QuranTopicVersesScreen> self(this);
+    const std::shared_ptr<QuranRepository> repository = sl.get<QuranRepository>();
+    QList<QuranVerse> verses;
+    QHash<int, QString> names;
+    try {
+        verses = co_await repository->fetchVersesWithTranslationByIds(_verseIds);
+        for (const Surah& surah : co_await repository->fetchSurahList())
+            names.insert(surah.id, surah.nameSimple);
+    } catch (...) {
+        if (!self)
+            co_return;
+        _loading = false;
+        _failed = true;
+        clearLayout(_body);
+        const QuranPalette palette = QuranPalette::of(this);
+        auto* box = new QWidget;
+        auto* column = new QVBoxLayout(box);
+        column->addStretch(1);
+        column->addWidget(new QuranIcon(QStringLiteral("book"), 40, palette.colors.textSecondary), 0, Qt::AlignCenter);
+        QLabel* text = studyLabel(QStringLiteral("Unable to load these ayat"), quranStyle(palette.colors.textPrimary, 15, std::nullopt, 600));
+        text->setAlignment(Qt::AlignCenter);
+        column->addWidget(text);
+        auto* retry = new QPushButton(QStringLiteral("Try again"));
+        retry->setFlat(true);
+        connect(retry, &QPushButton::clicked, this, &QuranTopicVersesScreen::reload);
+        column->addWidget(retry, 0, Qt::AlignCenter);
+        column->addStretch(1);
+        _body->addWidget(box);
+        co_return;
+    }
+    if (!self)
+        co_return;
+    _loading = false;
+    clearLayout(_body);
+    const QuranPalette palette = QuranPalette::of(this);
+    const bool recitation = !QuranServiceSettings::current().timingsUrl.isEmpty();
+    auto* list = new QWidget;
+    auto* column = new QVBoxLayout(list);
+    column->setContentsMargins(16, 8, 16, 16);
+    column->setSpacing(12);
+    for (const QuranVerse& verse : verses) {
+        StudyCard* box = card(palette);
+        auto* inner = new QVBoxLayout(box);
+        inner->setContentsMargins(16, 12, 16, 12);
+        auto* top = new QHBoxLayout;
+        top->addWidget(studyLabel(names.value(verse.chapterNumber()) + QStringLiteral(" · ") + verse.verseKey,
+            quranStyle(palette.colors.primary, 13, std::nullopt, 600)), 1);
+        // Without a recitation address the button stays off and says why.
+        auto* play = new QuranIconButton(QStringLiteral("play"), recitation ? QStringLiteral("Play this ayah") : unavailableReason, {});
+        top->addWidget(play);
+        inner->addLayout(top);
+        inner->addWidget(arabicLabel(verse.arabicText(), 24, palette.colors.textPrimary));
+        if (verse.translation)
+            inner->addWidget(studyLabel(*verse.translation, quranStyle(palette.colors.textSecondary, 13, std::nullopt, 400)));
+        column->addWidget(box);
+        ++_shown;
+    }
+    column->addStretch(1);
+    _body->addWidget(transparentScrollArea(list));
+}

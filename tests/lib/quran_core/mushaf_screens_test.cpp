@@ -1,0 +1,373 @@
+// The mushaf reader and the study screens over the shipped packs, in both
+// looks, with checks of what they show and where they go.
+#include "app/service_locator.h"
+#include "data/services/app_log.h"
+#include "data/services/content_pack_service.h"
+#include "data/services/quran_service_settings.h"
+#include "data/repositories/quran_repository.h"
+#include "engine/app_clock.h"
+#include "engine/asset_bundle.h"
+#include "engine/guarded_zone.h"
+#include "lib/phone_navigator.h"
+#include "platform/backend/await_task.h"
+#include "platform/paths/app_paths.h"
+#include "platform/preferences/preferences.h"
+#include "support/fake_clock.h"
+#include "support/screenshot.h"
+#include "support/temp_dir.h"
+#include "ui/core/theme/app_fonts.h"
+#include "ui/core/widgets/app_dialog.h"
+#include "ui/core/widgets/lazy_pager.h"
+#include "ui/core/widgets/motion.h"
+#include "ui/core/widgets/positioned_list.h"
+#include "ui/core/widgets/snack_bar.h"
+#include "ui/features/quran/views/mushaf/mushaf_screen.h"
+#include "ui/features/quran/views/mushaf/mushaf_text_page.h"
+#include "ui/features/quran/views/study/quran_study_screens.h"
+#include "ui/features/quran/views/widgets/quran_kit.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+using testing::HasSubstr;
+
+QStringList shownTexts(QWidget* root)
+{
+    QStringList texts;
+    for (QLabel* label : root->findChildren<QLabel*>())
+        if (label->isVisibleTo(root))
+            texts << label->text();
+    // QuranPill has no meta-object of its own: it is found by name.
+    for (QWidget* pill : root->findChildren<QWidget*>(QStringLiteral("mushaf-page-pill")))
+        if (pill->isVisibleTo(root))
+            texts << static_cast<QuranPill*>(pill)->text();
+    for (QAbstractButton* button : root->findChildren<QAbstractButton*>())
+        if (button->isVisibleTo(root))
+            texts << (button->text().isEmpty() ? button->accessibleName() : button->text());
+    return texts;
+}
+
+class MushafScreensTest : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        AppFonts::registerAll();
+        Motion::setEnabled(false);
+    }
+    void SetUp() override
+    {
+        AppPaths::overrideRoot(_dir.file(QStringLiteral("app")));
+        AssetBundle::setRootDirectory({});
+        _preferences = std::make_unique<Preferences>(_dir.file(QStringLiteral("preferences.sqlite")));
+        Preferences::setInstanceForTesting(_preferences.get());
+        setConsoleSinkForTesting([](const QString&) { });
+        sl.resetForTesting();
+        registerDependencies();
+        awaitTask(sl.get<ContentPackService>(ContentPackService::quranPackName)->ensureReady());
+    }
+    void TearDown() override
+    {
+        SnackBar::dismiss();
+        sl.resetForTesting();
+        Preferences::setInstanceForTesting(nullptr);
+        setConsoleSinkForTesting({});
+    }
+
+    // Lets the pages load: the pack answers on the event loop, the font budget runs on the clock.
+    void settle()
+    {
+        for (int round = 0; round < 4; ++round) {
+            settlePage();
+            clock.advanceMs(150);
+            settlePage();
+        }
+    }
+
+    MushafScreen* open(Navigator& navigator, MushafScreen::Args args)
+    {
+        auto* screen = new MushafScreen(args);
+        navigator.push(Route::page(screen, { QStringLiteral("MushafScreen"), {} }));
+        settle();
+        return screen;
+    }
+
+    TempDir _dir;
+    FakeClock clock { QDateTime(QDate(2026, 3, 2), QTime(9, 0), QTimeZone::utc()) };
+    std::unique_ptr<Preferences> _preferences;
+};
+
+TEST_F(MushafScreensTest, PagesShowTheirSurahJuzAndRows)
+{
+    struct Case {
+        int page;
+        const char* title;
+        const char* subtitle;
+    };
+    const Case cases[] = {
+        { 1, "Al-Fatihah", "The Opening · Juz 1" },
+        { 2, "Al-Baqarah", "The Cow · Juz 1" },
+        { 50, "Ali 'Imran", "Family of Imran · Juz 3" },
+        { 187, "At-Tawbah", "Juz 10" },
+        { 604, "Al-Ikhlas", "Juz 30" },
+    };
+    for (const Look& look : kLightAndDarkLooks) {
+        for (const Case& c : cases) {
+            Navigator navigator;
+            auto theme = showPhoneNavigator(navigator, look, { 420, 860 });
+            MushafScreen* screen = open(navigator, { .page = c.page });
+            EXPECT_EQ(screen->currentPage(), c.page);
+            const QString texts = shownTexts(screen).join(QLatin1Char('|'));
+            EXPECT_THAT(texts.toStdString(), HasSubstr(c.title)) << c.page;
+            EXPECT_THAT(texts.toStdString(), HasSubstr(c.subtitle)) << c.page;
+            EXPECT_THAT(texts.toStdString(), HasSubstr(QStringLiteral("Page %1 / 604").arg(c.page).toStdString()));
+            auto* page = screen->findChild<MushafTextPage*>(QStringLiteral("mushaf-page-%1").arg(c.page));
+            ASSERT_NE(page, nullptr) << c.page;
+            EXPECT_FALSE(page->isLoading()) << c.page;
+            EXPECT_FALSE(page->error().has_value()) << c.page;
+            if (c.page == 1)
+                EXPECT_LT(page->rows().size(), 15);
+            else
+                EXPECT_EQ(page->rows().size(), 15) << c.page;
+            saveScreenshot(&navigator, QStringLiteral("mushaf_page_%1_%2").arg(c.page).arg(QString::fromLatin1(look.label)));
+        }
+    }
+}
+
+TEST_F(MushafScreensTest, OpeningClampsThePageAndFollowsTheStoredReadMode)
+{
+    struct Case {
+        int page;
+        std::optional<qint64> stored;
+        int expectedPage;
+        const char* layout;
+    };
+    const Case cases[] = {
+        { 0, std::nullopt, 1, "horizontal" },
+        { 700, 5, 604, "horizontal" },
+        { 30, 1, 30, "vertical" },
+        { 300, -1, 300, "continuous" },
+    };
+    for (const Case& c : cases) {
+        if (c.stored)
+            _preferences->setInt(MushafScreen::readModeKey, *c.stored);
+        else
+            _preferences->remove(MushafScreen::readModeKey);
+        Navigator navigator;
+        auto theme = showPhoneNavigator(navigator, kLightAndDarkLooks[0], { 420, 860 });
+        MushafScreen* screen = open(navigator, { .page = c.page });
+        EXPECT_EQ(screen->currentPage(), c.expectedPage) << c.page;
+        auto* pager = screen->findChild<LazyPager*>();
+        auto* strip = screen->findChild<PositionedList*>();
+        const std::string layout = strip ? "continuous" : !pager ? "none"
+            : pager->orientation() == Qt::Horizontal                     ? "horizontal"
+                                                                         : "vertical";
+        EXPECT_EQ(layout, c.layout) << c.page;
+        if (pager)
+            EXPECT_EQ(pager->currentPage(), c.expectedPage - 1);
+        if (strip)
+            EXPECT_EQ(strip->firstVisibleIndex(), c.expectedPage - 1);
+    }
+}
+
+TEST_F(MushafScreensTest, SidewaysPagesTurnLeftForTheNextPageAndFreeLeavingReturnsTheVerse)
+{
+    Navigator navigator;
+    auto theme = showPhoneNavigator(navigator, kLightAndDarkLooks[0], { 420, 860 });
+    MushafScreen* screen = open(navigator, { .page = 2, .verseKey = QStringLiteral("2:3") });
+    auto* pager = screen->findChild<LazyPager*>();
+    ASSERT_NE(pager, nullptr);
+    ASSERT_TRUE(pager->isReversed());
+    // The next page lies to the left of the current one.
+    QWidget* next = pager->pageAt(2);
+    ASSERT_NE(next, nullptr);
+    EXPECT_LT(next->geometry().x(), pager->pageAt(1)->geometry().x());
+
+    // Leaving while the opening verse's page shows returns that verse.
+    QuranMushafResult result;
+    QObject::connect(screen, &MushafScreen::left, [&](const QuranMushafResult& r) { result = r; });
+    awaitTask(screen->leave());
+    ASSERT_TRUE(result.destination.has_value());
+    EXPECT_EQ(result.destination->verseKey(), QStringLiteral("2:3"));
+    EXPECT_EQ(result.destination->page, 2);
+    EXPECT_FALSE(result.home);
+
+    MushafScreen* second = open(navigator, { .page = 2, .verseKey = QStringLiteral("2:3") });
+    auto* secondPager = second->findChild<LazyPager*>();
+    QTest::keyClick(secondPager, Qt::Key_Left);
+    secondPager->animation() ? secondPager->jumpToPage(2) : void();
+    settle();
+    EXPECT_EQ(second->currentPage(), 3);
+    EXPECT_FALSE(second->freeVerseKey().has_value()) << "the free target is cleared off its page";
+    QuranMushafResult after;
+    QObject::connect(second, &MushafScreen::left, [&](const QuranMushafResult& r) { after = r; });
+    awaitTask(second->leave());
+    ASSERT_TRUE(after.destination.has_value());
+    EXPECT_EQ(after.destination->page, 3);
+    EXPECT_EQ(after.destination->chapter, 2);
+}
+
+TEST_F(MushafScreensTest, LayoutsBarsSheetsAndDialog)
+{
+    for (const Look& look : kLightAndDarkLooks) {
+        const QString label = QString::fromLatin1(look.label);
+        {
+            _preferences->setInt(MushafScreen::readModeKey, 1);
+            Navigator navigator;
+            auto theme = showPhoneNavigator(navigator, look, { 420, 860 });
+            open(navigator, { .page = 3 });
+            saveScreenshot(&navigator, QStringLiteral("mushaf_vertical_") + label);
+        }
+        {
+            _preferences->setInt(MushafScreen::readModeKey, 0);
+            Navigator navigator;
+            auto theme = showPhoneNavigator(navigator, look, { 420, 860 });
+            MushafScreen* screen = open(navigator, { .page = 300 });
+            EXPECT_TRUE(screen->usesContinuousList());
+            saveScreenshot(&navigator, QStringLiteral("mushaf_continuous_") + label);
+        }
+        _preferences->remove(MushafScreen::readModeKey);
+        {
+            // A wide window during a tracked session shows the spread holding the current page.
+            Navigator navigator;
+            auto theme = showPhoneNavigator(navigator, look, { 1100, 760 });
+            MushafScreen* screen = open(navigator, { .page = 7, .mode = QuranReadingMode::tracked });
+            EXPECT_TRUE(screen->showsSpread());
+            EXPECT_EQ(screen->shownPages(), QList<int>({ 7, 8 }));
+            EXPECT_NE(screen->findChild<MushafTextPage*>(QStringLiteral("mushaf-page-8")), nullptr);
+            saveScreenshot(&navigator, QStringLiteral("mushaf_spread_tracked_") + label);
+        }
+        {
+            Navigator navigator;
+            auto theme = showPhoneNavigator(navigator, look, { 420, 860 });
+            MushafScreen* screen = open(navigator, { .page = 50 });
+            screen->toggleBars();
+            settlePage();
+            EXPECT_FALSE(screen->barsVisible());
+            saveScreenshot(&navigator, QStringLiteral("mushaf_bars_hidden_") + label);
+            screen->toggleBars();
+            screen->showReadModeSheet();
+            settle();
+            saveScreenshot(&navigator, QStringLiteral("mushaf_read_mode_sheet_") + label);
+            navigator.pop();
+            settle();
+            detached(screen->jumpToPage());
+            settle();
+            auto* dialog = navigator.window()->findChild<AppDialog*>(QStringLiteral("mushaf-jump-dialog"));
+            ASSERT_NE(dialog, nullptr);
+            saveScreenshot(&navigator, QStringLiteral("mushaf_jump_dialog_") + label);
+            auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("mushaf-jump-field"));
+            auto* go = dialog->findChild<QWidget*>(QStringLiteral("mushaf-jump-go"));
+            ASSERT_TRUE(field && go);
+            for (const char* refused : { "0", "605", "12a" }) {
+                field->setText(QString::fromLatin1(refused));
+                QTest::mouseClick(go, Qt::LeftButton, {}, go->rect().center());
+                settlePage();
+                EXPECT_TRUE(dialog->isVisible()) << refused;
+            }
+            field->setText(QStringLiteral("12"));
+            QTest::mouseClick(go, Qt::LeftButton, {}, go->rect().center());
+            settle();
+            if (LazyPager* pager = screen->findChild<LazyPager*>(); pager && pager->animation())
+                pager->jumpToPage(11);
+            settle();
+            EXPECT_EQ(screen->currentPage(), 12);
+        }
+    }
+}
+
+TEST_F(MushafScreensTest, TrackedPageReadStoresTheVersesEndingThereAndMovesOn)
+{
+    Navigator navigator;
+    auto theme = showPhoneNavigator(navigator, kLightAndDarkLooks[0], { 420, 860 });
+    MushafScreen* screen = open(navigator, { .page = 10, .mode = QuranReadingMode::tracked });
+    ASSERT_NE(screen->session(), nullptr);
+    settle();
+    awaitTask(screen->markPageRead(true));
+    if (LazyPager* pager = screen->findChild<LazyPager*>(); pager && pager->animation())
+        pager->jumpToPage(10);
+    settle();
+    EXPECT_EQ(screen->currentPage(), 11);
+    const QuranReadingProgress& progress = screen->session()->progress();
+    ASSERT_TRUE(progress.position.has_value());
+    EXPECT_EQ(progress.position->page, 11);
+    EXPECT_GT(screen->session()->todayCount(), 0);
+    EXPECT_EQ(_preferences->getInt(MushafScreen::lastPageKey, 0), 11);
+    EXPECT_THAT(shownTexts(screen).join(QLatin1Char('|')).toStdString(), HasSubstr("TODAY · "));
+
+    // On the last page the session's summary follows.
+    std::optional<QuranSessionSummary> shown;
+    MushafScreen::setSummaryPresenter([&](QWidget*, const QuranSessionSummary& summary) -> QCoro::Task<bool> {
+        shown = summary;
+        co_return false;
+    });
+    screen->goToPage(604);
+    if (LazyPager* pager = screen->findChild<LazyPager*>(); pager && pager->animation())
+        pager->jumpToPage(603);
+    settle();
+    awaitTask(screen->markPageRead(true));
+    settle();
+    EXPECT_TRUE(shown.has_value());
+    EXPECT_EQ(screen->currentPage(), 604);
+    MushafScreen::setSummaryPresenter({});
+}
+
+TEST_F(MushafScreensTest, StudyTopicsTajweedAndTopicVerses)
+{
+    for (const Look& look : kLightAndDarkLooks) {
+        const QString label = QString::fromLatin1(look.label);
+        Navigator navigator;
+        auto theme = showPhoneNavigator(navigator, look, { 420, 860 });
+        auto* study = new QuranReferenceScreen;
+        navigator.push(Route::page(study));
+        settle();
+        ASSERT_TRUE(study->topicsReady());
+        auto* search = study->findChild<QLineEdit*>(QStringLiteral("quran-topic-search"));
+        ASSERT_NE(search, nullptr);
+        EXPECT_EQ(search->placeholderText(), QStringLiteral("Search 68 Quran topics"));
+        EXPECT_EQ(study->shownRoots(), QStringList({ "Supplications", "Feelings" }));
+        saveScreenshot(&navigator, QStringLiteral("quran_study_topics_") + label);
+        study->setQuery(QStringLiteral("  TRAVEL "));
+        EXPECT_EQ(study->shownRoots(), QStringList({ "Supplications" }));
+        study->setQuery(QString());
+
+        study->showTab(1);
+        settle();
+        EXPECT_TRUE(study->rulesReady());
+        const QString tajweed = shownTexts(study).join(QLatin1Char('|'));
+        EXPECT_THAT(tajweed.toStdString(), HasSubstr("Izhar · Clear pronunciation"));
+        EXPECT_THAT(tajweed.toStdString(), testing::Not(HasSubstr("Audio available offline")));
+        saveScreenshot(&navigator, QStringLiteral("quran_study_tajweed_") + label);
+
+        auto* verses = new QuranTopicVersesScreen(QStringLiteral("Selected ayat"), { 4390, 4391, 1514 });
+        navigator.push(Route::page(verses));
+        settle();
+        EXPECT_FALSE(verses->failed());
+        EXPECT_EQ(verses->shownVerses(), 3);
+        EXPECT_THAT(shownTexts(verses).join(QLatin1Char('|')).toStdString(),
+            HasSubstr(QuranTopicVersesScreen::unavailableReason.toStdString()));
+        saveScreenshot(&navigator, QStringLiteral("quran_topic_verses_loaded_") + label);
+
+        // Without the pack the screen says so and offers another try.
+        sl.resetForTesting();
+        sl.registerLazySingleton<QuranRepository>([] {
+            return std::make_shared<QuranRepository>(std::make_shared<ContentPackService>(ContentPackDescriptor::quran()), QuranServiceSettings {});
+        });
+        auto* failed = new QuranTopicVersesScreen(QStringLiteral("Travel"), { 1 });
+        navigator.push(Route::page(failed));
+        settle();
+        EXPECT_TRUE(failed->failed());
+        EXPECT_THAT(shownTexts(failed).join(QLatin1Char('|')).toStdString(), HasSubstr("Unable to load these ayat"));
+        saveScreenshot(&navigator, QStringLiteral("quran_topic_verses_failed_") + label);
+        sl.resetForTesting();
+        registerDependencies();
+        awaitTask(sl.get<ContentPackService>(ContentPackService::quranPackName)->ensureReady());
+    }
+}
+
+} // namespace
