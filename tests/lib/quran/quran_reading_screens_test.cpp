@@ -1,11 +1,13 @@
 // Screenshots of the tracked reading screens in both looks, with checks of what they say and do.
 #include "lib/quran_core/quran_test_pack.h"
 
+#include "app/service_locator.h"
 #include "data/repositories/bookmark_adapters.h"
 #include "data/repositories/bookmark_local_storage.h"
 #include "data/repositories/bookmark_repository.h"
 #include "data/repositories/quran_reading_repository.h"
 #include "data/services/quran_audio_player.h"
+#include "data/services/quran_font_loader.h"
 #include "data/services/quran_tafsir_service.h"
 #include "lib/notifications/notify_test_support.h"
 #include "lib/phone_navigator.h"
@@ -18,6 +20,7 @@
 #include "ui/core/theme/app_fonts.h"
 #include "ui/core/widgets/snack_bar.h"
 #include "ui/features/quran/view_models/quran_reading_view_model.h"
+#include "ui/features/quran/views/mushaf/mushaf_screen.h"
 #include "ui/features/quran/views/quran_full_audio_player_screen.h"
 #include "ui/features/quran/views/quran_progress_screen.h"
 #include "ui/features/quran/views/quran_session_complete_screen.h"
@@ -639,4 +642,51 @@ TEST_F(VerseReaderTest, SheetsOfTheReader)
         settle();
         awaitTask(std::move(detail));
     }
+}
+
+TEST_F(VerseReaderTest, TheMushafTakesTheSessionAndHandsBackAPlace)
+{
+    // The mushaf takes its repositories from the registry.
+    sl.resetForTesting();
+    sl.registerLazySingleton<QuranRepository>([this] { return quran; });
+    sl.registerLazySingleton<QuranReadingRepository>([this] { return reading; });
+    sl.registerLazySingleton<QuranFontLoader>([] { return std::make_shared<QuranFontLoader>(QuranServiceSettings {}); });
+    struct Case {
+        const char* what;
+        // Where the session stands when the mushaf is left (the mushaf hands back the session's place).
+        std::optional<QuranReadingPosition> readTo;
+        bool home;
+        QString shown; // empty: the reader closed too
+    };
+    const Case cases[] = {
+        { "same surah", QuranReadingPosition { 1, 5, 1, QStringLiteral("Al-Fatihah") }, false, "1:5" },
+        { "another surah", QuranReadingPosition { 2, 2, 2, QStringLiteral("Al-Baqarah") }, false, "2:2" },
+        { "home", std::nullopt, true, QString() },
+    };
+    for (const Case& c : cases) {
+        QuranTranslationScreen* screen = open(1, 1, QStringLiteral("Al-Fatihah"));
+        QPointer<QuranTranslationScreen> alive(screen);
+        auto handOver = screen->openMushaf();
+        settle();
+        auto* mushaf = dynamic_cast<MushafScreen*>(navigator.currentRoute()->widget());
+        ASSERT_NE(mushaf, nullptr) << c.what;
+        EXPECT_EQ(mushaf->session(), screen->session()) << c.what;
+        if (c.readTo)
+            awaitTask(screen->session()->savePosition(*c.readTo));
+        settle();
+        awaitTask(mushaf->leave(std::nullopt, c.home));
+        awaitTask(std::move(handOver));
+        if (alive)
+            waitUntilLoaded(screen);
+        settle();
+        if (c.shown.isEmpty()) {
+            EXPECT_TRUE(!alive || navigator.currentRoute()->widget() != screen) << c.what;
+        } else {
+            ASSERT_TRUE(alive) << c.what;
+            EXPECT_EQ(screen->currentVerse()->verseKey, c.shown) << c.what;
+            navigator.maybePop();
+            settle();
+        }
+    }
+    sl.resetForTesting();
 }

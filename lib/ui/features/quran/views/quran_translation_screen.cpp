@@ -20,6 +20,7 @@
 #include "ui/core/widgets/snack_bar.h"
 #include "ui/core/widgets/styled_text.h"
 #include "ui/features/quran/view_models/quran_reading_view_model.h"
+#include "ui/features/quran/views/mushaf/mushaf_screen.h"
 #include "ui/features/quran/views/quran_full_audio_player_screen.h"
 #include "ui/features/quran/views/quran_navigation.h"
 #include "ui/features/quran/views/quran_session_complete_screen.h"
@@ -453,6 +454,47 @@ QCoro::Task<> QuranTranslationScreen::openFullPlayer()
         co_return self ? co_await self->_ensureAudio() : false;
     };
     co_await _cover(new QuranFullAudioPlayerScreen(std::move(options)), QStringLiteral("QuranFullAudioPlayerScreen"));
+}
+
+QCoro::Task<> QuranTranslationScreen::openMushaf()
+{
+    const std::optional<QuranVerse> verse = currentVerse();
+    if (_moving || _finishing || !verse)
+        co_return;
+    QPointer<QuranTranslationScreen> self(this);
+    _services.player->pause();
+    MushafScreen::Args args;
+    args.page = verse->pageNumber;
+    args.surahName = _surahName;
+    args.mode = QuranReadingMode::tracked;
+    args.fromVerseReader = true;
+    args.session = _reading;
+    const QVariant answer = co_await _cover(new MushafScreen(args), QStringLiteral("MushafScreen"));
+    if (!self)
+        co_return;
+    const QuranMushafResult result = answer.value<QuranMushafResult>();
+    if (result.home) {
+        if (Navigator* navigator = Navigator::of(this))
+            navigator->maybePop();
+        co_return;
+    }
+    if (const std::optional<QuranReadingPosition>& destination = result.destination) {
+        if (destination->chapter != _chapter) {
+            co_await _moveToSurah(destination->chapter, destination->surahName, destination->ayah);
+        } else {
+            for (int i = 0; i < _verses.size(); ++i)
+                if (_verses[i].verseNumber == destination->ayah) {
+                    _currentIndex = i;
+                    if (_wordSheetRefresh)
+                        _wordSheetRefresh();
+                    break;
+                }
+        }
+    }
+    if (self) {
+        _rebuild();
+        _updateClock();
+    }
 }
 
 QCoro::Task<QVariant> QuranTranslationScreen::_cover(QWidget* page, const QString& name)
@@ -1087,13 +1129,7 @@ void QuranTranslationScreen::_rebuild()
                 navigator->maybePop();
     };
     actions.readingSettings = run(&QuranTranslationScreen::showReadingOptions, "reading options");
-    actions.openMushaf = [self] {
-        if (!self)
-            return;
-        if (const std::optional<QuranVerse> current = self->currentVerse())
-            detached(openQuranReader(self, self->_position(*current, self->_surahName), QuranReadingMode::tracked, true),
-                QStringLiteral("tracked mushaf"));
-    };
+    actions.openMushaf = run(&QuranTranslationScreen::openMushaf, "tracked mushaf");
     actions.bookmark = run(&QuranTranslationScreen::toggleBookmark, "bookmark");
     actions.dailyGoal = run(&QuranTranslationScreen::editGoal, "goal");
     actions.listen = run(&QuranTranslationScreen::togglePlay, "listen");

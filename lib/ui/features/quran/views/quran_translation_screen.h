@@ -98,6 +98,8 @@ public:
     QCoro::Task<> playWord(QuranWord word);
     QCoro::Task<> togglePlay();
     QCoro::Task<> openFullPlayer();
+    // Hands the session to the mushaf and follows where it was left.
+    QCoro::Task<> openMushaf();
     // Copy text of an ayah: Arabic, a blank line, translation, a blank line, "- " and the reference.
     QString ayahShareText(const QuranVerse& verse) const;
     void setTranslationMode(bool on);
