@@ -35,8 +35,10 @@
 #include "ui/features/onboarding/views/onboarding_summary_screen_v2.h"
 #include "ui/features/qibla/views/qibla_screen.h"
 #include "ui/features/quran/views/mushaf/mushaf_screen.h"
+#include "ui/features/quran/views/quran_free_recitation_screen.h"
 #include "ui/features/quran/views/quran_navigation.h"
 #include "ui/features/quran/views/quran_progress_screen.h"
+#include "ui/features/quran/views/quran_surah_list_screen.h"
 #include "ui/features/quran/views/quran_translation_screen.h"
 #include "ui/features/quran/views/study/quran_study_screens.h"
 #include "ui/features/tasbih/views/tasbih_screen.h"
@@ -128,11 +130,16 @@ void registerPhoneRouteTable()
     PR::add(QStringLiteral("bookmarks"), [](const QVariant&) { return new BookmarksScreen; });
     PR::reserve(QStringLiteral("library"));
     PR::add(QStringLiteral("quran_ayah:"), [](const QVariant& a) { return quranAyahRoutePage(a.toString()); });
+    PR::add(QStringLiteral("quran"), [](const QVariant&) { return new QuranSurahListScreen; });
     PR::add(QStringLiteral("quran_progress"), [](const QVariant&) { return new QuranProgressScreen; });
     QuranReaders::registerReader(QuranReaderRequest::Reader::translation, [](const QuranReaderRequest& r) -> QWidget* {
         return new QuranTranslationScreen(r.surah.nameSimple, r.position.chapter, r.position.ayah);
     });
+    QuranReaders::registerReader(QuranReaderRequest::Reader::freeRecitation,
+        [](const QuranReaderRequest& r) { return new QuranFreeRecitationScreen(r.surah, r.position.ayah); });
     PR::add(QStringLiteral("mushaf:"), [](const QVariant& a) { return mushafRoutePage(a.toString()); });
     PR::add(QStringLiteral("quran_study"), [](const QVariant&) { return new QuranReferenceScreen; });
+    // The Quran home's study link asks for the study screen by its name.
+    PR::add(QStringLiteral("QuranReferenceScreen"), [](const QVariant&) { return new QuranReferenceScreen; });
     QuranReaders::registerReader(QuranReaderRequest::Reader::mushaf, &mushafReaderFor);
 }

@@ -128,6 +128,7 @@ TEST_F(PhoneRoutesTest, TheStandardTableNamesItsPlaceholders)
              "HijriCalendarScreen", "PrayerCalendarScreen", "widget_config:small", "CommunityScreen", "BuddyScreen",
              "FamilyDashboardScreen", "UserScreen", "IqamahSettingsScreen", "NotificationSettingsScreen", "OnboardingIntroScreen", "PermissionScreen",
              "OnboardingSummaryScreenV2", "SplashScreen", "PrivacyPolicyScreen", "TermsScreen", "quran_ayah:2:255", "tasbih",
-             "feelings", "duas", "bookmarks", "hadith", "MainScreen", "quran_progress", "mushaf:50", "quran_study"})
+             "feelings", "duas", "bookmarks", "hadith", "MainScreen", "quran", "quran_progress", "mushaf:50", "quran_study",
+             "QuranReferenceScreen"})
         EXPECT_TRUE(PhoneRoutes::isBuilt(QString::fromLatin1(built))) << built;
 }

@@ -18,6 +18,8 @@ struct QuranReaderRequest {
     QuranReadingPosition position;
     QuranReadingMode mode = QuranReadingMode::free;
     Surah surah;
+    // The free verse reader opened the mushaf: it answers where the reader was instead of opening another reader.
+    bool fromVerseReader = false;
 };
 
 // Where the reader screens plug in. A reader nobody has registered opens a
