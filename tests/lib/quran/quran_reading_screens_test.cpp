@@ -1,11 +1,13 @@
 // Screenshots of the tracked reading screens in both looks, with checks of what they say and do.
 #include "lib/quran_core/quran_test_pack.h"
 
+#include "app/service_locator.h"
 #include "data/repositories/bookmark_adapters.h"
 #include "data/repositories/bookmark_local_storage.h"
 #include "data/repositories/bookmark_repository.h"
 #include "data/repositories/quran_reading_repository.h"
 #include "data/services/quran_audio_player.h"
+#include "data/services/quran_font_loader.h"
 #include "data/services/quran_tafsir_service.h"
 #include "lib/notifications/notify_test_support.h"
 #include "lib/phone_navigator.h"
@@ -14,9 +16,11 @@
 #include "support/fake_clock.h"
 #include "support/http_server.h"
 #include "support/screenshot.h"
+#include "support/test_env.h"
 #include "ui/core/theme/app_fonts.h"
 #include "ui/core/widgets/snack_bar.h"
 #include "ui/features/quran/view_models/quran_reading_view_model.h"
+#include "ui/features/quran/views/mushaf/mushaf_screen.h"
 #include "ui/features/quran/views/quran_full_audio_player_screen.h"
 #include "ui/features/quran/views/quran_progress_screen.h"
 #include "ui/features/quran/views/quran_session_complete_screen.h"
@@ -31,6 +35,7 @@
 #include <QVBoxLayout>
 
 #include <QAbstractButton>
+
 #include <QLabel>
 #include <QNetworkAccessManager>
 #include <QScrollArea>
@@ -253,6 +258,9 @@ TEST_F(QuranReadingScreensTest, FocusViewSizesLongAyahsAndScrollsShortWindows)
             actions.readNext = [&readNext] { ++readNext; };
             actions.finish = [] { };
             auto* page = new QWidget;
+            // The reader fills its page with the theme's background; so does this stand-in.
+            page->setAutoFillBackground(true);
+            page->setPalette(QPalette(theme->colors().background));
             auto* layout = new QVBoxLayout(page);
             layout->setContentsMargins(0, 0, 0, 0);
             navigator.push(Route::page(page, { "Focus", {} }));
@@ -397,4 +405,288 @@ TEST_F(QuranReadingScreensTest, FullPlayerSpeedSeeksSleepAndAFailedSwitch)
     saveScreenshot(&navigator, QStringLiteral("quran_full_player_reciters_dark"));
     navigator.maybePop();
     settle();
+}
+
+namespace {
+
+// The real storage whose progress writes can be refused.
+class RefusableReadingStorage final : public QuranReadingLocalStorage {
+public:
+    QCoro::Task<> write(nlohmann::ordered_json map) override
+    {
+        if (refuse)
+            throw std::runtime_error("Could not save Quran reading progress.");
+        co_await QuranReadingLocalStorage::write(std::move(map));
+    }
+    bool refuse = false;
+};
+
+class VerseReaderTest : public QuranReadingScreensTest {
+protected:
+    void SetUp() override
+    {
+        QuranReadingScreensTest::SetUp();
+        reading = std::make_shared<QuranReadingRepository>(storage);
+        theme = showPhoneNavigator(navigator, kLightAndDarkLooks[0], { 420, 860 });
+    }
+
+    QuranTranslationScreen* open(int chapter, int ayah, QString name = {})
+    {
+        QuranTranslationScreen::Services services;
+        services.quran = quran;
+        services.reading = reading;
+        services.bookmarks = bookmarks;
+        services.tafsir = std::make_shared<QuranTafsirService>(QuranServiceSettings {}, std::make_shared<QNetworkAccessManager>());
+        QuranServiceSettings online;
+        online.apiUrl = server.url();
+        services.translations = std::make_shared<QuranTranslationService>(online, std::make_shared<QNetworkAccessManager>());
+        recitation = new ScriptedAudioPlayer;
+        services.player = std::make_shared<QuranAudioPlayer>(std::unique_ptr<AudioPlayer>(recitation));
+        words = new ScriptedAudioPlayer;
+        services.wordPlayer = std::unique_ptr<AudioPlayer>(words);
+        services.wordAudioUrl = server.url(QStringLiteral("/words"));
+        auto* screen = new QuranTranslationScreen(name, chapter, ayah, std::move(services));
+        navigator.push(Route::page(screen, { "QuranTranslationScreen", {} }));
+        waitUntilLoaded(screen);
+        return screen;
+    }
+
+    void waitUntilLoaded(QuranTranslationScreen* screen)
+    {
+        // Loads may wait on the local server: let events run until the reader is ready.
+        EXPECT_TRUE(QTest::qWaitFor([screen] { return !screen->isLoading() && screen->session()->isLoaded(); }, 10'000));
+        settle();
+    }
+
+    QStringList todayKeys() { return awaitTask(reading->load()).day(kReadingDay).ayahs; }
+
+    HttpServer server;
+    std::shared_ptr<RefusableReadingStorage> storage = std::make_shared<RefusableReadingStorage>();
+    Navigator navigator;
+    std::unique_ptr<ThemeProvider> theme;
+    ScriptedAudioPlayer* recitation = nullptr;
+    ScriptedAudioPlayer* words = nullptr;
+};
+
+} // namespace
+
+TEST_F(VerseReaderTest, ReadingPreferencesFallBackAndClampTheFontSize)
+{
+    struct Case {
+        std::optional<double> stored;
+        double used;
+    };
+    for (const Case& c : { Case { std::nullopt, 32 }, Case { 50, 40 }, Case { 10, 16 }, Case { 24, 24 } }) {
+        if (c.stored)
+            Preferences::instance().setDouble(QStringLiteral("quran_arabic_font_size"), *c.stored);
+        const QuranTranslationScreen::ReadingPrefs prefs = QuranTranslationScreen::ReadingPrefs::read();
+        EXPECT_EQ(prefs.arabicFontSize, c.used);
+        EXPECT_TRUE(prefs.translationMode);
+        EXPECT_TRUE(prefs.wordByWord);
+        EXPECT_EQ(prefs.translation, packQuranTranslation());
+    }
+}
+
+TEST_F(VerseReaderTest, ReadAndNextCrossesIntoTheNextSurahAndPreviousComesBack)
+{
+    QuranTranslationScreen* screen = open(1, 7, QStringLiteral("Al-Fatihah"));
+    ASSERT_EQ(screen->currentVerse()->verseKey, "1:7");
+    awaitTask(screen->readNext());
+    waitUntilLoaded(screen);
+    EXPECT_EQ(screen->chapter(), 2);
+    EXPECT_EQ(screen->surahName(), "Al-Baqarah");
+    EXPECT_EQ(screen->currentVerse()->verseKey, "2:1");
+    EXPECT_EQ(todayKeys(), QStringList { "1:7" });
+    EXPECT_EQ(awaitTask(reading->load()).position, (QuranReadingPosition { 2, 1, 2, QStringLiteral("Al-Baqarah") }));
+    // Within a surah the reader moves one ayah and counts the one it left.
+    awaitTask(screen->readNext());
+    settle();
+    EXPECT_EQ(screen->currentVerse()->verseKey, "2:2");
+    EXPECT_EQ(todayKeys(), (QStringList { "1:7", "2:1" }));
+
+    awaitTask(screen->previous());
+    awaitTask(screen->previous());
+    waitUntilLoaded(screen);
+    EXPECT_EQ(screen->currentVerse()->verseKey, "1:7");
+    EXPECT_EQ(todayKeys(), (QStringList { "1:7", "2:1" })) << "going back counts nothing";
+    saveScreenshot(&navigator, QStringLiteral("quran_translation_screen_light"));
+}
+
+TEST_F(VerseReaderTest, TheFirstAyahOfTheQuranHasNoPrevious)
+{
+    QuranTranslationScreen* screen = open(1, 1);
+    EXPECT_FALSE(screen->hasPrevious());
+    QAbstractButton* previous = buttonNamed(screen, "Previous ayah");
+    ASSERT_NE(previous, nullptr);
+    EXPECT_FALSE(previous->isEnabled());
+    // A requested ayah beyond the surah opens at its first.
+    QuranTranslationScreen* beyond = open(1, 99);
+    EXPECT_EQ(beyond->currentVerse()->verseKey, "1:1");
+}
+
+TEST_F(VerseReaderTest, AFailedSaveKeepsTheAyahAndSaysSo)
+{
+    QuranTranslationScreen* screen = open(1, 3);
+    storage->refuse = true;
+    awaitTask(screen->readNext());
+    settle();
+    EXPECT_EQ(screen->currentVerse()->verseKey, "1:3");
+    EXPECT_EQ(labelText(screen, "quran-focus-error"), "Could not save this ayah. Please try again.");
+}
+
+TEST_F(VerseReaderTest, FinishingShowsTheSummaryAndKeepReadingStartsAgain)
+{
+    QuranTranslationScreen* screen = open(1, 1);
+    awaitTask(screen->readNext());
+    awaitTask(screen->readNext());
+    settle();
+    auto finishing = screen->finishSession();
+    settle();
+    auto* summary = dynamic_cast<QuranSessionCompleteScreen*>(navigator.currentRoute()->widget());
+    ASSERT_NE(summary, nullptr);
+    EXPECT_EQ(summary->summary().ayahsRead, 2);
+    EXPECT_EQ(summary->todayCount(), 2);
+    QTest::mouseClick(buttonNamed(summary, "Keep reading"), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(navigator.currentRoute()->widget(), screen);
+    EXPECT_EQ(screen->currentVerse()->verseKey, "1:3");
+    EXPECT_EQ(screen->session()->seconds(), 0);
+}
+
+TEST_F(VerseReaderTest, TranslationsAreFetchedOnceAndFailuresKeepTheCurrentOne)
+{
+    server.on("GET", QStringLiteral("/api/v4/verses/by_chapter/1"),
+        HttpServerResponse::json(TestEnv::fixtureText(QStringLiteral("quran/translation_136_surah_1.json")).toUtf8()),
+        { { QStringLiteral("translations"), QStringLiteral("136") } });
+    server.on("GET", QStringLiteral("/api/v4/verses/by_chapter/1"), HttpServerResponse::json("{}", 503),
+        { { QStringLiteral("translations"), QStringLiteral("161") } });
+    QuranTranslationScreen* screen = open(1, 2);
+    const QuranTranslationEntry french { 136, "French", "French", "Translation 136" };
+    awaitTask(screen->changeTranslation(french));
+    settle();
+    EXPECT_EQ(screen->currentVerse()->translation, QStringLiteral("Louange à Allah, Seigneur de l'univers"));
+    EXPECT_EQ(screen->currentVerse()->verseKey, "1:2");
+    EXPECT_EQ(Preferences::instance().getInt(QStringLiteral("quran_translation_id")), 136);
+    const int asked = server.requestCount();
+    awaitTask(screen->changeTranslation(packQuranTranslation()));
+    awaitTask(screen->changeTranslation(french));
+    EXPECT_EQ(server.requestCount(), asked) << "a cached translation is not asked again";
+
+    awaitTask(screen->changeTranslation({ 161, "Urdu", "Urdu", "Translation 161" }));
+    settle();
+    EXPECT_EQ(screen->translation().id, 136);
+    ASSERT_NE(SnackBar::current(), nullptr);
+    EXPECT_EQ(SnackBar::current()->message(), QuranTranslationScreen::translationFailedText);
+    EXPECT_FALSE(screen->isLoading());
+}
+
+TEST_F(VerseReaderTest, AStoredTranslationIsFetchedAtStart)
+{
+    server.on("GET", QStringLiteral("/api/v4/verses/by_chapter/1"),
+        HttpServerResponse::json(TestEnv::fixtureText(QStringLiteral("quran/translation_161_surah_1.json")).toUtf8()));
+    Preferences::instance().setInt(QStringLiteral("quran_translation_id"), 161);
+    Preferences::instance().setString(QStringLiteral("quran_translation_name"), QStringLiteral("Urdu"));
+    Preferences::instance().setString(QStringLiteral("quran_translation_language"), QStringLiteral("Urdu"));
+    QuranTranslationScreen* screen = open(1, 4);
+    EXPECT_EQ(screen->translation().id, 161);
+    EXPECT_EQ(screen->currentVerse()->translation, QString::fromUtf8("روز جزا کا مالک ہے"));
+    saveScreenshot(&navigator, QStringLiteral("quran_translation_screen_urdu_light"));
+}
+
+TEST_F(VerseReaderTest, WordAudioIsAskedByPaddedPosition)
+{
+    QuranTranslationScreen* screen = open(1, 1);
+    QuranWord word;
+    word.verseKey = QStringLiteral("2:255");
+    word.position = 3;
+    awaitTask(screen->playWord(word));
+    ASSERT_GE(words->calls.size(), 3u);
+    EXPECT_EQ(words->calls[0].name, "stop");
+    EXPECT_EQ(words->calls[1].name, "setPlaylist");
+    EXPECT_EQ(words->playlist().value(0).path(), QStringLiteral("/words/wbw/002_255_003.mp3"));
+    EXPECT_EQ(words->calls[2].name, "play");
+}
+
+TEST_F(VerseReaderTest, SheetsOfTheReader)
+{
+    QuranTranslationScreen* screen = open(1, 1);
+    const auto shot = [&](QCoro::Task<> task, const QString& name) {
+        settle();
+        saveScreenshot(&navigator, name);
+        navigator.maybePop();
+        settle();
+        awaitTask(std::move(task));
+    };
+    shot(screen->showReadingOptions(), QStringLiteral("quran_reading_options_light"));
+    shot(screen->showTranslationPicker(), QStringLiteral("quran_translation_picker_light"));
+    shot(screen->toggleBookmark(), QStringLiteral("quran_save_to_collection_light"));
+    shot(screen->editNote(), QStringLiteral("quran_note_sheet_light"));
+    shot(screen->exploreWords(), QStringLiteral("quran_word_sheet_light"));
+    const std::pair<const char*, QString> details[] = {
+        // The pack writes shadda before the vowel.
+        { "ghunna", QString(QChar(0x0625)) + QChar(0x0650) + QChar(0x0646) + QChar(0x0651) + QChar(0x064E) },
+        { "qalqalah", QString::fromUtf8("فَٱفۡرُقۡ") },
+        { "madd", QString(QChar(0x0621)) + QChar(0x0627) + QChar(0x0653) + QString::fromUtf8("مَنُوا۟") },
+    };
+    for (const auto& [name, text] : details) {
+        QuranWord word;
+        word.textUthmani = text;
+        word.verseKey = QStringLiteral("2:2");
+        auto detail = screen->showWordDetail(word);
+        settle();
+        auto* pill = dynamic_cast<QuranPill*>(navigator.findChild<QWidget*>(QStringLiteral("quran-tajweed-chip")));
+        ASSERT_NE(pill, nullptr) << name;
+        EXPECT_EQ(pill->text().toLower(), QString::fromLatin1(name));
+        saveScreenshot(&navigator, QStringLiteral("quran_word_detail_%1_light").arg(name));
+        navigator.maybePop();
+        settle();
+        awaitTask(std::move(detail));
+    }
+}
+
+TEST_F(VerseReaderTest, TheMushafTakesTheSessionAndHandsBackAPlace)
+{
+    // The mushaf takes its repositories from the registry.
+    sl.resetForTesting();
+    sl.registerLazySingleton<QuranRepository>([this] { return quran; });
+    sl.registerLazySingleton<QuranReadingRepository>([this] { return reading; });
+    sl.registerLazySingleton<QuranFontLoader>([] { return std::make_shared<QuranFontLoader>(QuranServiceSettings {}); });
+    struct Case {
+        const char* what;
+        // Where the session stands when the mushaf is left (the mushaf hands back the session's place).
+        std::optional<QuranReadingPosition> readTo;
+        bool home;
+        QString shown; // empty: the reader closed too
+    };
+    const Case cases[] = {
+        { "same surah", QuranReadingPosition { 1, 5, 1, QStringLiteral("Al-Fatihah") }, false, "1:5" },
+        { "another surah", QuranReadingPosition { 2, 2, 2, QStringLiteral("Al-Baqarah") }, false, "2:2" },
+        { "home", std::nullopt, true, QString() },
+    };
+    for (const Case& c : cases) {
+        QuranTranslationScreen* screen = open(1, 1, QStringLiteral("Al-Fatihah"));
+        QPointer<QuranTranslationScreen> alive(screen);
+        auto handOver = screen->openMushaf();
+        settle();
+        auto* mushaf = dynamic_cast<MushafScreen*>(navigator.currentRoute()->widget());
+        ASSERT_NE(mushaf, nullptr) << c.what;
+        EXPECT_EQ(mushaf->session(), screen->session()) << c.what;
+        if (c.readTo)
+            awaitTask(screen->session()->savePosition(*c.readTo));
+        settle();
+        awaitTask(mushaf->leave(std::nullopt, c.home));
+        awaitTask(std::move(handOver));
+        if (alive)
+            waitUntilLoaded(screen);
+        settle();
+        if (c.shown.isEmpty()) {
+            EXPECT_TRUE(!alive || navigator.currentRoute()->widget() != screen) << c.what;
+        } else {
+            ASSERT_TRUE(alive) << c.what;
+            EXPECT_EQ(screen->currentVerse()->verseKey, c.shown) << c.what;
+            navigator.maybePop();
+            settle();
+        }
+    }
+    sl.resetForTesting();
 }

@@ -249,7 +249,17 @@ void QuranFullAudioPlayerScreen::_refreshProgress()
 
 void QuranFullAudioPlayerScreen::_rebuild()
 {
-    retireLayoutItems(_column);
+    // One content widget per build: the old one goes whole, nested rows included.
+    if (_content) {
+        _content->hide();
+        _content->deleteLater();
+    }
+    _content = new QWidget(this);
+    QWidget* const page = _content;
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    _column->addWidget(page);
     auto* top = new QHBoxLayout;
     top->addWidget(new PlayerGlyphButton(QStringLiteral("caret-down"), {}, Qt::white, 24,
         [this] {
@@ -261,28 +271,28 @@ void QuranFullAudioPlayerScreen::_rebuild()
     nowPlaying->setAlignment(Qt::AlignCenter);
     top->addWidget(nowPlaying, 1);
     auto* reciters = new PlayerGlyphButton(QStringLiteral("dots-three-vertical"), {}, Qt::white, 24,
-        [this] { detached(showReciterSheet(), QStringLiteral("reciter sheet")); }, this);
+        [this] { detached(showReciterSheet(), QStringLiteral("reciter sheet")); }, page);
     reciters->setAccessibleName(QStringLiteral("Select Reciter"));
     top->addWidget(reciters);
-    _column->addLayout(top);
+    column->addLayout(top);
 
-    _column->addStretch(1);
-    auto* medallion = new QuranRoundedPanel(kMedallionField, 40, {}, this);
+    column->addStretch(1);
+    auto* medallion = new QuranRoundedPanel(kMedallionField, 40, {}, page);
     medallion->setFixedSize(228, 228);
     auto* medallionLayout = new QVBoxLayout(medallion);
     medallionLayout->setAlignment(Qt::AlignCenter);
     medallionLayout->addWidget(new QuranMedallionGlyph(_options.chapter, medallion));
-    _column->addWidget(medallion, 0, Qt::AlignHCenter);
-    _column->addStretch(1);
+    column->addWidget(medallion, 0, Qt::AlignHCenter);
+    column->addStretch(1);
 
     QLabel* title = StyledText::label(_options.surahName, playerStyle(Qt::white, 22, 600), {}, QStringLiteral("quran-player-title"));
     title->setAlignment(Qt::AlignCenter);
-    _column->addWidget(title);
+    column->addWidget(title);
     if (_durationMs < 1) {
         QLabel* streaming = StyledText::label(QStringLiteral("Streaming audio · Internet required"), playerStyle(kDimWhite, 12), {},
             QStringLiteral("quran-player-streaming"));
         streaming->setAlignment(Qt::AlignCenter);
-        _column->addWidget(streaming);
+        column->addWidget(streaming);
     }
     QStringList caption;
     if (_reciter)
@@ -291,10 +301,10 @@ void QuranFullAudioPlayerScreen::_rebuild()
         caption << QStringLiteral("Ayah ") + _activeWord->verseKey.section(QLatin1Char(':'), 1, 1);
     _caption = StyledText::label(caption.join(QStringLiteral(" · ")), playerStyle(kMint, 13), {}, QStringLiteral("quran-player-caption"));
     _caption->setAlignment(Qt::AlignCenter);
-    _column->addWidget(_caption);
-    _column->addSpacing(16);
+    column->addWidget(_caption);
+    column->addSpacing(16);
 
-    _slider = new QSlider(Qt::Horizontal, this);
+    _slider = new QSlider(Qt::Horizontal, page);
     _slider->setObjectName(QStringLiteral("quran-player-slider"));
     _slider->setRange(0, 1000);
     _slider->setEnabled(_durationMs >= 1);
@@ -305,30 +315,30 @@ void QuranFullAudioPlayerScreen::_rebuild()
         if (_durationMs >= 1 && _slider->isSliderDown())
             _options.player->seek(qint64(value / 1000.0 * _durationMs));
     });
-    _column->addWidget(_slider);
+    column->addWidget(_slider);
     auto* times = new QHBoxLayout;
     _position = StyledText::label({}, playerStyle(kDimWhite, 12), {}, QStringLiteral("quran-player-position"));
     _duration = StyledText::label({}, playerStyle(kDimWhite, 12), {}, QStringLiteral("quran-player-duration"));
     times->addWidget(_position);
     times->addStretch(1);
     times->addWidget(_duration);
-    _column->addLayout(times);
+    column->addLayout(times);
     _refreshProgress();
-    _column->addSpacing(16);
+    column->addSpacing(16);
 
     auto* transport = new QHBoxLayout;
     transport->addStretch(1);
     transport->addWidget(new PlayerGlyphButton(QStringLiteral("clock-counter-clockwise"), {}, Qt::white, 28,
-        [this] { seekBy(-10'000); }, this));
+        [this] { seekBy(-10'000); }, page));
     transport->addSpacing(24);
-    auto* disc = new PlayDisc(_playing, isBusy(), this);
+    auto* disc = new PlayDisc(_playing, isBusy(), page);
     connect(disc, &QAbstractButton::clicked, this, [this] { detached(togglePlay(), QStringLiteral("full player play")); });
     transport->addWidget(disc);
     transport->addSpacing(24);
-    transport->addWidget(new PlayerGlyphButton(QStringLiteral("clock-clockwise"), {}, Qt::white, 28, [this] { seekBy(10'000); }, this));
+    transport->addWidget(new PlayerGlyphButton(QStringLiteral("clock-clockwise"), {}, Qt::white, 28, [this] { seekBy(10'000); }, page));
     transport->addStretch(1);
-    _column->addLayout(transport);
-    _column->addSpacing(24);
+    column->addLayout(transport);
+    column->addSpacing(24);
 
     auto* optionsRow = new QHBoxLayout;
     const struct {
@@ -345,11 +355,11 @@ void QuranFullAudioPlayerScreen::_rebuild()
             _sleepMinutes.has_value(), [this] { detached(showSleepSheet(), QStringLiteral("sleep sheet")); } },
     };
     for (const auto& option : options) {
-        auto* button = new PlayerGlyphButton(option.glyph, option.label, option.active ? kMint : kDimWhite, 24, option.action, this);
+        auto* button = new PlayerGlyphButton(option.glyph, option.label, option.active ? kMint : kDimWhite, 24, option.action, page);
         button->setObjectName(QStringLiteral("quran-player-option"));
         optionsRow->addWidget(button, 1, Qt::AlignHCenter);
     }
-    _column->addLayout(optionsRow);
+    column->addLayout(optionsRow);
 }
 
 void QuranFullAudioPlayerScreen::seekBy(qint64 deltaMs)

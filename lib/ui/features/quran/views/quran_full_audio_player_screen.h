@@ -77,6 +77,7 @@ private:
     quint64 _sleepTimer = 0;
     std::optional<int> _sleepMinutes;
     QVBoxLayout* _column;
+    QWidget* _content = nullptr;
     QLabel* _caption = nullptr;
     QLabel* _position = nullptr;
     QLabel* _duration = nullptr;

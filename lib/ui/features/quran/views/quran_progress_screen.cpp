@@ -13,6 +13,7 @@
 #include "ui/core/widgets/styled_text.h"
 #include "ui/features/quran/view_models/quran_home_view_model.h"
 #include "ui/features/quran/views/quran_navigation.h"
+#include "ui/features/quran/views/widgets/quran_browser.h"
 #include "ui/features/quran/views/widgets/quran_goal_dialog.h"
 #include "ui/features/quran/views/widgets/quran_kit.h"
 #include "ui/features/quran/views/widgets/quran_progress_widgets.h"
@@ -21,16 +22,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
-
-namespace {
-
-QuranProgressScreen::PassagePicker& progressPassagePicker()
-{
-    static QuranProgressScreen::PassagePicker picker;
-    return picker;
-}
-
-} // namespace
 
 QuranProgressScreen::QuranProgressScreen(QWidget* parent)
     : QuranProgressScreen(sl.get<QuranRepository>(), sl.get<QuranReadingRepository>(), parent)
@@ -52,8 +43,6 @@ QuranProgressScreen::QuranProgressScreen(std::shared_ptr<QuranRepository> quran,
 }
 
 QuranProgressScreen::~QuranProgressScreen() { _model->dispose(); }
-
-void QuranProgressScreen::setPassagePicker(PassagePicker picker) { progressPassagePicker() = std::move(picker); }
 
 void QuranProgressScreen::showEvent(QShowEvent* event)
 {
@@ -162,10 +151,7 @@ QCoro::Task<> QuranProgressScreen::editGoal()
 QCoro::Task<> QuranProgressScreen::chooseStartingPoint()
 {
     QPointer<QuranProgressScreen> self(this);
-    const PassagePicker picker = progressPassagePicker();
-    if (!picker)
-        co_return;
-    const std::optional<StartingPoint> choice = co_await picker(this);
+    const std::optional<QuranBrowserChoice> choice = co_await showQuranBrowser(this, QStringLiteral("Start a reading session"));
     if (!choice || !self)
         co_return;
     co_await openQuranReader(self, choice->position, QuranReadingMode::tracked, choice->mushaf);

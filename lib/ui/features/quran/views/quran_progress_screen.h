@@ -6,7 +6,6 @@
 
 #include <QCoro/QCoroTask>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -20,21 +19,12 @@ class QVBoxLayout;
 class QuranProgressScreen final : public QWidget {
     Q_OBJECT
 public:
-    // Where "Choose a starting point" lets the user pick a passage: the answer
-    // is whether the mushaf was picked and the place; none when dismissed.
-    struct StartingPoint {
-        bool mushaf = false;
-        QuranReadingPosition position;
-    };
-    using PassagePicker = std::function<QCoro::Task<std::optional<StartingPoint>>(QWidget* context)>;
-
     explicit QuranProgressScreen(QWidget* parent = nullptr);
     QuranProgressScreen(std::shared_ptr<QuranRepository> quran, std::shared_ptr<QuranReadingRepository> reading,
         QWidget* parent = nullptr);
     ~QuranProgressScreen() override;
 
     QuranHomeViewModel* viewModel() const { return _model; }
-    static void setPassagePicker(PassagePicker picker);
 
     QCoro::Task<> start();
     QCoro::Task<> editGoal();

@@ -28,7 +28,7 @@
 namespace {
 
 constexpr char16_t insightsGlyph = 0xF092;
-constexpr char16_t openBookGlyph = 0xE0E0;
+constexpr char16_t homeOpenBookGlyph = 0xE0E0;
 constexpr char16_t forwardGlyph = 0xE5C8;
 
 QLabel* homeLabel(const QString& text, const TextStyle& style, QWidget* parent)
@@ -217,7 +217,7 @@ void QuranSurahListScreen::_build()
                 PhoneRoutes::push(self, QStringLiteral("quran_progress"));
         },
         body));
-    links->addWidget(linkButton(openBookGlyph, QStringLiteral("Study"), palette.colors.textSecondary,
+    links->addWidget(linkButton(homeOpenBookGlyph, QStringLiteral("Study"), palette.colors.textSecondary,
         [self] {
             if (self)
                 PhoneRoutes::push(self, QStringLiteral("QuranReferenceScreen"));

@@ -199,7 +199,8 @@ void QuranTranslationScreen::hideEvent(QHideEvent* event)
 
 void QuranTranslationScreen::_updateClock()
 {
-    const bool active = qGuiApp->applicationState() == Qt::ApplicationActive || QGuiApplication::platformName() == QLatin1String("offscreen");
+    // The app counts as resumed while its window is active.
+    const bool active = qGuiApp->applicationState() == Qt::ApplicationActive;
     if (active && isVisible() && !_covered && !_loading)
         _reading->resume();
     else
@@ -282,7 +283,6 @@ QCoro::Task<> QuranTranslationScreen::changeTranslation(QuranTranslationEntry en
     _loading = true;
     _rebuild();
     co_await _reading->pause();
-    bool applied = false;
     try {
         QList<QuranVerse> translated;
         if (_translationCache.contains(entry.id))
@@ -298,7 +298,6 @@ QCoro::Task<> QuranTranslationScreen::changeTranslation(QuranTranslationEntry en
         _translationCache.insert(entry.id, translated);
         _translation = entry;
         _prefs.translation = entry;
-        applied = true;
         ::Preferences& store = ::Preferences::instance();
         store.setInt(kTranslationIdKey, entry.id);
         store.setString(kTranslationNameKey, entry.name);
@@ -310,7 +309,6 @@ QCoro::Task<> QuranTranslationScreen::changeTranslation(QuranTranslationEntry en
     }
     if (!self || _chapter != chapter)
         co_return;
-    Q_UNUSED(applied);
     // Inside a surah load the load itself ends the loading state.
     _loading = wasLoading;
     _rebuild();
@@ -458,6 +456,47 @@ QCoro::Task<> QuranTranslationScreen::openFullPlayer()
     co_await _cover(new QuranFullAudioPlayerScreen(std::move(options)), QStringLiteral("QuranFullAudioPlayerScreen"));
 }
 
+QCoro::Task<> QuranTranslationScreen::openMushaf()
+{
+    const std::optional<QuranVerse> verse = currentVerse();
+    if (_moving || _finishing || !verse)
+        co_return;
+    QPointer<QuranTranslationScreen> self(this);
+    _services.player->pause();
+    MushafScreen::Args args;
+    args.page = verse->pageNumber;
+    args.surahName = _surahName;
+    args.mode = QuranReadingMode::tracked;
+    args.fromVerseReader = true;
+    args.session = _reading;
+    const QVariant answer = co_await _cover(new MushafScreen(args), QStringLiteral("MushafScreen"));
+    if (!self)
+        co_return;
+    const QuranMushafResult result = answer.value<QuranMushafResult>();
+    if (result.home) {
+        if (Navigator* navigator = Navigator::of(this))
+            navigator->maybePop();
+        co_return;
+    }
+    if (const std::optional<QuranReadingPosition>& destination = result.destination) {
+        if (destination->chapter != _chapter) {
+            co_await _moveToSurah(destination->chapter, destination->surahName, destination->ayah);
+        } else {
+            for (int i = 0; i < _verses.size(); ++i)
+                if (_verses[i].verseNumber == destination->ayah) {
+                    _currentIndex = i;
+                    if (_wordSheetRefresh)
+                        _wordSheetRefresh();
+                    break;
+                }
+        }
+    }
+    if (self) {
+        _rebuild();
+        _updateClock();
+    }
+}
+
 QCoro::Task<QVariant> QuranTranslationScreen::_cover(QWidget* page, const QString& name)
 {
     QPointer<QuranTranslationScreen> self(this);
@@ -474,23 +513,6 @@ QCoro::Task<QVariant> QuranTranslationScreen::_cover(QWidget* page, const QStrin
         _updateClock();
     }
     co_return result;
-}
-
-QCoro::Task<> QuranTranslationScreen::_continueInMushaf(QuranReadingPosition position)
-{
-    QPointer<QuranTranslationScreen> self(this);
-    // The mushaf continues this session, then hands back where the reader was.
-    const QVariant answer = co_await openQuranReader(this, position, QuranReadingMode::tracked, true, false, _reading);
-    if (!self || !answer.canConvert<QuranMushafResult>())
-        co_return;
-    const QuranMushafResult result = answer.value<QuranMushafResult>();
-    if (result.home) {
-        if (Navigator* navigator = Navigator::of(this))
-            navigator->maybePop();
-        co_return;
-    }
-    if (result.destination)
-        co_await _moveToSurah(result.destination->chapter, result.destination->surahName, result.destination->ayah);
 }
 
 QCoro::Task<> QuranTranslationScreen::_moveToSurah(int chapter, QString name, int ayah)
@@ -1107,12 +1129,7 @@ void QuranTranslationScreen::_rebuild()
                 navigator->maybePop();
     };
     actions.readingSettings = run(&QuranTranslationScreen::showReadingOptions, "reading options");
-    actions.openMushaf = [self] {
-        if (!self)
-            return;
-        if (const std::optional<QuranVerse> current = self->currentVerse())
-            detached(self->_continueInMushaf(self->_position(*current, self->_surahName)), QStringLiteral("tracked mushaf"));
-    };
+    actions.openMushaf = run(&QuranTranslationScreen::openMushaf, "tracked mushaf");
     actions.bookmark = run(&QuranTranslationScreen::toggleBookmark, "bookmark");
     actions.dailyGoal = run(&QuranTranslationScreen::editGoal, "goal");
     actions.listen = run(&QuranTranslationScreen::togglePlay, "listen");

@@ -98,6 +98,8 @@ public:
     QCoro::Task<> playWord(QuranWord word);
     QCoro::Task<> togglePlay();
     QCoro::Task<> openFullPlayer();
+    // Hands the session to the mushaf and follows where it was left.
+    QCoro::Task<> openMushaf();
     // Copy text of an ayah: Arabic, a blank line, translation, a blank line, "- " and the reference.
     QString ayahShareText(const QuranVerse& verse) const;
     void setTranslationMode(bool on);
@@ -116,7 +118,6 @@ private:
     QCoro::Task<bool> _ensureAudio();
     QCoro::Task<> _changeReciter(Reciter reciter);
     QCoro::Task<> _moveToSurah(int chapter, QString name, int ayah);
-    QCoro::Task<> _continueInMushaf(QuranReadingPosition position);
     QuranReadingPosition _position(const QuranVerse& verse, const QString& surahName) const;
     void _rebuild();
     void _updateClock();

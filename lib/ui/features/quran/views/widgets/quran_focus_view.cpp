@@ -26,16 +26,10 @@ QColor focusAlpha(QColor color, double alpha)
     return color;
 }
 
-// A panel that runs an action when clicked.
-class FocusTapPanel final : public QWidget {
+// A rounded panel that runs an action when clicked.
+class FocusTapPanel final : public QuranTapArea {
 public:
-    FocusTapPanel(QColor fill, std::function<void()> action, QWidget* parent)
-        : QWidget(parent)
-        , _fill(std::move(fill))
-        , _action(std::move(action))
-    {
-        setCursor(_action ? Qt::PointingHandCursor : Qt::ArrowCursor);
-    }
+    FocusTapPanel(QColor fill, std::function<void()> action, QWidget* parent) : QuranTapArea(std::move(action), parent), _fill(std::move(fill)) { }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -46,15 +40,9 @@ protected:
         painter.setBrush(_fill);
         painter.drawRoundedRect(QRectF(rect()), 12, 12);
     }
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        if (_action && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-            _action();
-    }
 
 private:
     QColor _fill;
-    std::function<void()> _action;
 };
 
 } // namespace
@@ -234,11 +222,8 @@ QWidget* QuranFocusView::_ayahContent()
     QPalette ink = _arabic->palette();
     ink.setColor(QPalette::WindowText, kCardInk);
     _arabic->setPalette(ink);
-    // Line height 58/27 (long) or 68/32 of the size; Qt adds it between lines only.
-    const int lineHeight = longAyah ? 215 : 213;
-    _arabic->setText(QStringLiteral("<div dir=\"rtl\" style=\"line-height:%1%\">%2</div>")
-                         .arg(lineHeight)
-                         .arg(_state.verse.arabicText().toHtmlEscaped()));
+    // The face's own line spacing is already about twice its size, close to 68/32 and 58/27.
+    _arabic->setText(QStringLiteral("<div dir=\"rtl\">%1</div>").arg(_state.verse.arabicText().toHtmlEscaped()));
     _arabic->setMinimumHeight(arabicMinimumHeight(_state.verse));
     cardColumn->addWidget(_arabic);
 

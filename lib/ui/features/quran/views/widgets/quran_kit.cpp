@@ -56,25 +56,6 @@ private:
     QString _full;
 };
 
-// A plain area that runs an action when clicked (the header's title block, the player's texts).
-class KitTapArea final : public QWidget {
-public:
-    KitTapArea(std::function<void()> action, QWidget* parent) : QWidget(parent), _action(std::move(action))
-    {
-        if (_action)
-            setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        if (_action && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-            _action();
-    }
-
-private:
-    std::function<void()> _action;
-};
 
 // The downward chevron after a tappable title.
 class KitDownChevron final : public QWidget {
@@ -122,6 +103,20 @@ TextStyle quranStyle(const QColor& color, double size, std::optional<double> hei
 }
 
 QString quranIconPath(const QString& name) { return AppPaths::assets() + QStringLiteral("/icons/quran/") + name + QStringLiteral(".svg"); }
+
+// ---- QuranTapArea ----
+
+QuranTapArea::QuranTapArea(std::function<void()> action, QWidget* parent) : QWidget(parent), _action(std::move(action))
+{
+    if (_action)
+        setCursor(Qt::PointingHandCursor);
+}
+
+void QuranTapArea::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (_action && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        _action();
+}
 
 // ---- QuranIcon ----
 
@@ -256,7 +251,7 @@ QuranHeader::QuranHeader(QString title, std::function<void()> back, Options opti
     row->addWidget(new QuranIconButton(QStringLiteral("back"), QStringLiteral("Back"), std::move(back), { .size = 44 }, this));
     row->addSpacing(8);
 
-    auto* block = new KitTapArea(options.titleTap, this);
+    auto* block = new QuranTapArea(options.titleTap, this);
     auto* texts = new QVBoxLayout(block);
     texts->setContentsMargins(0, options.titleTap ? 6 : 0, 0, options.titleTap ? 6 : 0);
     texts->setSpacing(0);
@@ -428,7 +423,7 @@ QuranMiniPlayer::QuranMiniPlayer(Options options, QWidget* parent) : QWidget(par
     row->addWidget(new QuranIconButton(QStringLiteral("headphones"), QStringLiteral("Choose reciter"), options.chooseReciter,
         { .iconColor = palette.accentInk(), .background = palette.tint(), .size = 40 }, this));
 
-    auto* block = new KitTapArea(options.open, this);
+    auto* block = new QuranTapArea(options.open, this);
     auto* texts = new QVBoxLayout(block);
     texts->setContentsMargins(0, 0, 0, 0);
     texts->setSpacing(0);

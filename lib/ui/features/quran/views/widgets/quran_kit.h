@@ -36,6 +36,18 @@ TextStyle quranStyle(const QColor& color, double size, std::optional<double> hei
 // <assets>/icons/quran/<name>.svg
 QString quranIconPath(const QString& name);
 
+// A plain area that runs an action when clicked (title blocks, player texts, tappable rows).
+class QuranTapArea : public QWidget {
+public:
+    QuranTapArea(std::function<void()> action, QWidget* parent = nullptr);
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    std::function<void()> _action;
+};
+
 // One icon of the Quran set, tinted with one colour.
 class QuranIcon final : public QWidget {
 public:

@@ -23,24 +23,6 @@ QColor progressAlpha(QColor color, double alpha)
     return color;
 }
 
-// A row that runs an action when clicked.
-class ProgressTapRow final : public QWidget {
-public:
-    ProgressTapRow(std::function<void()> action, QWidget* parent) : QWidget(parent), _action(std::move(action))
-    {
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        if (_action && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-            _action();
-    }
-
-private:
-    std::function<void()> _action;
-};
 
 } // namespace
 
@@ -126,7 +108,7 @@ QuranDailyCard::QuranDailyCard(const QuranReadingProgress& progress, const QDate
     top->addWidget(streak);
     column->addLayout(top);
 
-    auto* goalRow = new ProgressTapRow(std::move(goal), panel);
+    auto* goalRow = new QuranTapArea(std::move(goal), panel);
     goalRow->setObjectName(QStringLiteral("quran-goal-row"));
     goalRow->setAccessibleName(QStringLiteral("Daily reading goal"));
     auto* goalLayout = new QHBoxLayout(goalRow);
