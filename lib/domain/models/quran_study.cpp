@@ -2,7 +2,7 @@
 
 namespace {
 
-QString requiredText(const nlohmann::json& json, const char* key)
+QString ruleText(const nlohmann::json& json, const char* key)
 {
     if (!json.is_object() || !json.contains(key) || !json[key].is_string())
         throw QuranStudyError(std::string("A tajweed rule has no text \"") + key + "\"");
@@ -19,9 +19,9 @@ QString columnText(const QVariantMap& row, const QString& column)
 
 TajweedRule TajweedRule::fromJson(const nlohmann::json& json)
 {
-    return { requiredText(json, "id"), requiredText(json, "name"), requiredText(json, "subtitle"),
-        requiredText(json, "description"), requiredText(json, "exampleAyah"), requiredText(json, "exampleReference"),
-        requiredText(json, "audioAsset") };
+    return { ruleText(json, "id"), ruleText(json, "name"), ruleText(json, "subtitle"),
+        ruleText(json, "description"), ruleText(json, "exampleAyah"), ruleText(json, "exampleReference"),
+        ruleText(json, "audioAsset") };
 }
 
 QuranTopic QuranTopic::fromRow(const QVariantMap& row)

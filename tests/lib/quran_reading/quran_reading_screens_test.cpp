@@ -29,6 +29,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QNetworkAccessManager>
+#include <QPushButton>
 #include <QTest>
 
 namespace {
@@ -267,6 +268,14 @@ TEST_F(QuranReadingScreens, FreeReaderMarksTodaysStopAndKeepsItAcrossScreens)
         settle();
         EXPECT_EQ(finish(readingRepository->loadStops()).value(dayKey(AppClock::today())), QStringLiteral("1:5"));
         EXPECT_TRUE(buttonNamed(reader, QStringLiteral("Mark stop at ayah 3")));
+        // The message offers "Undo", which puts the stop back where it was.
+        ASSERT_TRUE(SnackBar::current() && SnackBar::current()->actionButton());
+        EXPECT_EQ(SnackBar::current()->actionButton()->text(), QStringLiteral("Undo"));
+        QTest::mouseClick(SnackBar::current()->actionButton(), Qt::LeftButton);
+        settle();
+        EXPECT_EQ(finish(readingRepository->loadStops()).value(dayKey(AppClock::today())), QStringLiteral("1:3"));
+        EXPECT_EQ(reader->stops()->todayStop(), QStringLiteral("1:3"));
+        EXPECT_FALSE(SnackBar::current());
         // Past midnight the label moves on by itself.
         clock.advanceSeconds(24 * 3600);
         settle();
@@ -382,6 +391,24 @@ TEST_F(QuranReadingScreens, ANoteWriteThatFailsChangesNothingShown)
     EXPECT_FALSE(finish(reader->applyNote(QStringLiteral("1:2"), std::nullopt)));
     EXPECT_EQ(snack(), QuranFreeRecitationScreen::noteDeleteError);
     EXPECT_EQ(reader->notes().value(QStringLiteral("1:2")), QStringLiteral("kept"));
+}
+
+TEST_F(QuranReadingScreens, ARefusedStopOffersRetryWhichSavesItOnceTheStoreAccepts)
+{
+    Navigator navigator;
+    auto theme = showPhoneNavigator(navigator, kLightAndDarkLooks[0], { 420, 860 });
+    QuranFreeRecitationScreen* reader = openReader(navigator, 1, 1);
+    storage->refuseStops = true;
+    QTest::mouseClick(buttonNamed(reader, QStringLiteral("Mark stop at ayah 3")), Qt::LeftButton);
+    settle();
+    ASSERT_TRUE(SnackBar::current() && SnackBar::current()->actionButton());
+    EXPECT_EQ(SnackBar::current()->actionButton()->text(), QStringLiteral("Retry"));
+    EXPECT_EQ(reader->stops()->todayStop(), std::nullopt);
+    storage->refuseStops = false;
+    QTest::mouseClick(SnackBar::current()->actionButton(), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(snack(), QStringLiteral("Stopping point saved"));
+    EXPECT_EQ(finish(readingRepository->loadStops()).value(dayKey(AppClock::today())), QStringLiteral("1:3"));
 }
 
 TEST(QuranShareText, VerseWithoutTranslationKeepsBothBreaks)

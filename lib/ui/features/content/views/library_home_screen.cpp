@@ -23,6 +23,7 @@
 #include "ui/features/bookmarks/views/bookmark_navigation.h"
 #include "ui/features/bookmarks/views/bookmarks_screen.h"
 #include "ui/features/content/view_models/library_home_view_model.h"
+#include "ui/features/content/views/library_design.h"
 #include "ui/features/content/views/library_kit.h"
 #include "ui/features/content/views/library_trail_screen.h"
 #include "ui/features/quran/views/quran_navigation.h"
@@ -47,9 +48,6 @@ QColor hubHairline(const AppThemeColors& colors)
 }
 
 AppThemeColors hubColors(const QWidget* widget) { return ThemeProvider::of(widget)->colors(); }
-
-// Stands in for the library design kit's accent until that kit lands: the primary colour.
-QColor hubAccent(const AppThemeColors& colors) { return colors.primary; }
 
 QLabel* hubText(const QString& value, double size, int weight, const QColor& color, bool wrap = false)
 {
@@ -86,17 +84,11 @@ QWidget* hubGlyph(const QString& name, double size, const QColor& color)
     return icon;
 }
 
-QWidget* hubHeading(const QString& title, const QColor& color, QWidget* trailing = nullptr)
+QWidget* hubHeading(const QString& title, QWidget* trailing = nullptr)
 {
-    auto* row = new QWidget;
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 12, 0, 12);
-    auto* heading = hubText(title, 16, 600, color);
-    heading->setObjectName(QStringLiteral("libraryHeading"));
-    layout->addWidget(heading, 1);
-    if (trailing)
-        layout->addWidget(trailing);
-    return row;
+    auto* heading = new LibrarySectionHeading(title, trailing);
+    heading->setContentsMargins(0, 12, 0, 0);
+    return heading;
 }
 
 QPushButton* hubTextButton(const QString& label, const QColor& color, std::function<void()> onPressed)
@@ -184,17 +176,17 @@ LibraryHomeScreen::LibraryHomeScreen(QWidget* parent)
     _resume = new QVBoxLayout;
     _resume->setSpacing(10);
     column->addLayout(_resume);
-    column->addWidget(hubHeading(QStringLiteral("Browse"), colors.textPrimary));
+    column->addWidget(hubHeading(QStringLiteral("Browse")));
     _tiles = new QVBoxLayout;
     _tiles->setSpacing(8);
     column->addLayout(_tiles);
-    column->addWidget(hubHeading(QStringLiteral("Explore a theme"), colors.textPrimary));
+    column->addWidget(hubHeading(QStringLiteral("Explore a theme")));
     _trails = new QVBoxLayout;
     _trails->setSpacing(8);
     column->addLayout(_trails);
     auto* viewAll = hubTextButton(QStringLiteral("View all"), colors.primary,
         [this] { detached(_pushNamed(QStringLiteral("bookmarks")), QStringLiteral("library saved")); });
-    column->addWidget(hubHeading(QStringLiteral("Saved"), colors.textPrimary, viewAll));
+    column->addWidget(hubHeading(QStringLiteral("Saved"), viewAll));
     auto* saved = new QWidget;
     saved->setObjectName(QStringLiteral("library-saved"));
     _saved = new QVBoxLayout(saved);
@@ -343,10 +335,10 @@ QWidget* LibraryHomeScreen::_category(
     auto* row = new QHBoxLayout(tile);
     row->setContentsMargins(16, 12, 16, 12);
     row->setSpacing(12);
-    row->addWidget(hubGlyph(glyphName, 24, hubAccent(colors)));
+    row->addWidget(hubGlyph(glyphName, 24, libraryAccent(colors)));
     row->addWidget(hubText(title, 15, 600, colors.textPrimary), 1);
     if (!arabic.isEmpty()) {
-        auto* word = LibraryKit::label(arabic, TextStyle::of(AppFonts::tanzilHafs, 26), hubAccent(colors));
+        auto* word = LibraryKit::label(arabic, TextStyle::of(AppFonts::tanzilHafs, 26), libraryAccent(colors));
         word->setLayoutDirection(Qt::RightToLeft);
         word->setAccessibleName(QString());
         row->addWidget(word);
@@ -389,14 +381,11 @@ void LibraryHomeScreen::_buildTiles()
 void LibraryHomeScreen::_rebuild()
 {
     const AppThemeColors colors = hubColors(this);
-    const QColor accent = hubAccent(colors);
+    const QColor accent = libraryAccent(colors);
     _search->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 23px; padding: 0 18px;"
                                           " background: %2; color: %3; font-size: 14px; }")
                                .arg(hubHairline(colors).name(QColor::HexArgb), colors.backgroundCard.name(), colors.textPrimary.name()));
     _buildTiles();
-    // The headings outlive rebuilds; they follow the theme here.
-    for (QLabel* heading : findChildren<QLabel*>(QStringLiteral("libraryHeading")))
-        StyledText::apply(heading, AppTypography::_base(600, 16), colors.textPrimary);
 
     hubClear(_resume);
     if (const auto& position = _model->continueReading()) {

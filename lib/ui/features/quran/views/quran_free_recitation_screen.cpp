@@ -854,14 +854,30 @@ QCoro::Task<> QuranFreeRecitationScreen::markStop(QuranVerse verse)
         _showStopResult(saved, wasToday, verse);
 }
 
-void QuranFreeRecitationScreen::_showStopResult(bool saved, bool wasTodaysStop, QuranVerse)
+void QuranFreeRecitationScreen::_showStopResult(bool saved, bool wasTodaysStop, QuranVerse verse)
 {
-    // The snack bar's action button is not built yet: the message stands alone
-    // (its "Undo" and "Retry" are there once the bar takes actions).
     SnackBar::dismiss();
+    const QPointer<QuranFreeRecitationScreen> self(this);
     if (saved)
-        SnackBar::show(this, wasTodaysStop ? QStringLiteral("Stopping point removed") : QStringLiteral("Stopping point saved"));
+        SnackBar::showWithAction(this,
+            wasTodaysStop ? QStringLiteral("Stopping point removed") : QStringLiteral("Stopping point saved"),
+            QStringLiteral("Undo"), [self] {
+                if (self)
+                    detached(self->undoStop(), QStringLiteral("undo stopping point"));
+            });
     else
+        SnackBar::showWithAction(this, _stops->error().value_or(QuranFreeReadingViewModel::saveError),
+            QStringLiteral("Retry"), [self, verse] {
+                if (self)
+                    detached(self->markStop(verse), QStringLiteral("stopping point retry"));
+            });
+}
+
+QCoro::Task<> QuranFreeRecitationScreen::undoStop()
+{
+    const QPointer<QuranFreeRecitationScreen> self(this);
+    const bool undone = co_await _stops->undoStop();
+    if (self && !undone)
         SnackBar::show(this, _stops->error().value_or(QuranFreeReadingViewModel::saveError));
 }
 

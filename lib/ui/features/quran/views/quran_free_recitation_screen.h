@@ -84,6 +84,7 @@ public:
 
     QCoro::Task<> load();
     QCoro::Task<> markStop(QuranVerse verse);
+    QCoro::Task<> undoStop();
     QCoro::Task<> toggleBookmark(QuranVerse verse);
     QCoro::Task<> playVerse(QuranVerse verse);
     QCoro::Task<> prepareAudio();

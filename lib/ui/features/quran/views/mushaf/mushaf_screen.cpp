@@ -632,14 +632,47 @@ QCoro::Task<> MushafScreen::markFreeStop(QString verseKey, int page)
     const bool ok = co_await _freeReading->toggleStop(verseKey);
     if (!self)
         co_return;
+    const std::optional<QString> previousKey = _freeVerseKey;
+    const std::optional<int> previousPage = _freePage;
     if (ok) {
         _freeVerseKey = verseKey;
         _freePage = page;
     }
     _rebuildBars();
     _refreshPages();
-    SnackBar::show(this, ok ? (wasToday ? QStringLiteral("Stopping point removed") : QStringLiteral("Stopping point saved"))
-                            : _freeReading->error().value_or(QuranFreeReadingViewModel::saveError));
+    SnackBar::dismiss();
+    if (ok)
+        SnackBar::showWithAction(this,
+            wasToday ? QStringLiteral("Stopping point removed") : QStringLiteral("Stopping point saved"),
+            QStringLiteral("Undo"), [self, previousKey, previousPage] {
+                if (self)
+                    detached(self->undoFreeStop(previousKey, previousPage), QStringLiteral("undo stopping point"));
+            });
+    else
+        SnackBar::showWithAction(this, _freeReading->error().value_or(QuranFreeReadingViewModel::saveError),
+            QStringLiteral("Retry"), [self, verseKey, page] {
+                if (self)
+                    detached(self->markFreeStop(verseKey, page), QStringLiteral("stopping point retry"));
+            });
+}
+
+QCoro::Task<> MushafScreen::undoFreeStop(std::optional<QString> verseKey, std::optional<int> page)
+{
+    if (!_freeReading)
+        co_return;
+    QPointer<MushafScreen> self(this);
+    const bool undone = co_await _freeReading->undoStop();
+    if (!self)
+        co_return;
+    if (!undone) {
+        SnackBar::show(this, _freeReading->error().value_or(QuranFreeReadingViewModel::saveError));
+        co_return;
+    }
+    // The free target goes back to the verse and page remembered before the mark.
+    _freeVerseKey = verseKey;
+    _freePage = page;
+    _rebuildBars();
+    _refreshPages();
 }
 
 QCoro::Task<> MushafScreen::markPageRead(bool advance)

@@ -85,6 +85,7 @@ public:
     QCoro::Task<> finishReading();
     // Free mode: toggles today's stop at the verse.
     QCoro::Task<> markFreeStop(QString verseKey, int page);
+    QCoro::Task<> undoFreeStop(std::optional<QString> verseKey, std::optional<int> page);
     void setMarkingStop(bool marking);
     bool isMarkingStop() const { return _markingStop; }
     QuranReadingViewModel* session() const { return _session; }
