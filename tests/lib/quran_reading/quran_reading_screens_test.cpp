@@ -411,6 +411,22 @@ TEST_F(QuranReadingScreens, ARefusedStopOffersRetryWhichSavesItOnceTheStoreAccep
     EXPECT_EQ(finish(readingRepository->loadStops()).value(dayKey(AppClock::today())), QStringLiteral("1:3"));
 }
 
+TEST_F(QuranReadingScreens, TheUndoOfferLeavesWithItsReader)
+{
+    Navigator navigator;
+    auto theme = showPhoneNavigator(navigator, kLightAndDarkLooks[0], { 420, 860 });
+    QPointer<QuranFreeRecitationScreen> reader = openReader(navigator, 1, 1);
+    QTest::mouseClick(buttonNamed(reader.data(), QStringLiteral("Mark stop at ayah 3")), Qt::LeftButton);
+    settle();
+    ASSERT_TRUE(SnackBar::current() && SnackBar::current()->actionButton());
+    navigator.maybePop();
+    settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    settle();
+    ASSERT_FALSE(reader);
+    EXPECT_FALSE(SnackBar::current());
+}
+
 TEST(QuranShareText, VerseWithoutTranslationKeepsBothBreaks)
 {
     QuranVerse verse;

@@ -76,7 +76,12 @@ void SnackBar::showWithAction(QWidget* context, const QString& message, const QS
         if (onAction)
             onAction();
     });
-    _present(context, bar);
+    // Its action belongs to the page that asked: once that page is gone the offer goes too.
+    if (_present(context, bar))
+        QObject::connect(context, &QObject::destroyed, bar, [bar] {
+            if (g_snackBar == bar)
+                dismiss();
+        });
 }
 
 int SnackBar::_actionWidth() const { return _action ? _action->sizeHint().width() + kSnackPadding / 2 : 0; }
