@@ -1,6 +1,8 @@
 // The Quran home's browser filter per keystroke, the free reader of Al-Baqarah
 // opened at 255 (data in hand) to its first painted frame, and one tick of a
 // tracked reading session.
+#include "bench_task.h"
+
 #include "data/repositories/quran_reading_repository.h"
 #include "data/repositories/quran_repository.h"
 #include "data/services/content_pack_service.h"
@@ -24,21 +26,6 @@
 #include <map>
 
 namespace {
-
-template <typename T>
-T run(QCoro::Task<T> task)
-{
-    std::optional<T> result;
-    QEventLoop loop;
-    auto drive = [&]() -> QCoro::Task<> {
-        result = co_await std::move(task);
-        loop.quit();
-    };
-    auto driver = drive();
-    if (!result)
-        loop.exec();
-    return std::move(*result);
-}
 
 void runVoid(QCoro::Task<> task)
 {
