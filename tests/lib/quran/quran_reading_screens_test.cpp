@@ -42,6 +42,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+
 namespace {
 
 // A Wednesday.
@@ -282,6 +285,75 @@ TEST_F(QuranReadingScreensTest, FocusViewSizesLongAyahsAndScrollsShortWindows)
             EXPECT_EQ(readNext, 1);
             saveScreenshot(&navigator, QStringLiteral("%1_%2").arg(c.name, look.label));
         }
+    }
+}
+
+TEST_F(QuranReadingScreensTest, FocusViewGivenANewStateShowsWhatAFreshViewShows)
+{
+    QuranFocusState base;
+    base.verse = verseOfWords(9);
+    base.ayahCount = 286;
+    base.todayCount = 3;
+    base.title = "Al-Baqarah";
+    base.subtitle = "The Cow · Juz 3";
+    base.translationLabel = "English · Sahih International";
+    base.elapsedLabel = "02:05";
+    base.reciterName = "Default reciter";
+    const auto next = [&base](int words, const char* key, int number) {
+        QuranFocusState state = base;
+        state.verse = verseOfWords(words);
+        state.verse.verseKey = QString::fromLatin1(key);
+        state.verse.verseNumber = number;
+        state.verse.translation = QStringLiteral("Ayah %1 in translation, long enough to wrap onto a second line here.").arg(number);
+        return state;
+    };
+    struct Case {
+        const char* name;
+        QuranFocusState state;
+        QSize size;
+    };
+    const auto with = [](QuranFocusState state, const std::function<void(QuranFocusState&)>& change) {
+        change(state);
+        return state;
+    };
+    const QSize tall(420, 860), shortWindow(420, 559);
+    const Case cases[] = {
+        { "next ayah", next(9, "2:256", 256), tall },
+        { "next ayah is long", next(14, "2:257", 257), tall },
+        { "next ayah in a short window", next(14, "2:257", 257), shortWindow },
+        { "no translation", with(next(9, "2:256", 256), [](QuranFocusState& s) { s.verse.translation.reset(); }), tall },
+        { "larger Arabic", with(base, [](QuranFocusState& s) { s.arabicScale = 1.25; }), tall },
+        { "bookmarked", with(base, [](QuranFocusState& s) { s.bookmarked = true; }), tall },
+        { "translation hidden", with(base, [](QuranFocusState& s) { s.showTranslation = false; }), tall },
+        { "error", with(base, [](QuranFocusState& s) { s.error = QStringLiteral("Could not save this ayah."); }), shortWindow },
+        { "one more read", with(base, [](QuranFocusState& s) { s.todayCount = 4; s.elapsedLabel = "02:06"; }), shortWindow },
+        { "playing", with(base, [](QuranFocusState& s) { s.playing = true; }), tall },
+        { "another reciter", with(base, [](QuranFocusState& s) { s.reciterName = "Another reciter"; }), shortWindow },
+        { "repeating", with(base, [](QuranFocusState& s) { s.repeating = true; }), tall },
+    };
+    const auto shown = [this](const QSize& size, const QuranFocusState& first, const std::optional<QuranFocusState>& then) {
+        Navigator navigator;
+        auto theme = showPhoneNavigator(navigator, kLightAndDarkLooks[0], size);
+        auto* page = new QWidget;
+        auto* layout = new QVBoxLayout(page);
+        layout->setContentsMargins(0, 0, 0, 0);
+        navigator.push(Route::page(page, { "Focus", {} }));
+        settle(2);
+        auto* view = new QuranFocusView(first, {}, page);
+        layout->addWidget(view);
+        settle();
+        if (then) {
+            view->setState(*then);
+            settle();
+        }
+        return std::pair { view->grab().toImage(), view->arabicLabel()->font().pointSizeF() };
+    };
+    for (const Case& c : cases) {
+        const auto [updated, updatedPoints] = shown(c.size, base, c.state);
+        const auto [fresh, freshPoints] = shown(c.size, c.state, std::nullopt);
+        EXPECT_DOUBLE_EQ(updatedPoints, QuranFocusView::arabicPointSize(c.state.verse, c.state.arabicScale)) << c.name;
+        EXPECT_DOUBLE_EQ(updatedPoints, freshPoints) << c.name;
+        EXPECT_TRUE(updated == fresh) << c.name;
     }
 }
 

@@ -15,6 +15,8 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 const QColor kCardFill(0xF0, 0xF4, 0xF4);
@@ -45,6 +47,40 @@ private:
     QColor _fill;
 };
 
+bool sameTopBlock(const QuranFocusState& a, const QuranFocusState& b)
+{
+    return a.title == b.title && a.subtitle == b.subtitle && a.todayCount == b.todayCount && a.dailyGoal == b.dailyGoal
+        && a.elapsedLabel == b.elapsedLabel;
+}
+
+bool sameControls(const QuranFocusState& a, const QuranFocusState& b)
+{
+    return a.recitationAvailable == b.recitationAvailable && a.reciterName == b.reciterName && a.title == b.title
+        && a.verse.verseNumber == b.verse.verseNumber && a.playing == b.playing && a.loading == b.loading && a.busy == b.busy
+        && a.hasPrevious == b.hasPrevious;
+}
+
+QString ayahNumberText(const QuranFocusState& state)
+{
+    return QStringLiteral("AYAH %1 / %2").arg(state.verse.verseNumber).arg(state.ayahCount);
+}
+
+QFont arabicFont(const QuranFocusState& state)
+{
+    QFont font(AppFonts::tanzilHafs);
+    font.setPointSizeF(QuranFocusView::arabicPointSize(state.verse, state.arabicScale));
+    font.setWeight(QFont::Normal);
+    return font;
+}
+
+// The face's own line spacing is already about twice its size, close to 68/32 and 58/27.
+QString arabicHtml(const QuranVerse& verse) { return QStringLiteral("<div dir=\"rtl\">%1</div>").arg(verse.arabicText().toHtmlEscaped()); }
+
+TextStyle translationStyle(const AppThemeColors& c, bool longAyah)
+{
+    return longAyah ? quranStyle(c.textPrimary, 15, 25, 400) : quranStyle(c.textPrimary, 17, 28, 400);
+}
+
 } // namespace
 
 QuranFocusView::QuranFocusView(QuranFocusState state, QuranFocusActions actions, QWidget* parent)
@@ -73,14 +109,71 @@ void QuranFocusView::setState(QuranFocusState state)
 {
     const bool sameVerse = state.verse.verseKey == _state.verse.verseKey;
     const int scroll = _ayahArea && sameVerse ? _ayahArea->verticalScrollBar()->value() : 0;
-    _state = std::move(state);
-    _build();
-    if (scroll > 0)
+    const QuranPalette palette = QuranPalette::of(this);
+    if (!_ayahArea || palette.colors != _builtColors || palette.isDark != _builtDark || TextStyle::textScale() != _builtTextScale) {
+        _state = std::move(state);
+        _build();
+    } else {
+        // Rebuilding the whole view re-shapes the Arabic text many times over; keep what did not change.
+        const QuranFocusState before = std::exchange(_state, std::move(state));
+        if (!sameTopBlock(before, _state))
+            _replace(_top, _topBlock());
+        if (!_refreshAyah(before)) {
+            QWidget* content = _ayahContent();
+            QWidget* old = _ayahArea->takeWidget();
+            _ayahArea->setWidget(content);
+            content->setAutoFillBackground(false);
+            if (old) {
+                old->hide();
+                old->deleteLater();
+            }
+        }
+        if (!sameControls(before, _state))
+            _replace(_bottom, _controls());
+    }
+    if (scroll > 0 || !sameVerse)
         _ayahArea->verticalScrollBar()->setValue(scroll);
+}
+
+bool QuranFocusView::_refreshAyah(const QuranFocusState& before)
+{
+    const QuranFocusState& now = _state;
+    if (before.showTranslation != now.showTranslation || before.wordByWord != now.wordByWord || before.error != now.error
+        || before.bookmarked != now.bookmarked || before.repeating != now.repeating
+        || before.recitationAvailable != now.recitationAvailable)
+        return false;
+    _ayahNumber->setText(ayahNumberText(now));
+    const QFont font = arabicFont(now);
+    if (font != _arabic->font())
+        _arabic->setFont(font);
+    _arabic->setText(arabicHtml(now.verse));
+    _arabic->setMinimumHeight(arabicMinimumHeight(now.verse));
+    if (_translationCaption)
+        _translationCaption->setText(now.translationLabel.toUpper());
+    if (_translation) {
+        if (isLongAyah(before.verse) != isLongAyah(now.verse))
+            StyledText::apply(_translation, translationStyle(QuranPalette::of(this).colors, isLongAyah(now.verse)));
+        _translation->setText(now.verse.translation.value_or(noTranslationText));
+    }
+    return true;
+}
+
+void QuranFocusView::_replace(QWidget*& slot, QWidget* fresh)
+{
+    QLayout* layout = _wholeScroll ? _wholeScroll->widget()->layout() : _outer;
+    delete layout->replaceWidget(slot, fresh);
+    slot->hide();
+    slot->deleteLater();
+    slot = fresh;
+    fresh->show();
 }
 
 void QuranFocusView::_build()
 {
+    const QuranPalette palette = QuranPalette::of(this);
+    _builtColors = palette.colors;
+    _builtDark = palette.isDark;
+    _builtTextScale = TextStyle::textScale();
     retireLayoutItems(_outer);
     for (QWidget* old : { _top, static_cast<QWidget*>(_ayahArea), _bottom, static_cast<QWidget*>(_wholeScroll) })
         if (old) {
@@ -196,8 +289,8 @@ QWidget* QuranFocusView::_ayahContent()
     cardColumn->setSpacing(8);
     auto* head = new QHBoxLayout;
     head->setSpacing(0);
-    head->addWidget(StyledText::label(QStringLiteral("AYAH %1 / %2").arg(_state.verse.verseNumber).arg(_state.ayahCount),
-        quranStyle(kCardInk, 10, 16), {}, QStringLiteral("quran-ayah-number")));
+    _ayahNumber = StyledText::label(ayahNumberText(_state), quranStyle(kCardInk, 10, 16), {}, QStringLiteral("quran-ayah-number"));
+    head->addWidget(_ayahNumber);
     head->addStretch(1);
     head->addWidget(new QuranIconButton(QStringLiteral("flag"), QStringLiteral("Daily reading goal"), _actions.dailyGoal,
         { .iconColor = c.textSecondary, .size = 32, .iconSize = 18,
@@ -215,15 +308,11 @@ QWidget* QuranFocusView::_ayahContent()
     _arabic->setWordWrap(true);
     _arabic->setAlignment(Qt::AlignCenter);
     _arabic->setLayoutDirection(Qt::RightToLeft);
-    QFont font(AppFonts::tanzilHafs);
-    font.setPointSizeF(arabicPointSize(_state.verse, _state.arabicScale));
-    font.setWeight(QFont::Normal);
-    _arabic->setFont(font);
+    _arabic->setFont(arabicFont(_state));
     QPalette ink = _arabic->palette();
     ink.setColor(QPalette::WindowText, kCardInk);
     _arabic->setPalette(ink);
-    // The face's own line spacing is already about twice its size, close to 68/32 and 58/27.
-    _arabic->setText(QStringLiteral("<div dir=\"rtl\">%1</div>").arg(_state.verse.arabicText().toHtmlEscaped()));
+    _arabic->setText(arabicHtml(_state.verse));
     _arabic->setMinimumHeight(arabicMinimumHeight(_state.verse));
     cardColumn->addWidget(_arabic);
 
@@ -255,17 +344,19 @@ QWidget* QuranFocusView::_ayahContent()
     cardColumn->addLayout(tools);
     column->addWidget(card);
 
+    _translationCaption = nullptr;
+    _translation = nullptr;
     if (_state.showTranslation) {
         column->addSpacing(16);
-        column->addWidget(StyledText::label(_state.translationLabel.toUpper(), quranStyle(c.textTertiary, 10, 16), {},
-            QStringLiteral("quran-translation-label")));
+        _translationCaption = StyledText::label(_state.translationLabel.toUpper(), quranStyle(c.textTertiary, 10, 16), {},
+            QStringLiteral("quran-translation-label"));
+        column->addWidget(_translationCaption);
         column->addSpacing(8);
-        QLabel* translation = StyledText::label(_state.verse.translation.value_or(noTranslationText),
-            longAyah ? quranStyle(c.textPrimary, 15, 25, 400) : quranStyle(c.textPrimary, 17, 28, 400), {},
+        _translation = StyledText::label(_state.verse.translation.value_or(noTranslationText), translationStyle(c, longAyah), {},
             QStringLiteral("quran-translation"), true);
-        translation->setTextFormat(Qt::PlainText);
-        translation->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        column->addWidget(translation);
+        _translation->setTextFormat(Qt::PlainText);
+        _translation->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        column->addWidget(_translation);
     }
     if (_state.wordByWord) {
         column->addSpacing(16);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "domain/models/quran_text.h"
+#include "ui/core/theme/app_theme.h"
 
 #include <QWidget>
 
@@ -75,6 +76,10 @@ protected:
 private:
     void _build();
     void _arrange(bool tall);
+    // Puts `fresh` where `slot` sits in the current arrangement and retires the old widget.
+    void _replace(QWidget*& slot, QWidget* fresh);
+    // Updates the ayah card's texts and fonts in place; false when its controls must be rebuilt.
+    bool _refreshAyah(const QuranFocusState& before);
     QWidget* _topBlock();
     QWidget* _ayahContent();
     QWidget* _controls();
@@ -87,6 +92,13 @@ private:
     QWidget* _bottom = nullptr;
     QScrollArea* _wholeScroll = nullptr;
     QLabel* _arabic = nullptr;
+    QLabel* _ayahNumber = nullptr;
+    QLabel* _translationCaption = nullptr;
+    QLabel* _translation = nullptr;
+    // The look the current widgets were built with; a change rebuilds them all.
+    AppThemeColors _builtColors;
+    bool _builtDark = false;
+    double _builtTextScale = 1.0;
     bool _tall = true;
     bool _arranged = false;
 };
