@@ -48,6 +48,8 @@ struct MushafTextPage::LineLayout {
     QRectF box;
     QTextLayout layout;
     QList<WordSpan> spans;
+    double natural = 0;
+    double tall = 0;
     double scale = 1;
 };
 
@@ -78,7 +80,7 @@ void MushafTextPage::setOptions(Options options)
     if (_options.isCurrent)
         _fontLocked = true;
     setCursor(Qt::ArrowCursor);
-    _laidOutFor = {};
+    _invalidate();
     updateGeometry();
     update();
 }
@@ -137,7 +139,7 @@ QCoro::Task<> MushafTextPage::_prepareFont(Completer<void> budget)
     budget.complete();
     if (self && !_loading && !_fontLocked && fonts->isPageFontLoaded(page)) {
         _fontReady = true;
-        _laidOutFor = {};
+        _invalidate();
         update();
     }
 }
@@ -146,7 +148,13 @@ void MushafTextPage::_setPage(const QuranPage& page)
 {
     _page = page;
     _rows = mushaf::linePlan(page, _pageNumber);
+    _invalidate();
+}
+
+void MushafTextPage::_invalidate()
+{
     _laidOutFor = {};
+    _shapedFor.reset();
 }
 
 double MushafTextPage::typeSize(int page, int rowCount, double width, double height, bool continuous)
@@ -170,27 +178,43 @@ int MushafTextPage::heightForWidth(int width) const
 
 void MushafTextPage::_relayout()
 {
-    _lines.clear();
     _laidOutFor = size();
-    const MushafColors colors = MushafColors::of(QuranPalette::of(this).isDark);
     const double width = std::max(1.0, this->width() - 2 * insetX);
     const double banner = _pageNumber == 1 ? bannerHeight + bannerGap : 0;
     const double height = std::max(1.0, this->height() - insetTop - insetBottom - banner);
     const int count = int(_rows.size());
     const double size = typeSize(_pageNumber, count, width, height + banner, _options.continuous);
     const double rowHeight = _options.continuous ? 1.95 * size : (height - 4) / std::max(1, count);
+    _shape(std::max(1, int(std::lround(size))), std::max(1, int(std::lround(0.86 * size))), QuranPalette::of(this).isDark);
+    double y = insetTop + banner;
+    for (const auto& line : _lines) {
+        line->box = QRectF(insetX, y, width, rowHeight);
+        y += rowHeight;
+        // Scaled down evenly only when the line does not fit its row.
+        if (line->layout.lineCount() > 0)
+            line->scale = std::min({ 1.0, width / std::max(1.0, line->natural), rowHeight / std::max(1.0, line->tall) });
+    }
+}
+
+void MushafTextPage::_shape(int wordPixels, int basmalaPixels, bool dark)
+{
+    const ShapeKey key { wordPixels, basmalaPixels, dark };
+    if (_shapedFor == key && _lines.size() == size_t(_rows.size()))
+        return;
+    _lines.clear();
+    _shapedFor = key;
+    const MushafColors colors = MushafColors::of(dark);
     const QString family = _fonts->getFontFamilyForPage(_pageNumber);
     const bool taps = _options.tappable && _options.onVerseTap;
-    double y = insetTop + banner;
+    QFont glyphFont(family);
+    glyphFont.setPixelSize(wordPixels);
     for (const mushaf::Row& row : _rows) {
         auto line = std::make_unique<LineLayout>();
         line->row = row;
-        line->box = QRectF(insetX, y, width, rowHeight);
-        y += rowHeight;
         QString text;
         QList<QTextLayout::FormatRange> formats;
         QFont font(AppFonts::tanzilHafs);
-        font.setPixelSize(std::max(1, int(std::lround(size))));
+        font.setPixelSize(wordPixels);
         if (row.kind == mushaf::Row::Kind::words) {
             for (const QuranWord& word : row.words) {
                 const bool glyph = _fontReady && !word.codeV2.isEmpty();
@@ -204,11 +228,8 @@ void MushafTextPage::_relayout()
                     color.setAlphaF(0.8);
                 QTextCharFormat format;
                 format.setForeground(color);
-                if (glyph) {
-                    QFont glyphFont(family);
-                    glyphFont.setPixelSize(font.pixelSize());
+                if (glyph)
                     format.setFont(glyphFont);
-                }
                 line->spans.append({ int(text.size()), int(shown.size()), word.verseKey });
                 formats.append({ int(text.size()), int(shown.size()), format });
                 text += shown + QLatin1Char(' ');
@@ -216,7 +237,7 @@ void MushafTextPage::_relayout()
             text.chop(1);
         } else if (row.kind == mushaf::Row::Kind::basmala) {
             text = basmalaText;
-            font.setPixelSize(std::max(1, int(std::lround(0.86 * size))));
+            font.setPixelSize(basmalaPixels);
             QTextCharFormat format;
             QColor ink = colors.ink;
             ink.setAlphaF(0.92);
@@ -226,6 +247,8 @@ void MushafTextPage::_relayout()
         if (!text.isEmpty()) {
             line->layout.setText(text);
             line->layout.setFont(font);
+            // Keeps the shaped glyphs: without it every draw and hit test shapes the line again.
+            line->layout.setCacheEnabled(true);
             QTextOption option(Qt::AlignCenter);
             option.setTextDirection(Qt::RightToLeft);
             option.setWrapMode(QTextOption::NoWrap);
@@ -237,10 +260,8 @@ void MushafTextPage::_relayout()
                 textLine.setLineWidth(1e6);
             line->layout.endLayout();
             if (textLine.isValid()) {
-                const double natural = textLine.naturalTextWidth();
-                const double tall = textLine.ascent() + textLine.descent();
-                // Scaled down evenly only when the line does not fit its row.
-                line->scale = std::min({ 1.0, width / std::max(1.0, natural), rowHeight / std::max(1.0, tall) });
+                line->natural = textLine.naturalTextWidth();
+                line->tall = textLine.ascent() + textLine.descent();
             }
         }
         _lines.push_back(std::move(line));
@@ -288,7 +309,8 @@ void MushafTextPage::paintEvent(QPaintEvent*)
         _retryButton->show();
         return;
     }
-    if (_laidOutFor != size())
+    // The theme is baked into the shaped colours.
+    if (_laidOutFor != size() || (_shapedFor && _shapedFor->dark != palette.isDark))
         _relayout();
     if (_pageNumber == 1) {
         // The opening banner: the surah's title between two rules.

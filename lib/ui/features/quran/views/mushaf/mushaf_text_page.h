@@ -67,6 +67,8 @@ private:
     QCoro::Task<> _prepareFont(Completer<void> budget);
     void _setPage(const QuranPage& page);
     void _relayout();
+    void _shape(int wordPixels, int basmalaPixels, bool dark);
+    void _invalidate();
     std::optional<QString> _verseAt(QPoint point) const;
 
     int _pageNumber;
@@ -82,4 +84,12 @@ private:
     QWidget* _retryButton = nullptr;
     std::vector<std::unique_ptr<LineLayout>> _lines;
     QSize _laidOutFor;
+    // What the lines were shaped for; a resize that keeps the type size only re-places them.
+    struct ShapeKey {
+        int wordPixels = 0;
+        int basmalaPixels = 0;
+        bool dark = false;
+        bool operator==(const ShapeKey&) const = default;
+    };
+    std::optional<ShapeKey> _shapedFor;
 };
