@@ -42,6 +42,7 @@ void PageView::jumpToPage(int index)
         _slide->stop();
     _target = std::clamp(index, 0, std::max(0, count() - 1));
     _setPosition(_target);
+    _settle();
 }
 
 void PageView::animateToPage(int index, int durationMs)
@@ -54,6 +55,7 @@ void PageView::animateToPage(int index, int durationMs)
     }
     if (!Animations::enabled() || durationMs <= 0) {
         _setPosition(target);
+        _settle();
         return;
     }
     auto* slide = new QVariantAnimation(this);
@@ -64,8 +66,18 @@ void PageView::animateToPage(int index, int durationMs)
     connect(slide, &QVariantAnimation::valueChanged, this, [this, from, target](const QVariant& value) {
         _setPosition(from + (target - from) * Curve::emphasized(value.toDouble()));
     });
+    // Only a slide that runs to its end settles; a stopped one hands over to what stopped it.
+    connect(slide, &QVariantAnimation::finished, this, &PageView::_settle);
     _slide = slide;
     slide->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void PageView::_settle()
+{
+    if (_dragFrom || (_slide && _slide->state() == QAbstractAnimation::Running) || _current == _settled)
+        return;
+    _settled = _current;
+    emit pageSettled(_settled);
 }
 
 void PageView::_setPosition(double position)

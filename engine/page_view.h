@@ -12,7 +12,8 @@ class QVariantAnimation;
 // them with the pointer and settles on the nearest page (or the next one when
 // the drag went far or fast enough); animateToPage slides there with the
 // emphasized curve. The current page changes, and pageChanged is sent, as soon
-// as more than half of another page shows. With the focus, Left/PageUp and
+// as more than half of another page shows; pageSettled is sent once the pages
+// come to rest on another page than the last it named. With the focus, Left/PageUp and
 // Right/PageDown turn one page; at either end the key goes on to the parent.
 class PageView final : public QWidget {
     Q_OBJECT
@@ -40,6 +41,8 @@ public:
 
 signals:
     void pageChanged(int index);
+    // Once per move that ends on a new page: not while a drag or a slide runs.
+    void pageSettled(int index);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -50,12 +53,14 @@ protected:
 
 private:
     void _setPosition(double position);
+    void _settle();
     void _layout();
 
     QList<QWidget*> _pages;
     double _position = 0;
     int _current = 0;
     int _target = 0;
+    int _settled = 0;
     QPointer<QVariantAnimation> _slide;
     std::optional<QPointF> _dragFrom;
     double _dragStartPosition = 0;

@@ -1,6 +1,7 @@
 #include "engine/animations.h"
 #include "engine/page_view.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QSignalSpy>
@@ -88,6 +89,42 @@ TEST_F(PageViewKeysTest, AKeyDuringASlideGoesOnFromThePageBeingApproached)
     pager->animation()->setCurrentTime(PageView::settleMs);
     EXPECT_EQ(pager->currentPage(), 2);
     EXPECT_DOUBLE_EQ(pager->position(), 2.0);
+}
+
+TEST_F(PageViewKeysTest, AMoveIsReportedSettledOnceWhenItComesToRestOnAnotherPage)
+{
+    Animations::setEnabled(true);
+    QSignalSpy settled(pager, &PageView::pageSettled);
+    // A drag past the middle and back names page 1 on the way but settles nowhere new.
+    QTest::mousePress(pager, Qt::LeftButton, {}, QPoint(250, 100));
+    QMouseEvent past(QEvent::MouseMove, QPointF(80, 100), pager->mapToGlobal(QPointF(80, 100)), Qt::NoButton,
+        Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(pager, &past);
+    EXPECT_EQ(pager->currentPage(), 1);
+    QMouseEvent back(QEvent::MouseMove, QPointF(250, 100), pager->mapToGlobal(QPointF(250, 100)), Qt::NoButton,
+        Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(pager, &back);
+    EXPECT_EQ(pager->currentPage(), 0);
+    EXPECT_TRUE(settled.isEmpty());
+
+    // A slide over two pages passes page 1 but settles once, on page 2.
+    QTest::mouseRelease(pager, Qt::LeftButton, {}, QPoint(250, 100));
+    if (pager->animation())
+        pager->animation()->setCurrentTime(PageView::settleMs);
+    EXPECT_TRUE(settled.isEmpty());
+    pager->animateToPage(2, 400);
+    ASSERT_NE(pager->animation(), nullptr);
+    pager->animation()->setCurrentTime(200);
+    EXPECT_TRUE(settled.isEmpty()) << "still sliding";
+    pager->animation()->setCurrentTime(400);
+    EXPECT_EQ(settled.size(), 1);
+    EXPECT_EQ(settled.value(0).value(0).toInt(), 2);
+
+    // A jump settles at once; a jump to where it stands says nothing.
+    pager->jumpToPage(0);
+    pager->jumpToPage(0);
+    EXPECT_EQ(settled.size(), 2);
+    EXPECT_EQ(settled.value(1).value(0).toInt(), 0);
 }
 
 } // namespace

@@ -604,7 +604,7 @@ void HadithDetailScreen::_rebuildBody()
         column->addStretch();
         return transparentScrollArea(content);
     }, notice);
-    connect(pager, &PageView::pageChanged, _model, &HadithReaderViewModel::pageChanged);
+    connect(pager, &PageView::pageSettled, _model, &HadithReaderViewModel::pageChanged);
     setBar(_actionBar());
 }
 

@@ -169,7 +169,7 @@ void LibraryReaderScreen::_rebuildBody()
         column->addStretch();
         return transparentScrollArea(content);
     });
-    connect(pager, &PageView::pageChanged, _model, &LibraryReaderViewModel::pageChanged);
+    connect(pager, &PageView::pageSettled, _model, &LibraryReaderViewModel::pageChanged);
     setBar(_actionBar());
 }
 
