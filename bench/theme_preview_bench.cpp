@@ -1,3 +1,5 @@
+#include "bench_clock.h"
+
 #include "data/services/mac_azan_service.h"
 #include "engine/app_clock.h"
 #include "engine/method_call_recorder.h"
@@ -23,25 +25,6 @@
 namespace {
 
 const QTimeZone london("Europe/London");
-
-class StillClock final : public ClockSource {
-public:
-    qint64 nowMs() const override { return now.toMSecsSinceEpoch(); }
-    QTimeZone zone() const override { return london; }
-    quint64 startTimer(qint64, QObject*, std::function<void()>) override { return ++_ids; }
-    void cancelTimer(quint64) override {}
-    QDateTime now;
-
-private:
-    quint64 _ids = 0;
-};
-
-PrayerDayRecord previewDay(QDate day)
-{
-    const std::string d = day.toString(Qt::ISODate).toStdString();
-    return PrayerDayRecord::fromJson({{"fajr", d + "T05:00"}, {"sunrise", d + "T06:30"}, {"dhuhr", d + "T12:30"},
-                                      {"asr", d + "T15:45"}, {"maghrib", d + "T18:10"}, {"isha", d + "T19:30"}});
-}
 
 phone::SettingsScreen::Services inertSettings()
 {
@@ -81,7 +64,7 @@ struct TwoWindows {
         MacAzanService::instance().setChannelCall([](QString) -> QCoro::Task<> { co_return; });
         TodayViewModel::Collaborators c;
         c.now = [] { return AppClock::now(); };
-        c.fetchDay = [](QString, QString, QDate date) -> QCoro::Task<PrayerDayRecord> { co_return previewDay(date); };
+        c.fetchDay = [](QString, QString, QDate date) -> QCoro::Task<PrayerDayRecord> { co_return benchPrayerDay(date); };
         c.hijriText = [](QDateTime, QString) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
         c.hijriInfo = [](QDateTime, QString) -> QCoro::Task<std::optional<HijriDateInfo>> {
             co_return HijriDateInfo{15, 9, 1447, QStringLiteral("Ramadan")};
