@@ -1,4 +1,4 @@
-#include "bench_clock.h"
+#include "bench_today.h"
 
 #include "data/services/mac_azan_service.h"
 #include "engine/app_clock.h"
@@ -61,15 +61,7 @@ struct PageWorld {
         prefs->setString(QStringLiteral("user_city"), QStringLiteral("London"));
         prefs->setString(QStringLiteral("user_country"), QStringLiteral("United Kingdom"));
         MacAzanService::instance().setChannelCall([](QString) -> QCoro::Task<> { co_return; });
-        TodayViewModel::Collaborators c;
-        c.now = [] { return AppClock::now(); };
-        c.fetchDay = [](QString, QString, QDate date) -> QCoro::Task<PrayerDayRecord> { co_return benchPrayerDay(date); };
-        c.hijriText = [](QDateTime, QString) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
-        c.hijriInfo = [](QDateTime, QString) -> QCoro::Task<std::optional<HijriDateInfo>> {
-            co_return HijriDateInfo{15, 9, 1447, QStringLiteral("Ramadan")};
-        };
-        c.scheduleAlerts = [](QList<DesktopPrayerTime>, QList<DesktopReminder>) -> QCoro::Task<> { co_return; };
-        vm = std::make_unique<TodayViewModel>(c);
+        vm = std::make_unique<TodayViewModel>(benchTodayCollaborators());
         QCoro::waitFor(vm->load());
 
         window = std::make_unique<QWidget>();
