@@ -159,7 +159,5 @@ void registerPhoneRouteTable()
         [](const QuranReaderRequest& r) { return new QuranFreeRecitationScreen(r.surah, r.position.ayah); });
     PR::add(QStringLiteral("mushaf:"), [](const QVariant& a) { return mushafRoutePage(a.toString()); });
     PR::add(QStringLiteral("quran_study"), [](const QVariant&) { return new QuranReferenceScreen; });
-    // The Quran home's study link asks for the study screen by its name.
-    PR::add(QStringLiteral("QuranReferenceScreen"), [](const QVariant&) { return new QuranReferenceScreen; });
     QuranReaders::registerReader(QuranReaderRequest::Reader::mushaf, &mushafReaderFor);
 }

@@ -131,7 +131,6 @@ TEST_F(PhoneRoutesTest, TheStandardTableNamesItsPlaceholders)
              "feelings", "duas", "bookmarks", "hadith", "MainScreen", "SettingsScreen", "MoreScreen",
              "AppearanceSettingsScreen", "ThemeSelectorScreen", "WhatsNewScreen", "DonateScreen", "AboutScreen", "quran",
              "library", "library_search", "seerah", "books",
-             "quran_progress", "mushaf:50", "quran_study",
-             "QuranReferenceScreen"})
+             "quran_progress", "mushaf:50", "quran_study"})
         EXPECT_TRUE(PhoneRoutes::isBuilt(QString::fromLatin1(built))) << built;
 }

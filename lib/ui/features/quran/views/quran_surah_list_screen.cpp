@@ -220,7 +220,7 @@ void QuranSurahListScreen::_build()
     links->addWidget(linkButton(homeOpenBookGlyph, QStringLiteral("Study"), palette.colors.textSecondary,
         [self] {
             if (self)
-                PhoneRoutes::push(self, QStringLiteral("QuranReferenceScreen"));
+                PhoneRoutes::push(self, QStringLiteral("quran_study"));
         },
         body));
     links->addStretch(1);
