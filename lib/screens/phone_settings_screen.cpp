@@ -1,6 +1,7 @@
 #include "screens/phone_settings_screen.h"
 
 #include "data/repositories/permission_repository.h"
+#include "data/services/network_image_cache.h"
 #include "data/services/app_log.h"
 #include "data/services/prayer_settings_signal.h"
 #include "data/services/refresh_service.h"
@@ -9,6 +10,7 @@
 #include "engine/app_clock.h"
 #include "engine/guarded_zone.h"
 #include "platform/backend/backend_client.h"
+#include "platform/network/remote_address.h"
 #include "platform/preferences/preferences.h"
 #include "screens/city_selection_screen.h"
 #include "ui/core/theme/app_typography.h"
@@ -27,6 +29,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
 #include <QPropertyAnimation>
 #include <QPushButton>
@@ -102,6 +105,47 @@ protected:
     }
 };
 
+// The profile row's circle on the band: the picture when one is loaded, else
+// a person (signed in, or while the picture loads or after it failed) or the sign-in glyph.
+class ProfileAvatar final : public QWidget {
+public:
+    ProfileAvatar(const QImage& picture, const QString& glyph)
+        : _picture(picture)
+        , _glyph(glyph)
+    {
+        setObjectName(QStringLiteral("profileAvatar"));
+        setProperty("glyph", picture.isNull() ? glyph : QString());
+        setFixedSize(SettingsScreen::avatarSide, SettingsScreen::avatarSide);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QRectF circle = QRectF(rect()).adjusted(1, 1, -1, -1);
+        QPainterPath clip;
+        clip.addEllipse(circle);
+        p.fillPath(clip, ColorUtils::withAlpha(Qt::white, 0.16));
+        if (!_picture.isNull()) {
+            p.save();
+            p.setClipPath(clip);
+            p.drawImage(circle, _picture);
+            p.restore();
+        } else {
+            GlyphIcon::paint(p, circle.adjusted(12, 12, -12, -12), Glyph::named(_glyph), GlyphStyle::regular, Qt::white);
+        }
+        p.setPen(QPen(ColorUtils::withAlpha(Qt::white, 0.35), 1.5));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(circle);
+    }
+
+private:
+    QImage _picture;
+    QString _glyph;
+};
+
 } // namespace
 
 SettingsScreen::Services SettingsScreen::Services::app()
@@ -132,6 +176,7 @@ SettingsScreen::Services SettingsScreen::Services::app()
         RefreshService::instance().triggerRefresh(QStringLiteral("home"));
         PrayerSettingsSignal::instance().raise();
     };
+    s.loadPicture = [](QUrl url) { return NetworkImageCache::instance().load(url); };
     return s;
 }
 
@@ -178,9 +223,34 @@ QCoro::Task<> SettingsScreen::loadUserData()
         co_return;
     _user = user;
     _userName = user ? AccountFlow::displayName(user->userMetadata) : QString();
-    _avatarUrl = user ? AccountFlow::avatarUrl(user->userMetadata) : std::nullopt;
+    const std::optional<QString> avatar = user ? AccountFlow::avatarUrl(user->userMetadata) : std::nullopt;
+    if (avatar != _avatarUrl) {
+        _avatarUrl = avatar;
+        _avatar = QImage();
+        if (_avatarUrl && _services.loadPicture && isAllowedRemoteAddress(QUrl(*_avatarUrl)))
+            detached(_loadAvatar(QUrl(*_avatarUrl)), QStringLiteral("settings: avatar"));
+    }
     rebuild();
     co_return;
+}
+
+QCoro::Task<> SettingsScreen::_loadAvatar(QUrl url)
+{
+    QPointer<SettingsScreen> self(this);
+    std::optional<QImage> picture;
+    try {
+        picture = co_await _services.loadPicture(url);
+    } catch (...) {
+        consolePrint(QStringLiteral("Profile picture failed: ") + GuardedZone::describe(std::current_exception()));
+    }
+    // Another account, or none, may have signed in meanwhile.
+    if (!self || !picture || picture->isNull() || !_avatarUrl || QUrl(*_avatarUrl) != url)
+        co_return;
+    // The middle square, kept small whatever size it came in.
+    const int edge = std::min(picture->width(), picture->height());
+    const QImage square = picture->copy((picture->width() - edge) / 2, (picture->height() - edge) / 2, edge, edge);
+    _avatar = square.scaled(2 * avatarSide, 2 * avatarSide, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    rebuild();
 }
 
 QCoro::Task<> SettingsScreen::loadPlace()
@@ -341,36 +411,40 @@ void SettingsScreen::_updateToTop()
 
 void SettingsScreen::_open(const QString& route) { detached(PhonePageKit::push(this, route)); }
 
-void SettingsScreen::build(QVBoxLayout* body, const AppThemeColors& colors)
+QWidget* SettingsScreen::_profileRow()
 {
-    // Profile row.
     auto* profile = new TapArea([this] { detached(openAccount(), QStringLiteral("settings: account")); });
     profile->setObjectName(QStringLiteral("profileRow"));
-    auto* profileCard = new QHBoxLayout(profile);
-    profileCard->setContentsMargins(16, 14, 16, 14);
-    profileCard->setSpacing(14);
-    auto* avatar = new GlyphIcon(Glyph::named(_user ? QStringLiteral("user-circle") : QStringLiteral("sign-in")), 40);
-    avatar->setColor(colors.primary);
-    profileCard->addWidget(avatar);
+    auto* line = new QHBoxLayout(profile);
+    line->setContentsMargins(12, 10, 14, 10);
+    line->setSpacing(14);
+    line->addWidget(new ProfileAvatar(_avatar, _user ? QStringLiteral("user") : QStringLiteral("sign-in")));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto* nameRow = new QHBoxLayout;
     nameRow->setSpacing(8);
-    nameRow->addWidget(StyledText::label(_user ? _userName : QStringLiteral("Sign In"), AppTypography::_base(700, 17), colors.textPrimary,
+    nameRow->addWidget(StyledText::label(_user ? _userName : QStringLiteral("Sign In"), AppTypography::_base(700, 17), Qt::white,
         QStringLiteral("profileName")));
     if (_user && _isFoundingMember)
         nameRow->addWidget(new FoundingMemberBadge(10, true));
     nameRow->addStretch();
     texts->addLayout(nameRow);
     texts->addWidget(StyledText::label(_user ? _user->email.value_or(QString()) : QStringLiteral("Sign in to sync your data"),
-        AppTypography::_base(400, 13), colors.textSecondary, QStringLiteral("profileLine")));
-    profileCard->addLayout(texts, 1);
+        AppTypography::_base(400, 13), ColorUtils::withAlpha(Qt::white, 0.72), QStringLiteral("profileLine")));
+    line->addLayout(texts, 1);
     auto* chevron = new GlyphIcon(Glyph::named(QStringLiteral("caret-right")), 18);
-    chevron->setColor(colors.textTertiary);
-    profileCard->addWidget(chevron);
+    chevron->setColor(ColorUtils::withAlpha(Qt::white, 0.7));
+    line->addWidget(chevron);
     profile->setAttribute(Qt::WA_StyledBackground);
-    profile->setStyleSheet(QStringLiteral("#profileRow { background: %1; border-radius: 18px; }").arg(colors.backgroundCard.name()));
-    body->addWidget(profile);
+    profile->setStyleSheet(QStringLiteral("#profileRow { background: %1; border-radius: 18px; }")
+            .arg(ColorUtils::withAlpha(Qt::white, 0.10).name(QColor::HexArgb)));
+    return profile;
+}
+
+void SettingsScreen::build(QVBoxLayout* body, const AppThemeColors& colors)
+{
+    // The account sits in the band, under the title.
+    header()->setContent(_profileRow());
 
     auto row = [&](const QString& glyph, const QString& title, const QString& subtitle, std::function<void()> onTap) {
         auto* tile = new PhoneSettingTile(colors, glyph, title, subtitle, std::move(onTap));

@@ -5,6 +5,8 @@
 
 #include <QCoro/QCoroTask>
 #include <QHash>
+#include <QImage>
+#include <QUrl>
 
 #include <functional>
 #include <optional>
@@ -20,6 +22,8 @@ class SettingsScreen final : public PhonePage {
 public:
     static constexpr int scrollToTopAfter = 200;
     static constexpr int requestAllPauseMs = 300;
+    // The picture is kept at twice the drawn circle, not at the size it came in.
+    static constexpr int avatarSide = 48;
     static inline const QString launchAtLoginKey = QStringLiteral("launch_at_login");
 
     // What the page asks of the rest of the app; the app's by default.
@@ -39,6 +43,8 @@ public:
         std::function<QCoro::Task<>(bool enabled)> setLaunchAtLogin;
         // After a new place: the home reloads and the desktop window replans.
         std::function<void()> placeChanged;
+        // The profile picture at an allowed address; none when it cannot be had.
+        std::function<QCoro::Task<std::optional<QImage>>(QUrl)> loadPicture;
         static Services app();
     };
 
@@ -54,6 +60,9 @@ public:
     const std::optional<AuthUser>& user() const { return _user; }
     QString userName() const { return _userName; }
     bool isFoundingMember() const { return _isFoundingMember; }
+    const std::optional<QString>& avatarUrl() const { return _avatarUrl; }
+    // The picture drawn in the profile row; null while none is loaded.
+    const QImage& avatarPicture() const { return _avatar; }
     QString placeLine() const { return _city + QStringLiteral(", ") + _country; }
     const QList<Permission>& permissionItems() const { return _items; }
     bool isGranted(const QString& key) const { return _permissions.value(key, false); }
@@ -77,6 +86,8 @@ protected:
 
 private:
     void _open(const QString& route);
+    QWidget* _profileRow();
+    QCoro::Task<> _loadAvatar(QUrl url);
     void _placeToTop();
     void _updateToTop();
 
@@ -84,6 +95,7 @@ private:
     std::optional<AuthUser> _user;
     QString _userName;
     std::optional<QString> _avatarUrl;
+    QImage _avatar;
     bool _isFoundingMember = false;
     QString _city = QStringLiteral("Colombo");
     QString _country = QStringLiteral("Sri Lanka");

@@ -93,6 +93,16 @@ void AppHeaderBand::setActions(const QList<QWidget*>& actions)
     _relayout();
 }
 
+void AppHeaderBand::setContent(QWidget* content)
+{
+    if (_content && _content != content) {
+        _content->hide();
+        _content->deleteLater();
+    }
+    _content = content;
+    _relayout();
+}
+
 void AppHeaderBand::setCompact(bool compact)
 {
     _compact = compact;
@@ -113,9 +123,11 @@ QMargins AppHeaderBand::padding() const
 void AppHeaderBand::_relayout()
 {
     delete layout();
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(padding());
-    row->setSpacing(0);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(padding());
+    column->setSpacing(0);
+    auto* row = new QHBoxLayout;
+    column->addLayout(row);
     if (_leading) {
         row->addWidget(_leading);
         row->addSpacing(4);
@@ -123,12 +135,27 @@ void AppHeaderBand::_relayout()
     auto* texts = new QVBoxLayout;
     texts->setSpacing(0);
     texts->addWidget(_title);
-    texts->addSpacing(2);
-    texts->addWidget(_subtitle);
+    const bool subtitled = !_subtitle->text().isEmpty() || !_content;
+    if (subtitled) {
+        texts->addSpacing(2);
+        texts->addWidget(_subtitle);
+    }
     row->addLayout(texts, 1);
+    if (!subtitled)
+        _subtitle->hide();
+    else if (_subtitle->isHidden() && _subtitle->parentWidget() == this)
+        _subtitle->show();
     for (QWidget* action : _actions) {
         row->addWidget(action);
         row->addSpacing(8);
+    }
+    if (_content) {
+        // Level with a title that has no back arrow before it.
+        auto* below = new QHBoxLayout;
+        below->setContentsMargins(std::max(0, 16 - padding().left()), 14, 0, 0);
+        below->addWidget(_content);
+        column->addLayout(below);
+        _content->show();
     }
     StyledText::apply(_title, AppTypography::_base(700, titleSize()), ColorUtils::white);
     StyledText::apply(_subtitle, AppTypography::_base(400, 13), ColorUtils::withAlpha(ColorUtils::white, 0.72));

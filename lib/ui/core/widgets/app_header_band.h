@@ -19,6 +19,10 @@ public:
     void setLeading(QWidget* leading);
     // Takes the actions; ones left out of a new list are deleted.
     void setActions(const QList<QWidget*>& actions);
+    // A block under the title row, inside the band (a profile row, a hero); the
+    // band takes it and deletes the one it replaces. An empty subtitle then leaves no gap.
+    void setContent(QWidget* content);
+    QWidget* content() const { return _content; }
     void setCompact(bool compact);
     // The safe-area top inset above the band's padding (0 on the desktop).
     void setTopInset(int inset);
@@ -53,6 +57,7 @@ private:
     QLabel* _subtitle;
     QWidget* _leading = nullptr;
     QList<QWidget*> _actions;
+    QWidget* _content = nullptr;
     bool _compact = false;
     int _topInset = 0;
 };

@@ -2,7 +2,9 @@
 
 #include "ui/core/theme/color_utils.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QVariantAnimation>
+#include <QWidget>
 
 namespace {
 bool g_motion = true;
@@ -10,6 +12,27 @@ bool g_motion = true;
 
 bool Motion::enabled() { return g_motion; }
 void Motion::setEnabled(bool enabled) { g_motion = enabled; }
+
+QVariantAnimation* Motion::fadeIn(QWidget* target, int durationMs, Curve curve)
+{
+    if (!g_motion || durationMs <= 0)
+        return nullptr;
+    auto* effect = new QGraphicsOpacityEffect(target);
+    effect->setOpacity(0);
+    target->setGraphicsEffect(effect);
+    auto* fade = new QVariantAnimation(target);
+    fade->setDuration(durationMs);
+    fade->setStartValue(0.0);
+    fade->setEndValue(1.0);
+    QObject::connect(fade, &QVariantAnimation::valueChanged, effect,
+        [effect, curve](const QVariant& value) { effect->setOpacity(curve.transform(value.toDouble())); });
+    QObject::connect(fade, &QAbstractAnimation::finished, target, [target, effect] {
+        if (target->graphicsEffect() == effect)
+            target->setGraphicsEffect(nullptr);
+    });
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
+    return fade;
+}
 
 Tween::Tween(int durationMs, QEasingCurve curve, QObject* owner, std::function<void()> onStep)
     : QObject(owner)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/curve.h"
+
 #include <QColor>
 #include <QEasingCurve>
 #include <QObject>
@@ -7,6 +9,7 @@
 #include <functional>
 
 class QVariantAnimation;
+class QWidget;
 
 // Animations of the building blocks. Tests switch motion off so that every
 // change lands at once and renders deterministically.
@@ -14,6 +17,12 @@ class Motion {
 public:
     static bool enabled();
     static void setEnabled(bool enabled);
+
+    // Fades `target` in from transparent along `curve` and leaves no effect
+    // behind once done (Qt draws no child's effect inside a parent's). The
+    // running fade (tests drive it with setCurrentTime; it deletes itself when
+    // it ends); none with motion off.
+    static QVariantAnimation* fadeIn(QWidget* target, int durationMs, Curve curve = Curve::linear());
 };
 
 // A value in 0..1 that moves to its target over a duration; the owner repaints

@@ -6,6 +6,7 @@
 #include "platform/url_launcher/url_launcher.h"
 #include "ui/core/theme/app_typography.h"
 #include "ui/core/theme/color_utils.h"
+#include "ui/core/widgets/app_header_band.h"
 #include "ui/core/widgets/glyph_icon.h"
 #include "ui/core/widgets/painting.h"
 #include "ui/core/widgets/snack_bar.h"
@@ -70,8 +71,7 @@ QString domainOf(const QString& address) { return QUrl(address).host(); }
 } // namespace
 
 AboutScreen::AboutScreen(QWidget* parent)
-    : PhonePage(QStringLiteral("AboutScreen"), QStringLiteral("About"), QStringLiteral("Your daily spiritual companion"),
-          QStringLiteral("نبذة"), parent)
+    : PhonePage(QStringLiteral("AboutScreen"), QStringLiteral("About"), QString(), QStringLiteral("نبذة"), parent)
 {
     start();
 }
@@ -105,22 +105,31 @@ void AboutScreen::build(QVBoxLayout* body, const AppThemeColors& colors)
 {
     auto open = [this](const QString& address) { return [this, address] { openLink(QUrl(address)); }; };
 
-    // Hero: the mark, the name, the tagline and the version pill (which takes no taps).
+    // Hero, in the band: the mark on a frosted tile, the name, the tagline and the
+    // version pill (which takes no taps).
     auto* hero = new QWidget;
-    auto* heroColumn = new QVBoxLayout(hero);
-    heroColumn->setContentsMargins(0, 8, 0, 8);
-    heroColumn->setSpacing(6);
-    heroColumn->addWidget(new DesktopLogoMark(64, colors.primary), 0, Qt::AlignHCenter);
-    auto* name = text(QStringLiteral("Velunor"), AppTypography::_base(700, 24), colors.textPrimary, false);
-    heroColumn->addWidget(name, 0, Qt::AlignHCenter);
-    heroColumn->addWidget(text(QStringLiteral("Your daily spiritual companion"), AppTypography::_base(400, 14), colors.textSecondary, false),
-        0, Qt::AlignHCenter);
-    auto* pill = StyledText::label(versionPill(QCoreApplication::applicationVersion()), AppTypography::_base(600, 12),
-        colors.primary, QStringLiteral("aboutVersion"));
+    hero->setObjectName(QStringLiteral("aboutHero"));
+    auto* heroRow = new QHBoxLayout(hero);
+    heroRow->setContentsMargins(0, 0, 0, 4);
+    heroRow->setSpacing(16);
+    auto* tile = new PhoneCard(ColorUtils::withAlpha(Qt::white, 0.14), ColorUtils::withAlpha(Qt::white, 0.22), 20);
+    tile->setFixedSize(76, 76);
+    auto* tileLayout = new QVBoxLayout(tile);
+    tileLayout->setContentsMargins(10, 10, 10, 10);
+    tileLayout->addWidget(new DesktopLogoMark(56, Qt::white), 0, Qt::AlignCenter);
+    heroRow->addWidget(tile, 0, Qt::AlignVCenter);
+    auto* heroTexts = new QVBoxLayout;
+    heroTexts->setSpacing(4);
+    heroTexts->addWidget(text(QStringLiteral("Velunor"), AppTypography::_base(700, 24), Qt::white, false));
+    heroTexts->addWidget(text(QStringLiteral("Your daily spiritual companion"), AppTypography::_base(400, 14),
+        ColorUtils::withAlpha(Qt::white, 0.78), false));
+    auto* pill = StyledText::label(versionPill(QCoreApplication::applicationVersion()), AppTypography::_base(600, 12), Qt::white,
+        QStringLiteral("aboutVersion"));
     pill->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px; padding: 3px 12px;")
-            .arg(ColorUtils::withAlpha(colors.primary, 0.12).name(QColor::HexArgb)));
-    heroColumn->addWidget(pill, 0, Qt::AlignHCenter);
-    body->addWidget(hero);
+            .arg(ColorUtils::withAlpha(Qt::white, 0.16).name(QColor::HexArgb)));
+    heroTexts->addWidget(pill, 0, Qt::AlignLeft);
+    heroRow->addLayout(heroTexts, 1);
+    header()->setContent(hero);
 
     auto* story = card(colors);
     auto* storyColumn = new QVBoxLayout(story);

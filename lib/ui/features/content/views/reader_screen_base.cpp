@@ -14,7 +14,6 @@
 #include "ui/features/content/views/library_kit.h"
 
 #include <QApplication>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -105,29 +104,7 @@ ReaderScreenBase::ReaderScreenBase(const QString& objectName, QList<QColor> grad
     _startFade();
 }
 
-void ReaderScreenBase::_startFade()
-{
-    if (!Motion::enabled())
-        return;
-    _fadeEffect = new QGraphicsOpacityEffect(_pages);
-    _fadeEffect->setOpacity(0);
-    _pages->setGraphicsEffect(_fadeEffect);
-    _fade = new QVariantAnimation(this);
-    _fade->setDuration(fadeMs);
-    _fade->setStartValue(0.0);
-    _fade->setEndValue(1.0);
-    connect(_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        if (_fadeEffect)
-            _fadeEffect->setOpacity(Curve::cubic(0.42, 0, 0.58, 1).transform(value.toDouble()));
-    });
-    // A finished fade leaves no effect behind: Qt draws no child's effect inside a parent's.
-    connect(_fade, &QAbstractAnimation::finished, this, [this] {
-        _fade = nullptr;
-        _fadeEffect = nullptr;
-        _pages->setGraphicsEffect(nullptr);
-    });
-    _fade->start(QAbstractAnimation::DeleteWhenStopped);
-}
+void ReaderScreenBase::_startFade() { _fade = Motion::fadeIn(_pages, fadeMs, Curve::cubic(0.42, 0, 0.58, 1)); }
 
 QWidget* ReaderScreenBase::currentBody() const { return _stack->currentWidget(); }
 

@@ -2,6 +2,8 @@
 
 #include <QCoro/QCoroTask>
 #include <QList>
+#include <QPointer>
+#include <QVariantAnimation>
 #include <QWidget>
 
 #include <functional>
@@ -9,10 +11,9 @@
 
 class FloatingBarHost;
 class PageView;
-class QGraphicsOpacityEffect;
+
 class QLabel;
 class QStackedLayout;
-class QVariantAnimation;
 class QVBoxLayout;
 class ReaderProgress;
 
@@ -79,7 +80,6 @@ private:
     QVBoxLayout* _listLayout;
     PageView* _pager = nullptr;
     FloatingBarHost* _host = nullptr;
-    QGraphicsOpacityEffect* _fadeEffect = nullptr;
-    QVariantAnimation* _fade = nullptr;
+    QPointer<QVariantAnimation> _fade;
     bool _openingApplied = false;
 };

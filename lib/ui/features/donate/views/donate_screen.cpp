@@ -9,6 +9,7 @@
 #include "ui/core/theme/app_typography.h"
 #include "ui/core/theme/color_utils.h"
 #include "ui/core/widgets/glyph_icon.h"
+#include "ui/core/widgets/motion.h"
 #include "ui/core/widgets/painting.h"
 #include "ui/core/widgets/snack_bar.h"
 #include "ui/core/widgets/styled_text.h"
@@ -16,6 +17,7 @@
 #include "ui/features/desktop/views/desktop_sidebar.h"
 
 #include <QEvent>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -122,7 +124,13 @@ public:
         , _colors(colors)
     {
         setObjectName(QStringLiteral("quoteCard"));
-        auto* column = new QVBoxLayout(this);
+        auto* frame = new QVBoxLayout(this);
+        frame->setContentsMargins(0, 0, 0, 0);
+        // Everything on the card fades; the card itself stays.
+        _content = new QWidget;
+        _content->setObjectName(QStringLiteral("quoteContent"));
+        frame->addWidget(_content);
+        auto* column = new QVBoxLayout(_content);
         column->setContentsMargins(18, 16, 18, 16);
         column->setSpacing(10);
         auto* book = new GlyphIcon(Glyph::named(QStringLiteral("book-open")), 22);
@@ -154,6 +162,28 @@ public:
         _dots->update();
     }
 
+    // At full opacity the content carries no effect (Qt draws no child's effect inside a parent's).
+    void setContentOpacity(double opacity)
+    {
+        auto* effect = qobject_cast<QGraphicsOpacityEffect*>(_content->graphicsEffect());
+        if (opacity >= 1) {
+            if (effect)
+                _content->setGraphicsEffect(nullptr);
+            return;
+        }
+        if (!effect) {
+            effect = new QGraphicsOpacityEffect(_content);
+            _content->setGraphicsEffect(effect);
+        }
+        effect->setOpacity(opacity);
+    }
+
+    double contentOpacity() const
+    {
+        auto* effect = qobject_cast<QGraphicsOpacityEffect*>(_content->graphicsEffect());
+        return effect ? effect->opacity() : 1.0;
+    }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
@@ -173,6 +203,7 @@ protected:
 
 private:
     AppThemeColors _colors;
+    QWidget* _content;
     QLabel* _arabic;
     QLabel* _translation;
     QLabel* _reference;
@@ -316,6 +347,10 @@ bool DonateScreen::_shouldRun() const { return isVisible() && !window()->isMinim
 void DonateScreen::showEvent(QShowEvent* event)
 {
     PhonePage::showEvent(event);
+    if (!_opened) {
+        _opened = true;
+        _pageFade = Motion::fadeIn(scrollArea(), pageFadeMs);
+    }
     if (_watchedWindow != window()) {
         if (_watchedWindow)
             _watchedWindow->removeEventFilter(this);
@@ -346,6 +381,9 @@ void DonateScreen::_startTimers()
 {
     if (!_shouldRun())
         return;
+    for (QVariantAnimation* fade : {_pageFade.data(), _quoteFade.data()})
+        if (fade && fade->state() == QAbstractAnimation::Paused)
+            fade->resume();
     if (!_quoteTimer)
         _quoteTimer = AppClock::singleShot(quoteIntervalMs, this, [this] {
             _quoteTimer = 0;
@@ -361,6 +399,10 @@ void DonateScreen::_startTimers()
 
 void DonateScreen::_stopTimers()
 {
+    // A fade in flight waits too: its frames would wake the app as often as a timer.
+    for (QVariantAnimation* fade : {_pageFade.data(), _quoteFade.data()})
+        if (fade && fade->state() == QAbstractAnimation::Running)
+            fade->pause();
     if (_quoteTimer)
         AppClock::cancel(_quoteTimer);
     if (_reviewTimer)
@@ -371,19 +413,56 @@ void DonateScreen::_stopTimers()
 
 void DonateScreen::_cycleQuote()
 {
-    // The next quote replaces the old one once the old one has faded.
-    _quoteTimer = AppClock::singleShot(quoteFadeMs, this, [this] {
+    // Every 8 s, however long the fade takes.
+    _quoteTimer = AppClock::singleShot(quoteIntervalMs, this, [this] {
         _quoteTimer = 0;
-        _currentQuoteIndex = (_currentQuoteIndex + 1) % static_cast<int>(quotes().size());
-        if (auto* card = dynamic_cast<QuoteCard*>(_quoteCard))
-            card->setQuote(_currentQuoteIndex);
-        if (!_shouldRun())
-            return;
-        _quoteTimer = AppClock::singleShot(quoteIntervalMs - quoteFadeMs, this, [this] {
-            _quoteTimer = 0;
-            _cycleQuote();
-        });
+        _cycleQuote();
     });
+    if (_quoteFade)
+        return;
+    if (!Motion::enabled()) {
+        _showNextQuote();
+        return;
+    }
+    // Out over 600 ms, the next quote in, then back over 600 ms.
+    _quoteFade = new QVariantAnimation(this);
+    _quoteFade->setDuration(static_cast<int>(quoteFadeMs));
+    _quoteFade->setStartValue(0.0);
+    _quoteFade->setEndValue(1.0);
+    connect(_quoteFade, &QVariantAnimation::valueChanged, this,
+        [this](const QVariant& value) { _setQuoteOpacity(1 - QEasingCurve(QEasingCurve::InOutCubic).valueForProgress(value.toDouble())); });
+    connect(_quoteFade, &QAbstractAnimation::finished, this, [this] {
+        if (_quoteFade->direction() == QAbstractAnimation::Forward) {
+            _showNextQuote();
+            _quoteFade->setDirection(QAbstractAnimation::Backward);
+            _quoteFade->start();
+            return;
+        }
+        _quoteFade->deleteLater();
+        _quoteFade = nullptr;
+        _setQuoteOpacity(1);
+    });
+    _quoteFade->start();
+}
+
+void DonateScreen::_showNextQuote()
+{
+    _currentQuoteIndex = (_currentQuoteIndex + 1) % static_cast<int>(quotes().size());
+    if (auto* card = dynamic_cast<QuoteCard*>(_quoteCard.data()))
+        card->setQuote(_currentQuoteIndex);
+}
+
+void DonateScreen::_setQuoteOpacity(double opacity)
+{
+    _quoteOpacity = opacity;
+    if (auto* card = dynamic_cast<QuoteCard*>(_quoteCard.data()))
+        card->setContentOpacity(opacity);
+}
+
+double DonateScreen::quoteOpacity() const
+{
+    auto* card = dynamic_cast<QuoteCard*>(_quoteCard.data());
+    return card ? card->contentOpacity() : 1.0;
 }
 
 void DonateScreen::_autoScrollReviews()
@@ -576,6 +655,7 @@ void DonateScreen::build(QVBoxLayout* body, const AppThemeColors& colors)
 
     auto* quote = new QuoteCard(colors);
     quote->setQuote(_currentQuoteIndex);
+    quote->setContentOpacity(_quoteOpacity);
     _quoteCard = quote;
     body->addWidget(quote);
 

@@ -4,6 +4,8 @@
 #include "ui/features/donate/services/donation_provider.h"
 
 #include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QVariantAnimation>
 
 #include <functional>
 #include <memory>
@@ -20,6 +22,7 @@ class DonateScreen final : public PhonePage {
 public:
     static constexpr qint64 quoteIntervalMs = 8000;
     static constexpr qint64 quoteFadeMs = 600;
+    static constexpr int pageFadeMs = 800;
     static constexpr qint64 reviewScrollMs = 50;
     static constexpr int reviewScrollStep = 2;
 
@@ -50,6 +53,12 @@ public:
     const QList<DonationReview>& reviews() const { return _reviews; }
     int currentQuoteIndex() const { return _currentQuoteIndex; }
     bool timersRunning() const { return _quoteTimer != 0 || _reviewTimer != 0; }
+    // The body's opening fade and the quote card's cross-fade while they run
+    // (tests drive them with setCurrentTime); none when settled or with motion off.
+    QVariantAnimation* pageFade() const { return _pageFade; }
+    QVariantAnimation* quoteFade() const { return _quoteFade; }
+    // The opacity of the quote card's content as drawn now.
+    double quoteOpacity() const;
     QString donateLabel() const;
     QString footerNote() const;
     QScrollArea* reviewStrip() const { return _reviewStrip; }
@@ -70,6 +79,8 @@ private:
     void _startTimers();
     void _stopTimers();
     void _cycleQuote();
+    void _showNextQuote();
+    void _setQuoteOpacity(double opacity);
     void _autoScrollReviews();
 
     Services _services;
@@ -81,10 +92,13 @@ private:
     QList<DonationReview> _reviews;
     bool _isLoadingReviews = false;
     int _currentQuoteIndex = 0;
-    double _quoteOpacity = 1;
+    QPointer<QVariantAnimation> _pageFade;
+    QPointer<QVariantAnimation> _quoteFade;
+    bool _opened = false;
     quint64 _quoteTimer = 0;
     quint64 _reviewTimer = 0;
     QScrollArea* _reviewStrip = nullptr;
-    QWidget* _quoteCard = nullptr;
+    QPointer<QWidget> _quoteCard;
+    double _quoteOpacity = 1;
     QObject* _watchedWindow = nullptr;
 };
