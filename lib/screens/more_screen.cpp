@@ -8,6 +8,7 @@
 #include "ui/core/theme/color_utils.h"
 #include "ui/core/widgets/app_header_band.h"
 #include "ui/core/widgets/glyph_icon.h"
+#include "ui/core/widgets/motion.h"
 #include "ui/core/widgets/painting.h"
 #include "ui/core/widgets/styled_text.h"
 
@@ -212,6 +213,47 @@ protected:
 private:
     MoreScreen* _screen;
     int _index;
+};
+
+// The shadow under a dragged row: a sibling just below it, reaching past its
+// edges, deepening with the row's elevation.
+class DragShadow final : public QWidget {
+public:
+    static constexpr int reach = 28;
+
+    explicit DragShadow(QWidget* parent)
+        : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("dragShadow"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+    void follow(const QWidget* row)
+    {
+        setGeometry(row->geometry().adjusted(-reach, -reach, reach, reach));
+        stackUnder(const_cast<QWidget*>(row));
+    }
+
+    void setElevation(double elevation)
+    {
+        _elevation = elevation;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (_elevation <= 0)
+            return;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF card = QRectF(rect()).adjusted(reach, reach, -reach, -reach);
+        const double share = _elevation / MoreScreen::liftedElevation;
+        Painting::boxShadow(p, card, 16, {QColor(0, 0, 0, static_cast<int>(70 * share)), QPointF(0, _elevation / 2), _elevation * 2, 0});
+    }
+
+private:
+    double _elevation = 0;
 };
 
 class GridCard final : public TapArea {
@@ -425,9 +467,39 @@ void MoreScreen::beginDrag(int index, const QPointF& globalPosition)
     if (QWidget* row = _reorderRows.value(index)) {
         _dragRowTop = row->y();
         row->raise();
-        row->setProperty("lifted", true);
-        row->update();
+        _dropShadow();
+        auto* shadow = new DragShadow(row->parentWidget());
+        shadow->follow(row);
+        shadow->show();
+        _dragShadow = shadow;
+        _setElevation(0);
+        if (!Motion::enabled()) {
+            _setElevation(liftedElevation);
+            return;
+        }
+        _dragLift = new QVariantAnimation(this);
+        _dragLift->setDuration(liftMs);
+        _dragLift->setStartValue(0.0);
+        _dragLift->setEndValue(liftedElevation);
+        _dragLift->setEasingCurve(QEasingCurve::InOutCubic);
+        connect(_dragLift, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) { _setElevation(value.toDouble()); });
+        _dragLift->start(QAbstractAnimation::DeleteWhenStopped);
     }
+}
+
+void MoreScreen::_setElevation(double elevation)
+{
+    _dragElevation = elevation;
+    if (auto* shadow = static_cast<DragShadow*>(_dragShadow.data()))
+        shadow->setElevation(elevation);
+}
+
+void MoreScreen::_dropShadow()
+{
+    if (_dragLift)
+        _dragLift->stop();
+    delete _dragShadow.data();
+    _dragElevation = 0;
 }
 
 int MoreScreen::_dropIndex(const QPointF& globalPosition) const
@@ -444,8 +516,11 @@ void MoreScreen::moveDrag(const QPointF& globalPosition)
 {
     if (_dragIndex < 0)
         return;
-    if (QWidget* row = _reorderRows.value(_dragIndex))
+    if (QWidget* row = _reorderRows.value(_dragIndex)) {
         row->move(row->x(), _dragRowTop + static_cast<int>(globalPosition.y() - _dragStartY));
+        if (auto* shadow = static_cast<DragShadow*>(_dragShadow.data()))
+            shadow->follow(row);
+    }
 }
 
 void MoreScreen::endDrag(const QPointF& globalPosition)
@@ -455,6 +530,7 @@ void MoreScreen::endDrag(const QPointF& globalPosition)
     const int from = _dragIndex;
     const int slot = _dropIndex(globalPosition);
     _dragIndex = -1;
+    _dropShadow();
     if (slot == from) {
         rebuild();
         return;

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <QVariant>
+#include <QVariantAnimation>
 
 #include <functional>
 
@@ -18,6 +19,9 @@ class MoreScreen final : public PhonePage {
 public:
     static constexpr const char* orderKey = "explore_feature_order";
     static constexpr const char* viewModeKey = "explore_view_mode";
+    // A dragged row rises to this elevation over the lift.
+    static constexpr double liftedElevation = 12;
+    static constexpr int liftMs = 200;
 
     struct Feature {
         QString id;
@@ -64,6 +68,11 @@ public:
     void beginDrag(int index, const QPointF& globalPosition);
     void moveDrag(const QPointF& globalPosition);
     void endDrag(const QPointF& globalPosition);
+    // The dragged row's elevation now (0 without a drag) and its rise while it
+    // runs (tests drive it with setCurrentTime); the shadow drawn under the row.
+    double dragElevation() const { return _dragElevation; }
+    QVariantAnimation* dragLift() const { return _dragLift; }
+    QWidget* dragShadow() const { return _dragShadow; }
 
 protected:
     void build(QVBoxLayout* body, const AppThemeColors& colors) override;
@@ -71,6 +80,8 @@ protected:
 private:
     int _dropIndex(const QPointF& globalPosition) const;
     void _setActions();
+    void _setElevation(double elevation);
+    void _dropShadow();
 
     Services _services;
     bool _streakTrackingEnabled = true;
@@ -82,4 +93,7 @@ private:
     int _dragIndex = -1;
     double _dragStartY = 0;
     int _dragRowTop = 0;
+    double _dragElevation = 0;
+    QPointer<QWidget> _dragShadow;
+    QPointer<QVariantAnimation> _dragLift;
 };

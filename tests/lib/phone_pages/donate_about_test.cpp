@@ -3,6 +3,7 @@
 #include "platform/backend/backend_client.h"
 #include "platform/env/dotenv.h"
 #include "platform/url_launcher/url_launcher.h"
+#include "ui/core/widgets/app_header_band.h"
 #include "ui/features/about/views/about_screen.h"
 #include "ui/features/donate/views/donate_screen.h"
 
@@ -10,6 +11,7 @@
 #include "platform/backend/await_task.h"
 #include "support/http_server.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -198,6 +200,97 @@ TEST_F(DonateTest, TimersRunOnlyWhileThePageIsShown)
     EXPECT_EQ(screen->currentQuoteIndex(), 0);
 }
 
+TEST_F(DonateTest, TheBodyFadesInOnceAndTheQuoteFadesOutThenTheNextFadesIn)
+{
+    Motion::setEnabled(true);
+    provider->offered = {{monthly}, {}};
+    open();
+    const auto bodyOpacity = [this] {
+        auto* effect = qobject_cast<QGraphicsOpacityEffect*>(screen->scrollArea()->graphicsEffect());
+        return effect ? effect->opacity() : 1.0;
+    };
+    QVariantAnimation* page = screen->pageFade();
+    ASSERT_NE(page, nullptr);
+    page->pause();
+    EXPECT_EQ(page->duration(), DonateScreen::pageFadeMs);
+    page->setCurrentTime(0);
+    EXPECT_EQ(bodyOpacity(), 0.0);
+    page->setCurrentTime(DonateScreen::pageFadeMs / 2);
+    EXPECT_NEAR(bodyOpacity(), 0.5, 0.01);
+    page->setCurrentTime(DonateScreen::pageFadeMs);
+    settlePage();
+    EXPECT_EQ(screen->pageFade(), nullptr);
+    EXPECT_EQ(screen->scrollArea()->graphicsEffect(), nullptr) << "nothing is left drawn through an effect";
+
+    // Nothing moves before the quote's 8 s are up.
+    world.clock.advanceMs(DonateScreen::quoteIntervalMs - 1);
+    EXPECT_EQ(screen->quoteFade(), nullptr);
+    world.clock.advanceMs(1);
+    QVariantAnimation* fade = screen->quoteFade();
+    ASSERT_NE(fade, nullptr);
+    fade->pause();
+    fade->setCurrentTime(DonateScreen::quoteFadeMs / 2);
+    EXPECT_NEAR(screen->quoteOpacity(), 0.5, 0.01);
+    EXPECT_EQ(labelText(screen, "quoteReference"), "- Surah Al-Baqarah 2:245");
+    fade->setCurrentTime(DonateScreen::quoteFadeMs);
+    // Faded out: the next quote is in place and comes back the same way.
+    EXPECT_EQ(screen->currentQuoteIndex(), 1);
+    EXPECT_EQ(labelText(screen, "quoteReference"), "- Sahih Muslim 1631");
+    EXPECT_EQ(fade->direction(), QAbstractAnimation::Backward);
+    fade->pause();
+    fade->setCurrentTime(DonateScreen::quoteFadeMs / 4);
+    EXPECT_NEAR(screen->quoteOpacity(), 1 - 0.0625, 0.01) << "ease-in-out, three quarters back";
+    // A rebuild in the middle keeps the faded look.
+    screen->rebuild();
+    EXPECT_NEAR(screen->quoteOpacity(), 1 - 0.0625, 0.01);
+    fade->setCurrentTime(0);
+    settlePage();
+    EXPECT_EQ(screen->quoteFade(), nullptr);
+    EXPECT_EQ(screen->quoteOpacity(), 1.0);
+    EXPECT_EQ(screen->findChild<QWidget*>("quoteContent")->graphicsEffect(), nullptr);
+    Motion::setEnabled(false);
+}
+
+TEST_F(DonateTest, FadesInFlightWaitWhileThePageIsCoveredOrTheWindowMinimised)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> hide;
+        std::function<void()> reveal;
+    };
+    const Case cases[] = {
+        {"covered by a page", [this] { detached(PhonePageKit::push(screen, "AboutScreen")); }, [this] { world.navigator->pop(); }},
+        {"window minimised", [this] { screen->window()->setWindowState(Qt::WindowMinimized); },
+            [this] { screen->window()->setWindowState(Qt::WindowNoState); }},
+    };
+    for (const Case& c : cases) {
+        Motion::setEnabled(true);
+        provider->offered = {{monthly}, {}};
+        open({{QString("Amina"), QString("Beautiful app")}});
+        world.clock.advanceMs(DonateScreen::quoteIntervalMs);
+        QPointer<QVariantAnimation> page = screen->pageFade();
+        QPointer<QVariantAnimation> quote = screen->quoteFade();
+        ASSERT_TRUE(page && quote) << c.name;
+        // Long enough that a busy machine cannot finish them before they are looked at.
+        page->setDuration(600'000);
+        quote->setDuration(600'000);
+
+        c.hide();
+        settlePage();
+        EXPECT_EQ(page->state(), QAbstractAnimation::Paused) << c.name;
+        EXPECT_EQ(quote->state(), QAbstractAnimation::Paused) << c.name;
+        EXPECT_FALSE(screen->timersRunning()) << c.name;
+        EXPECT_EQ(world.clock.pendingTimers(), 0) << c.name;
+
+        c.reveal();
+        settlePage();
+        EXPECT_EQ(page->state(), QAbstractAnimation::Running) << c.name;
+        EXPECT_EQ(quote->state(), QAbstractAnimation::Running) << c.name;
+        EXPECT_TRUE(screen->timersRunning()) << c.name;
+        Motion::setEnabled(false);
+    }
+}
+
 TEST_F(DonateTest, NoReviewsMeansNoSectionAndNoStripTimer)
 {
     provider->offered = {{monthly}, {}};
@@ -221,6 +314,13 @@ TEST_F(DonateTest, AboutShowsItsVersionAndOpensOnlySafeLinks)
     UrlLauncher::setInstance(&launcher);
     auto* about = world.show(new AboutScreen);
     EXPECT_EQ(labelText(about, "aboutRights"), "© 2026 Quillmark");
+    // The mark, the name and the version sit in the band, not at the top of the body.
+    QWidget* hero = about->findChild<QWidget*>("aboutHero");
+    ASSERT_NE(hero, nullptr);
+    EXPECT_TRUE(about->header()->isAncestorOf(hero));
+    EXPECT_TRUE(hero->isAncestorOf(about->findChild<QWidget*>("aboutVersion")));
+    EXPECT_TRUE(visibleTexts(hero).contains("Velunor"));
+    EXPECT_FALSE(about->scrollArea()->isAncestorOf(hero));
     struct LinkCase {
         const char* address;
         bool accepts;

@@ -173,3 +173,54 @@ TEST_F(ExploreTest, CardsOpenTheirScreensAndTheDashboardReloadsTheStreakFlagWhen
     EXPECT_FALSE(screen->streakTrackingEnabled());
     EXPECT_FALSE(shownTitles().contains("Streak Dashboard"));
 }
+
+TEST_F(ExploreTest, ADraggedRowRisesOnAShadowThatFollowsItAndGoesWhenItIsDropped)
+{
+    open();
+    screen->setReordering(true);
+    settlePage();
+    Motion::setEnabled(true);
+    QWidget* row = screen->findChild<QWidget*>("feature_community");
+    ASSERT_NE(row, nullptr);
+    QWidget* handle = row->findChild<QWidget*>("dragHandle");
+    QWidget* body = row->parentWidget();
+    // A point in the gap under the row, where only a shadow can darken the page.
+    const auto underRow = [&] { return body->grab().toImage().pixelColor(row->geometry().center().x(), row->geometry().bottom() + 5); };
+    const QColor before = underRow();
+
+    const QPointF start(16, 16);
+    const QPointF globalStart = handle->mapToGlobal(start);
+    QMouseEvent press(QEvent::MouseButtonPress, start, globalStart, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(handle, &press);
+    QVariantAnimation* lift = screen->dragLift();
+    ASSERT_NE(lift, nullptr);
+    lift->pause();
+    QWidget* shadow = screen->dragShadow();
+    ASSERT_NE(shadow, nullptr);
+    // Just under the row, so the row covers it and the page shows around it.
+    const QObjectList siblings = body->children();
+    EXPECT_EQ(siblings.indexOf(shadow) + 1, siblings.indexOf(row));
+
+    lift->setCurrentTime(0);
+    EXPECT_EQ(screen->dragElevation(), 0);
+    EXPECT_EQ(underRow(), before);
+    lift->setCurrentTime(MoreScreen::liftMs / 2);
+    EXPECT_NEAR(screen->dragElevation(), MoreScreen::liftedElevation / 2, 0.5);
+    lift->setCurrentTime(MoreScreen::liftMs);
+    EXPECT_EQ(screen->dragElevation(), MoreScreen::liftedElevation);
+    EXPECT_LT(underRow().lightness(), before.lightness() - 4);
+
+    const QPointF down = globalStart + QPointF(0, 30);
+    QMouseEvent move(QEvent::MouseMove, start + QPointF(0, 30), down, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(handle, &move);
+    EXPECT_EQ(shadow->geometry().center(), row->geometry().center());
+    EXPECT_TRUE(shadow->geometry().contains(row->geometry()));
+
+    QMouseEvent release(QEvent::MouseButtonRelease, start, globalStart, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(handle, &release);
+    EXPECT_EQ(screen->dragShadow(), nullptr);
+    EXPECT_EQ(screen->dragElevation(), 0);
+    Motion::setEnabled(false);
+    settlePage();
+    EXPECT_EQ(screen->findChildren<QWidget*>("dragShadow").size(), 0);
+}

@@ -11,6 +11,8 @@
 #include "support/screenshot.h"
 
 #include <QFileInfo>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QHBoxLayout>
 
 #include <gtest/gtest.h>
@@ -55,6 +57,22 @@ phone::SettingsScreen::Services settingsServices(std::optional<AuthUser> user, b
     s.launchAtLogin = [allGranted]() -> QCoro::Task<std::optional<bool>> { co_return allGranted; };
     s.setLaunchAtLogin = [](bool) -> QCoro::Task<> { co_return; };
     s.placeChanged = [] {};
+    // A portrait drawn here, as the network would have given it.
+    s.loadPicture = [](QUrl) -> QCoro::Task<std::optional<QImage>> {
+        QImage portrait(160, 160, QImage::Format_ARGB32);
+        QPainter p(&portrait);
+        QLinearGradient sky(0, 0, 0, 160);
+        sky.setColorAt(0, QColor(0xFF86BCE8));
+        sky.setColorAt(1, QColor(0xFF2E71C2));
+        p.fillRect(portrait.rect(), sky);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0xFF6E4A86));
+        p.drawEllipse(QPointF(80, 62), 30, 30);
+        p.drawEllipse(QRectF(28, 100, 104, 90));
+        p.end();
+        co_return portrait;
+    };
     return s;
 }
 
@@ -63,7 +81,7 @@ AuthUser amina()
     AuthUser user;
     user.id = "u-1";
     user.email = QString("amina@example.org");
-    user.userMetadata = {{"full_name", "Amina Rahman"}};
+    user.userMetadata = {{"full_name", "Amina Rahman"}, {"avatar_url", "https://images.velunor.example/avatars/amina.png"}};
     return user;
 }
 
@@ -95,6 +113,18 @@ TEST(PhonePagesScreens, EveryPageInBothLooks)
                 }},
             {"explore_reorder", [](PageWorld&) { return new MoreScreen(MoreScreen::Services{[]() -> QCoro::Task<bool> { co_return true; }}, nullptr); },
                 [](QWidget* page, PageWorld&) { static_cast<MoreScreen*>(page)->setReordering(true); }},
+            {"explore_reorder_dragging",
+                [](PageWorld&) { return new MoreScreen(MoreScreen::Services{[]() -> QCoro::Task<bool> { co_return true; }}, nullptr); },
+                [](QWidget* page, PageWorld&) {
+                    auto* screen = static_cast<MoreScreen*>(page);
+                    screen->setReordering(true);
+                    settlePage();
+                    // The second row, lifted and carried half a row down.
+                    QWidget* handle = screen->findChild<QWidget*>("feature_whats_new")->findChild<QWidget*>("dragHandle");
+                    const QPointF at = handle->mapToGlobal(QPointF(16, 16));
+                    screen->beginDrag(1, at);
+                    screen->moveDrag(at + QPointF(0, 36));
+                }},
             {"explore_streak_off", [](PageWorld&) { return new MoreScreen(MoreScreen::Services{[]() -> QCoro::Task<bool> { co_return false; }}, nullptr); }},
             {"appearance_default", [](PageWorld&) { return new AppearanceSettingsScreen; }},
             {"appearance_dark_system",

@@ -1,6 +1,13 @@
+#include "data/services/network_image_cache.h"
 #include "screens/phone_settings_screen.h"
+#include "ui/core/widgets/app_header_band.h"
 
 #include "lib/phone_pages/phone_pages_support.h"
+#include "support/http_server.h"
+
+#include <QBuffer>
+#include <QPainter>
+#include <QTest>
 
 #include <QPushButton>
 #include <QScrollArea>
@@ -28,6 +35,9 @@ struct SettingsDoubles {
     std::optional<bool> launchAtLogin = false;
     QStringList requests;
     QList<qint64> requestTimes;
+    NetworkImageCache* pictures = nullptr;
+    QList<QUrl> pictureRequests;
+    int picturesAnswered = 0;
 
     phone::SettingsScreen::Services services()
     {
@@ -72,6 +82,14 @@ struct SettingsDoubles {
             co_return;
         };
         s.placeChanged = [this] { ++placeChanges; };
+        s.loadPicture = [this](QUrl url) -> QCoro::Task<std::optional<QImage>> {
+            pictureRequests << url;
+            std::optional<QImage> picture;
+            if (pictures)
+                picture = co_await pictures->load(url);
+            ++picturesAnswered;
+            co_return picture;
+        };
         return s;
     }
 };
@@ -117,6 +135,89 @@ TEST_F(PhoneSettingsTest, ProfileRowFollowsTheAccountAndItsChanges)
     doubles.authListener(AuthState{});
     settlePage();
     EXPECT_EQ(labelText(screen, "profileName"), "Amina Rahman");
+}
+
+TEST_F(PhoneSettingsTest, TheProfileRowSitsInTheHeaderBand)
+{
+    open();
+    QWidget* row = screen->findChild<QWidget*>("profileRow");
+    ASSERT_NE(row, nullptr);
+    EXPECT_TRUE(screen->header()->isAncestorOf(row));
+    EXPECT_FALSE(screen->scrollArea()->isAncestorOf(row));
+    const QRect inHeader(row->mapTo(screen->header(), QPoint()), row->size());
+    EXPECT_TRUE(screen->header()->rect().contains(inHeader));
+    EXPECT_GT(inHeader.top(), screen->header()->titleLabel()->geometry().bottom());
+}
+
+TEST_F(PhoneSettingsTest, TheProfilePictureComesFromAnAllowedAddressOrThePersonStays)
+{
+    // A wide picture: red at the sides, blue in its middle square.
+    QImage wide(200, 100, QImage::Format_ARGB32);
+    wide.fill(Qt::red);
+    QPainter(&wide).fillRect(50, 0, 100, 100, Qt::blue);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    wide.save(&buffer, "PNG");
+    HttpServer server;
+    server.on("GET", "/amina.png", HttpServerResponse{200, {{"Content-Type", "image/png"}}, png});
+    server.on("GET", "/huge.png", HttpServerResponse::generated(NetworkImageCache::maxPictureBytes + 1024));
+    server.on("GET", "/broken.png", HttpServerResponse::text("not a picture"));
+    NetworkImageCache pictures(world.dir.file("images"));
+    doubles.pictures = &pictures;
+
+    struct Case {
+        const char* name;
+        nlohmann::json metadata;
+        bool asked;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"avatar_url", {{"avatar_url", server.url("/amina.png").toString().toStdString()}}, true, true},
+        {"picture when there is no avatar_url", {{"picture", server.url("/amina.png").toString().toStdString()}}, true, true},
+        {"missing", {{"avatar_url", server.url("/missing.png").toString().toStdString()}}, true, false},
+        {"larger than the cap", {{"avatar_url", server.url("/huge.png").toString().toStdString()}}, true, false},
+        {"not a picture", {{"avatar_url", server.url("/broken.png").toString().toStdString()}}, true, false},
+        {"plain http to another host", {{"avatar_url", "http://images.velunor.example/amina.png"}}, false, false},
+        {"not an address", {{"avatar_url", "file:///etc/passwd"}}, false, false},
+    };
+    for (const Case& c : cases) {
+        pictures.clearMemory();
+        doubles.pictureRequests.clear();
+        doubles.picturesAnswered = 0;
+        doubles.user = userWith(c.metadata);
+        open();
+        QWidget* avatar = screen->findChild<QWidget*>("profileAvatar");
+        ASSERT_NE(avatar, nullptr) << c.name;
+        // The person shows while the picture loads.
+        EXPECT_EQ(avatar->property("glyph").toString(), "user") << c.name;
+        if (c.asked) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return doubles.picturesAnswered == 1; })) << c.name;
+            settlePage();
+            EXPECT_EQ(doubles.pictureRequests, QList<QUrl>{QUrl(*screen->avatarUrl())}) << c.name;
+        } else {
+            settlePage();
+            EXPECT_TRUE(doubles.pictureRequests.isEmpty()) << c.name;
+        }
+        avatar = screen->findChild<QWidget*>("profileAvatar");
+        EXPECT_EQ(!screen->avatarPicture().isNull(), c.shown) << c.name;
+        EXPECT_EQ(avatar->property("glyph").toString(), c.shown ? "" : "user") << c.name;
+        if (c.shown) {
+            // Kept small, cut to its middle square, drawn in the circle.
+            EXPECT_EQ(screen->avatarPicture().size(), QSize(2 * phone::SettingsScreen::avatarSide, 2 * phone::SettingsScreen::avatarSide));
+            EXPECT_EQ(screen->avatarPicture().pixelColor(2, 48), QColor(Qt::blue)) << c.name;
+            const QImage drawn = avatar->grab().toImage();
+            EXPECT_EQ(drawn.pixelColor(drawn.width() / 2, drawn.height() / 2), QColor(Qt::blue)) << c.name;
+        }
+    }
+
+    // Signed out: the picture goes with the account.
+    doubles.user.reset();
+    doubles.authListener(AuthState{});
+    settlePage();
+    EXPECT_TRUE(screen->avatarPicture().isNull());
+    EXPECT_EQ(screen->findChild<QWidget*>("profileAvatar")->property("glyph").toString(), "sign-in");
+    server.dropConnections();
 }
 
 TEST_F(PhoneSettingsTest, ProfileRowSignsInWhenSignedOutAndOpensTheAccountWhenSignedIn)
