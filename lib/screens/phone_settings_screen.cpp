@@ -92,17 +92,28 @@ public:
         setFixedSize(44, 44);
     }
 
+    double opacity() const { return _opacity; }
+    void setOpacity(double opacity)
+    {
+        _opacity = opacity;
+        update();
+    }
+
 protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const AppThemeColors colors = PhonePageKit::colorsOf(this);
+        p.setOpacity(_opacity);
         p.setPen(Qt::NoPen);
         p.setBrush(colors.primary);
         p.drawEllipse(QRectF(rect()).adjusted(2, 2, -2, -2));
         GlyphIcon::paint(p, QRectF(12, 12, 20, 20), Glyph::named(QStringLiteral("arrow-up")), GlyphStyle::regular, Qt::white);
     }
+
+private:
+    double _opacity = 0;
 };
 
 // The profile row's circle on the band: the picture when one is loaded, else
@@ -401,12 +412,32 @@ void SettingsScreen::_placeToTop() { _toTop->move(width() - _toTop->width() - 20
 void SettingsScreen::_updateToTop()
 {
     const bool show = scrollArea()->verticalScrollBar()->value() > scrollToTopAfter;
-    if (show == _toTop->isVisible())
+    if (show == _toTopShown)
         return;
+    _toTopShown = show;
+    auto* button = static_cast<ToTopButton*>(_toTop);
+    // Fading out, it no longer takes taps.
+    button->setAttribute(Qt::WA_TransparentForMouseEvents, !show);
     _placeToTop();
-    _toTop->setVisible(show);
-    if (show)
-        _toTop->raise();
+    if (_toTopFade)
+        _toTopFade->stop();
+    if (!Motion::enabled()) {
+        button->setOpacity(show ? 1 : 0);
+        button->setVisible(show);
+        return;
+    }
+    button->show();
+    button->raise();
+    _toTopFade = new QVariantAnimation(this);
+    _toTopFade->setDuration(scrollToTopFadeMs);
+    _toTopFade->setStartValue(button->opacity());
+    _toTopFade->setEndValue(show ? 1.0 : 0.0);
+    connect(_toTopFade, &QVariantAnimation::valueChanged, button, [button](const QVariant& value) { button->setOpacity(value.toDouble()); });
+    connect(_toTopFade, &QAbstractAnimation::finished, button, [this, button] {
+        if (!_toTopShown)
+            button->hide();
+    });
+    _toTopFade->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void SettingsScreen::_open(const QString& route) { detached(PhonePageKit::push(this, route)); }

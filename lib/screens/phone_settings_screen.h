@@ -6,6 +6,8 @@
 #include <QCoro/QCoroTask>
 #include <QHash>
 #include <QImage>
+#include <QPointer>
+#include <QVariantAnimation>
 #include <QUrl>
 
 #include <functional>
@@ -21,6 +23,7 @@ class SettingsScreen final : public PhonePage {
     Q_OBJECT
 public:
     static constexpr int scrollToTopAfter = 200;
+    static constexpr int scrollToTopFadeMs = 200;
     static constexpr int requestAllPauseMs = 300;
     // The picture is kept at twice the drawn circle, not at the size it came in.
     static constexpr int avatarSide = 48;
@@ -70,6 +73,8 @@ public:
     QString permissionSummary() const;
     bool showsContinue() const { return grantedCount() < _items.size(); }
     QWidget* scrollToTopButton() const { return _toTop; }
+    // The button's fade in or out while it runs (tests drive it with setCurrentTime).
+    QVariantAnimation* scrollToTopFade() const { return _toTopFade; }
 
     QCoro::Task<> loadUserData();
     QCoro::Task<> loadPlace();
@@ -102,6 +107,8 @@ private:
     QList<Permission> _items;
     QHash<QString, bool> _permissions;
     QWidget* _toTop = nullptr;
+    bool _toTopShown = false;
+    QPointer<QVariantAnimation> _toTopFade;
 };
 
 } // namespace phone

@@ -314,6 +314,40 @@ TEST_F(PhoneSettingsTest, ScrollToTopButtonAppearsOnlyPastTwoHundredPixels)
     EXPECT_FALSE(screen->scrollToTopButton()->isVisible());
 }
 
+TEST_F(PhoneSettingsTest, ScrollToTopButtonFadesInAndOutAndTakesNoTapsWhileLeaving)
+{
+    world.show(screen = new phone::SettingsScreen(doubles.services(), nullptr), kLightAndDarkLooks[0], QSize(420, 560));
+    Motion::setEnabled(true);
+    QScrollBar* bar = screen->scrollArea()->verticalScrollBar();
+    QWidget* button = screen->scrollToTopButton();
+    // The drawn button's alpha at its centre tells how far the fade has come.
+    const auto alpha = [button] { return button->grab().toImage().pixelColor(6, 22).alphaF(); };
+
+    bar->setValue(250);
+    QVariantAnimation* in = screen->scrollToTopFade();
+    ASSERT_NE(in, nullptr);
+    in->pause();
+    EXPECT_EQ(in->duration(), phone::SettingsScreen::scrollToTopFadeMs);
+    EXPECT_TRUE(button->isVisible());
+    in->setCurrentTime(0);
+    EXPECT_EQ(alpha(), 0.0);
+    in->setCurrentTime(phone::SettingsScreen::scrollToTopFadeMs / 2);
+    EXPECT_NEAR(alpha(), 0.5, 0.05);
+    in->setCurrentTime(phone::SettingsScreen::scrollToTopFadeMs);
+    EXPECT_NEAR(alpha(), 1.0, 0.01);
+
+    bar->setValue(150);
+    QVariantAnimation* out = screen->scrollToTopFade();
+    ASSERT_NE(out, nullptr);
+    out->pause();
+    out->setCurrentTime(phone::SettingsScreen::scrollToTopFadeMs / 2);
+    EXPECT_TRUE(button->isVisible());
+    EXPECT_TRUE(button->testAttribute(Qt::WA_TransparentForMouseEvents));
+    out->setCurrentTime(phone::SettingsScreen::scrollToTopFadeMs);
+    EXPECT_FALSE(button->isVisible());
+    Motion::setEnabled(false);
+}
+
 TEST_F(PhoneSettingsTest, ChoosingACityReloadsTheRowAndRefreshesOnceLeavingChangesNothing)
 {
     open();

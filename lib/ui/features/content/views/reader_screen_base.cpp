@@ -104,7 +104,12 @@ ReaderScreenBase::ReaderScreenBase(const QString& objectName, QList<QColor> grad
     _startFade();
 }
 
-void ReaderScreenBase::_startFade() { _fade = Motion::fadeIn(_pages, fadeMs, Curve::cubic(0.42, 0, 0.58, 1)); }
+void ReaderScreenBase::_startFade()
+{
+    _fade = Motion::fadeIn(_pages, fadeMs, Curve::cubic(0.42, 0, 0.58, 1));
+    if (_fade)
+        connect(_fade, &QAbstractAnimation::finished, this, [this] { _fade = nullptr; });
+}
 
 QWidget* ReaderScreenBase::currentBody() const { return _stack->currentWidget(); }
 

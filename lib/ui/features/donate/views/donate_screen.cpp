@@ -350,6 +350,8 @@ void DonateScreen::showEvent(QShowEvent* event)
     if (!_opened) {
         _opened = true;
         _pageFade = Motion::fadeIn(scrollArea(), pageFadeMs);
+        if (_pageFade)
+            connect(_pageFade, &QAbstractAnimation::finished, this, [this] { _pageFade = nullptr; });
     }
     if (_watchedWindow != window()) {
         if (_watchedWindow)
