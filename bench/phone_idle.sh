@@ -28,22 +28,13 @@ fi
 if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && command -v dbus-run-session >/dev/null; then
     exec dbus-run-session -- "$0" "$@"
 fi
-. "$here/idle_measure.sh"
+. "$here/common.sh"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-export HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/home/config" XDG_DATA_HOME="$tmp/home/data"
-export XDG_CACHE_HOME="$tmp/home/cache" XDG_RUNTIME_DIR="$tmp/run"
-mkdir -p "$XDG_CONFIG_HOME/Velunor" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
-sqlite3 "$XDG_CONFIG_HOME/Velunor/preferences.sqlite" <<'SQL'
-CREATE TABLE IF NOT EXISTS preferences (key TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL, value);
-INSERT OR REPLACE INTO preferences VALUES ('user_city', 'string', 'London');
-INSERT OR REPLACE INTO preferences VALUES ('user_country', 'string', 'United Kingdom');
-INSERT OR REPLACE INTO preferences VALUES ('city_lat', 'double', 51.5074);
-INSERT OR REPLACE INTO preferences VALUES ('city_lng', 'double', -0.1278);
-INSERT OR REPLACE INTO preferences VALUES ('onboarding_step', 'int', 6);
-INSERT OR REPLACE INTO preferences VALUES ('seen_immersive_intro_v1', 'bool', 1);
-SQL
+bench_home "$tmp"
+# The home's one-time notice would stand over the page measured.
+sqlite3 "$XDG_CONFIG_HOME/Velunor/preferences.sqlite" \
+    "INSERT OR REPLACE INTO preferences VALUES ('seen_immersive_intro_v1', 'bool', 1);"
 
 # start ROUTE: the program with the phone layout open on ROUTE; sets pid.
 start() {

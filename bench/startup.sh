@@ -17,18 +17,9 @@ if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && command -v dbus-run-session >/dev/n
 fi
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-export HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/home/config" XDG_DATA_HOME="$tmp/home/data"
-export XDG_CACHE_HOME="$tmp/home/cache" XDG_RUNTIME_DIR="$tmp/run" VELUNOR_STARTUP_TRACE=1
-mkdir -p "$XDG_CONFIG_HOME/Velunor" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
-sqlite3 "$XDG_CONFIG_HOME/Velunor/preferences.sqlite" <<'SQL'
-CREATE TABLE IF NOT EXISTS preferences (key TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL, value);
-INSERT OR REPLACE INTO preferences VALUES ('user_city', 'string', 'London');
-INSERT OR REPLACE INTO preferences VALUES ('user_country', 'string', 'United Kingdom');
-INSERT OR REPLACE INTO preferences VALUES ('city_lat', 'double', 51.5074);
-INSERT OR REPLACE INTO preferences VALUES ('city_lng', 'double', -0.1278);
-INSERT OR REPLACE INTO preferences VALUES ('onboarding_step', 'int', 6);
-SQL
+. "$(dirname "$0")/common.sh"
+bench_home "$tmp"
+export VELUNOR_STARTUP_TRACE=1
 
 now_ms() { date +%s%3N; }
 times=""

@@ -8,7 +8,7 @@ program=$1
 seconds=${2:-60}
 widgets=${3:-next-prayer:small,day-ring,hijri-date}
 store=${4:-}
-. "$(dirname "$0")/idle_measure.sh"
+. "$(dirname "$0")/common.sh"
 run() {
     if [ -n "$store" ]; then set -- --store "$store"; else set --; fi
     "$program" --widgets="$widgets" "$@" &

@@ -14,8 +14,8 @@
 
 inline const QUrl kAvatarUrl("https://images.velunor.example/avatars/amina.png");
 
-// A portrait-like picture, put in the disk cache as if it had been downloaded.
-inline void seedAvatarPicture()
+// A portrait-like picture: a figure against a sky.
+inline QImage avatarPortrait()
 {
     QImage picture(160, 160, QImage::Format_ARGB32);
     QPainter p(&picture);
@@ -29,6 +29,13 @@ inline void seedAvatarPicture()
     p.drawEllipse(QPointF(80, 62), 30, 30);
     p.drawEllipse(QRectF(28, 100, 104, 90));
     p.end();
+    return picture;
+}
+
+// The portrait, put in the disk cache as if it had been downloaded.
+inline void seedAvatarPicture()
+{
+    const QImage picture = avatarPortrait();
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);

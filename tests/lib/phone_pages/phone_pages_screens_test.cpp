@@ -7,12 +7,11 @@
 #include "ui/features/donate/views/donate_screen.h"
 #include "ui/features/desktop/views/desktop_sidebar.h"
 
+#include "lib/accounts/avatar_picture.h"
 #include "lib/phone_pages/phone_pages_support.h"
 #include "support/screenshot.h"
 
 #include <QFileInfo>
-#include <QLinearGradient>
-#include <QPainter>
 #include <QHBoxLayout>
 
 #include <gtest/gtest.h>
@@ -57,22 +56,8 @@ phone::SettingsScreen::Services settingsServices(std::optional<AuthUser> user, b
     s.launchAtLogin = [allGranted]() -> QCoro::Task<std::optional<bool>> { co_return allGranted; };
     s.setLaunchAtLogin = [](bool) -> QCoro::Task<> { co_return; };
     s.placeChanged = [] {};
-    // A portrait drawn here, as the network would have given it.
-    s.loadPicture = [](QUrl) -> QCoro::Task<std::optional<QImage>> {
-        QImage portrait(160, 160, QImage::Format_ARGB32);
-        QPainter p(&portrait);
-        QLinearGradient sky(0, 0, 0, 160);
-        sky.setColorAt(0, QColor(0xFF86BCE8));
-        sky.setColorAt(1, QColor(0xFF2E71C2));
-        p.fillRect(portrait.rect(), sky);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0xFF6E4A86));
-        p.drawEllipse(QPointF(80, 62), 30, 30);
-        p.drawEllipse(QRectF(28, 100, 104, 90));
-        p.end();
-        co_return portrait;
-    };
+    // The portrait as the network would have given it.
+    s.loadPicture = [](QUrl) -> QCoro::Task<std::optional<QImage>> { co_return avatarPortrait(); };
     return s;
 }
 

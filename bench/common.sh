@@ -1,5 +1,23 @@
-# Shared by the idle benchmarks (sourced, not run): what a running program costs
-# while nothing happens.
+# Shared by the benchmark scripts (sourced, not run).
+
+# bench_home FOLDER: HOME and the XDG folders under FOLDER, with a stored place
+# (London) and a finished first-run journey, so that the program opens on Today.
+bench_home() {
+    export HOME="$1/home" XDG_CONFIG_HOME="$1/home/config" XDG_DATA_HOME="$1/home/data"
+    export XDG_CACHE_HOME="$1/home/cache" XDG_RUNTIME_DIR="$1/run"
+    mkdir -p "$XDG_CONFIG_HOME/Velunor" "$XDG_RUNTIME_DIR"
+    chmod 700 "$XDG_RUNTIME_DIR"
+    sqlite3 "$XDG_CONFIG_HOME/Velunor/preferences.sqlite" <<'SQL'
+CREATE TABLE IF NOT EXISTS preferences (key TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL, value);
+INSERT OR REPLACE INTO preferences VALUES ('user_city', 'string', 'London');
+INSERT OR REPLACE INTO preferences VALUES ('user_country', 'string', 'United Kingdom');
+INSERT OR REPLACE INTO preferences VALUES ('city_lat', 'double', 51.5074);
+INSERT OR REPLACE INTO preferences VALUES ('city_lng', 'double', -0.1278);
+INSERT OR REPLACE INTO preferences VALUES ('onboarding_step', 'int', 6);
+SQL
+}
+
+# What a running program costs while nothing happens.
 
 # One line per thread of $1: its id and its context switches so far.
 idle_snapshot() {
