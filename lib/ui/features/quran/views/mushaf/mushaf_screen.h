@@ -17,7 +17,9 @@
 #include <optional>
 
 class LazyPager;
+class MushafRecitation;
 class MushafTextPage;
+struct MushafPlayerActions;
 class QBoxLayout;
 class QLabel;
 class QVBoxLayout;
@@ -93,6 +95,11 @@ public:
     using SummaryPresenter = std::function<QCoro::Task<bool>(QWidget* context, const QuranSessionSummary& summary)>;
     static void setSummaryPresenter(SummaryPresenter presenter);
 
+    // The recitation: play and pause, the full player and the reciter list.
+    MushafRecitation* recitation() const { return _recitation.get(); }
+    QCoro::Task<> openFullPlayer();
+    QCoro::Task<> showReciterSheet();
+
     // Shell keys and swipes reach the screen through these.
     Q_INVOKABLE void swipe(int direction);
 
@@ -116,6 +123,13 @@ private:
     MushafTextPage* _buildPage(int page, bool continuous);
     void _refreshPages();
     std::optional<QString> _highlightVerse() const;
+    std::optional<int> _highlightWord() const;
+    void _refreshHighlight();
+    void _refreshPlayer();
+    void _placePrompt();
+    void _setPageQuietly(int page);
+    MushafPlayerActions _playerActions();
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     Args _args;
     std::shared_ptr<QuranRepository> _repo;
@@ -144,6 +158,14 @@ private:
     QPointer<LazyPager> _pager;
     QPointer<PositionedList> _strip;
     QList<QPointer<MushafTextPage>> _spread;
+    QWidget* _playerSlot = nullptr;
+    QString _playerKey;
+    QWidget* _prompt = nullptr;
+
+    class RecitationHost;
+    std::unique_ptr<RecitationHost> _recitationHost;
+    // After the host: it is released first.
+    std::unique_ptr<MushafRecitation> _recitation;
 };
 
 // The mushaf as the Quran readers' registry builds it.
