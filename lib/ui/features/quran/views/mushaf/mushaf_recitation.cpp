@@ -117,12 +117,10 @@ void MushafRecitation::_releaseGuard()
     _seekTargetMs = -1;
 }
 
-QCoro::Task<> MushafRecitation::_releaseGuardAfter(qint64 ms)
+void MushafRecitation::_releaseGuardLater(qint64 ms)
 {
-    const QPointer<MushafRecitation> self(this);
-    co_await AppClock::delay(ms);
-    if (self)
-        _releaseGuard();
+    // The fixed wait runs on its own: the operation is done before the guard goes.
+    AppClock::singleShot(ms, this, [this] { _releaseGuard(); });
 }
 
 void MushafRecitation::_clearAudio()
@@ -180,7 +178,7 @@ QCoro::Task<> MushafRecitation::toggleAudio()
         // The failure of a move is not worth a message: the guard still goes after the wait.
     }
     if (self)
-        co_await _releaseGuardAfter(guardReleaseMs);
+        _releaseGuardLater(guardReleaseMs);
 }
 
 QCoro::Task<> MushafRecitation::loadAndPlayAudio(std::optional<QString> verseKey)
@@ -264,7 +262,7 @@ QCoro::Task<> MushafRecitation::startAudioFromVerse(QString verseKey)
         co_return;
     _audioLoading = false;
     emit changed();
-    co_await _releaseGuardAfter(guardReleaseMs);
+    _releaseGuardLater(guardReleaseMs);
 }
 
 QCoro::Task<> MushafRecitation::seekAudioToPageStart(int page)
@@ -289,7 +287,7 @@ QCoro::Task<> MushafRecitation::seekAudioToPageStart(int page)
     } catch (...) {
     }
     if (self)
-        co_await _releaseGuardAfter(guardReleaseMs);
+        _releaseGuardLater(guardReleaseMs);
 }
 
 QCoro::Task<> MushafRecitation::seekToTimestamp(qint64 ms)
@@ -312,7 +310,7 @@ QCoro::Task<> MushafRecitation::seekToTimestamp(qint64 ms)
         co_await ensurePageForVerse(*verse);
     }
     if (self)
-        co_await _releaseGuardAfter(seekGuardReleaseMs);
+        _releaseGuardLater(seekGuardReleaseMs);
 }
 
 QCoro::Task<> MushafRecitation::skipBy(qint64 deltaMs)
@@ -386,7 +384,7 @@ QCoro::Task<> MushafRecitation::changeReciterAndResume(int page, bool wasPlaying
         co_return;
     _audioLoading = false;
     emit changed();
-    co_await _releaseGuardAfter(guardReleaseMs);
+    _releaseGuardLater(guardReleaseMs);
 }
 
 QCoro::Task<> MushafRecitation::ensurePageForVerse(QString verseKey)

@@ -123,7 +123,7 @@ signals:
 private:
     void _setGuard();
     void _releaseGuard();
-    QCoro::Task<> _releaseGuardAfter(qint64 ms);
+    void _releaseGuardLater(qint64 ms);
     void _onPosition(qint64 ms);
     void _clearAudio();
     void _reportFailure(std::exception_ptr error, std::optional<QString> fallback = std::nullopt);
