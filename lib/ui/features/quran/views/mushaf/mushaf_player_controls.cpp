@@ -122,6 +122,8 @@ MushafPlayerSheet::MushafPlayerSheet(MushafRecitation* recitation, MushafPlayerA
 MushafPlayerSheet::Shape MushafPlayerSheet::_shape() const
 {
     Shape shape;
+    // The look is known only once the sheet sits in its window.
+    shape.dark = QuranPalette::of(this).isDark;
     if (!_recitation)
         return shape;
     const MushafRecitation& r = *_recitation;
@@ -302,6 +304,12 @@ void MushafPlayerSheet::_rebuild()
     layout()->addWidget(_content);
 }
 
+void MushafPlayerSheet::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    refresh();
+}
+
 void MushafPlayerSheet::paintEvent(QPaintEvent*)
 {
     // A frosted panel: near-white in light mode, near-black in dark mode.
@@ -309,7 +317,7 @@ void MushafPlayerSheet::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(dark ? QColor(0x14, 0x16, 0x15, 245) : QColor(0xFA, 0xFB, 0xFA, 245));
+    painter.setBrush(dark ? QColor(0x14, 0x16, 0x15) : QColor(0xFA, 0xFB, 0xFA));
     painter.drawRoundedRect(QRectF(rect()).adjusted(0, 0, 0, 24), 24, 24);
 }
 

@@ -41,9 +41,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     struct Shape {
+        bool dark = false;
         bool available = false;
         bool withSlider = false;
         bool playing = false;

@@ -1,6 +1,5 @@
 #include "ui/features/quran/views/mushaf/mushaf_recitation.h"
 
-#include "app/service_locator.h"
 #include "data/repositories/quran_repository.h"
 #include "data/services/app_log.h"
 #include "data/services/quran_audio_player.h"
@@ -26,11 +25,6 @@ bool isOfflineAudioError(std::exception_ptr error)
     } catch (...) {
         return false;
     }
-}
-
-MushafRecitation::Services MushafRecitation::Services::fromRegistry()
-{
-    return { sl.get<QuranRepository>(), sl.get<QuranAudioPlayer>(), Haptics::desktop() };
 }
 
 MushafRecitation::MushafRecitation(MushafRecitationHost& host, Services services, QObject* parent)

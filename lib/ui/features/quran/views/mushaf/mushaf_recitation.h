@@ -46,7 +46,6 @@ public:
         std::shared_ptr<QuranRepository> quran;
         std::shared_ptr<QuranAudioPlayer> player;
         std::shared_ptr<Haptics> haptics;
-        static Services fromRegistry();
     };
 
     static constexpr int defaultReciterId = 7;

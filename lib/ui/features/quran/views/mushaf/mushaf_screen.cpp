@@ -3,10 +3,12 @@
 #include "app/service_locator.h"
 #include "data/repositories/quran_reading_repository.h"
 #include "data/repositories/quran_repository.h"
+#include "data/services/quran_audio_player.h"
 #include "data/services/quran_font_loader.h"
 #include "engine/completer.h"
 #include "engine/guarded_zone.h"
 #include "engine/navigator.h"
+#include "platform/haptics/haptics.h"
 #include "platform/preferences/preferences.h"
 #include "ui/core/theme/app_fonts.h"
 #include "ui/core/widgets/app_button.h"
@@ -199,7 +201,8 @@ MushafScreen::MushafScreen(Args args, QWidget* parent)
     _currentPage = mushaf::clampPage(_args.page);
     _readMode = mushaf::readModeFromPreference(Preferences::instance().getInt(readModeKey));
     _recitationHost = std::make_unique<RecitationHost>(*this);
-    _recitation = std::make_unique<MushafRecitation>(*_recitationHost, MushafRecitation::Services::fromRegistry());
+    _recitation = std::make_unique<MushafRecitation>(*_recitationHost,
+        MushafRecitation::Services { _repo, _args.player ? _args.player : sl.get<QuranAudioPlayer>(), Haptics::desktop() });
     connect(_recitation.get(), &MushafRecitation::changed, this, &MushafScreen::_refreshPlayer);
     connect(_recitation.get(), &MushafRecitation::highlightChanged, this, &MushafScreen::_refreshHighlight);
     connect(_recitation.get(), &MushafRecitation::failed, this, [this](const QString& message, bool offline) {

@@ -23,6 +23,7 @@ struct MushafPlayerActions;
 class QBoxLayout;
 class QLabel;
 class QVBoxLayout;
+class QuranAudioPlayer;
 class QuranFontLoader;
 class QuranRepository;
 class QuranFreeReadingViewModel;
@@ -50,6 +51,8 @@ public:
         bool fromVerseReader = false;
         // A running tracked session to continue; the screen never disposes a passed one.
         QuranReadingViewModel* session = nullptr;
+        // The screen's own recitation player; the registry makes one when none is given.
+        std::shared_ptr<QuranAudioPlayer> player;
     };
     static inline const QString readModeKey = QStringLiteral("mushaf_read_mode");
     static inline const QString lastPageKey = QStringLiteral("mushaf_last_page");
