@@ -556,4 +556,42 @@ TEST_F(MushafRecitationScreensTest, PlayHighlightsTheVerseThePagesFollowAndTheSh
     saveScreenshot(&navigator, QStringLiteral("mushaf_full_player_light"));
 }
 
+TEST_F(MushafRecitationScreensTest, InTheStripPlayAsksForAVerseAndATappedVerseStartsThere)
+{
+    _preferences->setInt(MushafScreen::readModeKey, 0);
+    Navigator navigator;
+    auto theme = showPhoneNavigator(navigator, kLightAndDarkLooks[0], { 420, 860 });
+    MushafScreen* screen = open(navigator, { .page = 3 });
+    ASSERT_TRUE(screen->usesContinuousList());
+    awaitTask(screen->recitation()->toggleAudio());
+    settle();
+    auto* prompt = screen->findChild<MushafStartAyahPrompt*>();
+    ASSERT_NE(prompt, nullptr);
+    EXPECT_TRUE(prompt->isVisible());
+    EXPECT_TRUE(scripted->calls.empty());
+    ASSERT_NE(page(screen, 3), nullptr);
+    EXPECT_TRUE(page(screen, 3)->options().tappable);
+    saveScreenshot(&navigator, QStringLiteral("mushaf_start_ayah_prompt_light"));
+
+    // "Cancel" takes the prompt away; play raises it again and a tapped verse starts the surah there.
+    auto* cancel = prompt->findChild<QAbstractButton*>(QStringLiteral("mushaf-start-ayah-cancel"));
+    ASSERT_NE(cancel, nullptr);
+    QTest::mouseClick(cancel, Qt::LeftButton, {}, cancel->rect().center());
+    settle();
+    EXPECT_FALSE(screen->recitation()->isAwaitingStartAyah());
+    EXPECT_EQ(screen->findChild<MushafStartAyahPrompt*>(), nullptr);
+    EXPECT_FALSE(page(screen, 3)->options().tappable);
+
+    awaitTask(screen->recitation()->toggleAudio());
+    settle();
+    page(screen, 3)->options().onVerseTap(QStringLiteral("2:7"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screen->recitation()->isPlaying(); }, 10'000));
+    settle();
+    using Call = ScriptedAudioPlayer::Call;
+    EXPECT_EQ(scripted->calls, (std::vector<Call> { { "configureSession", {} }, { "setPlaylist", { "http://127.0.0.1:9/2.mp3" } },
+                                   { "seek", { qint64(60'000'000), QVariant() } }, { "play", {} } }));
+    EXPECT_EQ(screen->findChild<MushafStartAyahPrompt*>(), nullptr);
+    EXPECT_EQ(page(screen, 3)->options().highlightVerseKey, QStringLiteral("2:7"));
+}
+
 } // namespace
