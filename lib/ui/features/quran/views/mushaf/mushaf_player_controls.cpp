@@ -4,6 +4,7 @@
 #include "engine/guarded_zone.h"
 #include "ui/core/widgets/glyph_icon.h"
 #include "ui/core/widgets/page_layout.h"
+#include "ui/core/widgets/styled_text.h"
 #include "ui/features/quran/views/mushaf/mushaf_recitation.h"
 #include "ui/features/quran/views/quran_session_texts.h"
 #include "ui/features/quran/views/widgets/quran_kit.h"
@@ -21,27 +22,29 @@ namespace {
 const QColor gold(0xE3, 0xC6, 0x66);
 const QColor nearBlack(0x12, 0x14, 0x13);
 
+// Names come from the pack and the network: shown as plain text.
 QLabel* controlLabel(const QString& text, const TextStyle& style, QWidget* parent, const QString& name = {})
 {
-    auto* label = new QLabel(text, parent);
+    QLabel* label = StyledText::label(text, style, {}, name);
     label->setTextFormat(Qt::PlainText);
-    label->setFont(style.font());
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, style.color);
-    label->setPalette(palette);
-    if (!name.isEmpty())
-        label->setObjectName(name);
+    label->setParent(parent);
     return label;
+}
+
+QWidget* dragHandle(const QColor& color, QWidget* parent)
+{
+    auto* handle = new QWidget(parent);
+    handle->setFixedSize(40, 4);
+    handle->setAutoFillBackground(true);
+    QPalette palette = handle->palette();
+    palette.setColor(QPalette::Window, color);
+    handle->setPalette(palette);
+    return handle;
 }
 
 QString glyphFile(const char* name, GlyphStyle style = GlyphStyle::regular)
 {
     return GlyphIcon::assetPath(Glyph::named(QString::fromLatin1(name)), style);
-}
-
-QString reciterLabel(const MushafRecitation& recitation)
-{
-    return recitation.reciter() ? recitation.reciter()->name : MushafRecitation::defaultReciterLabel;
 }
 
 // A small rounded chip with an optional icon.
@@ -96,7 +99,7 @@ QuranMiniPlayer* mushafMiniPlayer(const MushafRecitation& recitation, const Mush
         options.subtitle = QuranMiniPlayer::unavailableSubtitle;
         return new QuranMiniPlayer(options, parent);
     }
-    options.title = reciterLabel(recitation);
+    options.title = recitation.reciter()->name; // available: a reciter is chosen
     options.subtitle = actions.surahName() + QStringLiteral(" · Full surah");
     options.playing = recitation.isPlaying();
     options.loading = recitation.isLoading();
@@ -177,13 +180,7 @@ void MushafPlayerSheet::_rebuild()
     auto* column = new QVBoxLayout(_content);
     column->setContentsMargins(20, 12, 20, 24);
     column->setSpacing(12);
-    auto* handle = new QWidget(_content);
-    handle->setFixedSize(40, 4);
-    handle->setAutoFillBackground(true);
-    QPalette handlePalette = handle->palette();
-    handlePalette.setColor(QPalette::Window, dim);
-    handle->setPalette(handlePalette);
-    column->addWidget(handle, 0, Qt::AlignHCenter);
+    column->addWidget(dragHandle(dim, _content), 0, Qt::AlignHCenter);
 
     const QPointer<MushafRecitation> recitation = _recitation;
     if (!shape.available) {
@@ -337,13 +334,7 @@ QWidget* mushafReciterSheet(const QList<Reciter>& reciters, std::optional<int> s
     column->setSpacing(6);
     QColor dim = QuranPalette::lightLabel();
     dim.setAlphaF(0.6);
-    auto* handle = new QWidget(content);
-    handle->setFixedSize(40, 4);
-    handle->setAutoFillBackground(true);
-    QPalette handlePalette = handle->palette();
-    handlePalette.setColor(QPalette::Window, dim);
-    handle->setPalette(handlePalette);
-    column->addWidget(handle, 0, Qt::AlignHCenter);
+    column->addWidget(dragHandle(dim, content), 0, Qt::AlignHCenter);
     column->addWidget(controlLabel(QStringLiteral("Select Reciter"), quranStyle(QuranPalette::lightLabel(), 17, std::nullopt, 600), content));
     for (const Reciter& reciter : reciters) {
         const bool selected = selectedId && *selectedId == reciter.id;

@@ -117,15 +117,34 @@ void MushafRecitation::_releaseGuardLater(qint64 ms)
     AppClock::singleShot(ms, this, [this] { _releaseGuard(); });
 }
 
-void MushafRecitation::_clearAudio()
+QCoro::Task<bool> MushafRecitation::_loadChapter(int reciterId, int chapter)
+{
+    const QPointer<MushafRecitation> self(this);
+    const Services services = _services;
+    const ChapterAudioFile file = co_await services.quran->fetchAudioTimings(reciterId, chapter);
+    // Gone, or another reciter was chosen meanwhile: this audio is not wanted.
+    if (!self || !_reciter || _reciter->id != reciterId)
+        co_return false;
+    _audioFile = file;
+    _audioChapter = chapter;
+    co_await ensureVersePageMap(chapter);
+    if (!self)
+        co_return false;
+    co_await services.player->loadChapterAudio(file, chapter);
+    co_return static_cast<bool>(self);
+}
+
+void MushafRecitation::_setLoading(bool loading)
+{
+    _audioLoading = loading;
+    emit changed();
+}
+
+void MushafRecitation::_failLoad(std::exception_ptr error, std::optional<QString> fallback)
 {
     // Nothing counts as loaded after a failed load: the next play fetches again.
     _audioFile.reset();
     _audioChapter = 0;
-}
-
-void MushafRecitation::_reportFailure(std::exception_ptr error, std::optional<QString> fallback)
-{
     consolePrint(QStringLiteral("Mushaf recitation failed: ") + GuardedZone::describe(error));
     const bool offline = isOfflineAudioError(error);
     emit failed(offline ? offlineText : fallback.value_or(loadFailedText), offline);
@@ -183,34 +202,19 @@ QCoro::Task<> MushafRecitation::loadAndPlayAudio(std::optional<QString> verseKey
     const Services services = _services;
     const int reciterId = _reciter->id;
     const int chapter = _host.chapterForPage(_host.currentPage());
-    _audioLoading = true;
-    emit changed();
+    _setLoading(true);
     try {
-        const ChapterAudioFile file = co_await services.quran->fetchAudioTimings(reciterId, chapter);
-        // Gone, or another reciter was chosen meanwhile: this audio is not wanted.
-        if (self && _reciter && _reciter->id == reciterId) {
-            _audioFile = file;
-            _audioChapter = chapter;
-            co_await ensureVersePageMap(chapter);
-            if (!self)
-                co_return;
-            co_await services.player->loadChapterAudio(file, chapter);
-            if (self) {
-                if (verseKey)
-                    services.player->seekToVerse(*verseKey);
-                services.player->play();
-            }
+        if (co_await _loadChapter(reciterId, chapter)) {
+            if (verseKey)
+                services.player->seekToVerse(*verseKey);
+            services.player->play();
         }
     } catch (...) {
-        if (self) {
-            _clearAudio();
-            _reportFailure(std::current_exception());
-        }
+        if (self)
+            _failLoad(std::current_exception());
     }
-    if (!self)
-        co_return;
-    _audioLoading = false;
-    emit changed();
+    if (self)
+        _setLoading(false);
 }
 
 QCoro::Task<> MushafRecitation::startAudioFromVerse(QString verseKey)
@@ -227,35 +231,21 @@ QCoro::Task<> MushafRecitation::startAudioFromVerse(QString verseKey)
     services.haptics->selectionClick();
     _awaitingStartAyah = false;
     _setGuard();
-    _audioLoading = true;
-    emit changed();
+    _setLoading(true);
     try {
-        if (!_audioFile || _audioChapter != chapter) {
-            const ChapterAudioFile file = co_await services.quran->fetchAudioTimings(reciterId, chapter);
-            if (!self)
-                co_return;
-            _audioFile = file;
-            _audioChapter = chapter;
-            co_await ensureVersePageMap(chapter);
-            if (!self)
-                co_return;
-            co_await services.player->loadChapterAudio(file, chapter);
-            if (!self)
-                co_return;
+        const bool loaded = _audioFile && _audioChapter == chapter;
+        if (loaded || co_await _loadChapter(reciterId, chapter)) {
+            services.player->seekToVerse(verseKey);
+            services.player->play();
+            _seekTargetMs = services.player->currentPositionMs();
         }
-        services.player->seekToVerse(verseKey);
-        services.player->play();
-        _seekTargetMs = services.player->currentPositionMs();
     } catch (...) {
-        if (self) {
-            _clearAudio();
-            _reportFailure(std::current_exception());
-        }
+        if (self)
+            _failLoad(std::current_exception());
     }
     if (!self)
         co_return;
-    _audioLoading = false;
-    emit changed();
+    _setLoading(false);
     _releaseGuardLater(guardReleaseMs);
 }
 
@@ -326,7 +316,8 @@ QCoro::Task<> MushafRecitation::chooseReciter(Reciter reciter)
     const int page = _host.currentPage();
     _services.player->stop();
     _reciter = reciter;
-    _clearAudio();
+    _audioFile.reset();
+    _audioChapter = 0;
     emit changed();
     co_await changeReciterAndResume(page, wasPlaying, verse);
 }
@@ -339,45 +330,31 @@ QCoro::Task<> MushafRecitation::changeReciterAndResume(int page, bool wasPlaying
     const Services services = _services;
     const int reciterId = _reciter->id;
     _setGuard();
-    _audioLoading = true;
-    emit changed();
+    _setLoading(true);
     try {
-        const int chapter = _host.chapterForPage(page);
-        const ChapterAudioFile file = co_await services.quran->fetchAudioTimings(reciterId, chapter);
-        if (!self)
-            co_return;
-        _audioFile = file;
-        _audioChapter = chapter;
-        co_await ensureVersePageMap(chapter);
-        if (!self)
-            co_return;
-        co_await services.player->loadChapterAudio(file, chapter);
-        if (!self)
-            co_return;
-        std::optional<QString> resume = verseKey;
-        if (!resume)
-            resume = co_await firstVerseKeyOnPage(page);
-        if (!self)
-            co_return;
-        if (resume) {
-            services.player->seekToVerse(*resume);
-            _activeVerseKey = resume;
-            emit highlightChanged();
+        if (co_await _loadChapter(reciterId, _host.chapterForPage(page))) {
+            std::optional<QString> resume = verseKey;
+            if (!resume)
+                resume = co_await firstVerseKeyOnPage(page);
+            if (self) {
+                if (resume) {
+                    services.player->seekToVerse(*resume);
+                    _activeVerseKey = resume;
+                    emit highlightChanged();
+                }
+                if (const std::optional<int> shown = _host.pagerPage(); shown && *shown != page)
+                    _host.jumpPager(page);
+                if (wasPlaying)
+                    services.player->play();
+            }
         }
-        if (const std::optional<int> shown = _host.pagerPage(); shown && *shown != page)
-            _host.jumpPager(page);
-        if (wasPlaying)
-            services.player->play();
     } catch (...) {
-        if (self) {
-            _clearAudio();
-            _reportFailure(std::current_exception(), switchFailedText);
-        }
+        if (self)
+            _failLoad(std::current_exception(), switchFailedText);
     }
     if (!self)
         co_return;
-    _audioLoading = false;
-    emit changed();
+    _setLoading(false);
     _releaseGuardLater(guardReleaseMs);
 }
 

@@ -58,8 +58,6 @@ public:
     static inline const QString loadFailedText = QStringLiteral("Couldn't load audio right now. Please try again.");
     static inline const QString offlineText = QStringLiteral("No internet connection - audio needs a connection to play.");
     static inline const QString switchFailedText = QStringLiteral("Couldn't switch reciter. Please try again.");
-    // Shown in the player while the default reciter is not chosen yet.
-    static inline const QString defaultReciterLabel = QStringLiteral("Default reciter");
 
     MushafRecitation(MushafRecitationHost& host, Services services, QObject* parent = nullptr);
     // Releases the screen's own player.
@@ -124,9 +122,10 @@ private:
     void _releaseGuard();
     void _releaseGuardLater(qint64 ms);
     void _onPosition(qint64 ms);
-    void _clearAudio();
-    void _reportFailure(std::exception_ptr error, std::optional<QString> fallback = std::nullopt);
-    void _playReported();
+    void _setLoading(bool loading);
+    void _failLoad(std::exception_ptr error, std::optional<QString> fallback = std::nullopt);
+    // Fetches the reciter's timings of the chapter and loads them; false when the answer is no longer wanted.
+    QCoro::Task<bool> _loadChapter(int reciterId, int chapter);
 
     MushafRecitationHost& _host;
     Services _services;
