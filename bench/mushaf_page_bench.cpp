@@ -1,5 +1,6 @@
-// The mushaf's text page drawn at 600x900 (the densest page, warm), and the
-// study topic tree with every branch's verse count.
+// The mushaf's text page drawn at 600x900 (the densest page, warm), the
+// continuous strip scrolled through 20 pages frame by frame, and the study
+// topic tree with every branch's verse count.
 #include "bench_task.h"
 
 #include "app/service_locator.h"
@@ -10,9 +11,11 @@
 #include "engine/asset_bundle.h"
 #include "platform/paths/app_paths.h"
 #include "ui/core/theme/app_fonts.h"
+#include "ui/core/widgets/positioned_list.h"
 #include "ui/features/quran/views/mushaf/mushaf_text_page.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QImage>
 #include <QPainter>
@@ -21,6 +24,10 @@
 #include <QCoro/QCoroTask>
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <numeric>
+#include <vector>
 
 namespace {
 
@@ -82,6 +89,57 @@ void BM_MushafTextPageWarm(benchmark::State& state)
     state.counters["page"] = page;
 }
 BENCHMARK(BM_MushafTextPageWarm)->Unit(benchmark::kMillisecond);
+
+// One frame of scrolling: the strip moves, answers what it loaded, and is drawn.
+// The frames' mean and worst times are the counters (ms), with the share of
+// moving the strip and answering its loads; the goal is a mean under 16 and
+// none over 33.
+void BM_MushafStripThroughTwentyPages(benchmark::State& state)
+{
+    setUp();
+    constexpr int firstPage = 100;
+    constexpr int pages = 20;
+    constexpr int stepPixels = 40; // 2400 px/s at 60 frames a second
+    const auto quran = sl.get<QuranRepository>();
+    // The screen prefetches the pages around the current one before they show.
+    for (int page = firstPage; page <= firstPage + pages + 3; ++page)
+        run(quran->fetchPage(page));
+    QImage image(600, 900, QImage::Format_ARGB32_Premultiplied);
+    std::vector<double> frames;
+    std::vector<double> scrollMs;
+    for (auto _ : state) {
+        PositionedList strip(604, [](int index) {
+            MushafTextPage::Options options;
+            options.continuous = true;
+            options.isCurrent = true;
+            return new MushafTextPage(index + 1, options);
+        });
+        strip.setInsets(QMargins(0, 8, 0, 8));
+        // Not shown: each frame is drawn once, by render().
+        strip.resize(600, 900);
+        strip.jumpTo(firstPage - 1, 0);
+        QCoreApplication::processEvents();
+        QElapsedTimer timer;
+        while (strip.firstVisibleIndex() < firstPage - 1 + pages) {
+            timer.start();
+            strip.scrollByPixels(stepPixels);
+            QCoreApplication::processEvents();
+            scrollMs.push_back(timer.nsecsElapsed() / 1e6);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            strip.render(&painter);
+            painter.end();
+            frames.push_back(timer.nsecsElapsed() / 1e6);
+        }
+    }
+    if (frames.empty())
+        return;
+    state.counters["frames"] = double(frames.size());
+    state.counters["scroll_ms"] = std::accumulate(scrollMs.begin(), scrollMs.end(), 0.0) / double(scrollMs.size());
+    state.counters["mean_frame_ms"] = std::accumulate(frames.begin(), frames.end(), 0.0) / double(frames.size());
+    state.counters["max_frame_ms"] = *std::max_element(frames.begin(), frames.end());
+}
+BENCHMARK(BM_MushafStripThroughTwentyPages)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_TopicTreeWithCounts(benchmark::State& state)
 {

@@ -30,4 +30,9 @@ struct QuranServiceSettings {
 
     bool hasTafsir() const { return !apiUrl.isEmpty() || hasTafsirMirror(); }
     bool hasTafsirMirror() const;
+    // Some recitation source (timings or an archive) is set up.
+    bool hasRecitationSource() const
+    {
+        return !timingsUrl.isEmpty() || !verseAudioUrl.isEmpty() || !gaplessAudioUrl.isEmpty() || !wordTimedFolder.isEmpty();
+    }
 };

@@ -723,6 +723,7 @@ TEST_F(VerseReaderTest, TheMushafTakesTheSessionAndHandsBackAPlace)
     sl.registerLazySingleton<QuranRepository>([this] { return quran; });
     sl.registerLazySingleton<QuranReadingRepository>([this] { return reading; });
     sl.registerLazySingleton<QuranFontLoader>([] { return std::make_shared<QuranFontLoader>(QuranServiceSettings {}); });
+    sl.registerFactory<QuranAudioPlayer>([] { return std::make_shared<QuranAudioPlayer>(std::make_unique<ScriptedAudioPlayer>()); });
     struct Case {
         const char* what;
         // Where the session stands when the mushaf is left (the mushaf hands back the session's place).

@@ -5,15 +5,19 @@
 #include "data/repositories/quran_repository.h"
 #include "data/services/app_log.h"
 #include "data/services/content_pack_service.h"
+#include "data/services/quran_audio_player.h"
 #include "data/services/quran_service_settings.h"
 #include "engine/app_clock.h"
 #include "engine/asset_bundle.h"
 #include "engine/guarded_zone.h"
 #include "lib/phone_navigator.h"
+#include "platform/audio/scripted_audio_player.h"
 #include "platform/backend/await_task.h"
+#include "platform/env/dotenv.h"
 #include "platform/paths/app_paths.h"
 #include "platform/preferences/preferences.h"
 #include "support/fake_clock.h"
+#include "support/http_server.h"
 #include "support/screenshot.h"
 #include "support/temp_dir.h"
 #include "ui/core/theme/app_fonts.h"
@@ -22,6 +26,8 @@
 #include "ui/core/widgets/motion.h"
 #include "ui/core/widgets/positioned_list.h"
 #include "ui/core/widgets/snack_bar.h"
+#include "ui/features/quran/views/mushaf/mushaf_player_controls.h"
+#include "ui/features/quran/views/mushaf/mushaf_recitation.h"
 #include "ui/features/quran/views/mushaf/mushaf_screen.h"
 #include "ui/features/quran/views/mushaf/mushaf_text_page.h"
 #include "ui/features/quran/views/study/quran_study_screens.h"
@@ -29,7 +35,10 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QSlider>
 #include <QTest>
+
+#include <sqlite3.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -92,12 +101,18 @@ protected:
 
     MushafScreen* open(Navigator& navigator, MushafScreen::Args args)
     {
+        // Every screen gets a scripted player: no real audio in the tests.
+        if (!args.player) {
+            scripted = new ScriptedAudioPlayer;
+            args.player = std::make_shared<QuranAudioPlayer>(std::unique_ptr<AudioPlayer>(scripted));
+        }
         auto* screen = new MushafScreen(args);
         navigator.push(Route::page(screen, { QStringLiteral("MushafScreen"), {} }));
         settle();
         return screen;
     }
 
+    ScriptedAudioPlayer* scripted = nullptr;
     TempDir _dir;
     FakeClock clock { QDateTime(QDate(2026, 3, 2), QTime(9, 0), QTimeZone::utc()) };
     std::unique_ptr<Preferences> _preferences;
@@ -404,6 +419,179 @@ TEST_F(MushafScreensTest, APassedSessionIsContinuedAndLeavingReturnsItsPosition)
     EXPECT_EQ(result.destination->page, 3); // the session's place, not the one passed
     EXPECT_FALSE(session.isDisposed());
     QuranReaders::resetForTesting();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MushafScreensTest, StopSavedAndTheFullPlayerWithoutAReciter)
+{
+    for (const Look& look : kLightAndDarkLooks) {
+        const QString label = QString::fromLatin1(look.label);
+        Navigator navigator;
+        auto theme = showPhoneNavigator(navigator, look, { 420, 860 });
+        MushafScreen* screen = open(navigator, { .page = 50 });
+        // A verse of its own per look: marking the same one again would remove it.
+        awaitTask(screen->markFreeStop(QStringLiteral("3:%1").arg(&look == &kLightAndDarkLooks[0] ? 1 : 2), 50));
+        settle();
+        ASSERT_NE(SnackBar::current(), nullptr);
+        EXPECT_EQ(SnackBar::current()->message(), QStringLiteral("Stopping point saved"));
+        // No reciter is shipped: the player says so and plays nothing.
+        const std::string texts = shownTexts(screen).join(QLatin1Char('|')).toStdString();
+        EXPECT_THAT(texts, HasSubstr(QuranMiniPlayer::unavailableTitle.toStdString()));
+        EXPECT_THAT(texts, HasSubstr(QuranMiniPlayer::unavailableSubtitle.toStdString()));
+        auto* mini = screen->findChild<QuranMiniPlayer*>();
+        ASSERT_NE(mini, nullptr);
+        ASSERT_NE(mini->playButton(), nullptr);
+        EXPECT_FALSE(mini->playButton()->isEnabled());
+        saveScreenshot(&navigator, QStringLiteral("mushaf_stop_saved_") + label);
+        SnackBar::dismiss();
+
+        detached(screen->openFullPlayer());
+        settle();
+        auto* sheet = navigator.window()->findChild<MushafPlayerSheet*>();
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_EQ(sheet->slider(), nullptr);
+        auto* reason = sheet->findChild<QLabel*>(QStringLiteral("mushaf-player-reason"));
+        ASSERT_NE(reason, nullptr);
+        EXPECT_EQ(reason->text(), QuranMiniPlayer::unavailableSubtitle);
+        auto* play = sheet->findChild<QAbstractButton*>(QStringLiteral("mushaf-player-play"));
+        ASSERT_NE(play, nullptr);
+        EXPECT_FALSE(play->isEnabled());
+        saveScreenshot(&navigator, QStringLiteral("mushaf_full_player_no_reciter_") + label);
+        EXPECT_TRUE(scripted->calls.empty());
+    }
+}
+
+// With a reciter and a local timings service: the pages follow the recitation.
+class MushafRecitationScreensTest : public MushafScreensTest {
+protected:
+    void SetUp() override
+    {
+        MushafScreensTest::SetUp();
+        server.on("GET", QStringLiteral("/api/qdc/audio/reciters/7/audio_files"), [](const HttpServerRequest&) {
+            // Surah 2 only: ayah n from (n − 1) × 10 s, two words each.
+            nlohmann::json timings = nlohmann::json::array();
+            for (int ayah = 1; ayah <= 286; ++ayah) {
+                const qint64 from = qint64(ayah - 1) * 10'000;
+                timings.push_back({ { "verse_key", QStringLiteral("2:%1").arg(ayah).toStdString() }, { "timestamp_from", from },
+                    { "timestamp_to", from + 9999 }, { "segments", { { 1, from, from + 5000 }, { 2, from + 5000, from + 9999 } } } });
+            }
+            return HttpServerResponse::json(QByteArray::fromStdString(
+                nlohmann::json { { "audio_files", { { { "id", 2 }, { "audio_url", "http://127.0.0.1:9/2.mp3" }, { "verse_timings", timings } } } } }
+                    .dump()));
+        });
+        sl.resetForTesting();
+        DotEnv::setCurrent(DotEnv::parse(QStringLiteral("QURAN_TIMINGS_URL=") + server.url().toString()));
+        registerDependencies();
+        auto pack = sl.get<ContentPackService>(ContentPackService::quranPackName);
+        awaitTask(pack->ensureReady());
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(pack->db()->path()).constData(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "INSERT INTO quran_reciters VALUES (7, 7, 'Reciter Seven', NULL, 'Murattal', 'hafs', NULL, 0, 1);",
+                      nullptr, nullptr, nullptr),
+            SQLITE_OK);
+        sqlite3_close(db);
+    }
+    void TearDown() override
+    {
+        DotEnv::setCurrent(DotEnv());
+        MushafScreensTest::TearDown();
+    }
+    MushafTextPage* page(MushafScreen* screen, int number)
+    {
+        return screen->findChild<MushafTextPage*>(QStringLiteral("mushaf-page-%1").arg(number));
+    }
+    HttpServer server;
+};
+
+TEST_F(MushafRecitationScreensTest, PlayHighlightsTheVerseThePagesFollowAndTheSheetShowsHours)
+{
+    Navigator navigator;
+    auto theme = showPhoneNavigator(navigator, kLightAndDarkLooks[0], { 420, 860 });
+    MushafScreen* screen = open(navigator, { .page = 3 });
+    EXPECT_THAT(shownTexts(screen).join(QLatin1Char('|')).toStdString(), HasSubstr("Al-Baqarah · Full surah"));
+    auto* mini = screen->findChild<QuranMiniPlayer*>();
+    ASSERT_TRUE(mini && mini->playButton());
+    QTest::mouseClick(mini->playButton(), Qt::LeftButton, {}, mini->playButton()->rect().center());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screen->recitation()->isPlaying(); }, 10'000));
+    clock.advanceMs(MushafRecitation::guardReleaseMs);
+    settle();
+    using Call = ScriptedAudioPlayer::Call;
+    EXPECT_EQ(scripted->calls, (std::vector<Call> { { "configureSession", {} }, { "setPlaylist", { "http://127.0.0.1:9/2.mp3" } },
+                                   { "seek", { qint64(50'000'000), QVariant() } }, { "play", {} } }));
+    ASSERT_NE(page(screen, 3), nullptr);
+    EXPECT_EQ(page(screen, 3)->options().highlightVerseKey, QStringLiteral("2:6"));
+
+    // The recitation reaches 2:49, five pages on: the pager lands next to page 8 and slides one.
+    scripted->calls.clear();
+    auto* pager = screen->findChild<LazyPager*>();
+    ASSERT_NE(pager, nullptr);
+    QList<int> settled;
+    QObject::connect(pager, &LazyPager::pageChanged, [&](int index) { settled << index + 1; });
+    scripted->reportPosition(480'100'000);
+    clock.advanceMs(MushafRecitation::followJumpPauseMs);
+    settle();
+    if (pager->animation())
+        pager->jumpToPage(7);
+    settle();
+    EXPECT_EQ(settled, (QList<int> { 7, 8 }));
+    EXPECT_EQ(screen->currentPage(), 8);
+    EXPECT_TRUE(scripted->calls.empty()) << "a turn that follows the recitation does not move it";
+    ASSERT_NE(page(screen, 8), nullptr);
+    EXPECT_EQ(page(screen, 8)->options().highlightVerseKey, QStringLiteral("2:49"));
+    EXPECT_EQ(page(screen, 8)->options().highlightWordPosition, 1);
+
+    // An hour-long recitation keeps its hours in the sheet.
+    scripted->reportDuration(3'723'000'000);
+    detached(screen->openFullPlayer());
+    settle();
+    auto* sheet = navigator.window()->findChild<MushafPlayerSheet*>();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_NE(sheet->slider(), nullptr);
+    EXPECT_EQ(sheet->durationText(), QStringLiteral("1:02:03"));
+    EXPECT_EQ(sheet->positionText(), QStringLiteral("08:00"));
+    EXPECT_NE(sheet->findChild<QWidget*>(QStringLiteral("mushaf-player-ayah")), nullptr);
+    saveScreenshot(&navigator, QStringLiteral("mushaf_full_player_light"));
+}
+
+TEST_F(MushafRecitationScreensTest, InTheStripPlayAsksForAVerseAndATappedVerseStartsThere)
+{
+    _preferences->setInt(MushafScreen::readModeKey, 0);
+    Navigator navigator;
+    auto theme = showPhoneNavigator(navigator, kLightAndDarkLooks[0], { 420, 860 });
+    MushafScreen* screen = open(navigator, { .page = 3 });
+    ASSERT_TRUE(screen->usesContinuousList());
+    awaitTask(screen->recitation()->toggleAudio());
+    settle();
+    auto* prompt = screen->findChild<MushafStartAyahPrompt*>();
+    ASSERT_NE(prompt, nullptr);
+    EXPECT_TRUE(prompt->isVisible());
+    EXPECT_TRUE(scripted->calls.empty());
+    ASSERT_NE(page(screen, 3), nullptr);
+    EXPECT_TRUE(page(screen, 3)->options().tappable);
+    saveScreenshot(&navigator, QStringLiteral("mushaf_start_ayah_prompt_light"));
+
+    // "Cancel" takes the prompt away; play raises it again and a tapped verse starts the surah there.
+    auto* cancel = prompt->findChild<QAbstractButton*>(QStringLiteral("mushaf-start-ayah-cancel"));
+    ASSERT_NE(cancel, nullptr);
+    QTest::mouseClick(cancel, Qt::LeftButton, {}, cancel->rect().center());
+    settle();
+    EXPECT_FALSE(screen->recitation()->isAwaitingStartAyah());
+    EXPECT_EQ(screen->findChild<MushafStartAyahPrompt*>(), nullptr);
+    EXPECT_FALSE(page(screen, 3)->options().tappable);
+
+    awaitTask(screen->recitation()->toggleAudio());
+    settle();
+    page(screen, 3)->options().onVerseTap(QStringLiteral("2:7"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screen->recitation()->isPlaying(); }, 10'000));
+    settle();
+    using Call = ScriptedAudioPlayer::Call;
+    EXPECT_EQ(scripted->calls, (std::vector<Call> { { "configureSession", {} }, { "setPlaylist", { "http://127.0.0.1:9/2.mp3" } },
+                                   { "seek", { qint64(60'000'000), QVariant() } }, { "play", {} } }));
+    EXPECT_EQ(screen->findChild<MushafStartAyahPrompt*>(), nullptr);
+    EXPECT_EQ(page(screen, 3)->options().highlightVerseKey, QStringLiteral("2:7"));
 }
 
 } // namespace

@@ -172,10 +172,7 @@ std::optional<QuranVerse> QuranTranslationScreen::currentVerse() const
 
 bool QuranTranslationScreen::isRecitationAvailable() const
 {
-    const QuranServiceSettings& settings = _services.quran->settings();
-    const bool hasSource = !settings.timingsUrl.isEmpty() || !settings.verseAudioUrl.isEmpty()
-        || !settings.gaplessAudioUrl.isEmpty() || !settings.wordTimedFolder.isEmpty();
-    return hasSource && _selectedReciter.has_value();
+    return _services.quran->settings().hasRecitationSource() && _selectedReciter.has_value();
 }
 
 QuranReadingPosition QuranTranslationScreen::_position(const QuranVerse& verse, const QString& surahName) const

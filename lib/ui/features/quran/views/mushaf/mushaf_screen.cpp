@@ -3,9 +3,12 @@
 #include "app/service_locator.h"
 #include "data/repositories/quran_reading_repository.h"
 #include "data/repositories/quran_repository.h"
+#include "data/services/quran_audio_player.h"
 #include "data/services/quran_font_loader.h"
+#include "engine/completer.h"
 #include "engine/guarded_zone.h"
 #include "engine/navigator.h"
+#include "platform/haptics/haptics.h"
 #include "platform/preferences/preferences.h"
 #include "ui/core/theme/app_fonts.h"
 #include "ui/core/widgets/app_button.h"
@@ -13,9 +16,12 @@
 #include "ui/core/widgets/app_list_tile.h"
 #include "ui/core/widgets/app_sheet.h"
 #include "ui/core/widgets/lazy_pager.h"
+#include "ui/core/widgets/page_layout.h"
 #include "ui/core/widgets/positioned_list.h"
 #include "ui/core/widgets/snack_bar.h"
 #include "ui/features/quran/view_models/quran_free_reading_view_model.h"
+#include "ui/features/quran/views/mushaf/mushaf_player_controls.h"
+#include "ui/features/quran/views/mushaf/mushaf_recitation.h"
 #include "ui/features/quran/views/mushaf/mushaf_text_page.h"
 #include "ui/features/quran/views/quran_navigation.h"
 #include "ui/features/quran/views/quran_session_complete_screen.h"
@@ -28,6 +34,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <QCoro/QCoroSignal>
 
@@ -95,7 +102,66 @@ private:
     QColor _color;
 };
 
+// Completes when the animation stops, however it stops (or at once without one).
+QCoro::Task<> animationStopped(QPointer<QAbstractAnimation> animation)
+{
+    if (!animation || animation->state() == QAbstractAnimation::Stopped)
+        co_return;
+    Completer<void> stopped;
+    auto done = [stopped]() mutable {
+        if (!stopped.isCompleted())
+            stopped.complete();
+    };
+    QObject::connect(animation, &QAbstractAnimation::stateChanged, animation, [done](QAbstractAnimation::State state) mutable {
+        if (state == QAbstractAnimation::Stopped)
+            done();
+    });
+    QObject::connect(animation, &QObject::destroyed, [done]() mutable { done(); });
+    co_await stopped.future();
+}
+
 } // namespace
+
+// What the recitation may read and move of the screen.
+class MushafScreen::RecitationHost final : public MushafRecitationHost {
+public:
+    explicit RecitationHost(MushafScreen& screen) : _screen(screen) { }
+    int currentPage() const override { return _screen._currentPage; }
+    int chapterForPage(int page) const override
+    {
+        const std::optional<Surah> surah = mushaf::surahForPage(_screen._surahs, page);
+        return surah ? surah->id : 1;
+    }
+    bool usesContinuousList() const override { return _screen.usesContinuousList(); }
+    std::optional<int> pagerPage() const override
+    {
+        return _screen._pager ? std::optional<int>(_screen._pager->currentPage() + 1) : std::nullopt;
+    }
+    void setCurrentPage(int page) override { _screen._setPageQuietly(page); }
+    void saveLastPage(int page) override { detached(_screen._saveLastPage(page), QStringLiteral("mushaf last page")); }
+    void jumpPager(int page) override
+    {
+        if (_screen._pager)
+            _screen._pager->jumpToPage(page - 1);
+    }
+    QCoro::Task<> animatePager(int page, int durationMs) override
+    {
+        if (!_screen._pager)
+            co_return;
+        _screen._pager->animateToPage(page - 1, durationMs);
+        co_await animationStopped(_screen._pager->animation());
+    }
+    QCoro::Task<> scrollList(int page, int durationMs) override
+    {
+        if (_screen._strip)
+            _screen._strip->scrollTo(page - 1, 0, durationMs, QEasingCurve::InOutCubic);
+        co_return;
+    }
+    void showBars() override { _screen.showBarsTemporarily(); }
+
+private:
+    MushafScreen& _screen;
+};
 
 void MushafScreen::setSummaryPresenter(SummaryPresenter presenter)
 {
@@ -134,6 +200,14 @@ MushafScreen::MushafScreen(Args args, QWidget* parent)
     }
     _currentPage = mushaf::clampPage(_args.page);
     _readMode = mushaf::readModeFromPreference(Preferences::instance().getInt(readModeKey));
+    _recitationHost = std::make_unique<RecitationHost>(*this);
+    _recitation = std::make_unique<MushafRecitation>(*_recitationHost,
+        MushafRecitation::Services { _repo, _args.player ? _args.player : sl.get<QuranAudioPlayer>(), Haptics::desktop() });
+    connect(_recitation.get(), &MushafRecitation::changed, this, &MushafScreen::_refreshPlayer);
+    connect(_recitation.get(), &MushafRecitation::highlightChanged, this, &MushafScreen::_refreshHighlight);
+    connect(_recitation.get(), &MushafRecitation::failed, this, [this](const QString& message, bool offline) {
+        SnackBar::show(this, message, offline ? QColor(0x1A, 0x1D, 0x1C) : QColor(0xC6, 0x28, 0x28), !offline);
+    });
 
     _column = new QVBoxLayout(this);
     _column->setContentsMargins(0, 0, 0, 0);
@@ -145,6 +219,7 @@ MushafScreen::MushafScreen(Args args, QWidget* parent)
     bodyLayout->setSpacing(0);
     _hint = new QWidget(this);
     _bottom = new QWidget(this);
+    _body->installEventFilter(this);
     _column->addWidget(_top);
     _column->addWidget(_body, 1);
     _column->addWidget(_hint);
@@ -154,6 +229,7 @@ MushafScreen::MushafScreen(Args args, QWidget* parent)
     _rebuildBody();
     detached(_loadSurahs(), QStringLiteral("mushaf surahs"));
     detached(_saveLastPage(_currentPage), QStringLiteral("mushaf last page"));
+    detached(_recitation->loadReciters(), QStringLiteral("mushaf reciters"));
     _prefetchAround(_currentPage);
 }
 
@@ -210,20 +286,61 @@ QCoro::Task<> MushafScreen::_loadSurahs()
 
 std::optional<QString> MushafScreen::_highlightVerse() const
 {
+    // While audio plays the recited verse; otherwise the free target.
+    if (_recitation && _recitation->isPlaying() && _recitation->activeVerseKey())
+        return _recitation->activeVerseKey();
     return _args.mode == QuranReadingMode::free ? _freeVerseKey : std::nullopt;
+}
+
+std::optional<int> MushafScreen::_highlightWord() const
+{
+    if (_recitation && _recitation->isPlaying() && _recitation->activeVerseKey())
+        return _recitation->activeWordPosition();
+    return std::nullopt;
+}
+
+void MushafScreen::_refreshHighlight()
+{
+    const std::optional<QString> verse = _highlightVerse();
+    const std::optional<int> word = _highlightWord();
+    auto apply = [&](MushafTextPage* view) {
+        if (!view)
+            return;
+        if (view->options().highlightWordPosition != word) {
+            MushafTextPage::Options options = view->options();
+            options.highlightWordPosition = word;
+            options.highlightVerseKey = verse;
+            view->setOptions(options);
+            return;
+        }
+        view->setHighlightedVerse(verse.value_or(QString()));
+    };
+    if (_pager)
+        for (int index : _pager->builtPages())
+            apply(qobject_cast<MushafTextPage*>(_pager->pageAt(index)));
+    if (_strip)
+        for (int index : _strip->builtIndices())
+            apply(qobject_cast<MushafTextPage*>(_strip->builtItem(index)));
+    for (const QPointer<MushafTextPage>& view : _spread)
+        apply(view);
 }
 
 MushafTextPage* MushafScreen::_buildPage(int page, bool continuous)
 {
     MushafTextPage::Options options;
     options.highlightVerseKey = _highlightVerse();
+    options.highlightWordPosition = _highlightWord();
     options.isCurrent = continuous || page == _currentPage;
     options.continuous = continuous;
-    options.tappable = _markingStop;
+    options.tappable = _markingStop || (continuous && _recitation->isAwaitingStartAyah());
     QPointer<MushafScreen> self(this);
-    options.onVerseTap = [self, page](const QString& verseKey) {
-        if (self && self->_markingStop)
+    options.onVerseTap = [self, page, continuous](const QString& verseKey) {
+        if (!self)
+            return;
+        if (self->_markingStop)
             detached(self->markFreeStop(verseKey, page), QStringLiteral("mushaf stop"));
+        else if (continuous && self->_recitation->isAwaitingStartAyah())
+            detached(self->_recitation->startAudioFromVerse(verseKey), QStringLiteral("mushaf start ayah"));
     };
     auto* view = new MushafTextPage(page, options);
     connect(view, &MushafTextPage::tapped, this, &MushafScreen::toggleBars);
@@ -237,8 +354,9 @@ void MushafScreen::_refreshPages()
             return;
         MushafTextPage::Options options = view->options();
         options.highlightVerseKey = _highlightVerse();
+        options.highlightWordPosition = _highlightWord();
         options.isCurrent = continuous || view->page() == _currentPage;
-        options.tappable = _markingStop;
+        options.tappable = _markingStop || (continuous && _recitation->isAwaitingStartAyah());
         view->setOptions(options);
     };
     if (_pager)
@@ -314,7 +432,13 @@ void MushafScreen::_rebuildBody()
     auto* pager = new LazyPager(mushaf::lastPage, [this](int index) { return _buildPage(index + 1, false); },
         horizontal ? Qt::Horizontal : Qt::Vertical, horizontal);
     pager->jumpToPage(_currentPage - 1);
-    connect(pager, &LazyPager::pageChanged, this, [this](int index) { _onPageChanged(index + 1); });
+    connect(pager, &LazyPager::pageChanged, this, [this](int index) {
+        const bool moved = index + 1 != _currentPage;
+        _onPageChanged(index + 1);
+        // Only the pager moves a playing recitation to the page the reader turned to.
+        if (moved)
+            _recitation->pageTurned(index + 1);
+    });
     connect(pager, &LazyPager::tapped, this, &MushafScreen::toggleBars);
     _pager = pager;
     layout->addWidget(pager);
@@ -414,8 +538,15 @@ void MushafScreen::_rebuildBars()
     auto* bottom = new QVBoxLayout(_bottom);
     bottom->setContentsMargins(16, 4, 16, 12);
     bottom->setSpacing(8);
-    if (!landscape)
-        bottom->addWidget(QuranMiniPlayer::unavailable({}));
+    _playerSlot = nullptr;
+    _playerKey.clear();
+    if (!landscape) {
+        _playerSlot = new QWidget(_bottom);
+        auto* slot = new QVBoxLayout(_playerSlot);
+        slot->setContentsMargins(0, 0, 0, 0);
+        bottom->addWidget(_playerSlot);
+        _refreshPlayer();
+    }
     auto* nav = new QHBoxLayout;
     nav->setSpacing(8);
     std::function<void()> previous;
@@ -497,6 +628,123 @@ void MushafScreen::_onPageChanged(int page)
     _refreshPages();
     _prefetchAround(page);
     emit currentPageChanged(page);
+}
+
+void MushafScreen::_setPageQuietly(int page)
+{
+    if (page == _currentPage)
+        return;
+    const bool newSpread = showsSpread() && mushaf::spreadPages(page) != mushaf::spreadPages(_currentPage);
+    _currentPage = page;
+    if (_freePage && page != *_freePage && !_strip) {
+        _freePage.reset();
+        _freeVerseKey.reset();
+    }
+    _rebuildBars();
+    _refreshPages();
+    emit currentPageChanged(page);
+    if (newSpread)
+        _rebuildBody();
+}
+
+MushafPlayerActions MushafScreen::_playerActions()
+{
+    const QPointer<MushafScreen> self(this);
+    MushafPlayerActions actions;
+    actions.currentPage = [self] { return self ? self->_currentPage : 1; };
+    actions.surahName = [self] { return self ? self->titleText() : QString(); };
+    actions.goToPage = [self](int page) {
+        if (self)
+            self->goToPage(page);
+    };
+    actions.toggleAudio = [self] {
+        if (self)
+            detached(self->_recitation->toggleAudio(), QStringLiteral("mushaf play"));
+    };
+    actions.chooseReciter = [self] {
+        if (self)
+            detached(self->showReciterSheet(), QStringLiteral("mushaf reciters"));
+    };
+    actions.openFullPlayer = [self] {
+        if (self)
+            detached(self->openFullPlayer(), QStringLiteral("mushaf full player"));
+    };
+    return actions;
+}
+
+void MushafScreen::_refreshPlayer()
+{
+    if (_playerSlot) {
+        const MushafRecitation& r = *_recitation;
+        const QString key = QStringList { QString::number(r.isAvailable()), r.reciter() ? r.reciter()->name : QString(),
+            QString::number(r.isPlaying()), QString::number(r.isLoading()), titleText() }
+                                .join(QLatin1Char('|'));
+        if (key != _playerKey) {
+            _playerKey = key;
+            retireLayoutItems(_playerSlot->layout());
+            _playerSlot->layout()->addWidget(mushafMiniPlayer(r, _playerActions(), _playerSlot));
+        }
+    }
+    const bool awaiting = _recitation->isAwaitingStartAyah();
+    if (awaiting == (_prompt != nullptr))
+        return;
+    if (awaiting) {
+        const QPointer<MushafScreen> self(this);
+        _prompt = new MushafStartAyahPrompt([self] {
+            if (self)
+                self->_recitation->setAwaitingStartAyah(false);
+        }, _body);
+        _prompt->show();
+        _placePrompt();
+    } else {
+        _prompt->deleteLater();
+        _prompt = nullptr;
+    }
+    // Verse taps start the recitation only while the prompt is up.
+    _refreshPages();
+}
+
+void MushafScreen::_placePrompt()
+{
+    if (!_prompt)
+        return;
+    const QSize size = _prompt->sizeHint().boundedTo(_body->size());
+    _prompt->setGeometry((_body->width() - size.width()) / 2, _body->height() - size.height() - 16, size.width(), size.height());
+    _prompt->raise();
+}
+
+bool MushafScreen::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == _body && event->type() == QEvent::Resize)
+        _placePrompt();
+    return QWidget::eventFilter(watched, event);
+}
+
+QCoro::Task<> MushafScreen::openFullPlayer()
+{
+    auto* sheet = new MushafPlayerSheet(_recitation.get(), _playerActions());
+    connect(this, &MushafScreen::currentPageChanged, sheet, &MushafPlayerSheet::refresh);
+    co_await showCappedSheet(this, sheet, 0.9);
+}
+
+QCoro::Task<> MushafScreen::showReciterSheet()
+{
+    const QPointer<MushafScreen> self(this);
+    const QList<Reciter> reciters = _recitation->reciters();
+    const std::optional<int> selected = _recitation->reciter() ? std::optional<int>(_recitation->reciter()->id) : std::nullopt;
+    auto holder = std::make_shared<QPointer<QWidget>>();
+    QWidget* content = mushafReciterSheet(reciters, selected, [holder](const Reciter& reciter) {
+        if (*holder)
+            if (Navigator* navigator = Navigator::of(*holder))
+                navigator->pop(QVariant(reciter.id));
+    });
+    *holder = content;
+    const QVariant chosen = co_await showCappedSheet(this, content, 0.6);
+    if (!self || !chosen.isValid())
+        co_return;
+    for (const Reciter& reciter : reciters)
+        if (reciter.id == chosen.toInt())
+            co_await _recitation->chooseReciter(reciter);
 }
 
 void MushafScreen::goToPage(int page)
@@ -618,6 +866,7 @@ void MushafScreen::showBarsTemporarily()
 void MushafScreen::setMarkingStop(bool marking)
 {
     _markingStop = marking;
+    _recitation->setAwaitingStartAyah(false);
     _rebuildBars();
     _refreshPages();
 }
@@ -759,6 +1008,7 @@ QCoro::Task<> MushafScreen::leave(std::optional<QuranReadingPosition> destinatio
         co_return;
     QPointer<MushafScreen> self(this);
     _leaving = true;
+    _recitation->pause();
     co_await _saveLastPage(_currentPage);
     if (!self)
         co_return;
@@ -795,6 +1045,8 @@ QCoro::Task<> MushafScreen::_switchToVerse()
     QPointer<MushafScreen> self(this);
     try {
         const QuranReadingPosition position = co_await freePosition();
+        if (self)
+            _recitation->pause();
         if (self)
             co_await openQuranReader(self, position, QuranReadingMode::free, false, true);
     } catch (...) {

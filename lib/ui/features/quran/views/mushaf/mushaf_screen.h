@@ -17,10 +17,13 @@
 #include <optional>
 
 class LazyPager;
+class MushafRecitation;
 class MushafTextPage;
+struct MushafPlayerActions;
 class QBoxLayout;
 class QLabel;
 class QVBoxLayout;
+class QuranAudioPlayer;
 class QuranFontLoader;
 class QuranRepository;
 class QuranFreeReadingViewModel;
@@ -48,6 +51,8 @@ public:
         bool fromVerseReader = false;
         // A running tracked session to continue; the screen never disposes a passed one.
         QuranReadingViewModel* session = nullptr;
+        // The screen's own recitation player; the registry makes one when none is given.
+        std::shared_ptr<QuranAudioPlayer> player;
     };
     static inline const QString readModeKey = QStringLiteral("mushaf_read_mode");
     static inline const QString lastPageKey = QStringLiteral("mushaf_last_page");
@@ -93,6 +98,11 @@ public:
     using SummaryPresenter = std::function<QCoro::Task<bool>(QWidget* context, const QuranSessionSummary& summary)>;
     static void setSummaryPresenter(SummaryPresenter presenter);
 
+    // The recitation: play and pause, the full player and the reciter list.
+    MushafRecitation* recitation() const { return _recitation.get(); }
+    QCoro::Task<> openFullPlayer();
+    QCoro::Task<> showReciterSheet();
+
     // Shell keys and swipes reach the screen through these.
     Q_INVOKABLE void swipe(int direction);
 
@@ -116,6 +126,13 @@ private:
     MushafTextPage* _buildPage(int page, bool continuous);
     void _refreshPages();
     std::optional<QString> _highlightVerse() const;
+    std::optional<int> _highlightWord() const;
+    void _refreshHighlight();
+    void _refreshPlayer();
+    void _placePrompt();
+    void _setPageQuietly(int page);
+    MushafPlayerActions _playerActions();
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     Args _args;
     std::shared_ptr<QuranRepository> _repo;
@@ -144,6 +161,14 @@ private:
     QPointer<LazyPager> _pager;
     QPointer<PositionedList> _strip;
     QList<QPointer<MushafTextPage>> _spread;
+    QWidget* _playerSlot = nullptr;
+    QString _playerKey;
+    QWidget* _prompt = nullptr;
+
+    class RecitationHost;
+    std::unique_ptr<RecitationHost> _recitationHost;
+    // After the host: it is released first.
+    std::unique_ptr<MushafRecitation> _recitation;
 };
 
 // The mushaf as the Quran readers' registry builds it.

@@ -85,6 +85,17 @@ void MushafTextPage::setOptions(Options options)
     update();
 }
 
+void MushafTextPage::setHighlightedVerse(const QString& verseKey)
+{
+    const std::optional<QString> key = verseKey.isEmpty() ? std::nullopt : std::optional<QString>(verseKey);
+    if (key == _options.highlightVerseKey)
+        return;
+    _options.highlightVerseKey = key;
+    // The colours are part of the shaped lines.
+    _invalidate();
+    update();
+}
+
 void MushafTextPage::retry()
 {
     _error.reset();

@@ -37,6 +37,8 @@ public:
     // Rebuilding with new options: highlight, current flag (which locks the font) and taps.
     void setOptions(Options options);
     const Options& options() const { return _options; }
+    // The verse drawn emphasised; an empty key emphasises none.
+    void setHighlightedVerse(const QString& verseKey);
 
     bool isLoading() const { return _loading; }
     std::optional<QString> error() const { return _error; }
