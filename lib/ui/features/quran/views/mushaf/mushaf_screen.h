@@ -17,6 +17,7 @@
 #include <optional>
 
 class LazyPager;
+class MushafDrawingPage;
 class MushafTextPage;
 class QBoxLayout;
 class QLabel;
@@ -144,6 +145,7 @@ private:
     QPointer<LazyPager> _pager;
     QPointer<PositionedList> _strip;
     QList<QPointer<MushafTextPage>> _spread;
+    QList<QPointer<MushafDrawingPage>> _spreadDrawings;
 };
 
 // The mushaf as the Quran readers' registry builds it.

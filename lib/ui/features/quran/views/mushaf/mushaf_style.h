@@ -4,6 +4,7 @@
 #include <QRectF>
 
 class QPainter;
+class QSvgRenderer;
 
 // The ink, gold and recited-verse green of the mushaf pages.
 struct MushafColors {
@@ -13,6 +14,7 @@ struct MushafColors {
     static MushafColors of(bool isDark);
 };
 
-// A surah's name header centred in `row`: a rounded gold frame around the name,
-// scaled down to fit the row.
-void paintSurahHeader(QPainter& painter, const QRectF& row, int surah, double size, const MushafColors& colors);
+// A surah's name header centred in `row`: a rounded gold frame around the name
+// drawing tinted gold (or, without one, the name in text), scaled down to fit the row.
+void paintSurahHeader(
+    QPainter& painter, const QRectF& row, int surah, double size, const MushafColors& colors, QSvgRenderer* nameGlyph = nullptr);

@@ -15,6 +15,7 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
+#include <QSvgRenderer>
 #include <QTextLine>
 
 #include <QCoro/QCoroTimer>
@@ -85,6 +86,16 @@ void MushafTextPage::setOptions(Options options)
     update();
 }
 
+void MushafTextPage::setHighlightedVerse(const QString& verseKey)
+{
+    const std::optional<QString> key = verseKey.isEmpty() ? std::nullopt : std::optional<QString>(verseKey);
+    if (key == _options.highlightVerseKey)
+        return;
+    Options options = _options;
+    options.highlightVerseKey = key;
+    setOptions(std::move(options));
+}
+
 void MushafTextPage::retry()
 {
     _error.reset();
@@ -149,6 +160,25 @@ void MushafTextPage::_setPage(const QuranPage& page)
     _page = page;
     _rows = mushaf::linePlan(page, _pageNumber);
     _invalidate();
+    for (const mushaf::Row& row : _rows)
+        if (row.kind == mushaf::Row::Kind::surahHeader && !_surahGlyphs.contains(row.surah))
+            detached(_loadSurahGlyph(row.surah), QStringLiteral("mushaf surah glyph"));
+}
+
+QCoro::Task<> MushafTextPage::_loadSurahGlyph(int surah)
+{
+    QPointer<MushafTextPage> self(this);
+    const std::shared_ptr<QuranRepository> repo = _repo;
+    std::optional<QString> svg = repo->cachedSurahNameSvg(surah);
+    if (!svg)
+        svg = co_await repo->loadSurahNameSvg(surah);
+    if (!self || !svg)
+        co_return; // the header keeps the name in text
+    auto renderer = std::make_shared<QSvgRenderer>(svg->toUtf8());
+    if (!renderer->isValid())
+        co_return;
+    _surahGlyphs.insert(surah, std::move(renderer));
+    update();
 }
 
 void MushafTextPage::_invalidate()
@@ -328,7 +358,7 @@ void MushafTextPage::paintEvent(QPaintEvent*)
     for (const auto& line : _lines) {
         if (line->row.kind == mushaf::Row::Kind::surahHeader) {
             paintSurahHeader(painter, line->box, line->row.surah, typeSize(_pageNumber, int(_rows.size()), width() - 2 * insetX,
-                height() - insetTop - insetBottom, _options.continuous), colors);
+                height() - insetTop - insetBottom, _options.continuous), colors, _surahGlyphs.value(line->row.surah).get());
             continue;
         }
         if (line->layout.text().isEmpty() || line->layout.lineCount() == 0)

@@ -3,6 +3,7 @@
 #include "domain/models/mushaf_layout.h"
 #include "engine/completer.h"
 
+#include <QHash>
 #include <QTextLayout>
 #include <QWidget>
 
@@ -14,6 +15,7 @@
 
 class QuranRepository;
 class QuranFontLoader;
+class QSvgRenderer;
 
 // One mushaf page laid out line by line from the content pack: words in the
 // page's own font once it is registered, else in TanzilHafs; surah headers and
@@ -37,6 +39,10 @@ public:
     // Rebuilding with new options: highlight, current flag (which locks the font) and taps.
     void setOptions(Options options);
     const Options& options() const { return _options; }
+    // The verse to colour ("s:a"); an empty key clears it.
+    void setHighlightedVerse(const QString& verseKey);
+    // Whether a surah's header shows its name drawing (else the name in text).
+    bool hasSurahNameGlyph(int surah) const { return _surahGlyphs.contains(surah); }
 
     bool isLoading() const { return _loading; }
     std::optional<QString> error() const { return _error; }
@@ -65,6 +71,7 @@ private:
     struct LineLayout;
     QCoro::Task<> _load();
     QCoro::Task<> _prepareFont(Completer<void> budget);
+    QCoro::Task<> _loadSurahGlyph(int surah);
     void _setPage(const QuranPage& page);
     void _relayout();
     void _shape(int wordPixels, int basmalaPixels, bool dark);
@@ -92,4 +99,5 @@ private:
         bool operator==(const ShapeKey&) const = default;
     };
     std::optional<ShapeKey> _shapedFor;
+    QHash<int, std::shared_ptr<QSvgRenderer>> _surahGlyphs;
 };
