@@ -11,6 +11,7 @@
 #include "engine/guarded_zone.h"
 #include "lib/phone_navigator.h"
 #include "platform/backend/await_task.h"
+#include "platform/env/dotenv.h"
 #include "platform/paths/app_paths.h"
 #include "platform/preferences/preferences.h"
 #include "support/fake_clock.h"
@@ -22,6 +23,8 @@
 #include "ui/core/widgets/motion.h"
 #include "ui/core/widgets/positioned_list.h"
 #include "ui/core/widgets/snack_bar.h"
+#include "support/http_server.h"
+#include "ui/features/quran/views/mushaf/mushaf_drawing_page.h"
 #include "ui/features/quran/views/mushaf/mushaf_screen.h"
 #include "ui/features/quran/views/mushaf/mushaf_text_page.h"
 #include "ui/features/quran/views/study/quran_study_screens.h"
@@ -280,6 +283,86 @@ TEST_F(MushafScreensTest, LayoutsBarsSheetsAndDialog)
             EXPECT_EQ(screen->currentPage(), 12);
         }
     }
+}
+
+// A small page drawing in the shape the page bucket uses: fifteen lines of word
+// groups (a word is a dark bar), numbered through the page's ayat of surah 2.
+QByteArray mushafFixtureDrawing(int firstAyah, int lastAyah)
+{
+    QString svg = QStringLiteral(R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 345 550">)");
+    int word = 1;
+    const int ayat = lastAyah - firstAyah + 1;
+    for (int line = 0; line < 15; ++line) {
+        double x = 320;
+        for (int slot = 0; slot < 7; ++slot) {
+            const int ayah = firstAyah + (line * 7 + slot) * ayat / (15 * 7);
+            const double width = 22 + (word * 37 % 19);
+            svg += QStringLiteral(R"(<g id="md-word-%1" data-surah="002" data-aya="%2" data-line="%3">)")
+                       .arg(word++)
+                       .arg(ayah, 3, 10, QLatin1Char('0'))
+                       .arg(line + 1);
+            svg += QStringLiteral(R"(<path d="M%1 %2h%3v10h-%3z" fill="#1a1a1a"/>)").arg(x - width).arg(20 + line * 34).arg(width);
+            svg += QStringLiteral(R"(<path d="M%1 %2h%3v3h-%3z"/></g>)").arg(x - width).arg(33 + line * 34).arg(width * 0.6);
+            x -= width + 14;
+        }
+    }
+    return (svg + QStringLiteral("</svg>")).toUtf8();
+}
+
+TEST_F(MushafScreensTest, TheSpreadShowsPageDrawingsWithTheRecitedVerseAndHeadersShowNameDrawings)
+{
+    HttpServer server;
+    server.on("GET", QStringLiteral("/storage/v1/object/public/quran-pages-ligature/madani/007.svg"),
+        HttpServerResponse::text(mushafFixtureDrawing(38, 48)));
+    server.on("GET", QStringLiteral("/storage/v1/object/public/quran-pages-ligature/madani/008.svg"),
+        HttpServerResponse::text(mushafFixtureDrawing(49, 57)));
+    // A name drawing: a ring and a bar.
+    server.on("GET", QStringLiteral("/svg/3.svg"),
+        HttpServerResponse::text(R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 120 30"><circle cx="15" cy="15" r="11" )"
+                                 R"(fill="none" stroke="#000" stroke-width="4"/><path d="M34 12h80v6H34z"/></svg>)"));
+    const DotEnv before = DotEnv::current();
+    DotEnv::setCurrent(DotEnv::parse(QStringLiteral("QURAN_PAGE_DRAWINGS_URL=%1\nQURAN_GLYPHS_URL=%1\n").arg(server.baseUrl())));
+    sl.resetForTesting();
+    registerDependencies();
+    awaitTask(sl.get<ContentPackService>(ContentPackService::quranPackName)->ensureReady());
+    struct RestoreEnv {
+        DotEnv env;
+        ~RestoreEnv() { DotEnv::setCurrent(env); }
+    } restore { before };
+
+    for (const Look& look : kLightAndDarkLooks) {
+        Navigator navigator;
+        auto theme = showPhoneNavigator(navigator, look, { 1100, 760 });
+        MushafScreen* screen = open(navigator, { .page = 7, .mode = QuranReadingMode::tracked });
+        ASSERT_TRUE(screen->showsSpread());
+        auto* left = screen->findChild<MushafDrawingPage*>(QStringLiteral("mushaf-drawing-7"));
+        auto* right = screen->findChild<MushafDrawingPage*>(QStringLiteral("mushaf-drawing-8"));
+        ASSERT_TRUE(left && right);
+        EXPECT_EQ(screen->findChild<MushafTextPage*>(), nullptr) << "drawings replace the text pages";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !left->isLoading() && !right->isLoading(); }));
+        EXPECT_FALSE(left->error().has_value());
+
+        // The recited verse is green; moving on gives the first verse its own colours back.
+        const QString loaded = left->shownSvg();
+        left->setHighlightedVerse(QStringLiteral("2:41"));
+        EXPECT_EQ(left->shownSvg(), MushafDrawingPage::_applyHighlight(loaded, QStringLiteral("2:41")));
+        left->setHighlightedVerse(QStringLiteral("2:40"));
+        EXPECT_EQ(left->shownSvg(), MushafDrawingPage::_applyHighlight(loaded, QStringLiteral("2:40")));
+        EXPECT_NE(left->shownSvg(), loaded);
+        settlePage();
+        saveScreenshot(&navigator, QStringLiteral("mushaf_drawing_highlight_") + QString::fromLatin1(look.label));
+        left->setHighlightedVerse(QString());
+        EXPECT_EQ(left->shownSvg(), loaded);
+    }
+
+    // A text page whose surah starts there shows the surah's name drawing in its header.
+    Navigator navigator;
+    auto theme = showPhoneNavigator(navigator, kLightAndDarkLooks[0], { 420, 860 });
+    MushafScreen* screen = open(navigator, { .page = 50 });
+    auto* page = screen->findChild<MushafTextPage*>(QStringLiteral("mushaf-page-50"));
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return page->hasSurahNameGlyph(3); }));
+    saveScreenshot(&navigator, QStringLiteral("mushaf_page_50_name_drawing_light"));
 }
 
 TEST_F(MushafScreensTest, TrackedPageReadStoresTheVersesEndingThereAndMovesOn)

@@ -4,6 +4,7 @@
 #include "data/repositories/quran_repository.h"
 #include "engine/guarded_zone.h"
 #include "ui/core/theme/app_fonts.h"
+#include "ui/features/quran/views/mushaf/mushaf_style.h"
 #include "ui/features/quran/views/widgets/quran_kit.h"
 
 #include <QMouseEvent>
@@ -310,22 +311,22 @@ void MushafDrawingPage::paintEvent(QPaintEvent*)
         _retryButton->show();
         return;
     }
-    const QRectF target = _fittedRect();
-    if (!_transform.isIdentity()) {
-        painter.setTransform(_transform, true);
-        _renderer->render(&painter, target);
-        return;
-    }
     const qreal dpr = devicePixelRatioF();
     const bool dark = QuranPalette::of(this).isDark;
-    if (_still.isNull() || _still.size() != (size() * dpr) || _stillDark != dark) {
+    if (_still.isNull() || _still.size() != (size() * dpr) || _stillDark != dark || _stillTransform != _transform) {
         _still = QImage(size() * dpr, QImage::Format_ARGB32_Premultiplied);
         _still.setDevicePixelRatio(dpr);
         _still.fill(Qt::transparent);
         _stillDark = dark;
-        QPainter still(&_still);
-        still.setRenderHint(QPainter::Antialiasing);
-        _renderer->render(&still, target);
+        _stillTransform = _transform;
+        {
+            QPainter still(&_still);
+            still.setRenderHint(QPainter::Antialiasing);
+            still.setTransform(_transform);
+            _renderer->render(&still, _fittedRect());
+        }
+        if (dark)
+            inkDrawingForDarkPage(_still, MushafColors::of(true).ink);
     }
     painter.drawImage(QPointF(0, 0), _still);
 }

@@ -80,7 +80,8 @@ private:
     bool _isZoomed = false;
     std::optional<QPointF> _dragFrom;
     QWidget* _retryButton = nullptr;
-    // The unzoomed drawing at the widget's size; painting a large drawing anew each frame is slow.
+    // The drawing as last painted; painting a large drawing anew each frame is slow.
     QImage _still;
     bool _stillDark = false;
+    QTransform _stillTransform;
 };

@@ -479,6 +479,16 @@ void MushafScreen::resizeEvent(QResizeEvent* event)
     }
 }
 
+void MushafScreen::showEvent(QShowEvent* event)
+{
+    // Built before it had a place in the window, the bars took the default look.
+    if (!_shownInTheme) {
+        _shownInTheme = true;
+        _rebuildBars();
+    }
+    QWidget::showEvent(event);
+}
+
 void MushafScreen::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape) {

@@ -104,6 +104,7 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
@@ -136,6 +137,7 @@ private:
     std::unique_ptr<QuranReadingViewModel> _ownSession;
     std::unique_ptr<QuranFreeReadingViewModel> _freeReading;
     int _lastTopPage = 0;
+    bool _shownInTheme = false;
 
     QVBoxLayout* _column = nullptr;
     QWidget* _top = nullptr;

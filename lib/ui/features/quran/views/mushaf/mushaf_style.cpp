@@ -64,3 +64,26 @@ void paintSurahHeader(QPainter& painter, const QRectF& row, int surah, double si
     }
     painter.restore();
 }
+
+void inkDrawingForDarkPage(QImage& image, const QColor& ink)
+{
+    if (image.format() != QImage::Format_ARGB32_Premultiplied)
+        image.convertTo(QImage::Format_ARGB32_Premultiplied);
+    constexpr int neutralSpread = 40;
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = line[x];
+            const int alpha = qAlpha(pixel);
+            if (alpha == 0)
+                continue;
+            const QRgb plain = qUnpremultiply(pixel);
+            const int high = std::max({ qRed(plain), qGreen(plain), qBlue(plain) });
+            const int low = std::min({ qRed(plain), qGreen(plain), qBlue(plain) });
+            if (high - low > neutralSpread)
+                continue;
+            const int darkness = 255 - (qRed(plain) + qGreen(plain) + qBlue(plain)) / 3;
+            line[x] = qPremultiply(qRgba(ink.red(), ink.green(), ink.blue(), alpha * darkness / 255));
+        }
+    }
+}

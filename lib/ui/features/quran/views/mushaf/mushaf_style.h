@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QRectF>
 
+class QImage;
 class QPainter;
 class QSvgRenderer;
 
@@ -18,3 +19,7 @@ struct MushafColors {
 // drawing tinted gold (or, without one, the name in text), scaled down to fit the row.
 void paintSurahHeader(
     QPainter& painter, const QRectF& row, int surah, double size, const MushafColors& colors, QSvgRenderer* nameGlyph = nullptr);
+
+// For a dark page: the drawing's black and grey ink becomes `ink` (white paper
+// turns clear); coloured strokes, the recited verse's green among them, stay.
+void inkDrawingForDarkPage(QImage& image, const QColor& ink);
