@@ -32,6 +32,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QTest>
 
 #include <gmock/gmock.h>
@@ -363,6 +364,38 @@ TEST_F(MushafScreensTest, TheSpreadShowsPageDrawingsWithTheRecitedVerseAndHeader
     ASSERT_NE(page, nullptr);
     EXPECT_TRUE(QTest::qWaitFor([&] { return page->hasSurahNameGlyph(3); }));
     saveScreenshot(&navigator, QStringLiteral("mushaf_page_50_name_drawing_light"));
+}
+
+TEST_F(MushafScreensTest, ATextPageRedrawnAfterChangesMatchesOneBuiltFresh)
+{
+    auto render = [](QWidget& view) {
+        QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        view.render(&painter);
+        return image;
+    };
+    MushafTextPage page(50, {});
+    page.resize(600, 900);
+    settle();
+    ASSERT_FALSE(page.isLoading());
+    const QImage plain = render(page);
+    // A resize and a highlight in between: nothing of the earlier drawing may stay.
+    page.resize(599, 900);
+    render(page);
+    page.resize(600, 900);
+    page.setHighlightedVerse(QStringLiteral("3:5"));
+    const QImage highlighted = render(page);
+
+    MushafTextPage::Options options;
+    options.highlightVerseKey = QStringLiteral("3:5");
+    MushafTextPage fresh(50, options);
+    fresh.resize(600, 900);
+    settle();
+    EXPECT_TRUE(highlighted == render(fresh)) << "the redrawn page differs from a fresh one";
+    EXPECT_FALSE(highlighted == plain) << "the verse is tinted";
+    page.setHighlightedVerse(QString());
+    EXPECT_TRUE(render(page) == plain);
 }
 
 TEST_F(MushafScreensTest, TrackedPageReadStoresTheVersesEndingThereAndMovesOn)

@@ -35,6 +35,16 @@ constexpr int fontBudgetMs = 120;
 const QString basmalaText = QStringLiteral("بِسْمِ اللَّهِ الرَّحْمَٰنِ الرَّحِيمِ");
 const QString openingTitle = QStringLiteral("سُورَةُ الْفَاتِحَةِ");
 
+// Lines shrink in steps of 1 %, never short of fitting: after a resize a line
+// mostly keeps its step, and so the glyphs already rasterised at that scale.
+double fitScale(double exact)
+{
+    if (exact >= 1)
+        return 1;
+    static const double step = std::log(1.01);
+    return std::exp(std::floor(std::log(exact) / step) * step);
+}
+
 // A word's range in its line's text, for colours and taps.
 struct WordSpan {
     int start = 0;
@@ -222,7 +232,7 @@ void MushafTextPage::_relayout()
         y += rowHeight;
         // Scaled down evenly only when the line does not fit its row.
         if (line->layout.lineCount() > 0)
-            line->scale = std::min({ 1.0, width / std::max(1.0, line->natural), rowHeight / std::max(1.0, line->tall) });
+            line->scale = fitScale(std::min({ width / std::max(1.0, line->natural), rowHeight / std::max(1.0, line->tall) }));
     }
 }
 
