@@ -34,6 +34,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -354,6 +355,50 @@ TEST_F(MushafScreensTest, TheSpreadShowsPageDrawingsWithTheRecitedVerseAndHeader
         saveScreenshot(&navigator, QStringLiteral("mushaf_drawing_highlight_") + QString::fromLatin1(look.label));
         left->setHighlightedVerse(QString());
         EXPECT_EQ(left->shownSvg(), loaded);
+    }
+
+    {
+        // Ctrl+wheel zooms and holds the page; a double click resets and page turns come back.
+        Navigator navigator;
+        auto theme = showPhoneNavigator(navigator, kLightAndDarkLooks[0], { 1100, 760 });
+        MushafScreen* screen = open(navigator, { .page = 7, .mode = QuranReadingMode::tracked });
+        auto* left = screen->findChild<MushafDrawingPage*>(QStringLiteral("mushaf-drawing-7"));
+        ASSERT_NE(left, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !left->isLoading(); }));
+        QList<bool> swipes;
+        int touches = 0;
+        QObject::connect(left, &MushafDrawingPage::swipeEnabledChanged, [&](bool enabled) { swipes << enabled; });
+        QObject::connect(left, &MushafDrawingPage::interaction, [&] { ++touches; });
+        const QPointF centre = QRectF(left->rect()).center();
+        QWheelEvent zoomIn(centre, left->mapToGlobal(centre), {}, { 0, 240 }, Qt::NoButton, Qt::ControlModifier,
+            Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(left, &zoomIn);
+        EXPECT_TRUE(left->isZoomed());
+        EXPECT_LE(left->zoomScale(), MushafDrawingPage::maxScale);
+        EXPECT_EQ(swipes, QList<bool>({ false }));
+        screen->swipe(-1);
+        settle();
+        EXPECT_EQ(screen->currentPage(), 7) << "a zoomed drawing keeps its page";
+        QTest::mouseDClick(left, Qt::LeftButton, {}, centre.toPoint());
+        EXPECT_FALSE(left->isZoomed());
+        EXPECT_EQ(swipes.last(), true);
+        EXPECT_GE(touches, 2);
+        screen->swipe(-1);
+        settle();
+        EXPECT_EQ(screen->currentPage(), 8);
+    }
+    {
+        // A missing drawing says so; Retry fetches it again.
+        server.on("GET", QStringLiteral("/storage/v1/object/public/quran-pages-ligature/madani/011.svg"),
+            HttpServerResponse::text("gone", 404));
+        MushafDrawingPage missing(11);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !missing.isLoading(); }));
+        EXPECT_EQ(missing.error(), QStringLiteral("HTTP 404"));
+        server.on("GET", QStringLiteral("/storage/v1/object/public/quran-pages-ligature/madani/011.svg"),
+            HttpServerResponse::text(mushafFixtureDrawing(77, 83)));
+        missing.retry();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !missing.isLoading(); }));
+        EXPECT_FALSE(missing.error().has_value());
     }
 
     // A text page whose surah starts there shows the surah's name drawing in its header.
