@@ -3,14 +3,12 @@
 #include "app/service_locator.h"
 #include "data/repositories/quran_repository.h"
 #include "engine/guarded_zone.h"
-#include "ui/core/theme/app_fonts.h"
 #include "ui/features/quran/views/mushaf/mushaf_style.h"
 #include "ui/features/quran/views/widgets/quran_kit.h"
 
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
-#include <QPushButton>
 #include <QSvgRenderer>
 #include <QWheelEvent>
 
@@ -287,28 +285,8 @@ void MushafDrawingPage::paintEvent(QPaintEvent*)
         return;
     }
     if (_error || !_renderer || !_renderer->isValid()) {
-        if (!_retryButton) {
-            auto* button = new QPushButton(QStringLiteral("Retry"), this);
-            button->setFlat(true);
-            button->setCursor(Qt::PointingHandCursor);
-            button->setStyleSheet(QStringLiteral("color: %1; border: none;").arg(drawingPageGrey.name()));
-            connect(button, &QPushButton::clicked, this, &MushafDrawingPage::retry);
-            _retryButton = button;
-        }
-        const double middle = height() / 2.0;
-        QFont icon(AppFonts::materialIconsRound);
-        icon.setPixelSize(40);
-        painter.setFont(icon);
-        painter.setPen(drawingPageGrey);
-        painter.drawText(QRectF(0, middle - 70, width(), 44), Qt::AlignCenter, QString(QChar(0xE648)));
-        QFont message(AppFonts::tanzilHafs);
-        message.setPixelSize(12);
-        painter.setFont(message);
-        painter.drawText(QRectF(16, middle - 20, width() - 32, 20), Qt::AlignCenter | Qt::TextWordWrap,
-            _error && !_error->isEmpty() ? *_error : QStringLiteral("Could not load page %1").arg(_pageNumber));
-        _retryButton->adjustSize();
-        _retryButton->move((width() - _retryButton->width()) / 2, int(middle + 8));
-        _retryButton->show();
+        paintPageFailure(painter, this, _retryButton, drawingPageGrey, drawingPageGrey,
+            _error && !_error->isEmpty() ? *_error : QStringLiteral("Could not load page %1").arg(_pageNumber), [this] { retry(); });
         return;
     }
     const qreal dpr = devicePixelRatioF();

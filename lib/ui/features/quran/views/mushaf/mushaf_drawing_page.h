@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+class QPushButton;
 class QSvgRenderer;
 class QuranRepository;
 
@@ -79,7 +80,7 @@ private:
     QTransform _transform;
     bool _isZoomed = false;
     std::optional<QPointF> _dragFrom;
-    QWidget* _retryButton = nullptr;
+    QPushButton* _retryButton = nullptr;
     // The drawing as last painted; painting a large drawing anew each frame is slow.
     QImage _still;
     bool _stillDark = false;

@@ -5,6 +5,7 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
+#include <QPushButton>
 #include <QSvgRenderer>
 
 #include <algorithm>
@@ -86,4 +87,29 @@ void inkDrawingForDarkPage(QImage& image, const QColor& ink)
             line[x] = qPremultiply(qRgba(ink.red(), ink.green(), ink.blue(), alpha * darkness / 255));
         }
     }
+}
+
+void paintPageFailure(QPainter& painter, QWidget* page, QPushButton*& retryButton, const QColor& color,
+    const QColor& buttonColor, const QString& message, const std::function<void()>& retry)
+{
+    if (!retryButton) {
+        retryButton = new QPushButton(QStringLiteral("Retry"), page);
+        retryButton->setFlat(true);
+        retryButton->setCursor(Qt::PointingHandCursor);
+        QObject::connect(retryButton, &QPushButton::clicked, page, retry);
+    }
+    QFont icon(AppFonts::materialIconsRound);
+    icon.setPixelSize(40);
+    painter.setFont(icon);
+    painter.setPen(color);
+    const double middle = page->height() / 2.0;
+    painter.drawText(QRectF(0, middle - 70, page->width(), 44), Qt::AlignCenter, QString(QChar(0xE648)));
+    QFont text(AppFonts::tanzilHafs);
+    text.setPixelSize(12);
+    painter.setFont(text);
+    painter.drawText(QRectF(16, middle - 20, page->width() - 32, 20), Qt::AlignCenter | Qt::TextWordWrap, message);
+    retryButton->setStyleSheet(QStringLiteral("color: %1; border: none;").arg(buttonColor.name()));
+    retryButton->adjustSize();
+    retryButton->move((page->width() - retryButton->width()) / 2, int(middle + 8));
+    retryButton->show();
 }

@@ -2,9 +2,14 @@
 
 #include <QColor>
 #include <QRectF>
+#include <QString>
+
+#include <functional>
 
 class QImage;
 class QPainter;
+class QPushButton;
+class QWidget;
 class QSvgRenderer;
 
 // The ink, gold and recited-verse green of the mushaf pages.
@@ -23,3 +28,8 @@ void paintSurahHeader(
 // For a dark page: the drawing's black and grey ink becomes `ink` (white paper
 // turns clear); coloured strokes, the recited verse's green among them, stay.
 void inkDrawingForDarkPage(QImage& image, const QColor& ink);
+
+// A page that failed to load: the no-connection icon and `message` in `color`,
+// centred, over the page's Retry button (made on first use; it runs `retry`).
+void paintPageFailure(QPainter& painter, QWidget* page, QPushButton*& retryButton, const QColor& color,
+    const QColor& buttonColor, const QString& message, const std::function<void()>& retry);

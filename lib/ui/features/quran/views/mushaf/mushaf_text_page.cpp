@@ -323,30 +323,10 @@ void MushafTextPage::paintEvent(QPaintEvent*)
         return;
     }
     if (_error) {
-        if (!_retryButton) {
-            auto* button = new QPushButton(QStringLiteral("Retry"), this);
-            button->setFlat(true);
-            button->setCursor(Qt::PointingHandCursor);
-            connect(button, &QPushButton::clicked, this, &MushafTextPage::retry);
-            _retryButton = button;
-        }
         QColor dim = colors.ink;
         dim.setAlphaF(0.5);
-        QFont icon(AppFonts::materialIconsRound);
-        icon.setPixelSize(failureIconSize);
-        painter.setFont(icon);
-        painter.setPen(dim);
-        const double middle = height() / 2.0;
-        painter.drawText(QRectF(0, middle - 70, width(), 44), Qt::AlignCenter, QString(QChar(0xE648)));
-        QFont message(AppFonts::tanzilHafs);
-        message.setPixelSize(12);
-        painter.setFont(message);
-        painter.drawText(QRectF(16, middle - 20, width() - 32, 20), Qt::AlignCenter | Qt::TextWordWrap,
-            _error->isEmpty() ? QStringLiteral("Could not load page %1").arg(_pageNumber) : *_error);
-        _retryButton->setStyleSheet(QStringLiteral("color: %1; border: none;").arg(colors.ink.name()));
-        _retryButton->adjustSize();
-        _retryButton->move((width() - _retryButton->width()) / 2, int(middle + 8));
-        _retryButton->show();
+        paintPageFailure(painter, this, _retryButton, dim, colors.ink,
+            _error->isEmpty() ? QStringLiteral("Could not load page %1").arg(_pageNumber) : *_error, [this] { retry(); });
         return;
     }
     // The theme is baked into the shaped colours.

@@ -15,6 +15,7 @@
 
 class QuranRepository;
 class QuranFontLoader;
+class QPushButton;
 class QSvgRenderer;
 
 // One mushaf page laid out line by line from the content pack: words in the
@@ -56,8 +57,6 @@ public:
     bool hasHeightForWidth() const override { return _options.continuous; }
     int heightForWidth(int width) const override;
 
-    static constexpr int failureIconSize = 40;
-
 signals:
     // A tap that picked no ayah (the continuous strip toggles the bars with it).
     void tapped();
@@ -88,7 +87,7 @@ private:
     bool _fontReady = false;
     bool _fontLocked = false;
     std::optional<QString> _error;
-    QWidget* _retryButton = nullptr;
+    QPushButton* _retryButton = nullptr;
     std::vector<std::unique_ptr<LineLayout>> _lines;
     QSize _laidOutFor;
     // What the lines were shaped for; a resize that keeps the type size only re-places them.
