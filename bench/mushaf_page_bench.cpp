@@ -1,6 +1,7 @@
 // The mushaf's text page drawn at 600x900 (the densest page, warm), the
-// continuous strip scrolled through 20 pages frame by frame, and the study
-// topic tree with every branch's verse count.
+// continuous strip scrolled through 20 pages frame by frame, the recited verse
+// recoloured in a 500 KB page drawing, and the study topic tree with every
+// branch's verse count.
 #include "bench_task.h"
 
 #include "app/service_locator.h"
@@ -12,6 +13,7 @@
 #include "platform/paths/app_paths.h"
 #include "ui/core/theme/app_fonts.h"
 #include "ui/core/widgets/positioned_list.h"
+#include "ui/features/quran/views/mushaf/mushaf_drawing_page.h"
 #include "ui/features/quran/views/mushaf/mushaf_text_page.h"
 
 #include <QCoreApplication>
@@ -140,6 +142,40 @@ void BM_MushafStripThroughTwentyPages(benchmark::State& state)
     state.counters["max_frame_ms"] = *std::max_element(frames.begin(), frames.end());
 }
 BENCHMARK(BM_MushafStripThroughTwentyPages)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A page drawing of about 500 KB: word groups of ten ayat, each word a few
+// outlined paths, some in nested groups.
+QString halfMegabyteDrawing()
+{
+    QString svg = QStringLiteral(R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 345 550"><g class="page">)");
+    int word = 0;
+    while (svg.size() < 500 * 1024) {
+        ++word;
+        svg += QStringLiteral(R"(<g id="md-word-%1" data-surah="002" data-aya="%2">)").arg(word).arg(250 + word % 10, 3, 10, QLatin1Char('0'));
+        for (int part = 0; part < 4; ++part)
+            svg += QStringLiteral(R"(<path d="M%1 %2c1.5-2.25 3.75-3 6-3s4.5.75 6 3l-1.5 1.5c-1.2-1.5-2.7-2.25-4.5-2.25z" fill="#231f20"/>)")
+                       .arg(word % 300)
+                       .arg(part * 7 + word % 500);
+        if (word % 3 == 0)
+            svg += QStringLiteral(R"x(<g transform="translate(1 1)"><path d="M0 0h3v3H0z"/></g><g/>)x");
+        svg += QStringLiteral("</g>");
+    }
+    return svg + QStringLiteral("</g></svg>");
+}
+
+void BM_MushafApplyHighlight(benchmark::State& state)
+{
+    static const QString drawing = halfMegabyteDrawing();
+    qsizetype changed = 0;
+    for (auto _ : state) {
+        const QString shown = MushafDrawingPage::_applyHighlight(drawing, QStringLiteral("2:255"));
+        changed = shown.size() - drawing.size();
+        benchmark::DoNotOptimize(shown.data());
+    }
+    state.counters["kB"] = double(drawing.toUtf8().size()) / 1024;
+    state.counters["grown"] = double(changed);
+}
+BENCHMARK(BM_MushafApplyHighlight)->Unit(benchmark::kMillisecond);
 
 void BM_TopicTreeWithCounts(benchmark::State& state)
 {

@@ -39,12 +39,26 @@ QCoro::Task<JsonGetResponse> getJson(QNetworkAccessManager& network, QUrl url, J
         if (reply)
             reply->abort();
     });
+    auto tooLarge = std::make_shared<bool>(false);
+    if (options.maxBodyBytes >= 0) {
+        // Stops reading as soon as the body is known to be too big, instead of holding it all.
+        const qint64 limit = options.maxBodyBytes;
+        QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply, tooLarge, limit](qint64 received, qint64 total) {
+            if (reply && !*tooLarge && (received > limit || total > limit)) {
+                *tooLarge = true;
+                reply->abort();
+            }
+        });
+    }
     co_await qCoro(reply.data()).waitForFinished();
     AppClock::cancel(timer);
     if (!reply)
         throw JsonGetError(JsonGetError::Kind::Network, "The request was dropped");
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owned(reply.data(), [](QNetworkReply* r) { r->deleteLater(); });
 
+    if (*tooLarge)
+        throw JsonGetError(JsonGetError::Kind::TooLarge,
+            QStringLiteral("The answer is larger than %1 bytes").arg(options.maxBodyBytes).toStdString());
     if (*timedOut)
         throw JsonGetError(JsonGetError::Kind::TimedOut,
             QStringLiteral("No answer within %1 s").arg(options.timeLimitMs / 1000.0).toStdString());
@@ -53,5 +67,8 @@ QCoro::Task<JsonGetResponse> getJson(QNetworkAccessManager& network, QUrl url, J
     if (response.status == 0)
         throw JsonGetError(JsonGetError::Kind::Network, reply->errorString().toStdString());
     response.body = reply->readAll();
+    if (options.maxBodyBytes >= 0 && response.body.size() > options.maxBodyBytes)
+        throw JsonGetError(JsonGetError::Kind::TooLarge,
+            QStringLiteral("The answer is larger than %1 bytes").arg(options.maxBodyBytes).toStdString());
     co_return response;
 }

@@ -17,7 +17,7 @@ class QNetworkAccessManager;
 // passed, or the connection failed. An answer with any status is no error.
 class JsonGetError : public std::runtime_error {
 public:
-    enum class Kind { RefusedAddress, TimedOut, Network };
+    enum class Kind { RefusedAddress, TimedOut, Network, TooLarge };
     JsonGetError(Kind kind, const std::string& message) : std::runtime_error(message), _kind(kind) { }
     Kind kind() const { return _kind; }
 
@@ -35,6 +35,8 @@ struct JsonGetResponse {
 struct JsonGetOptions {
     qint64 timeLimitMs = 10'000; // on AppClock, so a fake clock can run it out
     QList<QPair<QByteArray, QByteArray>> headers;
+    // When >= 0: a body announced or received beyond this many bytes ends the request (TooLarge).
+    qint64 maxBodyBytes = -1;
 };
 
 // GET `url` through `network`, bounded by the time limit. Only addresses that

@@ -4,6 +4,7 @@
 #include "domain/models/quran_audio.h"
 #include "domain/models/quran_text.h"
 
+#include <QCache>
 #include <QHash>
 #include <QList>
 #include <QMap>
@@ -53,6 +54,27 @@ public:
 
     const QuranServiceSettings& settings() const { return _settings; }
 
+    // Page drawings and surah-name glyphs (quran_repository_drawings.cpp). A body is
+    // kept only when it answered 200, fits the size cap, parses as SVG and pulls in
+    // no outside image.
+    static constexpr qint64 maxDrawingBytes = 4 * 1024 * 1024;
+    static constexpr qint64 drawingTimeLimitMs = 20'000;
+    static constexpr qint64 glyphTimeLimitMs = 15'000;
+    static constexpr int drawingPagesInMemory = 24;
+    static inline const QString drawingOfflineMessage
+        = QStringLiteral("No internet connection. This page has not been downloaded yet.");
+    bool hasPageDrawings() const { return !_settings.pageDrawingsUrl.isEmpty(); }
+    // The drawing of a page from memory, the disk cache or QURAN_PAGE_DRAWINGS_URL;
+    // fails with the sentence the page shows ("HTTP 404", the offline message, ...).
+    QCoro::Task<QString> loadPageDrawing(int page);
+    std::optional<QString> cachedPageDrawing(int page) const;
+    static std::optional<QString> readCachedSvgPage(int page);
+    static void writeCachedSvgPage(int page, const QString& svg);
+    // The name drawing of a surah, or none (not set up, not found, unusable).
+    QCoro::Task<std::optional<QString>> loadSurahNameSvg(int surah);
+    std::optional<QString> cachedSurahNameSvg(int surah) const;
+    static bool isUsableSvg(const QByteArray& body);
+
     // A folder on a recitation archive: plain segments, no "..", ending in "/".
     static bool isSafeArchiveFolder(const QString& folder);
 
@@ -69,6 +91,11 @@ private:
     QCoro::Task<ChapterAudioFile> _fetchCatalogueAudio(int reciterId, int chapter);
     QCoro::Task<Surah> _surah(int chapter);
     QUrl _archiveUrl(const QUrl& base, const QString& path) const;
+    QUrl _pageUrl(int page) const;
+    QUrl _surahGlyphUrl(int surah) const;
+    static bool _writeCompressedSvg(int page, const QString& svg);
+    static QString _svgCacheFile(int page, bool compressed);
+    static QString _getSurahGlyphFile(int surah);
 
     std::shared_ptr<ContentPackService> _pack;
     QuranServiceSettings _settings;
@@ -79,4 +106,8 @@ private:
     std::optional<QList<Juz>> _juzs;
     std::optional<QList<Reciter>> _reciters;
     std::optional<QMap<QString, qint64>> _offsets;
+    // Least recently used drawings beyond the limit are dropped; the disk keeps them.
+    mutable QCache<int, QString> _drawings { drawingPagesInMemory };
+    // At most one drawing per surah.
+    QHash<int, QString> _surahGlyphs;
 };

@@ -26,6 +26,7 @@
 #include "ui/core/widgets/motion.h"
 #include "ui/core/widgets/positioned_list.h"
 #include "ui/core/widgets/snack_bar.h"
+#include "ui/features/quran/views/mushaf/mushaf_drawing_page.h"
 #include "ui/features/quran/views/mushaf/mushaf_player_controls.h"
 #include "ui/features/quran/views/mushaf/mushaf_recitation.h"
 #include "ui/features/quran/views/mushaf/mushaf_screen.h"
@@ -35,8 +36,10 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QSlider>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <sqlite3.h>
 
@@ -295,6 +298,162 @@ TEST_F(MushafScreensTest, LayoutsBarsSheetsAndDialog)
             EXPECT_EQ(screen->currentPage(), 12);
         }
     }
+}
+
+// A small page drawing in the shape the page bucket uses: fifteen lines of word
+// groups (a word is a dark bar), numbered through the page's ayat of surah 2.
+QByteArray mushafFixtureDrawing(int firstAyah, int lastAyah)
+{
+    QString svg = QStringLiteral(R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 345 550">)");
+    int word = 1;
+    const int ayat = lastAyah - firstAyah + 1;
+    for (int line = 0; line < 15; ++line) {
+        double x = 320;
+        for (int slot = 0; slot < 7; ++slot) {
+            const int ayah = firstAyah + (line * 7 + slot) * ayat / (15 * 7);
+            const double width = 22 + (word * 37 % 19);
+            svg += QStringLiteral(R"(<g id="md-word-%1" data-surah="002" data-aya="%2" data-line="%3">)")
+                       .arg(word++)
+                       .arg(ayah, 3, 10, QLatin1Char('0'))
+                       .arg(line + 1);
+            svg += QStringLiteral(R"(<path d="M%1 %2h%3v10h-%3z" fill="#1a1a1a"/>)").arg(x - width).arg(20 + line * 34).arg(width);
+            svg += QStringLiteral(R"(<path d="M%1 %2h%3v3h-%3z"/></g>)").arg(x - width).arg(33 + line * 34).arg(width * 0.6);
+            x -= width + 14;
+        }
+    }
+    return (svg + QStringLiteral("</svg>")).toUtf8();
+}
+
+TEST_F(MushafScreensTest, TheSpreadShowsPageDrawingsWithTheRecitedVerseAndHeadersShowNameDrawings)
+{
+    HttpServer server;
+    server.on("GET", QStringLiteral("/storage/v1/object/public/quran-pages-ligature/madani/007.svg"),
+        HttpServerResponse::text(mushafFixtureDrawing(38, 48)));
+    server.on("GET", QStringLiteral("/storage/v1/object/public/quran-pages-ligature/madani/008.svg"),
+        HttpServerResponse::text(mushafFixtureDrawing(49, 57)));
+    // A name drawing: a ring and a bar.
+    server.on("GET", QStringLiteral("/svg/3.svg"),
+        HttpServerResponse::text(R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 120 30"><circle cx="15" cy="15" r="11" )"
+                                 R"(fill="none" stroke="#000" stroke-width="4"/><path d="M34 12h80v6H34z"/></svg>)"));
+    const DotEnv before = DotEnv::current();
+    DotEnv::setCurrent(DotEnv::parse(QStringLiteral("QURAN_PAGE_DRAWINGS_URL=%1\nQURAN_GLYPHS_URL=%1\n").arg(server.baseUrl())));
+    sl.resetForTesting();
+    registerDependencies();
+    awaitTask(sl.get<ContentPackService>(ContentPackService::quranPackName)->ensureReady());
+    struct RestoreEnv {
+        DotEnv env;
+        ~RestoreEnv() { DotEnv::setCurrent(env); }
+    } restore { before };
+
+    for (const Look& look : kLightAndDarkLooks) {
+        Navigator navigator;
+        auto theme = showPhoneNavigator(navigator, look, { 1100, 760 });
+        MushafScreen* screen = open(navigator, { .page = 7, .mode = QuranReadingMode::tracked });
+        ASSERT_TRUE(screen->showsSpread());
+        auto* left = screen->findChild<MushafDrawingPage*>(QStringLiteral("mushaf-drawing-7"));
+        auto* right = screen->findChild<MushafDrawingPage*>(QStringLiteral("mushaf-drawing-8"));
+        ASSERT_TRUE(left && right);
+        EXPECT_EQ(screen->findChild<MushafTextPage*>(), nullptr) << "drawings replace the text pages";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !left->isLoading() && !right->isLoading(); }));
+        EXPECT_FALSE(left->error().has_value());
+
+        // The recited verse is green; moving on gives the first verse its own colours back.
+        const QString loaded = left->shownSvg();
+        left->setHighlightedVerse(QStringLiteral("2:41"));
+        EXPECT_EQ(left->shownSvg(), MushafDrawingPage::_applyHighlight(loaded, QStringLiteral("2:41")));
+        left->setHighlightedVerse(QStringLiteral("2:40"));
+        EXPECT_EQ(left->shownSvg(), MushafDrawingPage::_applyHighlight(loaded, QStringLiteral("2:40")));
+        EXPECT_NE(left->shownSvg(), loaded);
+        settlePage();
+        saveScreenshot(&navigator, QStringLiteral("mushaf_drawing_highlight_") + QString::fromLatin1(look.label));
+        left->setHighlightedVerse(QString());
+        EXPECT_EQ(left->shownSvg(), loaded);
+    }
+
+    {
+        // Ctrl+wheel zooms and holds the page; a double click resets and page turns come back.
+        Navigator navigator;
+        auto theme = showPhoneNavigator(navigator, kLightAndDarkLooks[0], { 1100, 760 });
+        MushafScreen* screen = open(navigator, { .page = 7, .mode = QuranReadingMode::tracked });
+        auto* left = screen->findChild<MushafDrawingPage*>(QStringLiteral("mushaf-drawing-7"));
+        ASSERT_NE(left, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !left->isLoading(); }));
+        QList<bool> swipes;
+        int touches = 0;
+        QObject::connect(left, &MushafDrawingPage::swipeEnabledChanged, [&](bool enabled) { swipes << enabled; });
+        QObject::connect(left, &MushafDrawingPage::interaction, [&] { ++touches; });
+        const QPointF centre = QRectF(left->rect()).center();
+        QWheelEvent zoomIn(centre, left->mapToGlobal(centre), {}, { 0, 240 }, Qt::NoButton, Qt::ControlModifier,
+            Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(left, &zoomIn);
+        EXPECT_TRUE(left->isZoomed());
+        EXPECT_LE(left->zoomScale(), MushafDrawingPage::maxScale);
+        EXPECT_EQ(swipes, QList<bool>({ false }));
+        screen->swipe(-1);
+        settle();
+        EXPECT_EQ(screen->currentPage(), 7) << "a zoomed drawing keeps its page";
+        QTest::mouseDClick(left, Qt::LeftButton, {}, centre.toPoint());
+        EXPECT_FALSE(left->isZoomed());
+        EXPECT_EQ(swipes.last(), true);
+        EXPECT_GE(touches, 2);
+        screen->swipe(-1);
+        settle();
+        EXPECT_EQ(screen->currentPage(), 8);
+    }
+    {
+        // A missing drawing says so; Retry fetches it again.
+        server.on("GET", QStringLiteral("/storage/v1/object/public/quran-pages-ligature/madani/011.svg"),
+            HttpServerResponse::text("gone", 404));
+        MushafDrawingPage missing(11);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !missing.isLoading(); }));
+        EXPECT_EQ(missing.error(), QStringLiteral("HTTP 404"));
+        server.on("GET", QStringLiteral("/storage/v1/object/public/quran-pages-ligature/madani/011.svg"),
+            HttpServerResponse::text(mushafFixtureDrawing(77, 83)));
+        missing.retry();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !missing.isLoading(); }));
+        EXPECT_FALSE(missing.error().has_value());
+    }
+
+    // A text page whose surah starts there shows the surah's name drawing in its header.
+    Navigator navigator;
+    auto theme = showPhoneNavigator(navigator, kLightAndDarkLooks[0], { 420, 860 });
+    MushafScreen* screen = open(navigator, { .page = 50 });
+    auto* page = screen->findChild<MushafTextPage*>(QStringLiteral("mushaf-page-50"));
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return page->hasSurahNameGlyph(3); }));
+    saveScreenshot(&navigator, QStringLiteral("mushaf_page_50_name_drawing_light"));
+}
+
+TEST_F(MushafScreensTest, ATextPageRedrawnAfterChangesMatchesOneBuiltFresh)
+{
+    auto render = [](QWidget& view) {
+        QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        view.render(&painter);
+        return image;
+    };
+    MushafTextPage page(50, {});
+    page.resize(600, 900);
+    settle();
+    ASSERT_FALSE(page.isLoading());
+    const QImage plain = render(page);
+    // A resize and a highlight in between: nothing of the earlier drawing may stay.
+    page.resize(599, 900);
+    render(page);
+    page.resize(600, 900);
+    page.setHighlightedVerse(QStringLiteral("3:5"));
+    const QImage highlighted = render(page);
+
+    MushafTextPage::Options options;
+    options.highlightVerseKey = QStringLiteral("3:5");
+    MushafTextPage fresh(50, options);
+    fresh.resize(600, 900);
+    settle();
+    EXPECT_TRUE(highlighted == render(fresh)) << "the redrawn page differs from a fresh one";
+    EXPECT_FALSE(highlighted == plain) << "the verse is tinted";
+    page.setHighlightedVerse(QString());
+    EXPECT_TRUE(render(page) == plain);
 }
 
 TEST_F(MushafScreensTest, TrackedPageReadStoresTheVersesEndingThereAndMovesOn)

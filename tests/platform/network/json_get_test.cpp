@@ -83,6 +83,27 @@ TEST_F(JsonGetTest, TimeLimitRunsOnTheAppClock)
     EXPECT_EQ(clock.pendingTimers(), 0);
 }
 
+TEST_F(JsonGetTest, ABodyOverTheCapEndsTheRequest)
+{
+    // Announced by its length, and streamed without one.
+    server.on("GET", "/sized", HttpServerResponse::generated(5000));
+    HttpServerResponse chunked = HttpServerResponse::generated(5000);
+    chunked.chunked = true;
+    server.on("GET", "/chunked", chunked);
+    server.on("GET", "/fits", HttpServerResponse::generated(4096));
+    JsonGetOptions options;
+    options.maxBodyBytes = 4096;
+    for (const char* path : { "/sized", "/chunked" }) {
+        try {
+            awaitTask(getJson(network, server.url(QString::fromLatin1(path)), options));
+            ADD_FAILURE() << path << ": no error";
+        } catch (const JsonGetError& e) {
+            EXPECT_EQ(e.kind(), JsonGetError::Kind::TooLarge) << path;
+        }
+    }
+    EXPECT_EQ(awaitTask(getJson(network, server.url("/fits"), options)).body, HttpServerResponse::generatedBody(4096));
+}
+
 TEST_F(JsonGetTest, UnreachableServerIsANetworkError)
 {
     const quint16 port = server.port();

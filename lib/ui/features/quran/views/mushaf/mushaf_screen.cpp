@@ -20,6 +20,7 @@
 #include "ui/core/widgets/positioned_list.h"
 #include "ui/core/widgets/snack_bar.h"
 #include "ui/features/quran/view_models/quran_free_reading_view_model.h"
+#include "ui/features/quran/views/mushaf/mushaf_drawing_page.h"
 #include "ui/features/quran/views/mushaf/mushaf_player_controls.h"
 #include "ui/features/quran/views/mushaf/mushaf_recitation.h"
 #include "ui/features/quran/views/mushaf/mushaf_text_page.h"
@@ -323,6 +324,9 @@ void MushafScreen::_refreshHighlight()
             apply(qobject_cast<MushafTextPage*>(_strip->builtItem(index)));
     for (const QPointer<MushafTextPage>& view : _spread)
         apply(view);
+    for (const QPointer<MushafDrawingPage>& view : _spreadDrawings)
+        if (view)
+            view->setHighlightedVerse(verse.value_or(QString()));
 }
 
 MushafTextPage* MushafScreen::_buildPage(int page, bool continuous)
@@ -367,6 +371,9 @@ void MushafScreen::_refreshPages()
             refresh(qobject_cast<MushafTextPage*>(_strip->builtItem(index)), true);
     for (const QPointer<MushafTextPage>& view : _spread)
         refresh(view, false);
+    for (const QPointer<MushafDrawingPage>& view : _spreadDrawings)
+        if (view)
+            view->setHighlightedVerse(_highlightVerse().value_or(QString()));
 }
 
 void MushafScreen::_rebuildBody()
@@ -381,8 +388,19 @@ void MushafScreen::_rebuildBody()
     _pager = nullptr;
     _strip = nullptr;
     _spread.clear();
+    _spreadDrawings.clear();
+    if (showsSpread() && _repo->hasPageDrawings()) {
+        const auto [left, right] = mushaf::spreadPages(_currentPage);
+        for (int page : { left, right }) {
+            auto* view = new MushafDrawingPage(page, _highlightVerse());
+            connect(view, &MushafDrawingPage::interaction, this, &MushafScreen::showBarsTemporarily);
+            _spreadDrawings.append(view);
+            layout->addWidget(view);
+        }
+        return;
+    }
     if (showsSpread()) {
-        // No page drawings are set up here: the spread shows the text pages.
+        // Without page drawings the spread shows the text pages.
         const auto [left, right] = mushaf::spreadPages(_currentPage);
         for (int page : { left, right }) {
             MushafTextPage* view = _buildPage(page, false);
@@ -595,6 +613,16 @@ void MushafScreen::resizeEvent(QResizeEvent* event)
     }
 }
 
+void MushafScreen::showEvent(QShowEvent* event)
+{
+    // Built before it had a place in the window, the bars took the default look.
+    if (!_shownInTheme) {
+        _shownInTheme = true;
+        _rebuildBars();
+    }
+    QWidget::showEvent(event);
+}
+
 void MushafScreen::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape) {
@@ -606,6 +634,10 @@ void MushafScreen::keyPressEvent(QKeyEvent* event)
 
 void MushafScreen::swipe(int direction)
 {
+    // A zoomed drawing keeps the page: the drag pans it.
+    for (const QPointer<MushafDrawingPage>& view : _spreadDrawings)
+        if (view && view->isZoomed())
+            return;
     // The shell's arrows: Left brings the next page in the sideways pager.
     if (_readMode == MushafReadMode::horizontalPage || isLandscape())
         goToPage(_currentPage - direction);

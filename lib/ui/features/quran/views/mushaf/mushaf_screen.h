@@ -17,6 +17,7 @@
 #include <optional>
 
 class LazyPager;
+class MushafDrawingPage;
 class MushafRecitation;
 class MushafTextPage;
 struct MushafPlayerActions;
@@ -113,6 +114,7 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
@@ -152,6 +154,7 @@ private:
     std::unique_ptr<QuranReadingViewModel> _ownSession;
     std::unique_ptr<QuranFreeReadingViewModel> _freeReading;
     int _lastTopPage = 0;
+    bool _shownInTheme = false;
 
     QVBoxLayout* _column = nullptr;
     QWidget* _top = nullptr;
@@ -161,6 +164,7 @@ private:
     QPointer<LazyPager> _pager;
     QPointer<PositionedList> _strip;
     QList<QPointer<MushafTextPage>> _spread;
+    QList<QPointer<MushafDrawingPage>> _spreadDrawings;
     QWidget* _playerSlot = nullptr;
     QString _playerKey;
     QWidget* _prompt = nullptr;

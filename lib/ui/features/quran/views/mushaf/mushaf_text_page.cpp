@@ -15,6 +15,7 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
+#include <QSvgRenderer>
 #include <QTextLine>
 
 #include <QCoro/QCoroTimer>
@@ -33,6 +34,16 @@ constexpr int fontBudgetMs = 120;
 
 const QString basmalaText = QStringLiteral("بِسْمِ اللَّهِ الرَّحْمَٰنِ الرَّحِيمِ");
 const QString openingTitle = QStringLiteral("سُورَةُ الْفَاتِحَةِ");
+
+// Lines shrink in steps of 1 %, never short of fitting: after a resize a line
+// mostly keeps its step, and so the glyphs already rasterised at that scale.
+double fitScale(double exact)
+{
+    if (exact >= 1)
+        return 1;
+    static const double step = std::log(1.01);
+    return std::exp(std::floor(std::log(exact) / step) * step);
+}
 
 // A word's range in its line's text, for colours and taps.
 struct WordSpan {
@@ -90,10 +101,9 @@ void MushafTextPage::setHighlightedVerse(const QString& verseKey)
     const std::optional<QString> key = verseKey.isEmpty() ? std::nullopt : std::optional<QString>(verseKey);
     if (key == _options.highlightVerseKey)
         return;
-    _options.highlightVerseKey = key;
-    // The colours are part of the shaped lines.
-    _invalidate();
-    update();
+    Options options = _options;
+    options.highlightVerseKey = key;
+    setOptions(std::move(options));
 }
 
 void MushafTextPage::retry()
@@ -160,6 +170,25 @@ void MushafTextPage::_setPage(const QuranPage& page)
     _page = page;
     _rows = mushaf::linePlan(page, _pageNumber);
     _invalidate();
+    for (const mushaf::Row& row : _rows)
+        if (row.kind == mushaf::Row::Kind::surahHeader && !_surahGlyphs.contains(row.surah))
+            detached(_loadSurahGlyph(row.surah), QStringLiteral("mushaf surah glyph"));
+}
+
+QCoro::Task<> MushafTextPage::_loadSurahGlyph(int surah)
+{
+    QPointer<MushafTextPage> self(this);
+    const std::shared_ptr<QuranRepository> repo = _repo;
+    std::optional<QString> svg = repo->cachedSurahNameSvg(surah);
+    if (!svg)
+        svg = co_await repo->loadSurahNameSvg(surah);
+    if (!self || !svg)
+        co_return; // the header keeps the name in text
+    auto renderer = std::make_shared<QSvgRenderer>(svg->toUtf8());
+    if (!renderer->isValid())
+        co_return;
+    _surahGlyphs.insert(surah, std::move(renderer));
+    update();
 }
 
 void MushafTextPage::_invalidate()
@@ -203,7 +232,7 @@ void MushafTextPage::_relayout()
         y += rowHeight;
         // Scaled down evenly only when the line does not fit its row.
         if (line->layout.lineCount() > 0)
-            line->scale = std::min({ 1.0, width / std::max(1.0, line->natural), rowHeight / std::max(1.0, line->tall) });
+            line->scale = fitScale(std::min({ width / std::max(1.0, line->natural), rowHeight / std::max(1.0, line->tall) }));
     }
 }
 
@@ -294,30 +323,10 @@ void MushafTextPage::paintEvent(QPaintEvent*)
         return;
     }
     if (_error) {
-        if (!_retryButton) {
-            auto* button = new QPushButton(QStringLiteral("Retry"), this);
-            button->setFlat(true);
-            button->setCursor(Qt::PointingHandCursor);
-            connect(button, &QPushButton::clicked, this, &MushafTextPage::retry);
-            _retryButton = button;
-        }
         QColor dim = colors.ink;
         dim.setAlphaF(0.5);
-        QFont icon(AppFonts::materialIconsRound);
-        icon.setPixelSize(failureIconSize);
-        painter.setFont(icon);
-        painter.setPen(dim);
-        const double middle = height() / 2.0;
-        painter.drawText(QRectF(0, middle - 70, width(), 44), Qt::AlignCenter, QString(QChar(0xE648)));
-        QFont message(AppFonts::tanzilHafs);
-        message.setPixelSize(12);
-        painter.setFont(message);
-        painter.drawText(QRectF(16, middle - 20, width() - 32, 20), Qt::AlignCenter | Qt::TextWordWrap,
-            _error->isEmpty() ? QStringLiteral("Could not load page %1").arg(_pageNumber) : *_error);
-        _retryButton->setStyleSheet(QStringLiteral("color: %1; border: none;").arg(colors.ink.name()));
-        _retryButton->adjustSize();
-        _retryButton->move((width() - _retryButton->width()) / 2, int(middle + 8));
-        _retryButton->show();
+        paintPageFailure(painter, this, _retryButton, dim, colors.ink,
+            _error->isEmpty() ? QStringLiteral("Could not load page %1").arg(_pageNumber) : *_error, [this] { retry(); });
         return;
     }
     // The theme is baked into the shaped colours.
@@ -339,7 +348,7 @@ void MushafTextPage::paintEvent(QPaintEvent*)
     for (const auto& line : _lines) {
         if (line->row.kind == mushaf::Row::Kind::surahHeader) {
             paintSurahHeader(painter, line->box, line->row.surah, typeSize(_pageNumber, int(_rows.size()), width() - 2 * insetX,
-                height() - insetTop - insetBottom, _options.continuous), colors);
+                height() - insetTop - insetBottom, _options.continuous), colors, _surahGlyphs.value(line->row.surah).get());
             continue;
         }
         if (line->layout.text().isEmpty() || line->layout.lineCount() == 0)

@@ -3,6 +3,7 @@
 #include "domain/models/mushaf_layout.h"
 #include "engine/completer.h"
 
+#include <QHash>
 #include <QTextLayout>
 #include <QWidget>
 
@@ -14,6 +15,8 @@
 
 class QuranRepository;
 class QuranFontLoader;
+class QPushButton;
+class QSvgRenderer;
 
 // One mushaf page laid out line by line from the content pack: words in the
 // page's own font once it is registered, else in TanzilHafs; surah headers and
@@ -37,8 +40,10 @@ public:
     // Rebuilding with new options: highlight, current flag (which locks the font) and taps.
     void setOptions(Options options);
     const Options& options() const { return _options; }
-    // The verse drawn emphasised; an empty key emphasises none.
+    // The verse to colour ("s:a"); an empty key clears it.
     void setHighlightedVerse(const QString& verseKey);
+    // Whether a surah's header shows its name drawing (else the name in text).
+    bool hasSurahNameGlyph(int surah) const { return _surahGlyphs.contains(surah); }
 
     bool isLoading() const { return _loading; }
     std::optional<QString> error() const { return _error; }
@@ -51,8 +56,6 @@ public:
     QSize sizeHint() const override;
     bool hasHeightForWidth() const override { return _options.continuous; }
     int heightForWidth(int width) const override;
-
-    static constexpr int failureIconSize = 40;
 
 signals:
     // A tap that picked no ayah (the continuous strip toggles the bars with it).
@@ -67,6 +70,7 @@ private:
     struct LineLayout;
     QCoro::Task<> _load();
     QCoro::Task<> _prepareFont(Completer<void> budget);
+    QCoro::Task<> _loadSurahGlyph(int surah);
     void _setPage(const QuranPage& page);
     void _relayout();
     void _shape(int wordPixels, int basmalaPixels, bool dark);
@@ -83,7 +87,7 @@ private:
     bool _fontReady = false;
     bool _fontLocked = false;
     std::optional<QString> _error;
-    QWidget* _retryButton = nullptr;
+    QPushButton* _retryButton = nullptr;
     std::vector<std::unique_ptr<LineLayout>> _lines;
     QSize _laidOutFor;
     // What the lines were shaped for; a resize that keeps the type size only re-places them.
@@ -94,4 +98,5 @@ private:
         bool operator==(const ShapeKey&) const = default;
     };
     std::optional<ShapeKey> _shapedFor;
+    QHash<int, std::shared_ptr<QSvgRenderer>> _surahGlyphs;
 };

@@ -1,0 +1,234 @@
+// The mushaf page drawings and surah-name glyphs of QuranRepository: fetched
+// once, checked, kept on disk (drawings gzip-compressed) and held in memory.
+#include "data/repositories/quran_repository.h"
+
+#include "data/services/app_log.h"
+#include "engine/guarded_zone.h"
+#include "platform/network/json_get.h"
+#include "platform/network/remote_address.h"
+#include "platform/paths/app_paths.h"
+#include "utils/gzip.h"
+
+#include <QDir>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QSaveFile>
+#include <QSvgRenderer>
+
+namespace {
+
+constexpr int drawingFirstPage = 1;
+constexpr int drawingLastPage = 604;
+
+QString drawingPageDigits(int page) { return QStringLiteral("%1").arg(page, 3, 10, QLatin1Char('0')); }
+
+QString drawingFolder(const QString& name)
+{
+    const QString folder = AppPaths::documents() + QLatin1Char('/') + name;
+    QDir().mkpath(folder);
+    return folder;
+}
+
+// The value of the attribute starting at `at` (just after its name), or none.
+std::optional<QByteArray> drawingAttributeValue(const QByteArray& tag, qsizetype at)
+{
+    auto skipSpace = [&] {
+        while (at < tag.size() && QChar::isSpace(uchar(tag[at])))
+            ++at;
+    };
+    skipSpace();
+    if (at >= tag.size() || tag[at] != '=')
+        return std::nullopt;
+    ++at;
+    skipSpace();
+    if (at >= tag.size() || (tag[at] != '"' && tag[at] != '\''))
+        return std::nullopt;
+    const char quote = tag[at++];
+    const qsizetype end = tag.indexOf(quote, at);
+    return end < 0 ? tag.mid(at) : tag.mid(at, end - at);
+}
+
+// An <image> that names a file or an address instead of carrying its pixels.
+bool drawingPullsOutsideImage(const QByteArray& svg)
+{
+    for (qsizetype start = svg.indexOf("<image"); start >= 0; start = svg.indexOf("<image", start + 6)) {
+        const qsizetype close = svg.indexOf('>', start);
+        const QByteArray tag = close < 0 ? svg.mid(start) : svg.mid(start, close - start);
+        for (qsizetype href = tag.indexOf("href"); href >= 0; href = tag.indexOf("href", href + 4)) {
+            const std::optional<QByteArray> value = drawingAttributeValue(tag, href + 4);
+            if (value && !value->trimmed().toLower().startsWith("data:"))
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+bool QuranRepository::isUsableSvg(const QByteArray& body)
+{
+    if (body.isEmpty() || body.size() > maxDrawingBytes || drawingPullsOutsideImage(body))
+        return false;
+    QSvgRenderer renderer(body);
+    return renderer.isValid();
+}
+
+QUrl QuranRepository::_pageUrl(int page) const
+{
+    return urlUnderBase(_settings.pageDrawingsUrl,
+        QStringLiteral("/storage/v1/object/public/quran-pages-ligature/madani/") + drawingPageDigits(page) + QStringLiteral(".svg"));
+}
+
+QUrl QuranRepository::_surahGlyphUrl(int surah) const
+{
+    return urlUnderBase(_settings.glyphsUrl, QStringLiteral("/svg/%1.svg").arg(surah));
+}
+
+QString QuranRepository::_svgCacheFile(int page, bool compressed)
+{
+    return drawingFolder(QStringLiteral("quran_svg_cache")) + QLatin1Char('/') + drawingPageDigits(page)
+        + (compressed ? QStringLiteral(".svgz") : QStringLiteral(".svg"));
+}
+
+QString QuranRepository::_getSurahGlyphFile(int surah)
+{
+    return drawingFolder(QStringLiteral("quran_surah_glyphs")) + QLatin1Char('/') + QString::number(surah) + QStringLiteral(".svg");
+}
+
+bool QuranRepository::_writeCompressedSvg(int page, const QString& svg)
+{
+    const QByteArray packed = gzipCompress(svg.toUtf8(), 6);
+    QSaveFile file(_svgCacheFile(page, true));
+    if (packed.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(packed) != packed.size() || !file.commit()) {
+        consolePrint(QStringLiteral("SVG file cache write error for page %1: %2")
+                         .arg(page)
+                         .arg(packed.isEmpty() ? QStringLiteral("compression failed") : file.errorString()));
+        return false;
+    }
+    return true;
+}
+
+void QuranRepository::writeCachedSvgPage(int page, const QString& svg) { _writeCompressedSvg(page, svg); }
+
+std::optional<QString> QuranRepository::readCachedSvgPage(int page)
+{
+    auto failed = [page](const QString& why) {
+        consolePrint(QStringLiteral("SVG file cache read error for page %1: %2").arg(page).arg(why));
+        return std::nullopt;
+    };
+    QFile compressed(_svgCacheFile(page, true));
+    if (compressed.size() > 0) {
+        if (!compressed.open(QIODevice::ReadOnly))
+            return failed(compressed.errorString());
+        const std::optional<QByteArray> bytes = gzipDecompress(compressed.readAll(), maxDrawingBytes);
+        if (!bytes)
+            return failed(QStringLiteral("damaged or oversized gzip data"));
+        return QString::fromUtf8(*bytes);
+    }
+    // An older copy kept as plain text moves to the compressed form once.
+    QFile legacy(_svgCacheFile(page, false));
+    if (legacy.size() <= 0)
+        return std::nullopt;
+    if (legacy.size() > maxDrawingBytes || !legacy.open(QIODevice::ReadOnly))
+        return failed(legacy.size() > maxDrawingBytes ? QStringLiteral("too large") : legacy.errorString());
+    const QString text = QString::fromUtf8(legacy.readAll());
+    legacy.close();
+    if (text.isEmpty())
+        return std::nullopt;
+    if (_writeCompressedSvg(page, text))
+        legacy.remove();
+    return text;
+}
+
+std::optional<QString> QuranRepository::cachedPageDrawing(int page) const
+{
+    const QString* held = _drawings.object(page);
+    return held ? std::optional<QString>(*held) : std::nullopt;
+}
+
+QCoro::Task<QString> QuranRepository::loadPageDrawing(int page)
+{
+    if (page < drawingFirstPage || page > drawingLastPage)
+        throw QuranError("No such mushaf page");
+    if (const std::optional<QString> held = cachedPageDrawing(page))
+        co_return *held;
+    if (const std::optional<QString> stored = readCachedSvgPage(page)) {
+        if (isUsableSvg(stored->toUtf8())) {
+            _drawings.insert(page, new QString(*stored));
+            co_return *stored;
+        }
+        // A kept file that no longer passes is replaced by a fresh download.
+        consolePrint(QStringLiteral("SVG file cache read error for page %1: the kept drawing is unusable").arg(page));
+        QFile::remove(_svgCacheFile(page, true));
+    }
+    if (!hasPageDrawings())
+        throw QuranError("The page drawings are not set up on this computer");
+    JsonGetOptions options;
+    options.timeLimitMs = drawingTimeLimitMs;
+    options.maxBodyBytes = maxDrawingBytes;
+    JsonGetResponse response;
+    const QString unusable = QStringLiteral("Could not load page %1").arg(page);
+    try {
+        response = co_await getJson(*_network, _pageUrl(page), options);
+    } catch (const JsonGetError& error) {
+        throw QuranError((error.kind() == JsonGetError::Kind::TooLarge ? unusable : drawingOfflineMessage).toStdString());
+    }
+    if (response.status != 200)
+        throw QuranError(QStringLiteral("HTTP %1").arg(response.status).toStdString());
+    if (!isUsableSvg(response.body))
+        throw QuranError(unusable.toStdString());
+    const QString svg = QString::fromUtf8(response.body);
+    _drawings.insert(page, new QString(svg));
+    writeCachedSvgPage(page, svg);
+    co_return svg;
+}
+
+std::optional<QString> QuranRepository::cachedSurahNameSvg(int surah) const
+{
+    const auto held = _surahGlyphs.constFind(surah);
+    return held == _surahGlyphs.constEnd() ? std::nullopt : std::optional<QString>(*held);
+}
+
+QCoro::Task<std::optional<QString>> QuranRepository::loadSurahNameSvg(int surah)
+{
+    if (surah < 1 || surah > 114)
+        co_return std::nullopt;
+    if (const std::optional<QString> held = cachedSurahNameSvg(surah))
+        co_return held;
+    try {
+        const QString path = _getSurahGlyphFile(surah);
+        QFile kept(path);
+        if (kept.size() > 0) {
+            QByteArray bytes;
+            if (kept.size() <= maxDrawingBytes && kept.open(QIODevice::ReadOnly))
+                bytes = kept.readAll();
+            kept.close();
+            if (isUsableSvg(bytes)) {
+                const QString svg = QString::fromUtf8(bytes);
+                _surahGlyphs.insert(surah, svg);
+                co_return svg;
+            }
+            consolePrint(QStringLiteral("Surah glyph load error for %1: the kept drawing is unusable").arg(surah));
+            QFile::remove(path);
+        }
+        if (_settings.glyphsUrl.isEmpty())
+            co_return std::nullopt;
+        JsonGetOptions options;
+        options.timeLimitMs = glyphTimeLimitMs;
+        options.maxBodyBytes = maxDrawingBytes;
+        const JsonGetResponse response = co_await getJson(*_network, _surahGlyphUrl(surah), options);
+        if (response.status != 200 || response.body.isEmpty())
+            co_return std::nullopt;
+        if (!isUsableSvg(response.body))
+            throw QuranError("the answer is not a usable drawing");
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(response.body) != response.body.size() || !file.commit())
+            throw QuranError(file.errorString().toStdString());
+        const QString svg = QString::fromUtf8(response.body);
+        _surahGlyphs.insert(surah, svg);
+        co_return svg;
+    } catch (...) {
+        consolePrint(QStringLiteral("Surah glyph load error for %1: %2").arg(surah).arg(GuardedZone::describe(std::current_exception())));
+    }
+    co_return std::nullopt;
+}
