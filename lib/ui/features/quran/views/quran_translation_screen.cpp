@@ -160,8 +160,8 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         paintRowPress(painter, this, _palette);
         const QColor neutral = _palette.colors.textSecondary;
-        QColor badgeFill = _selected ? _accent : _palette.border();
-        badgeFill.setAlphaF(_selected ? 0.15 : badgeFill.alphaF());
+        QColor badgeFill = _selected ? _accent : _palette.colors.textPrimary;
+        badgeFill.setAlphaF(_selected ? 0.15 : 0.07);
         const QRectF badge(8, (height() - 40) / 2.0, 48, 40);
         painter.setPen(Qt::NoPen);
         painter.setBrush(badgeFill);
@@ -1024,7 +1024,7 @@ QCoro::Task<> QuranTranslationScreen::showReadingOptions()
     SlidingSegmentedControl::Style segmentStyle;
     segmentStyle.selection = accent;
     segmentStyle.text = palette.colors.textSecondary;
-    segmentStyle.track = palette.tint();
+    segmentStyle.track = palette.isDark ? QColor(255, 255, 255, 14) : QColor(0, 0, 0, 10);
     segmentStyle.label = quranStyle(palette.colors.textPrimary, 14);
     auto* modes = new SlidingSegmentedControl({ QStringLiteral("Reading"), QStringLiteral("Translation") },
         _prefs.translationMode ? 1 : 0, segmentStyle, card);
@@ -1106,6 +1106,8 @@ QCoro::Task<> QuranTranslationScreen::showTranslationPicker()
                           GlyphStyle::regular, 18, palette.colors.textSecondary, devicePixelRatioF()))),
         QLineEdit::LeadingPosition);
     search->setMinimumHeight(44);
+    search->setStyleSheet(quranFieldStyleSheet(palette));
+    search->setFont(quranStyle(palette.colors.textPrimary, 14, 20, 400).font());
     column->addWidget(search);
     auto* list = new QWidget(card);
     auto* rows = new QVBoxLayout(list);
@@ -1143,7 +1145,8 @@ QCoro::Task<> QuranTranslationScreen::exploreWords()
     auto* card = new QuranRoundedPanel(palette.colors.backgroundCard, 24);
     card->setObjectName(QStringLiteral("quran-word-sheet"));
     auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(20, 20, 20, 20);
+    column->setContentsMargins(20, 0, 20, 20);
+    column->addWidget(new SheetDragHandle({ 40, 4 }, palette.border(), 12, card));
     column->addWidget(StyledText::label(QStringLiteral("Explore word by word"), quranStyle(palette.colors.textPrimary, 18, 27, 600)));
     auto* list = new QWidget(card);
     auto* rows = new QVBoxLayout(list);
@@ -1194,8 +1197,9 @@ QCoro::Task<> QuranTranslationScreen::showWordDetail(QuranWord word)
     auto* card = new QuranRoundedPanel(palette.isDark ? QColor(0x12, 0x12, 0x12) : QColor(Qt::white), 24);
     card->setObjectName(QStringLiteral("quran-word-detail"));
     auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(24, 24, 24, 24);
+    column->setContentsMargins(24, 0, 24, 24);
     column->setSpacing(12);
+    column->addWidget(new SheetDragHandle({ 40, 4 }, palette.border(), 12, card));
     auto* text = new QLabel(word.tanzilHafsText(), card);
     text->setObjectName(QStringLiteral("quran-word-text"));
     text->setTextFormat(Qt::PlainText);
@@ -1208,8 +1212,13 @@ QCoro::Task<> QuranTranslationScreen::showWordDetail(QuranWord word)
     text->setPalette(ink);
     column->addWidget(text);
     const bool hasAudio = !_services.wordAudioUrl.isEmpty();
-    auto* listen = new QPushButton(QStringLiteral("🔊 Listen"), card);
+    auto* listen = new QPushButton(QStringLiteral("Listen"), card);
     listen->setObjectName(QStringLiteral("quran-word-listen"));
+    listen->setIcon(QIcon(QPixmap::fromImage(GlyphIcon::tinted(Glyph::named(QStringLiteral("speaker-high")), GlyphStyle::fill, 18,
+        palette.accentInk(), devicePixelRatioF()))));
+    listen->setStyleSheet(quranSheetButtonStyleSheet(palette, QuranSheetButton::pill));
+    listen->setFont(quranStyle(palette.accentInk(), 14, 20, 600).font());
+    listen->setCursor(Qt::PointingHandCursor);
     listen->setEnabled(hasAudio);
     if (!hasAudio)
         listen->setToolTip(wordAudioMissingText);

@@ -171,6 +171,7 @@ QuranNoteEditorSheet::QuranNoteEditorSheet(const QString& existingNote, const Qu
     _field->setPlaceholderText(options.hint);
     _field->setPlainText(existingNote);
     _field->setFont(quranStyle(palette.colors.textPrimary, 14, 22, 400).font());
+    _field->setStyleSheet(quranFieldStyleSheet(palette));
     const int line = QFontMetrics(_field->font()).lineSpacing();
     _field->setMinimumHeight(line * 4 + 16);
     _field->setMaximumHeight(line * 7 + 16);
@@ -192,18 +193,24 @@ QuranNoteEditorSheet::QuranNoteEditorSheet(const QString& existingNote, const Qu
         auto* remove = new QPushButton(QStringLiteral("Delete"), this);
         remove->setObjectName(QStringLiteral("delete-quran-note"));
         remove->setIcon(QIcon(QPixmap::fromImage(GlyphIcon::tintedFile(ayahToolIcon("trash"), 18, palette.colors.error))));
+        remove->setStyleSheet(quranSheetButtonStyleSheet(palette, QuranSheetButton::destructive));
+        remove->setFont(quranStyle(palette.colors.textPrimary, 14, 20, 600).font());
         connect(remove, &QPushButton::clicked, this, [this] { emit answered(QuranNoteEdit { true, QString() }); });
         buttons->addWidget(remove);
         _buttons << remove;
     }
     buttons->addStretch(1);
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel->setStyleSheet(quranSheetButtonStyleSheet(palette, QuranSheetButton::plain));
+    cancel->setFont(quranStyle(palette.colors.textPrimary, 14, 20, 600).font());
     connect(cancel, &QPushButton::clicked, this, [this] { emit answered(std::nullopt); });
     buttons->addWidget(cancel);
     _buttons << cancel;
     auto* save = new QPushButton(QStringLiteral("Save"), this);
     save->setObjectName(QStringLiteral("save-quran-note"));
     save->setDefault(true);
+    save->setStyleSheet(quranSheetButtonStyleSheet(palette, QuranSheetButton::filled));
+    save->setFont(quranStyle(palette.colors.textPrimary, 14, 20, 600).font());
     connect(save, &QPushButton::clicked, this, [this] {
         if (const auto edit = saveAnswer())
             emit answered(edit);
