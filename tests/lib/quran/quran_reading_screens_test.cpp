@@ -230,6 +230,25 @@ TEST_F(QuranReadingScreensTest, GoalDialogKeepsBadEntriesOpenAndSavesTheGoal)
     settle();
     EXPECT_EQ(awaitTask(reading->load()).dailyGoal, 25);
     EXPECT_EQ(labelText(screen, "quran-goal"), "of 25 ayahs");
+
+    Navigator dark;
+    auto darkTheme = showPhoneNavigator(dark, kLightAndDarkLooks[1], { 420, 800 });
+    auto* darkScreen = new QuranProgressScreen(quran, reading);
+    dark.push(Route::page(darkScreen, { "QuranProgressScreen", {} }));
+    settle();
+    auto asking = darkScreen->editGoal();
+    settle();
+    QWidget* darkDialog = dark.window()->findChild<QWidget*>("quran-goal-dialog");
+    ASSERT_NE(darkDialog, nullptr);
+    EXPECT_EQ(darkDialog->findChild<QLineEdit*>("quran-goal-field")->text(), "25");
+    saveScreenshot(dark.window(), QStringLiteral("quran_goal_dialog_dark"), { 420, 800 });
+    for (QWidget* child : darkDialog->findChildren<QWidget*>())
+        if (child->accessibleName() == "Cancel") {
+            QTest::mouseClick(child, Qt::LeftButton);
+            break;
+        }
+    settle();
+    awaitTask(std::move(asking));
 }
 
 TEST_F(QuranReadingScreensTest, FocusViewSizesLongAyahsAndScrollsShortWindows)
