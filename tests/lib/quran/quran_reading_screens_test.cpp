@@ -202,53 +202,47 @@ TEST_F(QuranReadingScreensTest, ProgressWithNothingStoredAndWithTheGoalMet)
 
 TEST_F(QuranReadingScreensTest, GoalDialogKeepsBadEntriesOpenAndSavesTheGoal)
 {
-    Navigator navigator;
-    auto theme = showPhoneNavigator(navigator, kLightAndDarkLooks[0], { 420, 800 });
-    auto* screen = new QuranProgressScreen(quran, reading);
-    navigator.push(Route::page(screen, { "QuranProgressScreen", {} }));
-    settle();
-    auto task = screen->editGoal();
-    settle();
-    QWidget* dialog = navigator.window()->findChild<QWidget*>("quran-goal-dialog");
-    ASSERT_NE(dialog, nullptr);
-    QLineEdit* field = dialog->findChild<QLineEdit*>("quran-goal-field");
-    EXPECT_EQ(field->text(), "10");
-    saveScreenshot(navigator.window(), QStringLiteral("quran_goal_dialog_light"), { 420, 800 });
-    QWidget* save = nullptr;
-    for (QWidget* child : dialog->findChildren<QWidget*>())
-        if (child->accessibleName() == "Save")
-            save = child;
-    ASSERT_NE(save, nullptr);
-    for (const char* bad : { "0", "101", "ab", "" }) {
-        field->setText(QString::fromLatin1(bad));
-        QTest::mouseClick(save, Qt::LeftButton);
-        settle(2);
-        EXPECT_TRUE(dialog->isVisible()) << bad;
-    }
-    field->setText(" 25 ");
-    QTest::mouseClick(save, Qt::LeftButton);
-    settle();
-    EXPECT_EQ(awaitTask(reading->load()).dailyGoal, 25);
-    EXPECT_EQ(labelText(screen, "quran-goal"), "of 25 ayahs");
-
-    Navigator dark;
-    auto darkTheme = showPhoneNavigator(dark, kLightAndDarkLooks[1], { 420, 800 });
-    auto* darkScreen = new QuranProgressScreen(quran, reading);
-    dark.push(Route::page(darkScreen, { "QuranProgressScreen", {} }));
-    settle();
-    auto asking = darkScreen->editGoal();
-    settle();
-    QWidget* darkDialog = dark.window()->findChild<QWidget*>("quran-goal-dialog");
-    ASSERT_NE(darkDialog, nullptr);
-    EXPECT_EQ(darkDialog->findChild<QLineEdit*>("quran-goal-field")->text(), "25");
-    saveScreenshot(dark.window(), QStringLiteral("quran_goal_dialog_dark"), { 420, 800 });
-    for (QWidget* child : darkDialog->findChildren<QWidget*>())
-        if (child->accessibleName() == "Cancel") {
-            QTest::mouseClick(child, Qt::LeftButton);
-            break;
+    // Light: entries are checked and 25 saved; dark then opens on the saved goal and is cancelled.
+    for (const Look& look : kLightAndDarkLooks) {
+        const bool light = look.mode == ThemeMode::light;
+        Navigator navigator;
+        auto theme = showPhoneNavigator(navigator, look, { 420, 800 });
+        auto* screen = new QuranProgressScreen(quran, reading);
+        navigator.push(Route::page(screen, { "QuranProgressScreen", {} }));
+        settle();
+        auto task = screen->editGoal();
+        settle();
+        QWidget* dialog = navigator.window()->findChild<QWidget*>("quran-goal-dialog");
+        ASSERT_NE(dialog, nullptr);
+        QLineEdit* field = dialog->findChild<QLineEdit*>("quran-goal-field");
+        EXPECT_EQ(field->text(), light ? "10" : "25");
+        saveScreenshot(navigator.window(), QStringLiteral("quran_goal_dialog_%1").arg(look.label), { 420, 800 });
+        const auto action = [dialog](const char* name) {
+            for (QWidget* child : dialog->findChildren<QWidget*>())
+                if (child->accessibleName() == QLatin1String(name))
+                    return child;
+            return static_cast<QWidget*>(nullptr);
+        };
+        ASSERT_NE(action("Save"), nullptr);
+        if (!light) {
+            QTest::mouseClick(action("Cancel"), Qt::LeftButton);
+            settle();
+            awaitTask(std::move(task));
+            EXPECT_EQ(awaitTask(reading->load()).dailyGoal, 25) << "cancel keeps the goal";
+            continue;
         }
-    settle();
-    awaitTask(std::move(asking));
+        for (const char* bad : { "0", "101", "ab", "" }) {
+            field->setText(QString::fromLatin1(bad));
+            QTest::mouseClick(action("Save"), Qt::LeftButton);
+            settle(2);
+            EXPECT_TRUE(dialog->isVisible()) << bad;
+        }
+        field->setText(" 25 ");
+        QTest::mouseClick(action("Save"), Qt::LeftButton);
+        settle();
+        EXPECT_EQ(awaitTask(reading->load()).dailyGoal, 25);
+        EXPECT_EQ(labelText(screen, "quran-goal"), "of 25 ayahs");
+    }
 }
 
 TEST_F(QuranReadingScreensTest, FocusViewSizesLongAyahsAndScrollsShortWindows)
@@ -583,13 +577,18 @@ protected:
         settle();
     }
 
-    // Recitation of surah 1 from the local timings service, for reciter 7.
+    // Recitation of surahs 1 and 2 from the local timings service, for reciter 7.
     void serveRecitation()
     {
         server.on("GET", QStringLiteral("/api/qdc/audio/reciters/7/audio_files"), HttpServerResponse::json(R"({"audio_files":[
             {"id":7,"chapter_id":1,"audio_url":"https://audio.example/001.mp3","verse_timings":[
             {"verse_key":"1:2","timestamp_from":6000,"timestamp_to":11000,"segments":[[1,6000,8000],[2,8000,11000]]},
-            {"verse_key":"1:3","timestamp_from":11000,"timestamp_to":15500,"segments":[[1,11000,13000],[2,13000,15500]]}]}]})"));
+            {"verse_key":"1:3","timestamp_from":11000,"timestamp_to":15500,"segments":[[1,11000,13000],[2,13000,15500]]}]}]})"),
+            { { QStringLiteral("chapter"), QStringLiteral("1") } });
+        server.on("GET", QStringLiteral("/api/qdc/audio/reciters/7/audio_files"), HttpServerResponse::json(R"({"audio_files":[
+            {"id":7,"chapter_id":2,"audio_url":"https://audio.example/002.mp3","verse_timings":[
+            {"verse_key":"2:1","timestamp_from":9000,"timestamp_to":12000,"segments":[[1,9000,12000]]}]}]})"),
+            { { QStringLiteral("chapter"), QStringLiteral("2") } });
         QuranServiceSettings settings;
         settings.timingsUrl = server.url();
         quran = std::make_shared<QuranRepository>(service, settings, std::make_shared<QNetworkAccessManager>());
@@ -771,10 +770,11 @@ TEST_F(VerseReaderTest, SheetsOfTheReader)
             EXPECT_EQ(rows, 19);
         });
         shot(screen->toggleBookmark(), QStringLiteral("quran_save_to_collection"), [&] {
+            // The default collections keep their star and clock.
             QStringList rows;
             for (QAbstractButton* row : navigator.findChildren<QAbstractButton*>(QStringLiteral("quran-collection-row")))
-                rows << row->accessibleName();
-            EXPECT_EQ(rows, (QStringList { "Favorites", "Read Later" }));
+                rows << row->accessibleName() + QLatin1Char(':') + row->property("glyph").toString();
+            EXPECT_EQ(rows, (QStringList { "Favorites:star", "Read Later:clock" }));
         });
         shot(screen->editNote(), QStringLiteral("quran_note_sheet"), [&] {
             auto* sheet = navigator.findChild<QuranNoteEditorSheet*>();
@@ -944,6 +944,24 @@ TEST_F(VerseReaderTest, ListenToAyahPlaysTheAyahAloneAndRepeatStartsItOver)
     EXPECT_TRUE(std::none_of(recitation->calls.begin(), recitation->calls.end(), [](const Call& call) { return call.name == "play"; }));
     ASSERT_NE(SnackBar::current(), nullptr);
     EXPECT_EQ(SnackBar::current()->message(), QuranTranslationScreen::recitationUnavailableText);
+}
+
+TEST_F(VerseReaderTest, AnotherSurahPlaysItsOwnRecitation)
+{
+    serveRecitation();
+    QuranTranslationScreen* screen = open(1, 7, QStringLiteral("Al-Fatihah"));
+    awaitTask(screen->togglePlay());
+    EXPECT_EQ(recitation->playlist(), QList<QUrl> { QUrl("https://audio.example/001.mp3") });
+    awaitTask(screen->readNext());
+    waitUntilLoaded(screen);
+    ASSERT_EQ(screen->currentVerse()->verseKey, "2:1");
+    // The player still holds surah 1: play and "Listen to ayah" load surah 2 first.
+    recitation->calls.clear();
+    awaitTask(screen->listenAyah());
+    EXPECT_EQ(recitation->playlist(), QList<QUrl> { QUrl("https://audio.example/002.mp3") });
+    ASSERT_GE(recitation->calls.size(), 2u);
+    EXPECT_EQ(std::vector<ScriptedAudioPlayer::Call>(recitation->calls.end() - 2, recitation->calls.end()),
+        (std::vector<ScriptedAudioPlayer::Call> { { "seek", { qint64(9'000'000), QVariant() } }, { "play", {} } }));
 }
 
 TEST_F(VerseReaderTest, TheMushafTakesTheSessionAndHandsBackAPlace)

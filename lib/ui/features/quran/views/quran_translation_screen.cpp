@@ -18,8 +18,8 @@
 #include "ui/core/widgets/app_sheet.h"
 #include "ui/core/widgets/app_switch.h"
 #include "ui/core/widgets/desktop_spinner.h"
-#include "ui/core/widgets/page_layout.h"
 #include "ui/core/widgets/glyph_icon.h"
+#include "ui/core/widgets/page_layout.h"
 #include "ui/core/widgets/sliding_segmented_control.h"
 #include "ui/core/widgets/snack_bar.h"
 #include "ui/core/widgets/styled_text.h"
@@ -100,8 +100,8 @@ public:
         setFixedHeight(52);
         setCursor(Qt::PointingHandCursor);
         setAttribute(Qt::WA_Hover);
+        setProperty("glyph", _glyph);
     }
-    const QString& glyph() const { return _glyph; }
 
 protected:
     void paintEvent(QPaintEvent*) override
