@@ -11,6 +11,7 @@ public:
     static constexpr Curve linear() { return Curve(); }
     static constexpr Curve easeIn() { return cubic(0.42, 0.0, 1.0, 1.0); }
     static constexpr Curve easeOut() { return cubic(0.0, 0.0, 0.58, 1.0); }
+    static constexpr Curve easeOutCubic() { return cubic(0.215, 0.61, 0.355, 1.0); }
     static constexpr Curve easeInQuart() { return cubic(0.895, 0.03, 0.685, 0.22); }
     static constexpr Curve easeOutQuart() { return cubic(0.165, 0.84, 0.44, 1.0); }
     // Overshoots slightly past 1 before settling.

@@ -7,11 +7,13 @@
 #include "ui/core/widgets/app_header_band.h"
 #include "ui/core/widgets/app_switch.h"
 #include "ui/core/widgets/max_width_body.h"
+#include "ui/core/widgets/sliding_segmented_control.h"
 #include "ui/features/desktop/desktop_design.h"
 
 #include <QAccessible>
 #include <QLabel>
 #include <QTest>
+#include <QVariantAnimation>
 
 namespace {
 
@@ -153,6 +155,51 @@ TEST_F(BlocksTest, SegmentedReportsEveryClickAndKeepsNoState)
     QTest::mouseClick(control->segmentViews()[0], Qt::LeftButton);
     EXPECT_EQ(chosen.size(), 2);
     EXPECT_EQ(control->segmentViews()[0]->cursor().shape(), Qt::ArrowCursor);
+}
+
+TEST_F(BlocksTest, SlidingSegmentMovesTheSelectionOverItsDuration)
+{
+    // Motion on for this test only: the slide is driven by its animation's clock.
+    Motion::setEnabled(true);
+    struct MotionOff {
+        ~MotionOff() { Motion::setEnabled(false); }
+    } restore;
+    SlidingSegmentedControl::Style style;
+    style.selection = argb(0xFF00695C);
+    style.text = argb(0xFF757575);
+    auto* control = new SlidingSegmentedControl({ QStringLiteral("Reading"), QStringLiteral("Translation") }, 1, style, &_root);
+    control->resize(control->sizeHint());
+    _root.show();
+    QList<int> chosen;
+    QObject::connect(control, &SlidingSegmentedControl::selectedChanged, [&chosen](int index) { chosen << index; });
+
+    QTest::mouseClick(control->segment(1), Qt::LeftButton);
+    EXPECT_TRUE(chosen.isEmpty()) << "the selected segment reports nothing";
+    EXPECT_EQ(control->animation(), nullptr);
+
+    QTest::mouseClick(control->segment(0), Qt::LeftButton);
+    EXPECT_EQ(chosen, QList<int> { 0 });
+    EXPECT_EQ(control->selected(), 0);
+    ASSERT_NE(control->animation(), nullptr);
+    EXPECT_EQ(control->animation()->duration(), 250);
+    struct Frame {
+        int ms;
+        double position; // where the selection is drawn, in segments
+    };
+    // Ease-out cubic: most of the way early, then settling.
+    for (const Frame& frame : { Frame { 0, 1.0 }, Frame { 50, 0.4923 }, Frame { 125, 0.1249 }, Frame { 250, 0.0 } }) {
+        control->animation()->setCurrentTime(frame.ms);
+        EXPECT_NEAR(control->selectionPosition(), frame.position, 0.02) << frame.ms;
+        EXPECT_NEAR(control->emphasis(0), 1 - frame.position, 0.02) << frame.ms;
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(control->animation(), nullptr);
+
+    // Without motion the selection jumps, and setting it reports nothing.
+    Motion::setEnabled(false);
+    control->setSelected(1);
+    EXPECT_DOUBLE_EQ(control->selectionPosition(), 1.0);
+    EXPECT_EQ(chosen, QList<int> { 0 });
 }
 
 TEST_F(BlocksTest, PageHeaderParts)

@@ -7,6 +7,7 @@
 #include "data/repositories/bookmark_repository.h"
 #include "data/repositories/quran_reading_repository.h"
 #include "data/services/quran_audio_player.h"
+#include "data/services/quran_ayah_clip.h"
 #include "data/services/quran_font_loader.h"
 #include "data/services/quran_tafsir_service.h"
 #include "lib/notifications/notify_test_support.h"
@@ -25,12 +26,16 @@
 #include "ui/features/quran/views/quran_progress_screen.h"
 #include "ui/features/quran/views/quran_session_complete_screen.h"
 #include "ui/features/quran/views/quran_translation_screen.h"
+#include "ui/core/widgets/sliding_segmented_control.h"
+#include "ui/features/quran/views/widgets/quran_ayah_tools.h"
 #include "ui/features/quran/views/widgets/quran_focus_view.h"
 #include "ui/features/quran/views/widgets/quran_kit.h"
 #include "ui/features/quran/views/widgets/quran_progress_widgets.h"
 #include "utils/day_key.h"
 
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -197,34 +202,47 @@ TEST_F(QuranReadingScreensTest, ProgressWithNothingStoredAndWithTheGoalMet)
 
 TEST_F(QuranReadingScreensTest, GoalDialogKeepsBadEntriesOpenAndSavesTheGoal)
 {
-    Navigator navigator;
-    auto theme = showPhoneNavigator(navigator, kLightAndDarkLooks[0], { 420, 800 });
-    auto* screen = new QuranProgressScreen(quran, reading);
-    navigator.push(Route::page(screen, { "QuranProgressScreen", {} }));
-    settle();
-    auto task = screen->editGoal();
-    settle();
-    QWidget* dialog = navigator.window()->findChild<QWidget*>("quran-goal-dialog");
-    ASSERT_NE(dialog, nullptr);
-    QLineEdit* field = dialog->findChild<QLineEdit*>("quran-goal-field");
-    EXPECT_EQ(field->text(), "10");
-    saveScreenshot(navigator.window(), QStringLiteral("quran_goal_dialog_light"), { 420, 800 });
-    QWidget* save = nullptr;
-    for (QWidget* child : dialog->findChildren<QWidget*>())
-        if (child->accessibleName() == "Save")
-            save = child;
-    ASSERT_NE(save, nullptr);
-    for (const char* bad : { "0", "101", "ab", "" }) {
-        field->setText(QString::fromLatin1(bad));
-        QTest::mouseClick(save, Qt::LeftButton);
-        settle(2);
-        EXPECT_TRUE(dialog->isVisible()) << bad;
+    // Light: entries are checked and 25 saved; dark then opens on the saved goal and is cancelled.
+    for (const Look& look : kLightAndDarkLooks) {
+        const bool light = look.mode == ThemeMode::light;
+        Navigator navigator;
+        auto theme = showPhoneNavigator(navigator, look, { 420, 800 });
+        auto* screen = new QuranProgressScreen(quran, reading);
+        navigator.push(Route::page(screen, { "QuranProgressScreen", {} }));
+        settle();
+        auto task = screen->editGoal();
+        settle();
+        QWidget* dialog = navigator.window()->findChild<QWidget*>("quran-goal-dialog");
+        ASSERT_NE(dialog, nullptr);
+        QLineEdit* field = dialog->findChild<QLineEdit*>("quran-goal-field");
+        EXPECT_EQ(field->text(), light ? "10" : "25");
+        saveScreenshot(navigator.window(), QStringLiteral("quran_goal_dialog_%1").arg(look.label), { 420, 800 });
+        const auto action = [dialog](const char* name) {
+            for (QWidget* child : dialog->findChildren<QWidget*>())
+                if (child->accessibleName() == QLatin1String(name))
+                    return child;
+            return static_cast<QWidget*>(nullptr);
+        };
+        ASSERT_NE(action("Save"), nullptr);
+        if (!light) {
+            QTest::mouseClick(action("Cancel"), Qt::LeftButton);
+            settle();
+            awaitTask(std::move(task));
+            EXPECT_EQ(awaitTask(reading->load()).dailyGoal, 25) << "cancel keeps the goal";
+            continue;
+        }
+        for (const char* bad : { "0", "101", "ab", "" }) {
+            field->setText(QString::fromLatin1(bad));
+            QTest::mouseClick(action("Save"), Qt::LeftButton);
+            settle(2);
+            EXPECT_TRUE(dialog->isVisible()) << bad;
+        }
+        field->setText(" 25 ");
+        QTest::mouseClick(action("Save"), Qt::LeftButton);
+        settle();
+        EXPECT_EQ(awaitTask(reading->load()).dailyGoal, 25);
+        EXPECT_EQ(labelText(screen, "quran-goal"), "of 25 ayahs");
     }
-    field->setText(" 25 ");
-    QTest::mouseClick(save, Qt::LeftButton);
-    settle();
-    EXPECT_EQ(awaitTask(reading->load()).dailyGoal, 25);
-    EXPECT_EQ(labelText(screen, "quran-goal"), "of 25 ayahs");
 }
 
 TEST_F(QuranReadingScreensTest, FocusViewSizesLongAyahsAndScrollsShortWindows)
@@ -490,11 +508,31 @@ public:
             throw std::runtime_error("Could not save Quran reading progress.");
         co_await QuranReadingLocalStorage::write(std::move(map));
     }
+    QCoro::Task<> writeNote(QString verseKey, QString text) override
+    {
+        noteCalls << QStringList { "write", verseKey, text };
+        if (refuseNotes)
+            throw std::runtime_error("Could not save the Quran note.");
+        co_await QuranReadingLocalStorage::writeNote(std::move(verseKey), std::move(text));
+    }
+    QCoro::Task<> deleteNote(QString verseKey) override
+    {
+        noteCalls << QStringList { "delete", verseKey };
+        if (refuseNotes)
+            throw std::runtime_error("Could not delete the Quran note.");
+        co_await QuranReadingLocalStorage::deleteNote(std::move(verseKey));
+    }
     bool refuse = false;
+    bool refuseNotes = false;
+    QList<QStringList> noteCalls;
 };
 
 class VerseReaderTest : public QuranReadingScreensTest {
 protected:
+    QString extraSql() const override
+    {
+        return QStringLiteral("INSERT INTO quran_reciters VALUES (7, 7, 'Reciter Seven', NULL, 'Murattal', NULL, NULL, NULL, 1);");
+    }
     void SetUp() override
     {
         QuranReadingScreensTest::SetUp();
@@ -531,6 +569,30 @@ protected:
     }
 
     QStringList todayKeys() { return awaitTask(reading->load()).day(kReadingDay).ayahs; }
+
+    void useLook(const Look& look)
+    {
+        theme->setColorTheme(AppThemes::getThemeById(QString::fromLatin1(look.theme)));
+        theme->setThemeMode(look.mode);
+        settle();
+    }
+
+    // Recitation of surahs 1 and 2 from the local timings service, for reciter 7.
+    void serveRecitation()
+    {
+        server.on("GET", QStringLiteral("/api/qdc/audio/reciters/7/audio_files"), HttpServerResponse::json(R"({"audio_files":[
+            {"id":7,"chapter_id":1,"audio_url":"https://audio.example/001.mp3","verse_timings":[
+            {"verse_key":"1:2","timestamp_from":6000,"timestamp_to":11000,"segments":[[1,6000,8000],[2,8000,11000]]},
+            {"verse_key":"1:3","timestamp_from":11000,"timestamp_to":15500,"segments":[[1,11000,13000],[2,13000,15500]]}]}]})"),
+            { { QStringLiteral("chapter"), QStringLiteral("1") } });
+        server.on("GET", QStringLiteral("/api/qdc/audio/reciters/7/audio_files"), HttpServerResponse::json(R"({"audio_files":[
+            {"id":7,"chapter_id":2,"audio_url":"https://audio.example/002.mp3","verse_timings":[
+            {"verse_key":"2:1","timestamp_from":9000,"timestamp_to":12000,"segments":[[1,9000,12000]]}]}]})"),
+            { { QStringLiteral("chapter"), QStringLiteral("2") } });
+        QuranServiceSettings settings;
+        settings.timingsUrl = server.url();
+        quran = std::make_shared<QuranRepository>(service, settings, std::make_shared<QNetworkAccessManager>());
+    }
 
     HttpServer server;
     std::shared_ptr<RefusableReadingStorage> storage = std::make_shared<RefusableReadingStorage>();
@@ -681,39 +743,225 @@ TEST_F(VerseReaderTest, WordAudioIsAskedByPaddedPosition)
 
 TEST_F(VerseReaderTest, SheetsOfTheReader)
 {
-    QuranTranslationScreen* screen = open(1, 1);
-    const auto shot = [&](QCoro::Task<> task, const QString& name) {
-        settle();
-        saveScreenshot(&navigator, name);
+    for (const Look& look : kLightAndDarkLooks) {
+        useLook(look);
+        QuranTranslationScreen* screen = open(1, 1);
+        const auto shot = [&](QCoro::Task<> task, const QString& name, const std::function<void()>& check = {}) {
+            settle();
+            if (check)
+                check();
+            saveScreenshot(&navigator, name + QLatin1Char('_') + QString::fromLatin1(look.label));
+            navigator.maybePop();
+            settle();
+            awaitTask(std::move(task));
+        };
+        shot(screen->showReadingOptions(), QStringLiteral("quran_reading_options"), [&] {
+            auto* modes = navigator.findChild<SlidingSegmentedControl*>(QStringLiteral("quran-reading-mode"));
+            ASSERT_NE(modes, nullptr);
+            EXPECT_EQ(modes->selected(), 1) << "translation shown";
+        });
+        shot(screen->showTranslationPicker(), QStringLiteral("quran_translation_picker"), [&] {
+            int rows = 0;
+            for (QAbstractButton* row : navigator.findChildren<QAbstractButton*>(QStringLiteral("quran-translation-row"))) {
+                ++rows;
+                if (row->property("translationId").toInt() == 131)
+                    EXPECT_EQ(row->accessibleDescription(), "English • Sahih International");
+            }
+            EXPECT_EQ(rows, 19);
+        });
+        shot(screen->toggleBookmark(), QStringLiteral("quran_save_to_collection"), [&] {
+            // The default collections keep their star and clock.
+            QStringList rows;
+            for (QAbstractButton* row : navigator.findChildren<QAbstractButton*>(QStringLiteral("quran-collection-row")))
+                rows << row->accessibleName() + QLatin1Char(':') + row->property("glyph").toString();
+            EXPECT_EQ(rows, (QStringList { "Favorites:star", "Read Later:clock" }));
+        });
+        shot(screen->editNote(), QStringLiteral("quran_note_sheet"), [&] {
+            auto* sheet = navigator.findChild<QuranNoteEditorSheet*>();
+            ASSERT_NE(sheet, nullptr);
+            EXPECT_EQ(sheet->field()->placeholderText(), "Write your thoughts about this ayah...");
+        });
+        shot(screen->exploreWords(), QStringLiteral("quran_word_sheet"));
+        const std::pair<const char*, QString> details[] = {
+            // The pack writes shadda before the vowel.
+            { "ghunna", QString(QChar(0x0625)) + QChar(0x0650) + QChar(0x0646) + QChar(0x0651) + QChar(0x064E) },
+            { "qalqalah", QString::fromUtf8("فَٱفۡرُقۡ") },
+            { "madd", QString(QChar(0x0621)) + QChar(0x0627) + QChar(0x0653) + QString::fromUtf8("مَنُوا۟") },
+        };
+        for (const auto& [name, text] : details) {
+            QuranWord word;
+            word.textUthmani = text;
+            word.verseKey = QStringLiteral("2:2");
+            auto detail = screen->showWordDetail(word);
+            settle();
+            auto* pill = dynamic_cast<QuranPill*>(navigator.findChild<QWidget*>(QStringLiteral("quran-tajweed-chip")));
+            ASSERT_NE(pill, nullptr) << name;
+            EXPECT_EQ(pill->text().toLower(), QString::fromLatin1(name));
+            saveScreenshot(&navigator, QStringLiteral("quran_word_detail_%1_%2").arg(name, look.label));
+            navigator.maybePop();
+            settle();
+            awaitTask(std::move(detail));
+        }
         navigator.maybePop();
         settle();
-        awaitTask(std::move(task));
-    };
-    shot(screen->showReadingOptions(), QStringLiteral("quran_reading_options_light"));
-    shot(screen->showTranslationPicker(), QStringLiteral("quran_translation_picker_light"));
-    shot(screen->toggleBookmark(), QStringLiteral("quran_save_to_collection_light"));
-    shot(screen->editNote(), QStringLiteral("quran_note_sheet_light"));
-    shot(screen->exploreWords(), QStringLiteral("quran_word_sheet_light"));
-    const std::pair<const char*, QString> details[] = {
-        // The pack writes shadda before the vowel.
-        { "ghunna", QString(QChar(0x0625)) + QChar(0x0650) + QChar(0x0646) + QChar(0x0651) + QChar(0x064E) },
-        { "qalqalah", QString::fromUtf8("فَٱفۡرُقۡ") },
-        { "madd", QString(QChar(0x0621)) + QChar(0x0627) + QChar(0x0653) + QString::fromUtf8("مَنُوا۟") },
-    };
-    for (const auto& [name, text] : details) {
-        QuranWord word;
-        word.textUthmani = text;
-        word.verseKey = QStringLiteral("2:2");
-        auto detail = screen->showWordDetail(word);
-        settle();
-        auto* pill = dynamic_cast<QuranPill*>(navigator.findChild<QWidget*>(QStringLiteral("quran-tajweed-chip")));
-        ASSERT_NE(pill, nullptr) << name;
-        EXPECT_EQ(pill->text().toLower(), QString::fromLatin1(name));
-        saveScreenshot(&navigator, QStringLiteral("quran_word_detail_%1_light").arg(name));
-        navigator.maybePop();
-        settle();
-        awaitTask(std::move(detail));
     }
+}
+
+TEST_F(VerseReaderTest, TheReadingModeSegmentWritesOnlyAChange)
+{
+    QuranTranslationScreen* screen = open(1, 1);
+    auto options = screen->showReadingOptions();
+    settle();
+    auto* modes = navigator.findChild<SlidingSegmentedControl*>(QStringLiteral("quran-reading-mode"));
+    ASSERT_NE(modes, nullptr);
+    QTest::mouseClick(modes->segment(1), Qt::LeftButton);
+    EXPECT_FALSE(Preferences::instance().containsKey(QStringLiteral("quran_reading_mode"))) << "the active segment writes nothing";
+    QTest::mouseClick(modes->segment(0), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(modes->selected(), 0);
+    EXPECT_FALSE(screen->preferences().translationMode);
+    EXPECT_TRUE(Preferences::instance().containsKey(QStringLiteral("quran_reading_mode")));
+    EXPECT_FALSE(Preferences::instance().getBool(QStringLiteral("quran_reading_mode"), true));
+    navigator.maybePop();
+    settle();
+    awaitTask(std::move(options));
+}
+
+TEST_F(VerseReaderTest, ARefusedNoteWriteKeepsTheSheetOpenWithTheText)
+{
+    QuranTranslationScreen* screen = open(1, 2);
+    struct Step {
+        const char* what;
+        bool refuse;
+        bool remove; // "Delete" instead of "Save"
+        QStringList received;
+        const char* error; // null: the sheet closed
+        std::optional<QString> note;
+    };
+    const Step steps[] = {
+        { "save refused", true, false, { "write", "1:2", "Patience first" }, "Could not save the Quran note.", std::nullopt },
+        { "save", false, false, { "write", "1:2", "Patience first" }, nullptr, QStringLiteral("Patience first") },
+        { "delete refused", true, true, { "delete", "1:2" }, "Could not delete the Quran note.", QStringLiteral("Patience first") },
+        { "delete", false, true, { "delete", "1:2" }, nullptr, std::nullopt },
+    };
+    std::optional<QCoro::Task<>> editing;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (!editing) {
+            editing = screen->editNote();
+            settle();
+        }
+        auto* sheet = navigator.findChild<QuranNoteEditorSheet*>();
+        ASSERT_NE(sheet, nullptr);
+        QPointer<QuranNoteEditorSheet> alive(sheet);
+        if (!step.remove)
+            sheet->field()->setPlainText(QStringLiteral("  Patience first  "));
+        storage->refuseNotes = step.refuse;
+        storage->noteCalls.clear();
+        sheet->findChild<QPushButton*>(step.remove ? "delete-quran-note" : "save-quran-note")->click();
+        settle();
+        EXPECT_EQ(storage->noteCalls, QList<QStringList> { step.received });
+        if (step.error) {
+            ASSERT_TRUE(alive);
+            EXPECT_TRUE(sheet->errorLabel()->isVisible());
+            EXPECT_EQ(sheet->errorLabel()->text(), step.error);
+            if (!step.remove)
+                EXPECT_EQ(sheet->field()->toPlainText(), "  Patience first  ") << "the typed text stays";
+        } else {
+            awaitTask(std::move(*editing));
+            editing.reset();
+            settle();
+            EXPECT_FALSE(alive && alive->isVisible());
+        }
+        EXPECT_EQ(screen->notes().contains("1:2") ? std::optional(screen->notes().value("1:2")) : std::nullopt, step.note);
+    }
+}
+
+TEST_F(VerseReaderTest, ListenToAyahPlaysTheAyahAloneAndRepeatStartsItOver)
+{
+    // Without a recitation service the control is off and says why.
+    QuranTranslationScreen* off = open(1, 2);
+    QWidget* offListen = off->findChild<QWidget*>(QStringLiteral("quran-listen-ayah"));
+    ASSERT_NE(offListen, nullptr);
+    EXPECT_FALSE(offListen->isEnabled());
+    EXPECT_EQ(offListen->toolTip(), QuranFocusView::listenUnavailableReason);
+
+    serveRecitation();
+    QuranTranslationScreen* screen = open(1, 2);
+    ASSERT_TRUE(screen->isRecitationAvailable());
+    EXPECT_TRUE(screen->findChild<QWidget*>(QStringLiteral("quran-listen-ayah"))->isEnabled());
+    using Call = ScriptedAudioPlayer::Call;
+    const Call start { "seek", { qint64(6'000'000), QVariant() } };
+    const Call play { "play", {} }, pause { "pause", {} };
+    recitation->calls.clear();
+    awaitTask(screen->listenAyah());
+    EXPECT_EQ(recitation->playlist(), QList<QUrl> { QUrl("https://audio.example/001.mp3") });
+    ASSERT_GE(recitation->calls.size(), 3u);
+    EXPECT_EQ(recitation->calls.front(), pause);
+    EXPECT_EQ(std::vector<Call>(recitation->calls.end() - 2, recitation->calls.end()), (std::vector<Call> { start, play }));
+    EXPECT_TRUE(screen->ayahClip().isActive());
+
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        std::vector<Call> received;
+        bool playing;
+    };
+    const Step steps[] = {
+        { "inside the ayah", [&] { recitation->reportPosition(9'000'000); }, {}, true },
+        { "its end stops at its start", [&] { recitation->reportPosition(11'000'000); }, { pause, start }, false },
+        { "repeat on starts it", [&] { screen->toggleRepeat(); }, { pause, start, play }, true },
+        { "its end starts it over", [&] { recitation->reportPosition(11'200'000); }, { pause, start, play }, true },
+        { "repeat off lets it end", [&] { screen->toggleRepeat(); }, {}, true },
+        { "and stop at its start", [&] { recitation->reportPosition(11'000'000); }, { pause, start }, false },
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        recitation->calls.clear();
+        step.act();
+        settle();
+        EXPECT_EQ(recitation->calls, step.received);
+        EXPECT_EQ(recitation->state().playing, step.playing);
+        // Playing alone neither moves the reader nor counts the ayah.
+        EXPECT_EQ(screen->currentVerse()->verseKey, "1:2");
+        EXPECT_TRUE(todayKeys().isEmpty());
+    }
+
+    // Play from the mini player is continuous recitation again: the reader follows it.
+    awaitTask(screen->togglePlay());
+    EXPECT_FALSE(screen->ayahClip().isActive());
+    EXPECT_FALSE(screen->ayahClip().repeats());
+    recitation->reportPosition(12'000'000);
+    settle();
+    EXPECT_EQ(screen->currentVerse()->verseKey, "1:3");
+    EXPECT_EQ(todayKeys(), QStringList { "1:2" });
+
+    // An ayah without timing is not played; the reader says so.
+    QuranTranslationScreen* untimed = open(1, 4);
+    recitation->calls.clear();
+    awaitTask(untimed->listenAyah());
+    settle();
+    EXPECT_TRUE(std::none_of(recitation->calls.begin(), recitation->calls.end(), [](const Call& call) { return call.name == "play"; }));
+    ASSERT_NE(SnackBar::current(), nullptr);
+    EXPECT_EQ(SnackBar::current()->message(), QuranTranslationScreen::recitationUnavailableText);
+}
+
+TEST_F(VerseReaderTest, AnotherSurahPlaysItsOwnRecitation)
+{
+    serveRecitation();
+    QuranTranslationScreen* screen = open(1, 7, QStringLiteral("Al-Fatihah"));
+    awaitTask(screen->togglePlay());
+    EXPECT_EQ(recitation->playlist(), QList<QUrl> { QUrl("https://audio.example/001.mp3") });
+    awaitTask(screen->readNext());
+    waitUntilLoaded(screen);
+    ASSERT_EQ(screen->currentVerse()->verseKey, "2:1");
+    // The player still holds surah 1: play and "Listen to ayah" load surah 2 first.
+    recitation->calls.clear();
+    awaitTask(screen->listenAyah());
+    EXPECT_EQ(recitation->playlist(), QList<QUrl> { QUrl("https://audio.example/002.mp3") });
+    ASSERT_GE(recitation->calls.size(), 2u);
+    EXPECT_EQ(std::vector<ScriptedAudioPlayer::Call>(recitation->calls.end() - 2, recitation->calls.end()),
+        (std::vector<ScriptedAudioPlayer::Call> { { "seek", { qint64(9'000'000), QVariant() } }, { "play", {} } }));
 }
 
 TEST_F(VerseReaderTest, TheMushafTakesTheSessionAndHandsBackAPlace)

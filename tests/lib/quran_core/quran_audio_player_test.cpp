@@ -1,5 +1,6 @@
 #include "data/services/app_log.h"
 #include "data/services/quran_audio_player.h"
+#include "data/services/quran_ayah_clip.h"
 #include "platform/audio/scripted_audio_player.h"
 #include "platform/backend/await_task.h"
 
@@ -184,3 +185,80 @@ TEST(ActiveWordInfo, ComparesAndHashesByValue)
 }
 
 } // namespace
+
+TEST_F(QuranAudioPlayerTest, AyahClipStopsOrStartsOverAtTheAyahsEnd)
+{
+    // 2:2 spans 1500..2500 ms of the single file; with one file per ayah it is the second item.
+    struct Case {
+        const char* name;
+        ChapterAudioFile file;
+        bool repeat;
+        std::function<void(ScriptedAudioPlayer&)> reachEnd;
+        std::vector<Call> start; // what playing the ayah asks of the backend
+        std::vector<Call> atEnd; // what its end asks
+    };
+    const VerseTimings inPlaylist { "2:2", 200, 1800, {} };
+    const Call seekSingle { "seek", { qint64(1'500'000), QVariant() } };
+    const Call seekItem { "seek", { qint64(0), 1 } };
+    const Call play { "play", {} }, pause { "pause", {} };
+    const Case cases[] = {
+        { "single file", singleFile(), false, [](ScriptedAudioPlayer& b) { b.reportPosition(2'500'000); },
+            { seekSingle, play }, { pause, seekSingle } },
+        { "single file, repeating", singleFile(), true, [](ScriptedAudioPlayer& b) { b.reportPosition(2'600'000); },
+            { seekSingle, play }, { pause, seekSingle, play } },
+        { "file ends with the ayah", singleFile(), true,
+            [](ScriptedAudioPlayer& b) { b.reportState({ false, AudioProcessingState::completed }); },
+            { seekSingle, play }, { pause, seekSingle, play } },
+        { "one file per ayah, past its end", playlistOf(2, 3, { inPlaylist }), false,
+            [](ScriptedAudioPlayer& b) { b.reportPosition(1'800'000); }, { seekItem, play }, { pause, seekItem } },
+        { "one file per ayah, player went on", playlistOf(2, 3, { inPlaylist }), true,
+            [](ScriptedAudioPlayer& b) {
+                b.reportIndex(2);
+                b.reportPosition(10'000);
+            },
+            { seekItem, play }, { pause, seekItem, play } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        awaitTask(player->loadChapterAudio(c.file, 2));
+        QuranAyahClip clip(player.get());
+        QList<bool> ended;
+        QObject::connect(&clip, &QuranAyahClip::ended, [&ended](bool replaying) { ended << replaying; });
+        const std::optional<VerseTimings> timing = QuranAyahClip::timingOf(*player, "2:2");
+        ASSERT_TRUE(timing);
+        clip.setRepeat(c.repeat);
+        backend->calls.clear();
+        clip.play(*timing);
+        EXPECT_EQ(backend->calls, c.start);
+
+        // Inside the ayah nothing happens.
+        backend->calls.clear();
+        backend->reportPosition(1'700'000);
+        EXPECT_TRUE(backend->calls.empty());
+        EXPECT_TRUE(ended.isEmpty());
+
+        c.reachEnd(*backend);
+        EXPECT_EQ(backend->calls, c.atEnd);
+        EXPECT_EQ(ended, QList<bool> { c.repeat });
+        EXPECT_EQ(backend->state().playing, c.repeat);
+    }
+}
+
+TEST_F(QuranAudioPlayerTest, AyahClipLeavesContinuousPlaybackAlone)
+{
+    awaitTask(player->loadChapterAudio(singleFile(), 2));
+    QuranAyahClip clip(player.get());
+    EXPECT_FALSE(QuranAyahClip::timingOf(*player, "2:9")) << "no timing, nothing to play alone";
+    clip.play(*QuranAyahClip::timingOf(*player, "2:1"));
+    clip.clear();
+    backend->calls.clear();
+    backend->reportPosition(1'600'000);
+    EXPECT_TRUE(backend->calls.empty());
+    // A paused player passing the end (a seek) is no end either.
+    clip.play(*QuranAyahClip::timingOf(*player, "2:1"));
+    backend->pause();
+    backend->calls.clear();
+    backend->reportPosition(1'200'000);
+    EXPECT_TRUE(backend->calls.empty());
+}

@@ -22,6 +22,7 @@
 #include "ui/features/quran/views/quran_free_recitation_screen.h"
 #include "ui/features/quran/views/quran_navigation.h"
 #include "ui/features/quran/views/quran_surah_list_screen.h"
+#include "ui/features/quran/views/widgets/quran_ayah_tools.h"
 #include "ui/features/quran/views/widgets/quran_browser.h"
 #include "ui/features/quran/views/widgets/quran_kit.h"
 #include "ui/features/quran/views/widgets/quran_surah_row.h"
@@ -387,9 +388,9 @@ TEST_F(QuranReadingScreens, ANoteWriteThatFailsChangesNothingShown)
     EXPECT_EQ(reader->notes().value(QStringLiteral("1:2")), QStringLiteral("kept"));
     storage->refuseNotes = true;
     EXPECT_FALSE(finish(reader->applyNote(QStringLiteral("1:2"), QStringLiteral("lost"))));
-    EXPECT_EQ(snack(), QuranFreeRecitationScreen::noteSaveError);
+    EXPECT_EQ(snack(), quranNoteSaveFailedText);
     EXPECT_FALSE(finish(reader->applyNote(QStringLiteral("1:2"), std::nullopt)));
-    EXPECT_EQ(snack(), QuranFreeRecitationScreen::noteDeleteError);
+    EXPECT_EQ(snack(), quranNoteDeleteFailedText);
     EXPECT_EQ(reader->notes().value(QStringLiteral("1:2")), QStringLiteral("kept"));
 }
 

@@ -921,7 +921,7 @@ QCoro::Task<bool> QuranFreeRecitationScreen::applyNote(QString verseKey, std::op
     if (!self)
         co_return saved;
     if (!saved) {
-        SnackBar::show(this, text ? noteSaveError : noteDeleteError);
+        SnackBar::show(this, text ? quranNoteSaveFailedText : quranNoteDeleteFailedText);
         co_return false;
     }
     // Only a write that succeeded changes what the screen shows.

@@ -36,8 +36,6 @@ public:
     static constexpr double defaultArabicSize = 31.0;
     static inline const QString openError = QStringLiteral("Could not open this surah. Please retry.");
     static inline const QString audioError = QStringLiteral("Recitation requires an internet connection.");
-    static inline const QString noteSaveError = QStringLiteral("Could not save the Quran note.");
-    static inline const QString noteDeleteError = QStringLiteral("Could not delete the Quran note.");
     static inline const QString noMeanings = QStringLiteral("Word meanings are not included in this build.");
 
     // What the screen works with; the registry's when not given.

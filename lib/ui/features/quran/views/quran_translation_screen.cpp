@@ -6,6 +6,7 @@
 #include "data/repositories/quran_repository.h"
 #include "data/services/app_log.h"
 #include "data/services/quran_audio_player.h"
+#include "data/services/quran_ayah_clip.h"
 #include "data/services/quran_tafsir_service.h"
 #include "data/services/share_sheet.h"
 #include "engine/app_clock.h"
@@ -15,10 +16,14 @@
 #include "platform/preferences/preferences.h"
 #include "ui/core/theme/app_fonts.h"
 #include "ui/core/widgets/app_sheet.h"
+#include "ui/core/widgets/app_switch.h"
 #include "ui/core/widgets/desktop_spinner.h"
+#include "ui/core/widgets/glyph_icon.h"
 #include "ui/core/widgets/page_layout.h"
+#include "ui/core/widgets/sliding_segmented_control.h"
 #include "ui/core/widgets/snack_bar.h"
 #include "ui/core/widgets/styled_text.h"
+#include "ui/features/content/views/library_kit.h"
 #include "ui/features/quran/view_models/quran_reading_view_model.h"
 #include "ui/features/quran/views/mushaf/mushaf_screen.h"
 #include "ui/features/quran/views/quran_full_audio_player_screen.h"
@@ -33,12 +38,12 @@
 #include "ui/features/quran/views/widgets/quran_tafsir_sheet.h"
 
 #include <QAbstractButton>
-#include <QCheckBox>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -70,6 +75,123 @@ void closeSheet(QWidget* content, const QVariant& result = {})
     if (Navigator* navigator = Navigator::of(content))
         navigator->maybePop(result);
 }
+
+void paintRowPress(QPainter& painter, QAbstractButton* row, const QuranPalette& palette)
+{
+    if (row->isDown() || row->underMouse()) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(palette.tint());
+        painter.drawRoundedRect(QRectF(row->rect()), 14, 14);
+    }
+}
+
+// A collection of the "Save to Collection" sheet: its icon in the accent colour and its name.
+class CollectionRow final : public QAbstractButton {
+public:
+    CollectionRow(const BookmarkCategory& category, const QuranPalette& palette, QColor accent, QWidget* parent)
+        : QAbstractButton(parent)
+        , _glyph(LibraryKit::folderGlyph(category.iconCodePoint))
+        , _palette(palette)
+        , _accent(accent)
+    {
+        setObjectName(QStringLiteral("quran-collection-row"));
+        setText(category.name);
+        setAccessibleName(category.name);
+        setFixedHeight(52);
+        setCursor(Qt::PointingHandCursor);
+        setAttribute(Qt::WA_Hover);
+        setProperty("glyph", _glyph);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        paintRowPress(painter, this, _palette);
+        QColor well = _accent;
+        well.setAlphaF(0.12);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(well);
+        const QRectF badge(8, (height() - 36) / 2.0, 36, 36);
+        painter.drawRoundedRect(badge, 10, 10);
+        const QImage icon = GlyphIcon::tinted(Glyph::named(_glyph), GlyphStyle::fill, 20, _accent, devicePixelRatioF());
+        painter.drawImage(badge.center() - QPointF(10, 10), icon);
+        const TextStyle style = quranStyle(_palette.colors.textPrimary, 15, 22);
+        painter.setFont(style.font());
+        painter.setPen(style.color);
+        painter.drawText(rect().adjusted(58, 0, -12, 0), Qt::AlignVCenter | Qt::AlignLeft,
+            fontMetrics().elidedText(text(), Qt::ElideRight, width() - 70));
+    }
+
+private:
+    QString _glyph;
+    QuranPalette _palette;
+    QColor _accent;
+};
+
+// An entry of the translation picker: the language badge, the name over
+// "language • author", and a check on the translation in use.
+class TranslationRow final : public QAbstractButton {
+public:
+    TranslationRow(const QuranTranslationEntry& entry, bool selected, const QuranPalette& palette, QColor accent, QWidget* parent)
+        : QAbstractButton(parent)
+        , _entry(entry)
+        , _selected(selected)
+        , _palette(palette)
+        , _accent(accent)
+    {
+        setObjectName(QStringLiteral("quran-translation-row"));
+        setProperty("translationId", entry.id);
+        setText(entry.name);
+        setAccessibleName(entry.name);
+        setAccessibleDescription(subtitle());
+        setFixedHeight(64);
+        setCursor(Qt::PointingHandCursor);
+        setAttribute(Qt::WA_Hover);
+    }
+    bool isSelectedEntry() const { return _selected; }
+    QString subtitle() const { return _entry.language + QStringLiteral(" • ") + _entry.author; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        paintRowPress(painter, this, _palette);
+        const QColor neutral = _palette.colors.textSecondary;
+        QColor badgeFill = _selected ? _accent : _palette.colors.textPrimary;
+        badgeFill.setAlphaF(_selected ? 0.15 : 0.07);
+        const QRectF badge(8, (height() - 40) / 2.0, 48, 40);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(badgeFill);
+        painter.drawRoundedRect(badge, 12, 12);
+        const TextStyle badgeStyle = quranStyle(_selected ? _accent : neutral, 12, 18, 700);
+        painter.setFont(badgeStyle.font());
+        painter.setPen(badgeStyle.color);
+        painter.drawText(badge, Qt::AlignCenter, quranTranslationBadge(_entry.language));
+        const int right = _selected ? 44 : 12;
+        const QRect texts = rect().adjusted(68, 10, -right, -10);
+        const TextStyle title = quranStyle(_selected ? _accent : _palette.colors.textPrimary, 15, 22, _selected ? 600 : 500);
+        painter.setFont(title.font());
+        painter.setPen(title.color);
+        painter.drawText(texts, Qt::AlignTop | Qt::AlignLeft, QFontMetrics(title.font()).elidedText(text(), Qt::ElideRight, texts.width()));
+        const TextStyle sub = quranStyle(neutral, 12, 18, 400);
+        painter.setFont(sub.font());
+        painter.setPen(sub.color);
+        painter.drawText(texts, Qt::AlignBottom | Qt::AlignLeft, QFontMetrics(sub.font()).elidedText(subtitle(), Qt::ElideRight, texts.width()));
+        if (_selected) {
+            const QImage check = GlyphIcon::tinted(Glyph::named(QStringLiteral("check-circle")), GlyphStyle::fill, 22, _accent, devicePixelRatioF());
+            painter.drawImage(QPointF(width() - 34, (height() - 22) / 2.0), check);
+        }
+    }
+
+private:
+    QuranTranslationEntry _entry;
+    bool _selected;
+    QuranPalette _palette;
+    QColor _accent;
+};
 
 } // namespace
 
@@ -112,6 +234,7 @@ QuranTranslationScreen::QuranTranslationScreen(QString surahName, int chapter, i
     , _surahName(std::move(surahName))
     , _chapter(chapter)
     , _requestedAyah(ayah)
+    , _clip(new QuranAyahClip(_services.player.get(), this))
     , _column(new QVBoxLayout(this))
 {
     setObjectName(QStringLiteral("QuranTranslationScreen"));
@@ -131,7 +254,7 @@ QuranTranslationScreen::QuranTranslationScreen(QString surahName, int chapter, i
     });
     connect(_services.player.get(), &QuranAudioPlayer::positionChangedMs, this, [this](qint64 position) {
         // Continuous recitation moves the reader on, counting the ayah it leaves.
-        if (_covered || _moving || _finishing || _loading || _verses.isEmpty())
+        if (_clip->isActive() || _covered || _moving || _finishing || _loading || _verses.isEmpty())
             return;
         const std::optional<ActiveWordInfo> word = _services.player->getActiveWordInfo(position);
         const std::optional<QuranVerse> verse = currentVerse();
@@ -363,22 +486,35 @@ QCoro::Task<> QuranTranslationScreen::_loadReciters()
     }
 }
 
+bool QuranTranslationScreen::_hasAudio() const { return _services.player->loadedAudio() && _audioChapter == _chapter; }
+
+void QuranTranslationScreen::_endAyahClip()
+{
+    _clip->clear();
+    _clip->setRepeat(false);
+}
+
 QCoro::Task<bool> QuranTranslationScreen::_ensureAudio()
 {
-    if (_services.player->loadedAudio())
+    if (_hasAudio())
         co_return true;
     if (!isRecitationAvailable() || _audioLoading)
         co_return false;
     QPointer<QuranTranslationScreen> self(this);
     const int generation = ++_audioGeneration;
+    const int chapter = _chapter;
     _audioLoading = true;
+    _audioChapter = 0;
     _rebuild();
     bool loaded = false;
     try {
-        const ChapterAudioFile audio = co_await _services.quran->fetchAudioTimings(_selectedReciter->id, _chapter);
+        const ChapterAudioFile audio = co_await _services.quran->fetchAudioTimings(_selectedReciter->id, chapter);
         if (self && generation == _audioGeneration) {
-            co_await _services.player->loadChapterAudio(audio, _chapter);
-            loaded = true;
+            co_await _services.player->loadChapterAudio(audio, chapter);
+            if (self && generation == _audioGeneration) {
+                _audioChapter = chapter;
+                loaded = true;
+            }
         }
     } catch (...) {
         consolePrint(QStringLiteral("Error loading audio: ") + GuardedZone::describe(std::current_exception()));
@@ -393,8 +529,10 @@ QCoro::Task<bool> QuranTranslationScreen::_ensureAudio()
 QCoro::Task<> QuranTranslationScreen::togglePlay()
 {
     QPointer<QuranTranslationScreen> self(this);
-    _repeatAyah = false;
-    if (!_services.player->loadedAudio()) {
+    // Continuous recitation ends the ayah playing alone.
+    _endAyahClip();
+    _rebuild();
+    if (!_hasAudio()) {
         const bool loaded = co_await _ensureAudio();
         if (!self || !loaded)
             co_return;
@@ -406,6 +544,37 @@ QCoro::Task<> QuranTranslationScreen::togglePlay()
     _services.player->togglePlayPause();
 }
 
+QCoro::Task<> QuranTranslationScreen::listenAyah()
+{
+    if (_audioLoading)
+        co_return;
+    QPointer<QuranTranslationScreen> self(this);
+    _services.player->pause();
+    try {
+        if (!co_await _ensureAudio())
+            throw QuranError("Audio unavailable");
+        if (!self)
+            co_return;
+        const std::optional<QuranVerse> verse = currentVerse();
+        const std::optional<VerseTimings> timing = verse ? QuranAyahClip::timingOf(*_services.player, verse->verseKey) : std::nullopt;
+        if (!timing)
+            throw QuranError("Audio unavailable");
+        _clip->play(*timing);
+    } catch (...) {
+        consolePrint(QStringLiteral("Could not play the ayah: ") + GuardedZone::describe(std::current_exception()));
+        if (self)
+            SnackBar::show(self, recitationUnavailableText);
+    }
+}
+
+void QuranTranslationScreen::toggleRepeat()
+{
+    _clip->setRepeat(!_clip->repeats());
+    _rebuild();
+    if (_clip->repeats())
+        detached(listenAyah(), QStringLiteral("listen to ayah"));
+}
+
 QCoro::Task<> QuranTranslationScreen::_changeReciter(Reciter reciter)
 {
     if (_selectedReciter && _selectedReciter->id == reciter.id)
@@ -414,6 +583,8 @@ QCoro::Task<> QuranTranslationScreen::_changeReciter(Reciter reciter)
     const bool wasPlaying = _isPlaying;
     // Stop first, so no old audio plays under the new name.
     _services.player->stop();
+    _endAyahClip();
+    _audioChapter = 0;
     ++_audioGeneration;
     _selectedReciter = reciter;
     try {
@@ -436,6 +607,7 @@ QCoro::Task<> QuranTranslationScreen::_changeReciter(Reciter reciter)
 
 QCoro::Task<> QuranTranslationScreen::openFullPlayer()
 {
+    _endAyahClip();
     QuranFullAudioPlayerScreen::Options options;
     options.surahName = _surahName;
     options.chapter = _chapter;
@@ -516,6 +688,7 @@ QCoro::Task<> QuranTranslationScreen::_moveToSurah(int chapter, QString name, in
 {
     ++_audioGeneration;
     _services.player->stop();
+    _endAyahClip();
     _chapter = chapter;
     _surahName = std::move(name);
     _requestedAyah = ayah;
@@ -565,7 +738,7 @@ QCoro::Task<> QuranTranslationScreen::readNext()
         const bool saved = co_await _reading->read(verse.verseKey, _position(next, nextName));
         if (self && saved) {
             _services.player->pause();
-            _repeatAyah = false;
+            _endAyahClip();
             if (move == Move::within) {
                 ++_currentIndex;
                 if (_wordSheetRefresh)
@@ -594,6 +767,8 @@ QCoro::Task<> QuranTranslationScreen::previous()
         co_return;
     QPointer<QuranTranslationScreen> self(this);
     _moving = true;
+    _services.player->pause();
+    _endAyahClip();
     // Caught here: an exception leaving a slot would end the process.
     try {
         if (_currentIndex > 0) {
@@ -681,12 +856,8 @@ QCoro::Task<> QuranTranslationScreen::toggleBookmark()
         column->addWidget(StyledText::label(QStringLiteral("Save to Collection"),
             quranStyle(QuranPalette::of(this).colors.textPrimary, 18, 27, 600)));
         for (int i = 0; i < categories.size(); ++i) {
-            const BookmarkCategory& category = categories[i];
-            const QString icon = category.iconCodePoint == 58873 ? QStringLiteral("★ ")
-                : category.iconCodePoint == 58710                 ? QStringLiteral("🕒 ")
-                                                                  : QStringLiteral("📁 ");
-            QPushButton* row = readerSheetRow(icon + category.name, card);
-            connect(row, &QPushButton::clicked, card, [card, i] { closeSheet(card, i); });
+            auto* row = new CollectionRow(categories[i], QuranPalette::of(this), accent, card);
+            connect(row, &QAbstractButton::clicked, card, [card, i] { closeSheet(card, i); });
             column->addWidget(row);
         }
         const QVariant chosen = co_await showCappedSheet(this, card, 0.8);
@@ -726,30 +897,35 @@ QCoro::Task<> QuranTranslationScreen::editNote()
     const std::optional<QuranVerse> verse = currentVerse();
     if (!verse)
         co_return;
-    QPointer<QuranTranslationScreen> self(this);
+    const QuranPalette palette = QuranPalette::of(this);
     const QString key = verse->verseKey;
-    const std::optional<QuranNoteEdit> edit = co_await showQuranNoteEditor(this, _notes.value(key), QuranPalette::of(this), key);
-    if (!edit || !self)
+    QuranNoteEditorOptions options;
+    options.title = QStringLiteral("My Note");
+    options.hint = QStringLiteral("Write your thoughts about this ayah...");
+    options.background = palette.isDark ? QColor(0x12, 0x12, 0x12) : QColor(Qt::white);
+    // Written while the sheet is open: a refused write keeps the typed text there.
+    options.commit = [self = QPointer<QuranTranslationScreen>(this), key](QuranNoteEdit edit) {
+        return _writeNote(self, key, std::move(edit));
+    };
+    co_await showQuranNoteEditor(this, _notes.value(key), palette, key, std::move(options));
+}
+
+QCoro::Task<> QuranTranslationScreen::_writeNote(QPointer<QuranTranslationScreen> self, QString key, QuranNoteEdit edit)
+{
+    if (!self)
+        throw QuranError("The reader is closed.");
+    if (edit.deleteRequested)
+        co_await self->_reading->deleteNote(key);
+    else
+        co_await self->_reading->saveNote(key, edit.text);
+    // The shown note changes only once it is stored.
+    if (!self)
         co_return;
-    // Written first: the shown note changes only once it is stored.
-    try {
-        if (edit->deleteRequested) {
-            co_await _reading->deleteNote(key);
-            if (self)
-                _notes.remove(key);
-        } else {
-            co_await _reading->saveNote(key, edit->text);
-            if (self)
-                _notes.insert(key, edit->text);
-        }
-    } catch (...) {
-        consolePrint(QStringLiteral("Note write failed: ") + GuardedZone::describe(std::current_exception()));
-        if (self)
-            SnackBar::show(self, edit->deleteRequested ? QStringLiteral("Could not delete the Quran note.")
-                                                       : QStringLiteral("Could not save the Quran note."));
-    }
-    if (self)
-        _rebuild();
+    if (edit.deleteRequested)
+        self->_notes.remove(key);
+    else
+        self->_notes.insert(key, edit.text);
+    self->_rebuild();
 }
 
 QString QuranTranslationScreen::ayahShareText(const QuranVerse& verse) const
@@ -833,56 +1009,73 @@ QCoro::Task<> QuranTranslationScreen::showReadingOptions()
 {
     QPointer<QuranTranslationScreen> self(this);
     const QuranPalette palette = QuranPalette::of(this);
+    const QColor accent = palette.colors.primary;
     auto* card = new QuranRoundedPanel(palette.colors.backgroundCard, 24);
     card->setObjectName(QStringLiteral("quran-reading-options"));
     auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(20, 20, 20, 20);
-    column->setSpacing(12);
+    column->setContentsMargins(20, 0, 20, 24);
+    column->setSpacing(14);
+    column->addWidget(new SheetDragHandle({ 40, 4 }, palette.border(), 12, card));
     column->addWidget(StyledText::label(QStringLiteral("Reading Options"), quranStyle(palette.colors.textPrimary, 18, 27, 600)));
-    auto* modes = new QHBoxLayout;
-    for (const bool translation : { false, true }) {
-        auto* segment = new QPushButton(translation ? QStringLiteral("Translation") : QStringLiteral("Reading"), card);
-        segment->setCheckable(true);
-        segment->setChecked(_prefs.translationMode == translation);
-        segment->setMinimumHeight(40);
-        connect(segment, &QPushButton::clicked, card, [this, self, translation, card] {
-            if (self)
-                setTranslationMode(translation);
-            for (QPushButton* button : card->findChildren<QPushButton*>())
-                if (button->isCheckable())
-                    button->setChecked(button->text() == (translation ? QStringLiteral("Translation") : QStringLiteral("Reading")));
-        });
-        modes->addWidget(segment);
-    }
-    column->addLayout(modes);
-    auto* words = new QCheckBox(QStringLiteral("Word-by-word"), card);
-    words->setChecked(_prefs.wordByWord);
-    connect(words, &QCheckBox::toggled, card, [this, self](bool on) {
+
+    SlidingSegmentedControl::Style segmentStyle;
+    segmentStyle.selection = accent;
+    segmentStyle.text = palette.colors.textSecondary;
+    segmentStyle.track = palette.isDark ? QColor(255, 255, 255, 14) : QColor(0, 0, 0, 10);
+    segmentStyle.label = quranStyle(palette.colors.textPrimary, 14);
+    auto* modes = new SlidingSegmentedControl({ QStringLiteral("Reading"), QStringLiteral("Translation") },
+        _prefs.translationMode ? 1 : 0, segmentStyle, card);
+    modes->setObjectName(QStringLiteral("quran-reading-mode"));
+    connect(modes, &SlidingSegmentedControl::selectedChanged, card, [this, self](int index) {
         if (self)
-            setWordByWord(on);
+            setTranslationMode(index == 1);
     });
-    column->addWidget(words);
-    auto* translationRow = new QHBoxLayout;
-    translationRow->addWidget(StyledText::label(QStringLiteral("Translation"), quranStyle(palette.colors.textPrimary, 14, 22)));
-    translationRow->addStretch(1);
+    column->addWidget(modes, 0, Qt::AlignHCenter);
+
+    const auto optionRow = [&](const QString& label, QWidget* trailing) {
+        auto* row = new QHBoxLayout;
+        row->addWidget(StyledText::label(label, quranStyle(palette.colors.textPrimary, 15, 22)), 1);
+        row->addWidget(trailing);
+        column->addLayout(row);
+    };
+    auto* words = new AppSwitch(_prefs.wordByWord, {}, card);
+    words->setObjectName(QStringLiteral("quran-word-by-word"));
+    words->setAccessibleName(QStringLiteral("Word-by-word"));
+    words->setOnChanged([this, self, words](bool on) {
+        if (!self)
+            return;
+        setWordByWord(on);
+        words->setValue(on);
+    });
+    optionRow(QStringLiteral("Word-by-word"), words);
+
     auto* pick = new QPushButton(_translation.name, card);
     pick->setObjectName(QStringLiteral("quran-pick-translation"));
     pick->setFlat(true);
+    pick->setCursor(Qt::PointingHandCursor);
+    pick->setFont(quranStyle(accent, 14, 21, 600).font());
+    QPalette pickInk = pick->palette();
+    pickInk.setColor(QPalette::ButtonText, accent);
+    pick->setPalette(pickInk);
     connect(pick, &QPushButton::clicked, card, [card] { closeSheet(card, QStringLiteral("translation")); });
-    translationRow->addWidget(pick);
-    column->addLayout(translationRow);
-    auto* sizeRow = new QHBoxLayout;
-    sizeRow->addWidget(StyledText::label(QStringLiteral("Arabic font size"), quranStyle(palette.colors.textPrimary, 14, 22)), 1);
+    optionRow(QStringLiteral("Translation"), pick);
+
+    auto* sizes = new QWidget(card);
+    auto* sizeRow = new QHBoxLayout(sizes);
+    sizeRow->setContentsMargins(0, 0, 0, 0);
+    sizeRow->setSpacing(8);
     for (const int step : { -2, 2 }) {
-        auto* button = new QPushButton(step < 0 ? QStringLiteral("A−") : QStringLiteral("A+"), card);
-        button->setAccessibleName(step < 0 ? QStringLiteral("Decrease font size") : QStringLiteral("Increase font size"));
-        connect(button, &QPushButton::clicked, card, [this, self, step] {
-            if (self)
-                setArabicFontSize(_prefs.arabicFontSize + step);
-        });
-        sizeRow->addWidget(button);
+        // The same letters, small to shrink and large to grow.
+        QuranIconButton::Options look { .iconColor = accent, .background = palette.tint(), .size = 40,
+            .iconSize = step < 0 ? 15 : 22, .iconFile = GlyphIcon::assetPath(Glyph::named(QStringLiteral("text-aa")), GlyphStyle::regular) };
+        sizeRow->addWidget(new QuranIconButton(QString(), step < 0 ? QStringLiteral("Decrease font size") : QStringLiteral("Increase font size"),
+            [this, self, step] {
+                if (self)
+                    setArabicFontSize(_prefs.arabicFontSize + step);
+            },
+            look, sizes));
     }
-    column->addLayout(sizeRow);
+    optionRow(QStringLiteral("Arabic font size"), sizes);
     const QVariant answer = co_await showCappedSheet(this, card, 0.8);
     if (self && answer.toString() == QLatin1String("translation"))
         co_await showTranslationPicker();
@@ -895,7 +1088,9 @@ QCoro::Task<> QuranTranslationScreen::showTranslationPicker()
     auto* card = new QuranRoundedPanel(palette.isDark ? QColor(0x12, 0x12, 0x12) : QColor(Qt::white), 24);
     card->setObjectName(QStringLiteral("quran-translation-picker"));
     auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(20, 20, 20, 20);
+    column->setContentsMargins(20, 0, 20, 20);
+    column->setSpacing(12);
+    column->addWidget(new SheetDragHandle({ 40, 4 }, palette.border(), 12, card));
     auto* title = new QHBoxLayout;
     title->addWidget(StyledText::label(QStringLiteral("Select Translation"), quranStyle(palette.colors.textPrimary, 18, 27, 600)), 1);
     title->addWidget(StyledText::label(QStringLiteral("%1 available").arg(_availableTranslations.size()),
@@ -904,6 +1099,12 @@ QCoro::Task<> QuranTranslationScreen::showTranslationPicker()
     auto* search = new QLineEdit(card);
     search->setObjectName(QStringLiteral("quran-translation-search"));
     search->setPlaceholderText(QStringLiteral("Search language or translator..."));
+    search->addAction(QIcon(QPixmap::fromImage(GlyphIcon::tinted(Glyph::named(QStringLiteral("magnifying-glass")),
+                          GlyphStyle::regular, 18, palette.colors.textSecondary, devicePixelRatioF()))),
+        QLineEdit::LeadingPosition);
+    search->setMinimumHeight(44);
+    search->setStyleSheet(quranFieldStyleSheet(palette));
+    search->setFont(quranStyle(palette.colors.textPrimary, 14, 20, 400).font());
     column->addWidget(search);
     auto* list = new QWidget(card);
     auto* rows = new QVBoxLayout(list);
@@ -911,17 +1112,13 @@ QCoro::Task<> QuranTranslationScreen::showTranslationPicker()
     column->addWidget(transparentScrollArea(list), 1);
     const QList<QuranTranslationEntry> catalogue = _availableTranslations;
     const int selected = _translation.id;
-    auto fill = [rows, list, card, catalogue, selected](const QString& query) {
+    const QColor accent = palette.colors.primary;
+    auto fill = [rows, list, card, catalogue, selected, palette, accent](const QString& query) {
         retireLayoutItems(rows);
         const QList<QuranTranslationEntry> found = filterQuranTranslations(catalogue, query);
         for (const QuranTranslationEntry& entry : found) {
-            QPushButton* row = readerSheetRow(QStringLiteral("%1   %2 — %3 • %4%5")
-                                                  .arg(quranTranslationBadge(entry.language), entry.name, entry.language,
-                                                      entry.author, entry.id == selected ? QStringLiteral("  ✓") : QString()),
-                list);
-            row->setObjectName(QStringLiteral("quran-translation-row"));
-            row->setProperty("translationId", entry.id);
-            QObject::connect(row, &QPushButton::clicked, card, [card, id = entry.id] { closeSheet(card, id); });
+            auto* row = new TranslationRow(entry, entry.id == selected, palette, accent, list);
+            QObject::connect(row, &QAbstractButton::clicked, card, [card, id = entry.id] { closeSheet(card, id); });
             rows->addWidget(row);
         }
         rows->addStretch(1);
@@ -945,7 +1142,8 @@ QCoro::Task<> QuranTranslationScreen::exploreWords()
     auto* card = new QuranRoundedPanel(palette.colors.backgroundCard, 24);
     card->setObjectName(QStringLiteral("quran-word-sheet"));
     auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(20, 20, 20, 20);
+    column->setContentsMargins(20, 0, 20, 20);
+    column->addWidget(new SheetDragHandle({ 40, 4 }, palette.border(), 12, card));
     column->addWidget(StyledText::label(QStringLiteral("Explore word by word"), quranStyle(palette.colors.textPrimary, 18, 27, 600)));
     auto* list = new QWidget(card);
     auto* rows = new QVBoxLayout(list);
@@ -996,8 +1194,9 @@ QCoro::Task<> QuranTranslationScreen::showWordDetail(QuranWord word)
     auto* card = new QuranRoundedPanel(palette.isDark ? QColor(0x12, 0x12, 0x12) : QColor(Qt::white), 24);
     card->setObjectName(QStringLiteral("quran-word-detail"));
     auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(24, 24, 24, 24);
+    column->setContentsMargins(24, 0, 24, 24);
     column->setSpacing(12);
+    column->addWidget(new SheetDragHandle({ 40, 4 }, palette.border(), 12, card));
     auto* text = new QLabel(word.tanzilHafsText(), card);
     text->setObjectName(QStringLiteral("quran-word-text"));
     text->setTextFormat(Qt::PlainText);
@@ -1010,8 +1209,13 @@ QCoro::Task<> QuranTranslationScreen::showWordDetail(QuranWord word)
     text->setPalette(ink);
     column->addWidget(text);
     const bool hasAudio = !_services.wordAudioUrl.isEmpty();
-    auto* listen = new QPushButton(QStringLiteral("🔊 Listen"), card);
+    auto* listen = new QPushButton(QStringLiteral("Listen"), card);
     listen->setObjectName(QStringLiteral("quran-word-listen"));
+    listen->setIcon(QIcon(QPixmap::fromImage(GlyphIcon::tinted(Glyph::named(QStringLiteral("speaker-high")), GlyphStyle::fill, 18,
+        palette.accentInk(), devicePixelRatioF()))));
+    listen->setStyleSheet(quranSheetButtonStyleSheet(palette, QuranSheetButton::pill));
+    listen->setFont(quranStyle(palette.accentInk(), 14, 20, 600).font());
+    listen->setCursor(Qt::PointingHandCursor);
     listen->setEnabled(hasAudio);
     if (!hasAudio)
         listen->setToolTip(wordAudioMissingText);
@@ -1100,7 +1304,7 @@ void QuranTranslationScreen::_rebuild()
     state.loading = _audioLoading;
     state.busy = _reading->isBusy() || _moving || _finishing;
     state.bookmarked = _services.bookmarks->isBookmarked(verse->verseKey, QStringLiteral("quran_ayah"));
-    state.repeating = _repeatAyah;
+    state.repeating = _clip->repeats();
     state.showTranslation = _prefs.translationMode;
     state.wordByWord = _prefs.wordByWord;
     state.arabicScale = _prefs.arabicFontSize / 32.0;
@@ -1129,13 +1333,10 @@ void QuranTranslationScreen::_rebuild()
     actions.openMushaf = run(&QuranTranslationScreen::openMushaf, "tracked mushaf");
     actions.bookmark = run(&QuranTranslationScreen::toggleBookmark, "bookmark");
     actions.dailyGoal = run(&QuranTranslationScreen::editGoal, "goal");
-    actions.listen = run(&QuranTranslationScreen::togglePlay, "listen");
+    actions.listen = run(&QuranTranslationScreen::listenAyah, "listen to ayah");
     actions.repeat = [self] {
-        if (!self)
-            return;
-        self->_repeatAyah = !self->_repeatAyah;
-        self->_services.player->setLooping(self->_repeatAyah);
-        self->_rebuild();
+        if (self)
+            self->toggleRepeat();
     };
     actions.ayahActions = run(&QuranTranslationScreen::showAyahActions, "ayah actions");
     actions.exploreWords = run(&QuranTranslationScreen::exploreWords, "word sheet");

@@ -18,6 +18,8 @@
 class AudioPlayer;
 class BookmarkRepository;
 class QuranAudioPlayer;
+class QuranAyahClip;
+struct QuranNoteEdit;
 class QuranFocusView;
 class QuranReadingRepository;
 class QuranReadingViewModel;
@@ -49,6 +51,7 @@ public:
     static inline const QString goalFailedText = QStringLiteral("Could not save your goal. Please retry.");
     static inline const QString wordAudioMissingText = QStringLiteral("Word audio is not set up on this computer.");
     static inline const QString defaultReciterLabel = QStringLiteral("Default reciter");
+    static inline const QString recitationUnavailableText = QStringLiteral("Recitation is unavailable. Please retry when connected.");
 
     QuranTranslationScreen(QString surahName, int chapter, int ayah, QWidget* parent = nullptr);
     QuranTranslationScreen(QString surahName, int chapter, int ayah, Services services, QWidget* parent = nullptr);
@@ -79,6 +82,8 @@ public:
     QuranFocusView* focusView() const { return _focus; }
     bool hasPrevious() const { return _currentIndex > 0 || _chapter > 1; }
     bool isRecitationAvailable() const;
+    // The single ayah playing alone (with its repeat flag); inactive during continuous recitation.
+    const QuranAyahClip& ayahClip() const { return *_clip; }
 
     // Operations of the screen (the focus view's controls call them).
     QCoro::Task<> fetchData();
@@ -97,6 +102,10 @@ public:
     QCoro::Task<> showWordDetail(QuranWord word);
     QCoro::Task<> playWord(QuranWord word);
     QCoro::Task<> togglePlay();
+    // "Listen to ayah": the current ayah alone, from its start to its end.
+    QCoro::Task<> listenAyah();
+    // Repeats the ayah playing alone; turning it on starts the ayah.
+    void toggleRepeat();
     QCoro::Task<> openFullPlayer();
     // Hands the session to the mushaf and follows where it was left.
     QCoro::Task<> openMushaf();
@@ -116,6 +125,9 @@ private:
     QCoro::Task<> _loadNotes();
     QCoro::Task<> _loadReciters();
     QCoro::Task<bool> _ensureAudio();
+    bool _hasAudio() const;
+    void _endAyahClip();
+    static QCoro::Task<> _writeNote(QPointer<QuranTranslationScreen> self, QString key, QuranNoteEdit edit);
     QCoro::Task<> _changeReciter(Reciter reciter);
     QCoro::Task<> _moveToSurah(int chapter, QString name, int ayah);
     QuranReadingPosition _position(const QuranVerse& verse, const QString& surahName) const;
@@ -143,8 +155,10 @@ private:
     std::optional<Reciter> _selectedReciter;
     bool _audioLoading = false;
     int _audioGeneration = 0;
+    // The surah whose audio the player holds; 0 when it holds none of this reader's.
+    int _audioChapter = 0;
     bool _isPlaying = false;
-    bool _repeatAyah = false;
+    QuranAyahClip* _clip;
     bool _covered = false;
     bool _moving = false;
     bool _finishing = false;

@@ -1,5 +1,7 @@
 #include "ui/features/quran/views/widgets/quran_ayah_tools.h"
 
+#include "data/services/app_log.h"
+#include "engine/guarded_zone.h"
 #include "engine/navigator.h"
 #include "ui/core/widgets/app_sheet.h"
 #include "ui/core/widgets/glyph_icon.h"
@@ -9,6 +11,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -70,6 +73,27 @@ private:
     QuranPalette _palette;
 };
 
+// Writes the answer while the editor stays open; only a stored answer closes it.
+QCoro::Task<> commitQuranNote(QPointer<QuranNoteEditorSheet> sheet, QuranNoteEdit edit, QuranNoteCommit commit,
+    std::function<void(QWidget*, const std::optional<QuranNoteEdit>&)> close)
+{
+    sheet->setWriting(true);
+    bool stored = false;
+    try {
+        co_await commit(edit);
+        stored = true;
+    } catch (...) {
+        consolePrint(QStringLiteral("Could not change the Quran note: ") + GuardedZone::describe(std::current_exception()));
+    }
+    if (!sheet)
+        co_return;
+    sheet->setWriting(false);
+    if (stored)
+        close(sheet, edit);
+    else
+        sheet->showError(edit.deleteRequested ? quranNoteDeleteFailedText : quranNoteSaveFailedText);
+}
+
 } // namespace
 
 QList<QuranAyahToolRow> quranAyahToolRows(bool bookmarked, bool hasNote, bool stoppedToday)
@@ -120,10 +144,10 @@ QCoro::Task<std::optional<QuranAyahToolAction>> showQuranAyahToolsMenu(
     co_return static_cast<QuranAyahToolAction>(answer.toInt());
 }
 
-QuranNoteEditorSheet::QuranNoteEditorSheet(
-    const QString& existingNote, const QuranPalette& palette, const QString& verseKey, QWidget* parent)
+QuranNoteEditorSheet::QuranNoteEditorSheet(const QString& existingNote, const QuranPalette& palette,
+    const QString& verseKey, const QuranNoteEditorOptions& options, QWidget* parent)
     : QWidget(parent)
-    , _background(palette.colors.backgroundCard)
+    , _background(options.background.value_or(palette.colors.backgroundCard))
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 0, 20, 20);
@@ -131,7 +155,7 @@ QuranNoteEditorSheet::QuranNoteEditorSheet(
     column->addWidget(new SheetDragHandle({ 42, 4 }, palette.border(), 12, this));
 
     auto* titleRow = new QHBoxLayout;
-    auto* title = new QLabel(QStringLiteral("My note"), this);
+    auto* title = new QLabel(options.title, this);
     title->setTextFormat(Qt::PlainText);
     title->setFont(quranStyle(palette.colors.textPrimary, 18, 27, 600).font());
     QPalette titlePalette = title->palette();
@@ -144,35 +168,71 @@ QuranNoteEditorSheet::QuranNoteEditorSheet(
     _field = new QPlainTextEdit(this);
     _field->setObjectName(QStringLiteral("quran-note-field"));
     _field->setAccessibleName(QStringLiteral("Note"));
-    _field->setPlaceholderText(QStringLiteral("Write your thoughts about this ayah…"));
+    _field->setPlaceholderText(options.hint);
     _field->setPlainText(existingNote);
     _field->setFont(quranStyle(palette.colors.textPrimary, 14, 22, 400).font());
+    _field->setStyleSheet(quranFieldStyleSheet(palette));
     const int line = QFontMetrics(_field->font()).lineSpacing();
     _field->setMinimumHeight(line * 4 + 16);
     _field->setMaximumHeight(line * 7 + 16);
     column->addWidget(_field);
+
+    _error = new QLabel(this);
+    _error->setObjectName(QStringLiteral("quran-note-error"));
+    _error->setTextFormat(Qt::PlainText);
+    _error->setWordWrap(true);
+    _error->setFont(quranStyle(palette.colors.error, 13, 19).font());
+    QPalette errorPalette = _error->palette();
+    errorPalette.setColor(QPalette::WindowText, palette.colors.error);
+    _error->setPalette(errorPalette);
+    _error->hide();
+    column->addWidget(_error);
 
     auto* buttons = new QHBoxLayout;
     if (!existingNote.isEmpty()) {
         auto* remove = new QPushButton(QStringLiteral("Delete"), this);
         remove->setObjectName(QStringLiteral("delete-quran-note"));
         remove->setIcon(QIcon(QPixmap::fromImage(GlyphIcon::tintedFile(ayahToolIcon("trash"), 18, palette.colors.error))));
+        remove->setStyleSheet(quranSheetButtonStyleSheet(palette, QuranSheetButton::destructive));
+        remove->setFont(quranStyle(palette.colors.textPrimary, 14, 20, 600).font());
         connect(remove, &QPushButton::clicked, this, [this] { emit answered(QuranNoteEdit { true, QString() }); });
         buttons->addWidget(remove);
+        _buttons << remove;
     }
     buttons->addStretch(1);
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel->setStyleSheet(quranSheetButtonStyleSheet(palette, QuranSheetButton::plain));
+    cancel->setFont(quranStyle(palette.colors.textPrimary, 14, 20, 600).font());
     connect(cancel, &QPushButton::clicked, this, [this] { emit answered(std::nullopt); });
     buttons->addWidget(cancel);
+    _buttons << cancel;
     auto* save = new QPushButton(QStringLiteral("Save"), this);
     save->setObjectName(QStringLiteral("save-quran-note"));
     save->setDefault(true);
+    save->setStyleSheet(quranSheetButtonStyleSheet(palette, QuranSheetButton::filled));
+    save->setFont(quranStyle(palette.colors.textPrimary, 14, 20, 600).font());
     connect(save, &QPushButton::clicked, this, [this] {
         if (const auto edit = saveAnswer())
             emit answered(edit);
     });
     buttons->addWidget(save);
+    _buttons << save;
     column->addLayout(buttons);
+}
+
+void QuranNoteEditorSheet::setWriting(bool writing)
+{
+    for (QWidget* button : std::as_const(_buttons))
+        button->setEnabled(!writing);
+    _field->setReadOnly(writing);
+    if (writing)
+        _error->hide();
+}
+
+void QuranNoteEditorSheet::showError(const QString& sentence)
+{
+    _error->setText(sentence);
+    _error->show();
 }
 
 std::optional<QuranNoteEdit> QuranNoteEditorSheet::saveAnswer() const
@@ -192,12 +252,20 @@ void QuranNoteEditorSheet::showEvent(QShowEvent* event)
 }
 
 QCoro::Task<std::optional<QuranNoteEdit>> showQuranNoteEditor(
-    QWidget* context, QString existingNote, QuranPalette palette, QString verseKey)
+    QWidget* context, QString existingNote, QuranPalette palette, QString verseKey, QuranNoteEditorOptions options)
 {
-    auto* sheet = new QuranNoteEditorSheet(existingNote, palette, verseKey);
-    QObject::connect(sheet, &QuranNoteEditorSheet::answered, sheet, [sheet](std::optional<QuranNoteEdit> edit) {
+    auto* sheet = new QuranNoteEditorSheet(existingNote, palette, verseKey, options);
+    const auto close = [](QWidget* sheet, const std::optional<QuranNoteEdit>& edit) {
         closeAyahSheet(sheet, edit ? QVariant::fromValue(QStringList { edit->deleteRequested ? "1" : "0", edit->text }) : QVariant());
-    });
+    };
+    QObject::connect(sheet, &QuranNoteEditorSheet::answered, sheet,
+        [sheet, close, commit = options.commit](std::optional<QuranNoteEdit> edit) {
+            if (!edit || !commit) {
+                close(sheet, edit);
+                return;
+            }
+            detached(commitQuranNote(sheet, *edit, commit, close), QStringLiteral("note write"));
+        });
     const QVariant answer = co_await showCappedSheet(context, sheet, 0.9);
     if (!answer.isValid())
         co_return std::nullopt;

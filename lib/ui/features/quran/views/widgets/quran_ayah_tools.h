@@ -9,8 +9,10 @@
 
 #include <QCoro/QCoroTask>
 
+#include <functional>
 #include <optional>
 
+class QLabel;
 class QPlainTextEdit;
 
 // One row of the ayah tools menu.
@@ -34,9 +36,22 @@ struct QuranNoteEdit {
     bool operator==(const QuranNoteEdit&) const = default;
 };
 
+// Stores an answer while the editor is still open; when it fails the editor
+// stays open with the text and says so.
+using QuranNoteCommit = std::function<QCoro::Task<>(QuranNoteEdit)>;
+inline const QString quranNoteSaveFailedText = QStringLiteral("Could not save the Quran note.");
+inline const QString quranNoteDeleteFailedText = QStringLiteral("Could not delete the Quran note.");
+
+struct QuranNoteEditorOptions {
+    QString title = QStringLiteral("My note");
+    QString hint = QStringLiteral("Write your thoughts about this ayah…");
+    std::optional<QColor> background; // the palette's card colour when none
+    QuranNoteCommit commit; // none: the editor closes with the answer at once
+};
+
 // The editor of one ayah's note; none when cancelled or dismissed.
 QCoro::Task<std::optional<QuranNoteEdit>> showQuranNoteEditor(
-    QWidget* context, QString existingNote, QuranPalette palette, QString verseKey);
+    QWidget* context, QString existingNote, QuranPalette palette, QString verseKey, QuranNoteEditorOptions options = {});
 
 // The content of both sheets, for screens and tests that place them themselves.
 class QuranAyahToolsMenu final : public QWidget {
@@ -58,10 +73,14 @@ class QuranNoteEditorSheet final : public QWidget {
     Q_OBJECT
 public:
     QuranNoteEditorSheet(const QString& existingNote, const QuranPalette& palette, const QString& verseKey,
-        QWidget* parent = nullptr);
+        const QuranNoteEditorOptions& options = {}, QWidget* parent = nullptr);
     QPlainTextEdit* field() const { return _field; }
     // Answers the edit for "Save" (none when the text is blank), as the button does.
     std::optional<QuranNoteEdit> saveAnswer() const;
+    // While a write runs the buttons are off; a failed one leaves its sentence under the field.
+    void setWriting(bool writing);
+    void showError(const QString& sentence);
+    QLabel* errorLabel() const { return _error; }
 
 signals:
     void answered(std::optional<QuranNoteEdit> edit);
@@ -72,5 +91,7 @@ protected:
 
 private:
     QPlainTextEdit* _field;
+    QLabel* _error;
+    QList<QWidget*> _buttons;
     QColor _background;
 };

@@ -3,6 +3,7 @@
 #include "ui/core/widgets/app_button.h"
 #include "ui/core/widgets/app_dialog.h"
 #include "ui/features/quran/views/quran_session_texts.h"
+#include "ui/features/quran/views/widgets/quran_kit.h"
 
 #include <QIntValidator>
 #include <QLabel>
@@ -22,6 +23,10 @@ QCoro::Task<std::optional<int>> showQuranGoalDialog(QWidget* context, int curren
     field->setObjectName(QStringLiteral("quran-goal-field"));
     field->setAccessibleName(label->text());
     field->setInputMethodHints(Qt::ImhDigitsOnly);
+    const QuranPalette palette = QuranPalette::of(context);
+    field->setStyleSheet(quranFieldStyleSheet(palette));
+    field->setFont(quranStyle(palette.colors.textPrimary, 15, 22, 500).font());
+    field->setMinimumHeight(44);
     column->addWidget(field);
     QTimer::singleShot(0, field, [field] { field->setFocus(Qt::OtherFocusReason); });
 

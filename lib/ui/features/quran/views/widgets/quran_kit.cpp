@@ -104,6 +104,38 @@ TextStyle quranStyle(const QColor& color, double size, std::optional<double> hei
 
 QString quranIconPath(const QString& name) { return AppPaths::assets() + QStringLiteral("/icons/quran/") + name + QStringLiteral(".svg"); }
 
+namespace {
+
+QString cssColor(const QColor& color) { return color.name(QColor::HexArgb); }
+
+} // namespace
+
+QString quranFieldStyleSheet(const QuranPalette& palette)
+{
+    return QStringLiteral("QLineEdit, QPlainTextEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 12px;"
+                          " padding: 6px 10px; selection-background-color: %4; }"
+                          " QLineEdit:focus, QPlainTextEdit:focus { border-color: %4; }")
+        .arg(cssColor(kitAlpha(palette.colors.textPrimary, 0.05)), cssColor(palette.colors.textPrimary),
+            cssColor(palette.border()), cssColor(palette.colors.primary));
+}
+
+QString quranSheetButtonStyleSheet(const QuranPalette& palette, QuranSheetButton kind)
+{
+    using K = QuranSheetButton;
+    const QColor ink = kind == K::filled ? QColor(Qt::white)
+        : kind == K::destructive         ? palette.colors.error
+        : kind == K::pill                ? palette.accentInk()
+                                         : palette.colors.textSecondary;
+    const QColor fill = kind == K::filled ? palette.colors.primary
+        : kind == K::pill                 ? kitAlpha(palette.accentInk(), 0.14)
+                                          : QColor(Qt::transparent);
+    return QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: %5px; padding: 10px 18px; }"
+                          " QPushButton:pressed { background: %3; } QPushButton:disabled { color: %4; }")
+        .arg(cssColor(fill), cssColor(ink),
+            cssColor(kind == QuranSheetButton::filled ? palette.colors.primary.darker(115) : kitAlpha(palette.colors.textPrimary, 0.08)),
+            cssColor(kitAlpha(ink, 0.5)), QString::number(kind == K::pill ? 20 : 12));
+}
+
 // ---- QuranTapArea ----
 
 QuranTapArea::QuranTapArea(std::function<void()> action, QWidget* parent) : QWidget(parent), _action(std::move(action))

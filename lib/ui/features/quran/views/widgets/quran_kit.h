@@ -36,6 +36,12 @@ TextStyle quranStyle(const QColor& color, double size, std::optional<double> hei
 // <assets>/icons/quran/<name>.svg
 QString quranIconPath(const QString& name);
 
+// Style sheets of the Quran sheets' text fields (line and multi-line) and of
+// their buttons: filled in the accent, plain, in the error colour, or an accent pill.
+QString quranFieldStyleSheet(const QuranPalette& palette);
+enum class QuranSheetButton { filled, plain, destructive, pill };
+QString quranSheetButtonStyleSheet(const QuranPalette& palette, QuranSheetButton kind);
+
 // A plain area that runs an action when clicked (title blocks, player texts, tappable rows).
 class QuranTapArea : public QWidget {
 public:
