@@ -46,7 +46,12 @@ public:
     // A path with empty, "." or ".." segments throws BackendException (InvalidRequest).
     QUrl getPublicUrl(const QString& path) const;
     // Streams the object into `filePath` with the client's credentials; see HttpDownloader.
-    QCoro::Task<qint64> download(const QString& path, QString filePath, DownloadOptions options = {}) const;
+    QCoro::Task<qint64> download(const QString& path, QString filePath, DownloadOptions options) const;
+    // An overload, not a default argument, as for HttpDownloader::download.
+    QCoro::Task<qint64> download(const QString& path, QString filePath) const
+    {
+        return download(path, std::move(filePath), DownloadOptions {});
+    }
 
 private:
     BackendClient* _client;

@@ -38,7 +38,14 @@ public:
     HttpDownloader& operator=(const HttpDownloader&) = delete;
 
     // Answers the number of bytes written.
-    QCoro::Task<qint64> download(QUrl url, QString filePath, DownloadOptions options = {});
+    QCoro::Task<qint64> download(QUrl url, QString filePath, DownloadOptions options);
+    // An overload, not a default argument: with GCC 12 a defaulted options
+    // argument was released twice once the awaiting caller resumed (valgrind
+    // showed the cancel token's state read after it was freed).
+    QCoro::Task<qint64> download(QUrl url, QString filePath)
+    {
+        return download(std::move(url), std::move(filePath), DownloadOptions {});
+    }
 
 private:
     QNetworkAccessManager* _network;

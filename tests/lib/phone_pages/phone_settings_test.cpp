@@ -161,6 +161,8 @@ TEST_F(PhoneSettingsTest, TheProfilePictureComesFromAnAllowedAddressOrThePersonS
     wide.save(&buffer, "PNG");
     HttpServer server;
     server.on("GET", "/amina.png", HttpServerResponse{200, {{"Content-Type", "image/png"}}, png});
+    // A second address for the same picture: a cached copy would show before the check.
+    server.on("GET", "/picture.png", HttpServerResponse{200, {{"Content-Type", "image/png"}}, png});
     server.on("GET", "/huge.png", HttpServerResponse::generated(NetworkImageCache::maxPictureBytes + 1024));
     server.on("GET", "/broken.png", HttpServerResponse::text("not a picture"));
     NetworkImageCache pictures(world.dir.file("images"));
@@ -174,7 +176,7 @@ TEST_F(PhoneSettingsTest, TheProfilePictureComesFromAnAllowedAddressOrThePersonS
     };
     const Case cases[] = {
         {"avatar_url", {{"avatar_url", server.url("/amina.png").toString().toStdString()}}, true, true},
-        {"picture when there is no avatar_url", {{"picture", server.url("/amina.png").toString().toStdString()}}, true, true},
+        {"picture when there is no avatar_url", {{"picture", server.url("/picture.png").toString().toStdString()}}, true, true},
         {"missing", {{"avatar_url", server.url("/missing.png").toString().toStdString()}}, true, false},
         {"larger than the cap", {{"avatar_url", server.url("/huge.png").toString().toStdString()}}, true, false},
         {"not a picture", {{"avatar_url", server.url("/broken.png").toString().toStdString()}}, true, false},
@@ -189,8 +191,10 @@ TEST_F(PhoneSettingsTest, TheProfilePictureComesFromAnAllowedAddressOrThePersonS
         open();
         QWidget* avatar = screen->findChild<QWidget*>("profileAvatar");
         ASSERT_NE(avatar, nullptr) << c.name;
-        // The person shows while the picture loads.
-        EXPECT_EQ(avatar->property("glyph").toString(), "user") << c.name;
+        // The person shows while the picture loads (the local server can answer
+        // while the page is being shown; then the picture is checked below).
+        if (doubles.picturesAnswered == 0)
+            EXPECT_EQ(avatar->property("glyph").toString(), "user") << c.name;
         if (c.asked) {
             ASSERT_TRUE(QTest::qWaitFor([&] { return doubles.picturesAnswered == 1; })) << c.name;
             settlePage();
