@@ -394,6 +394,60 @@ TEST_F(QuranReadingScreens, ANoteWriteThatFailsChangesNothingShown)
     EXPECT_EQ(reader->notes().value(QStringLiteral("1:2")), QStringLiteral("kept"));
 }
 
+TEST_F(QuranReadingScreens, ARefusedNoteWriteKeepsTheSheetOpenWithTheTypedText)
+{
+    Navigator navigator;
+    auto theme = showPhoneNavigator(navigator, kLightAndDarkLooks[0], { 420, 860 });
+    QuranFreeRecitationScreen* reader = openReader(navigator, 1, 1);
+    const QuranVerse verse = reader->verses().value(1);
+    ASSERT_EQ(verse.verseKey, QStringLiteral("1:2"));
+    struct Step {
+        const char* what;
+        bool refuse;
+        bool remove; // "Delete" instead of "Save"
+        const char* error; // null: the sheet closed
+        std::optional<QString> note;
+    };
+    const Step steps[] = {
+        { "save refused", true, false, "Could not save the Quran note.", std::nullopt },
+        { "save", false, false, nullptr, QStringLiteral("Patience first") },
+        { "delete refused", true, true, "Could not delete the Quran note.", QStringLiteral("Patience first") },
+        { "delete", false, true, nullptr, std::nullopt },
+    };
+    std::optional<QCoro::Task<>> editing;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (!editing) {
+            editing = reader->editNote(verse);
+            settle();
+        }
+        auto* sheet = navigator.findChild<QuranNoteEditorSheet*>();
+        ASSERT_NE(sheet, nullptr);
+        QPointer<QuranNoteEditorSheet> alive(sheet);
+        if (!step.remove)
+            sheet->field()->setPlainText(QStringLiteral("  Patience first  "));
+        storage->refuseNotes = step.refuse;
+        sheet->findChild<QPushButton*>(step.remove ? "delete-quran-note" : "save-quran-note")->click();
+        settle();
+        if (step.error) {
+            ASSERT_TRUE(alive);
+            EXPECT_TRUE(sheet->errorLabel()->isVisible());
+            EXPECT_EQ(sheet->errorLabel()->text(), step.error);
+            if (!step.remove)
+                EXPECT_EQ(sheet->field()->toPlainText(), "  Patience first  ") << "the typed text stays";
+        } else {
+            finish(std::move(*editing));
+            editing.reset();
+            settle();
+            EXPECT_FALSE(alive && alive->isVisible());
+        }
+        const QMap<QString, QString> notes = reader->notes();
+        EXPECT_EQ(notes.contains("1:2") ? std::optional(notes.value("1:2")) : std::nullopt, step.note);
+    }
+    // What the store holds after the last step.
+    EXPECT_FALSE(finish(sl.get<QuranReadingRepository>()->loadNotesForChapter(1)).contains(QStringLiteral("1:2")));
+}
+
 TEST_F(QuranReadingScreens, ARefusedStopOffersRetryWhichSavesItOnceTheStoreAccepts)
 {
     Navigator navigator;

@@ -901,36 +901,52 @@ QCoro::Task<> QuranFreeRecitationScreen::toggleBookmark(QuranVerse verse)
         _refreshCards();
 }
 
+QCoro::Task<> QuranFreeRecitationScreen::_storeNote(QPointer<QuranFreeRecitationScreen> self,
+    std::shared_ptr<QuranReadingRepository> reading, QString verseKey, std::optional<QString> text)
+{
+    if (text) {
+        auto writing = reading->saveNote(verseKey, *text);
+        co_await writing;
+    } else {
+        auto deleting = reading->deleteNote(verseKey);
+        co_await deleting;
+    }
+    if (!self)
+        co_return;
+    // Only a write that succeeded changes what the screen shows.
+    if (text)
+        self->_notes.insert(verseKey, text->trimmed());
+    else
+        self->_notes.remove(verseKey);
+    self->_refreshCards();
+}
+
 QCoro::Task<bool> QuranFreeRecitationScreen::applyNote(QString verseKey, std::optional<QString> text)
 {
     const QPointer<QuranFreeRecitationScreen> self(this);
-    const std::shared_ptr<QuranReadingRepository> reading = _services.reading;
     bool saved = false;
     try {
-        if (text) {
-            auto writing = reading->saveNote(verseKey, *text);
-            co_await writing;
-        } else {
-            auto deleting = reading->deleteNote(verseKey);
-            co_await deleting;
-        }
+        auto storing = _storeNote(self, _services.reading, verseKey, text);
+        co_await storing;
         saved = true;
     } catch (...) {
         consolePrint(QStringLiteral("Could not change the Quran note: ") + GuardedZone::describe(std::current_exception()));
     }
-    if (!self)
-        co_return saved;
-    if (!saved) {
+    if (self && !saved)
         SnackBar::show(this, text ? quranNoteSaveFailedText : quranNoteDeleteFailedText);
-        co_return false;
-    }
-    // Only a write that succeeded changes what the screen shows.
-    if (text)
-        _notes.insert(verseKey, text->trimmed());
-    else
-        _notes.remove(verseKey);
-    _refreshCards();
-    co_return true;
+    co_return saved;
+}
+
+QCoro::Task<> QuranFreeRecitationScreen::editNote(QuranVerse verse)
+{
+    QuranNoteEditorOptions options;
+    options.commit = [self = QPointer<QuranFreeRecitationScreen>(this), reading = _services.reading,
+                         key = verse.verseKey](QuranNoteEdit edit) {
+        return _storeNote(self, reading, key, edit.deleteRequested ? std::nullopt : std::optional<QString>(edit.text));
+    };
+    auto editing = showQuranNoteEditor(this, _notes.value(verse.verseKey), QuranPalette::of(this), verse.verseKey,
+        std::move(options));
+    co_await editing;
 }
 
 QCoro::Task<> QuranFreeRecitationScreen::showAyahActions(QuranVerse verse)
@@ -957,14 +973,9 @@ QCoro::Task<> QuranFreeRecitationScreen::showAyahActions(QuranVerse verse)
         ShareSheet::instance().share(shareText(verse, _surah.nameSimple));
         SnackBar::show(this, QStringLiteral("Ayah copied"));
         break;
-    case QuranAyahToolAction::note: {
-        auto editing = showQuranNoteEditor(this, _notes.value(verse.verseKey), palette, verse.verseKey);
-        const std::optional<QuranNoteEdit> edit = co_await editing;
-        if (!self || !edit)
-            co_return;
-        co_await applyNote(verse.verseKey, edit->deleteRequested ? std::nullopt : std::optional<QString>(edit->text));
+    case QuranAyahToolAction::note:
+        co_await editNote(verse);
         break;
-    }
     case QuranAyahToolAction::tafsir: {
         detached(AnalyticsService::logQuranTafsirNotesViewed(), QStringLiteral("tafsir analytics"));
         const QMap<QString, QString> notes = _notes;

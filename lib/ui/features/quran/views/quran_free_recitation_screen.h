@@ -90,6 +90,8 @@ public:
     void changeReciter(const Reciter& reciter);
     // Note edits: none deletes; the notes change only after the write.
     QCoro::Task<bool> applyNote(QString verseKey, std::optional<QString> text);
+    // The note sheet writes while it is open: a refused write keeps the typed text there.
+    QCoro::Task<> editNote(QuranVerse verse);
     void jumpToAyah(int ayah, bool emphasize);
     void setWordByWord(bool on);
     void setArabicSize(double size);
@@ -106,6 +108,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // Stores a note (none deletes), then shows it; throws when the store refuses.
+    static QCoro::Task<> _storeNote(QPointer<QuranFreeRecitationScreen> self,
+        std::shared_ptr<QuranReadingRepository> reading, QString verseKey, std::optional<QString> text);
     void _build();
     void _sync();
     void _refreshCards();
