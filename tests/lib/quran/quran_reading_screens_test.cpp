@@ -26,6 +26,7 @@
 #include "ui/features/quran/views/quran_progress_screen.h"
 #include "ui/features/quran/views/quran_session_complete_screen.h"
 #include "ui/features/quran/views/quran_translation_screen.h"
+#include "ui/features/quran/views/study/quran_study_screens.h"
 #include "ui/core/widgets/sliding_segmented_control.h"
 #include "ui/features/quran/views/widgets/quran_ayah_tools.h"
 #include "ui/features/quran/views/widgets/quran_focus_view.h"
@@ -1009,5 +1010,45 @@ TEST_F(VerseReaderTest, TheMushafTakesTheSessionAndHandsBackAPlace)
             settle();
         }
     }
+    sl.resetForTesting();
+}
+
+TEST_F(VerseReaderTest, ATopicAyahPlaysAloneFromItsStartToItsEnd)
+{
+    serveRecitation();
+    sl.resetForTesting();
+    sl.registerLazySingleton<QuranRepository>([this] { return quran; });
+    sl.registerLazySingleton<QuranReadingRepository>([this] { return reading; });
+    ScriptedAudioPlayer* scripted = nullptr;
+    sl.registerFactory<QuranAudioPlayer>([&scripted] {
+        scripted = new ScriptedAudioPlayer;
+        return std::make_shared<QuranAudioPlayer>(std::unique_ptr<AudioPlayer>(scripted));
+    });
+    auto* topic = new QuranTopicVersesScreen(QStringLiteral("Patience"), { 2, 3, 4 });
+    navigator.push(Route::page(topic, { "QuranTopicVersesScreen", {} }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !topic->isLoading(); }, 5000));
+    QWidget* play = topic->findChild<QWidget*>(QStringLiteral("topic-play-1:3"));
+    ASSERT_NE(play, nullptr);
+    EXPECT_EQ(play->toolTip(), QStringLiteral("Play this ayah"));
+
+    using Call = ScriptedAudioPlayer::Call;
+    awaitTask(topic->playVerse(QStringLiteral("1:3")));
+    ASSERT_NE(scripted, nullptr);
+    EXPECT_EQ(scripted->playlist(), QList<QUrl> { QUrl("https://audio.example/001.mp3") });
+    ASSERT_GE(scripted->calls.size(), 2u);
+    EXPECT_EQ(std::vector<Call>(scripted->calls.end() - 2, scripted->calls.end()),
+        (std::vector<Call> { { "seek", { qint64(11'000'000), QVariant() } }, { "play", {} } }));
+
+    // Past the ayah's end the clip stops and waits at its start.
+    scripted->calls.clear();
+    scripted->reportPosition(15'600'000);
+    settle();
+    EXPECT_EQ(scripted->calls, (std::vector<Call> { { "pause", {} }, { "seek", { qint64(11'000'000), QVariant() } } }));
+
+    // The same surah plays from the audio it holds; an ayah without timing says so.
+    scripted->calls.clear();
+    awaitTask(topic->playVerse(QStringLiteral("1:4")));
+    EXPECT_EQ(scripted->calls, (std::vector<Call> { { "pause", {} } }));
+    EXPECT_EQ(SnackBar::current() ? SnackBar::current()->message() : QString(), QuranTopicVersesScreen::playFailedText);
     sl.resetForTesting();
 }

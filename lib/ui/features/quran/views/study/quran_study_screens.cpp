@@ -1,7 +1,10 @@
 #include "ui/features/quran/views/study/quran_study_screens.h"
 
 #include "app/service_locator.h"
+#include "data/repositories/quran_reading_repository.h"
 #include "data/repositories/quran_repository.h"
+#include "data/services/quran_audio_player.h"
+#include "data/services/quran_ayah_clip.h"
 #include "data/services/quran_reference_service.h"
 #include "data/services/quran_service_settings.h"
 #include "engine/guarded_zone.h"
@@ -9,6 +12,7 @@
 #include "ui/core/theme/app_fonts.h"
 #include "ui/core/widgets/app_list_tile.h"
 #include "ui/core/widgets/page_layout.h"
+#include "ui/core/widgets/snack_bar.h"
 #include "ui/features/quran/views/widgets/quran_kit.h"
 
 #include <QHBoxLayout>
@@ -430,7 +434,7 @@ QCoro::Task<> QuranTopicVersesScreen::_load()
     _loading = false;
     clearLayout(_body);
     const QuranPalette palette = QuranPalette::of(this);
-    const bool recitation = !QuranServiceSettings::current().timingsUrl.isEmpty();
+    const bool recitation = !repository->settings().timingsUrl.isEmpty();
     auto* list = new QWidget;
     auto* column = new QVBoxLayout(list);
     column->setContentsMargins(16, 8, 16, 16);
@@ -443,7 +447,14 @@ QCoro::Task<> QuranTopicVersesScreen::_load()
         top->addWidget(studyLabel(names.value(verse.chapterNumber()) + QStringLiteral(" · ") + verse.verseKey,
             quranStyle(palette.colors.primary, 13, std::nullopt, 600)), 1);
         // Without a recitation address the button stays off and says why.
-        auto* play = new QuranIconButton(QStringLiteral("play"), recitation ? QStringLiteral("Play this ayah") : unavailableReason, {});
+        std::function<void()> onPlay;
+        if (recitation)
+            onPlay = [self, key = verse.verseKey] {
+                if (self)
+                    detached(self->playVerse(key), QStringLiteral("topic ayah"));
+            };
+        auto* play = new QuranIconButton(QStringLiteral("play"), recitation ? QStringLiteral("Play this ayah") : unavailableReason, onPlay);
+        play->setObjectName(QStringLiteral("topic-play-") + verse.verseKey);
         top->addWidget(play);
         inner->addLayout(top);
         inner->addWidget(arabicLabel(verse.arabicText(), 24, palette.colors.textPrimary));
@@ -454,4 +465,58 @@ QCoro::Task<> QuranTopicVersesScreen::_load()
     }
     column->addStretch(1);
     _body->addWidget(transparentScrollArea(list));
+}
+
+QCoro::Task<> QuranTopicVersesScreen::playVerse(QString verseKey)
+{
+    if (_preparing)
+        co_return;
+    QPointer<QuranTopicVersesScreen> self(this);
+    const std::shared_ptr<QuranRepository> quran = sl.get<QuranRepository>();
+    const std::shared_ptr<QuranReadingRepository> reading = sl.get<QuranReadingRepository>();
+    if (!_player) {
+        _player = sl.get<QuranAudioPlayer>();
+        _clip = new QuranAyahClip(_player.get(), this);
+    }
+    const std::shared_ptr<QuranAudioPlayer> player = _player;
+    _preparing = true;
+    player->pause();
+    try {
+        auto listing = quran->fetchReciters();
+        auto choosing = reading->loadSelectedReciterId();
+        const QList<Reciter> reciters = co_await listing;
+        const std::optional<int> saved = co_await choosing;
+        std::optional<Reciter> reciter;
+        for (const Reciter& candidate : reciters)
+            if (candidate.id == saved.value_or(7))
+                reciter = candidate;
+        if (!reciter && !reciters.isEmpty())
+            reciter = reciters.first();
+        if (!reciter)
+            throw QuranError("No reciter");
+        const int chapter = verseKey.section(QLatin1Char(':'), 0, 0).toInt();
+        const std::pair<int, int> wanted { reciter->id, chapter };
+        if (!self)
+            co_return;
+        if (_loadedAudio != wanted) {
+            _loadedAudio.reset();
+            auto fetching = quran->fetchAudioTimings(reciter->id, chapter);
+            const ChapterAudioFile audio = co_await fetching;
+            auto loading = player->loadChapterAudio(audio, chapter);
+            co_await loading;
+            if (!self)
+                co_return;
+            _loadedAudio = wanted;
+        }
+        const std::optional<VerseTimings> timing = QuranAyahClip::timingOf(*player, verseKey);
+        if (!timing)
+            throw QuranError("No timing for the ayah");
+        _clip->play(*timing);
+    } catch (...) {
+        consolePrint(QStringLiteral("Could not play the ayah: ") + GuardedZone::describe(std::current_exception()));
+        if (self)
+            SnackBar::show(self, playFailedText);
+    }
+    if (self)
+        _preparing = false;
 }

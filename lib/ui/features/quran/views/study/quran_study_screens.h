@@ -10,10 +10,14 @@
 #include <QCoro/QCoroTask>
 
 #include <memory>
+#include <optional>
+#include <utility>
 
 class QLineEdit;
 class QStackedWidget;
 class QVBoxLayout;
+class QuranAudioPlayer;
+class QuranAyahClip;
 class QuranReferenceService;
 
 // "Quran study": a searchable tree of Quran topics and the tajweed rules.
@@ -68,6 +72,11 @@ public:
     void reload();
 
     static inline const QString unavailableReason = QStringLiteral("Recitation is not set up on this computer.");
+    static inline const QString playFailedText = QStringLiteral("Recitation is unavailable. Please retry when connected.");
+
+    // Plays one ayah alone, in the chosen reciter's recitation of its surah.
+    QCoro::Task<> playVerse(QString verseKey);
+    QuranAudioPlayer* player() const { return _player.get(); }
 
 private:
     QCoro::Task<> _load();
@@ -78,4 +87,9 @@ private:
     bool _failed = false;
     int _shown = 0;
     QVBoxLayout* _body = nullptr;
+    std::shared_ptr<QuranAudioPlayer> _player;
+    QuranAyahClip* _clip = nullptr;
+    // The reciter and surah whose audio the player holds.
+    std::optional<std::pair<int, int>> _loadedAudio;
+    bool _preparing = false;
 };
