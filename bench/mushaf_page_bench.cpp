@@ -79,6 +79,15 @@ void BM_MushafTextPageWarm(benchmark::State& state)
     for (int i = 0; i < 20 && view.isLoading(); ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     QImage image(600, 900, QImage::Format_ARGB32_Premultiplied);
+    // The process's first drawing of a page: shaping and glyphs all cold (goal < 60 ms).
+    {
+        QElapsedTimer first;
+        first.start();
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        view.render(&painter);
+        state.counters["first_ms"] = double(first.nsecsElapsed()) / 1e6;
+    }
     int width = 600;
     for (auto _ : state) {
         // A new width each time: the lines are laid out again, as after a resize.
