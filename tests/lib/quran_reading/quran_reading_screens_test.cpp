@@ -379,21 +379,6 @@ TEST_F(QuranReadingScreens, OpeningAtAnAyahPlacesItAtTheTopForTwoSecondsOfEmphas
     }
 }
 
-TEST_F(QuranReadingScreens, ANoteWriteThatFailsChangesNothingShown)
-{
-    Navigator navigator;
-    auto theme = showPhoneNavigator(navigator, kLightAndDarkLooks[0], { 420, 860 });
-    QuranFreeRecitationScreen* reader = openReader(navigator, 1, 1);
-    EXPECT_TRUE(finish(reader->applyNote(QStringLiteral("1:2"), QStringLiteral("  kept  "))));
-    EXPECT_EQ(reader->notes().value(QStringLiteral("1:2")), QStringLiteral("kept"));
-    storage->refuseNotes = true;
-    EXPECT_FALSE(finish(reader->applyNote(QStringLiteral("1:2"), QStringLiteral("lost"))));
-    EXPECT_EQ(snack(), quranNoteSaveFailedText);
-    EXPECT_FALSE(finish(reader->applyNote(QStringLiteral("1:2"), std::nullopt)));
-    EXPECT_EQ(snack(), quranNoteDeleteFailedText);
-    EXPECT_EQ(reader->notes().value(QStringLiteral("1:2")), QStringLiteral("kept"));
-}
-
 TEST_F(QuranReadingScreens, ARefusedNoteWriteKeepsTheSheetOpenWithTheTypedText)
 {
     Navigator navigator;

@@ -921,22 +921,6 @@ QCoro::Task<> QuranFreeRecitationScreen::_storeNote(QPointer<QuranFreeRecitation
     self->_refreshCards();
 }
 
-QCoro::Task<bool> QuranFreeRecitationScreen::applyNote(QString verseKey, std::optional<QString> text)
-{
-    const QPointer<QuranFreeRecitationScreen> self(this);
-    bool saved = false;
-    try {
-        auto storing = _storeNote(self, _services.reading, verseKey, text);
-        co_await storing;
-        saved = true;
-    } catch (...) {
-        consolePrint(QStringLiteral("Could not change the Quran note: ") + GuardedZone::describe(std::current_exception()));
-    }
-    if (self && !saved)
-        SnackBar::show(this, text ? quranNoteSaveFailedText : quranNoteDeleteFailedText);
-    co_return saved;
-}
-
 QCoro::Task<> QuranFreeRecitationScreen::editNote(QuranVerse verse)
 {
     QuranNoteEditorOptions options;

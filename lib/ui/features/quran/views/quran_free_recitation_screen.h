@@ -88,9 +88,8 @@ public:
     QCoro::Task<> prepareAudio();
     QCoro::Task<> togglePlay();
     void changeReciter(const Reciter& reciter);
-    // Note edits: none deletes; the notes change only after the write.
-    QCoro::Task<bool> applyNote(QString verseKey, std::optional<QString> text);
-    // The note sheet writes while it is open: a refused write keeps the typed text there.
+    // The note sheet writes while it is open: the notes change only after the write,
+    // and a refused write keeps the typed text there.
     QCoro::Task<> editNote(QuranVerse verse);
     void jumpToAyah(int ayah, bool emphasize);
     void setWordByWord(bool on);
