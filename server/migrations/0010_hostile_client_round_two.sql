@@ -276,12 +276,17 @@ update public.feature_requests
         '[\u0001-\u0008\u000b\u000c\u000e-\u001f\u007f-\u009f\u202a-\u202e\u2066-\u2069]', '', 'g')
   where private.has_text_controls(description);
 update public.feature_requests set title = 'Untitled request' where private.is_blank(title);
+update public.app_feedback
+  set message = regexp_replace(message,
+        '[\u0001-\u0008\u000b\u000c\u000e-\u001f\u007f-\u009f\u202a-\u202e\u2066-\u2069]', '', 'g')
+  where private.has_text_controls(message);
 update public.profiles
   set display_name = regexp_replace(display_name, '[\u0001-\u001f\u007f-\u009f\u202a-\u202e\u2066-\u2069]', '', 'g')
   where private.has_hidden_controls(display_name);
 
 -- The checks spell their patterns out (see 0004); keep them equal to the helpers above.
--- Requests are rewritten by every vote and so were cleaned above; family names and
+-- Requests are rewritten by every vote, and feedback when the team releases it, so both
+-- were cleaned above; family names and
 -- replies only ever get new texts, which the checks meet.
 alter table public.feature_requests
   drop constraint feature_requests_title_check,
@@ -291,6 +296,9 @@ alter table public.feature_requests
     and title !~ '[\u0001-\u001f\u007f-\u009f\u202a-\u202e\u2066-\u2069]'),
   add constraint feature_requests_description_controls check (
     description !~ '[\u0001-\u0008\u000b\u000c\u000e-\u001f\u007f-\u009f\u202a-\u202e\u2066-\u2069]');
+alter table public.app_feedback
+  add constraint app_feedback_message_controls check (
+    message !~ '[\u0001-\u0008\u000b\u000c\u000e-\u001f\u007f-\u009f\u202a-\u202e\u2066-\u2069]');
 alter table public.families
   drop constraint families_name_check,
   add constraint families_name_check check (

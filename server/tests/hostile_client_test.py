@@ -238,6 +238,10 @@ class ControlsTest(HostileCase):
             with self.subTest(kind="family name", control=f"U+{ord(control):04X}"), \
                     self.refused(sqlstate="23514"):
                 self.signed_in(self.amina).update("families", {"name": f"a{control}b"}, id=family)
+            with self.subTest(kind="feedback", control=f"U+{ord(control):04X}"), \
+                    self.refused(sqlstate="23514"):
+                self.signed_in(self.amina).insert("app_feedback", {"user_id": self.amina, "rating": 4,
+                                                                   "message": f"a{control}b"}, returning=None)
 
     def test_line_breaks_and_tabs_stay_in_descriptions_and_replies(self):
         text = "First line\r\nSecond\tline\n\nThird"
@@ -245,6 +249,9 @@ class ControlsTest(HostileCase):
         self.signed_in(self.amina).rpc("reply_to_feature_request", p_request_id=request_id, p_body=text)
         self.assertEqual(self.admin("select description from feature_requests"), [{"description": text}])
         self.assertEqual(self.admin("select body from feature_request_replies"), [{"body": text}])
+        self.signed_in(self.amina).insert("app_feedback", {"user_id": self.amina, "rating": 4,
+                                                           "message": text}, returning=None)
+        self.assertEqual(self.admin("select message from app_feedback"), [{"message": text}])
 
     def test_names_from_the_account_lose_their_controls(self):
         newcomer = self.new_user({"full_name": "Evil\u202e\u0007 Twin\u2066"})
