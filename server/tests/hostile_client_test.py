@@ -195,6 +195,7 @@ class InvisibleTextTest(HostileCase):
     def test_visible_texts_that_carry_such_characters_stay(self):
         texts = ["I \u2764\ufe0f it", "\u0627\u0644\u0641\u062c\u0631\u200f", "\ud55c\u3164\uae00",
                  "Co\u00adop", "\u2800x"]
+        self.admin("update private.caller_limits set amount = 100 where name = 'account_requests'")
         family = self.new_family(self.amina)
         for text in texts:
             with self.subTest(text=text):
@@ -202,7 +203,6 @@ class InvisibleTextTest(HostileCase):
                 self.signed_in(self.bilal).rpc("reply_to_feature_request", p_request_id=request_id,
                                                p_body=text)
                 self.signed_in(self.amina).update("families", {"name": text}, id=family)
-                self.admin("delete from private.account_events")
         self.assertEqual(self.admin("select count(*) as n from feature_request_replies")[0]["n"], len(texts))
 
 
