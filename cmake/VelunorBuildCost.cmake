@@ -30,4 +30,24 @@ set_target_properties(velunor_pch PROPERTIES UNITY_BUILD OFF AUTOMOC OFF)
 
 function(velunor_use_pch target)
   target_precompile_headers(${target} REUSE_FROM velunor_pch)
+  # A compiled-in resource is a byte array that includes no header; loading the shared
+  # header costs more than compiling the array. rcc runs here instead of automoc's pass
+  # so that the generated file can skip the header.
+  get_target_property(_sources ${target} SOURCES)
+  list(FILTER _sources INCLUDE REGEX "\\.qrc$")
+  foreach(_qrc ${_sources})
+    set_source_files_properties(${_qrc} PROPERTIES SKIP_AUTORCC ON)
+    qt6_add_resources(_generated ${_qrc})
+    set_source_files_properties(${_generated} PROPERTIES SKIP_PRECOMPILE_HEADERS ON SKIP_UNITY_BUILD_INCLUSION ON)
+    target_sources(${target} PRIVATE ${_generated})
+    unset(_generated)
+  endforeach()
+endfunction()
+
+# A program whose own sources need no moc still gets an automoc file to compile; it is
+# empty, and with the shared header it would load that header (seconds) for nothing.
+function(velunor_light_mocs target)
+  get_target_property(_bin ${target} BINARY_DIR)
+  set_source_files_properties(${_bin}/${target}_autogen/mocs_compilation.cpp
+    TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
 endfunction()
