@@ -24,6 +24,16 @@ QByteArray amiriBytes()
     return AssetBundle::instance().loadBytes(QStringLiteral("assets/fonts/amiri/Amiri-Regular.ttf"));
 }
 
+// A body without a length that goes past the cap and then never ends: only a
+// reader that stops at the cap answers before the time limit.
+HttpServerResponse endlessBody()
+{
+    HttpServerResponse response = HttpServerResponse::generated(3 * QuranFontLoader::maxFontBytes);
+    response.chunked = true;
+    response.stallAfterBytes = QuranFontLoader::maxFontBytes + 64 * 1024;
+    return response;
+}
+
 std::string failureOf(QCoro::Task<> task)
 {
     try {
@@ -103,6 +113,7 @@ TEST_F(QuranFontLoaderTest, FailedLoadsKeepNothing)
         { "404", HttpServerResponse::text("missing", 404), "Failed to download font p5 (HTTP 404)" },
         { "garbage", HttpServerResponse::text("this is not a font"), "could not be registered" },
         { "too large", HttpServerResponse::generated(QuranFontLoader::maxFontBytes + 1), "larger than allowed" },
+        { "too large, unannounced and never ending", endlessBody(), "larger than allowed" },
     };
     for (const Case& c : cases) {
         server.clearRoutes();
