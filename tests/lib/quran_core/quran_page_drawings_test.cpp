@@ -207,11 +207,11 @@ TEST_F(QuranPageDrawingsTest, OnlyReferencesInsideTheDrawingAreAccepted)
         { "external entity", page("<text>&x;</text>", R"(<!DOCTYPE svg [<!ENTITY x SYSTEM ")" + file + R"(">]>)") },
         { "external document type", page("", R"(<!DOCTYPE svg SYSTEM ")" + file + R"(">)") },
         { "stylesheet instruction", page("", R"(<?xml-stylesheet type="text/css" href="file:///tmp/a.css"?>)") },
-        { "url() in a style attribute", page(R"(<rect width="9" height="9" style="fill: url('other.svg#p')"/>)") },
-        { "url() in a paint attribute", page(R"(<rect width="9" height="9" fill="URL(other.svg#p)"/>)") },
+        { "url() in a style attribute", page(R"svg(<rect width="9" height="9" style="fill: url('other.svg#p')"/>)svg") },
+        { "url() in a paint attribute", page(R"svg(<rect width="9" height="9" fill="URL(other.svg#p)"/>)svg") },
         { "url() in a style element", page(R"(<style>rect { fill: url(/tmp/p.svg#p) }</style><rect width="9" height="9"/>)") },
         { "@import", page(R"(<style><![CDATA[@import "file:///tmp/a.css";]]></style>)") },
-        { "escaped url()", page(R"(<rect width="9" height="9" style="fill: u\72l(other.svg#p)"/>)") },
+        { "escaped url()", page(R"svg(<rect width="9" height="9" style="fill: u\72l(other.svg#p)"/>)svg") },
         { "empty reference", page(R"(<use href=""/>)") },
         { "unreadable text", page(R"(<image href="#a")") },
     };
@@ -222,8 +222,8 @@ TEST_F(QuranPageDrawingsTest, OnlyReferencesInsideTheDrawingAreAccepted)
         { "a page", drawingFixture(7) },
         { "inner references",
             page(R"(<defs><linearGradient id="g"><stop offset="0" stop-color="#000"/></linearGradient>)"
-                 R"(<path id="w" d="M1 1h4v4H1z"/></defs><use xlink:href="#w" fill="url(#g)"/>)"
-                 R"(<use href=" #w" style="fill: url( '#g' )"/><style>path { fill: url(#g) }</style>)") },
+                 R"svg(<path id="w" d="M1 1h4v4H1z"/></defs><use xlink:href="#w" fill="url(#g)"/>)svg"
+                 R"svg(<use href=" #w" style="fill: url( '#g' )"/><style>path { fill: url(#g) }</style>)svg") },
         { "declaration and comment", R"(<?xml version="1.0" encoding="UTF-8"?><!-- page 7 -->)" + drawingFixture(7) },
     };
     for (const Case& c : accepted)
