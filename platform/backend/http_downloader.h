@@ -28,6 +28,9 @@ struct DownloadOptions {
     // response headers arrive within this time (app clock time).
     qint64 headersTimeoutMs = 0;
     QList<QPair<QByteArray, QByteArray>> headers;
+    // When >= 0: a body announced or received beyond this many bytes ends the
+    // download at once with the code "too_large".
+    qint64 maxBytes = -1;
 };
 
 // Streams a URL into a file. The file appears only when the whole body arrived

@@ -48,6 +48,14 @@ QCoro::Task<JsonGetResponse> getJson(QNetworkAccessManager& network, QUrl url, J
                 reply->abort();
             }
         });
+        // The progress signal is rate-limited and stays silent once a transfer
+        // stalls: what is already held is checked as it arrives.
+        QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, tooLarge, limit] {
+            if (reply && !*tooLarge && reply->bytesAvailable() > limit) {
+                *tooLarge = true;
+                reply->abort();
+            }
+        });
     }
     // Ends on the reply's finish, or on its deletion with the network manager
     // (a plain wait for finished() would never resume then).
