@@ -547,6 +547,8 @@ protected:
         QuranReadingScreensTest::SetUp();
         reading = std::make_shared<QuranReadingRepository>(storage);
         theme = showPhoneNavigator(navigator, kLightAndDarkLooks[0], { 420, 860 });
+        // The user works in the reader's window.
+        QApplication::setActiveWindow(&navigator);
     }
 
     QuranTranslationScreen* open(int chapter, int ayah, QString name = {})
