@@ -508,10 +508,6 @@ class RefusableReadingStorage final : public QuranReadingLocalStorage {
 public:
     QCoro::Task<> write(nlohmann::ordered_json map) override
     {
-        if (hold) {
-            Completer<void> gate = *hold;
-            co_await gate.future();
-        }
         if (refuse)
             throw std::runtime_error("Could not save Quran reading progress.");
         if (hold) {
@@ -540,7 +536,6 @@ public:
     std::optional<Completer<void>> hold;
     int heldWrites = 0;
     bool refuseNotes = false;
-    std::optional<Completer<void>> hold;
     QList<QStringList> noteCalls;
 };
 
