@@ -2,6 +2,7 @@
 
 #include "engine/completer.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QTimer>
 
@@ -13,6 +14,7 @@ namespace {
 class SystemClockSource final : public ClockSource {
 public:
     qint64 nowMs() const override { return QDateTime::currentMSecsSinceEpoch(); }
+    qint64 monotonicMs() const override { return _steady.elapsed(); }
     QTimeZone zone() const override { return QTimeZone::systemTimeZone(); }
 
     quint64 startTimer(qint64 delayMs, QObject* context, std::function<void()> fire) override
@@ -42,6 +44,11 @@ public:
     }
 
 private:
+    QElapsedTimer _steady = [] {
+        QElapsedTimer timer;
+        timer.start();
+        return timer;
+    }();
     quint64 _nextId = 0;
     QHash<quint64, QTimer*> _timers;
 };
@@ -60,6 +67,7 @@ ClockSource& AppClock::source() { return g_source ? *g_source : systemSource(); 
 void AppClock::setSource(ClockSource* source) { g_source = source; }
 
 qint64 AppClock::nowMs() { return source().nowMs(); }
+qint64 AppClock::monotonicMs() { return source().monotonicMs(); }
 QTimeZone AppClock::zone() { return source().zone(); }
 QDateTime AppClock::now() { return QDateTime::fromMSecsSinceEpoch(nowMs(), zone()); }
 QDate AppClock::today() { return now().date(); }

@@ -16,6 +16,10 @@ class ClockSource {
 public:
     virtual ~ClockSource() = default;
     virtual qint64 nowMs() const = 0;
+    // A reading for measuring spans: it only moves forward, and a change of the
+    // wall clock (by hand or by the network) does not move it. A source whose
+    // wall reading never jumps may keep the default.
+    virtual qint64 monotonicMs() const { return nowMs(); }
     virtual QTimeZone zone() const = 0;
     // Calls `fire` once after `delayMs` of this clock's time, unless cancelled
     // or `context` is destroyed first. Returns an id for cancelTimer.
@@ -28,6 +32,8 @@ public:
     // Current instant in the app's zone.
     static QDateTime now();
     static qint64 nowMs();
+    // Steady milliseconds for spans (elapsed reading time), never wall time.
+    static qint64 monotonicMs();
     static QTimeZone zone();
     static QDate today();
 

@@ -45,5 +45,5 @@ void FakeClock::setNow(const QDateTime& instant)
     if (ms >= _nowMs)
         advanceMs(ms - _nowMs);
     else
-        _nowMs = ms;
+        changeWallClockMs(ms - _nowMs);
 }

@@ -36,6 +36,7 @@
 #include "ui/features/quran/views/widgets/quran_progress_widgets.h"
 #include "utils/day_key.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -542,13 +543,16 @@ class VerseReaderTest : public QuranReadingScreensTest {
 protected:
     QString extraSql() const override
     {
-        return QStringLiteral("INSERT INTO quran_reciters VALUES (7, 7, 'Reciter Seven', NULL, 'Murattal', NULL, NULL, NULL, 1);");
+        return QStringLiteral("INSERT INTO quran_reciters VALUES (7, 7, 'Reciter Seven', NULL, 'Murattal', NULL, NULL, NULL, 1);"
+                              "INSERT INTO quran_reciters VALUES (9, 9, 'Reciter Nine', NULL, 'Mujawwad', NULL, NULL, NULL, 1);");
     }
     void SetUp() override
     {
         QuranReadingScreensTest::SetUp();
         reading = std::make_shared<QuranReadingRepository>(storage);
         theme = showPhoneNavigator(navigator, kLightAndDarkLooks[0], { 420, 860 });
+        // The user works in the reader's window.
+        QApplication::setActiveWindow(&navigator);
     }
 
     // The word player is a scripted one unless one is given.
@@ -580,10 +584,44 @@ protected:
 
     void waitUntilLoaded(QuranTranslationScreen* screen)
     {
-        // Loads may wait on the local server: let events run until the reader is ready.
-        EXPECT_TRUE(QTest::qWaitFor([screen] { return !screen->isLoading() && screen->session()->isLoaded(); }, 10'000));
+        // Loads may wait on the local server: let events run until the reader (and its recitation) is ready.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [this, screen] {
+                return !screen->isLoading() && screen->session()->isLoaded() && !screen->isAudioLoading()
+                    && (!recitationServed || screen->isAudioLoaded());
+            },
+            10'000));
         settle();
     }
+
+    // The mushaf takes its repositories and its player from the registry.
+    void registerMushafServices()
+    {
+        sl.resetForTesting();
+        sl.registerLazySingleton<QuranRepository>([this] { return quran; });
+        sl.registerLazySingleton<QuranReadingRepository>([this] { return reading; });
+        sl.registerLazySingleton<QuranFontLoader>([] { return std::make_shared<QuranFontLoader>(QuranServiceSettings {}); });
+        sl.registerFactory<QuranAudioPlayer>([] { return std::make_shared<QuranAudioPlayer>(std::make_unique<ScriptedAudioPlayer>()); });
+    }
+
+    // Moves the clock a second at a time, as the reading ticker sees it.
+    void read(int seconds)
+    {
+        for (int i = 0; i < seconds; ++i) {
+            clock.advanceSeconds(1);
+            settlePage();
+        }
+        settle();
+    }
+
+    // The window the user works in (none: another program's).
+    void activate(QWidget* window)
+    {
+        QApplication::setActiveWindow(window);
+        settle();
+    }
+
+    int savedSeconds() { return awaitTask(reading->load()).day(kReadingDay).seconds; }
 
     QStringList todayKeys() { return awaitTask(reading->load()).day(kReadingDay).ayahs; }
 
@@ -626,6 +664,24 @@ protected:
             {"id":7,"chapter_id":2,"audio_url":"https://audio.example/002.mp3","verse_timings":[
             {"verse_key":"2:1","timestamp_from":9000,"timestamp_to":12000,"segments":[[1,9000,12000]]}]}]})"),
             { { QStringLiteral("chapter"), QStringLiteral("2") } });
+        // Reciter 9 times every ayah of surah 1, each 5 s long, on other times than reciter 7.
+        QString nine;
+        for (int ayah = 1; ayah <= 7; ++ayah)
+            nine += QStringLiteral(R"(%1{"verse_key":"1:%2","timestamp_from":%3,"timestamp_to":%4,"segments":[[1,%3,%4]]})")
+                        .arg(ayah > 1 ? QStringLiteral(",") : QString())
+                        .arg(ayah)
+                        .arg((ayah - 1) * 5000)
+                        .arg(ayah * 5000);
+        server.on("GET", QStringLiteral("/api/qdc/audio/reciters/9/audio_files"),
+            HttpServerResponse::json(QStringLiteral(R"({"audio_files":[{"id":9,"chapter_id":1,"audio_url":"https://audio.example/9/001.mp3","verse_timings":[%1]}]})")
+                    .arg(nine)
+                    .toUtf8()),
+            { { QStringLiteral("chapter"), QStringLiteral("1") } });
+        server.on("GET", QStringLiteral("/api/qdc/audio/reciters/9/audio_files"), HttpServerResponse::json(R"({"audio_files":[
+            {"id":9,"chapter_id":2,"audio_url":"https://audio.example/9/002.mp3","verse_timings":[
+            {"verse_key":"2:1","timestamp_from":0,"timestamp_to":4000,"segments":[[1,0,4000]]}]}]})"),
+            { { QStringLiteral("chapter"), QStringLiteral("2") } });
+        recitationServed = true;
         QuranServiceSettings settings;
         settings.timingsUrl = server.url();
         quran = std::make_shared<QuranRepository>(service, settings, std::make_shared<QNetworkAccessManager>());
@@ -637,6 +693,8 @@ protected:
     std::unique_ptr<ThemeProvider> theme;
     ScriptedAudioPlayer* recitation = nullptr;
     ScriptedAudioPlayer* words = nullptr;
+    // Every surah the readers open has a recitation to load.
+    bool recitationServed = false;
 };
 
 } // namespace
@@ -1057,7 +1115,7 @@ TEST_F(VerseReaderTest, AnotherSurahPlaysItsOwnRecitation)
     awaitTask(screen->readNext());
     waitUntilLoaded(screen);
     ASSERT_EQ(screen->currentVerse()->verseKey, "2:1");
-    // The player still holds surah 1: play and "Listen to ayah" load surah 2 first.
+    // The player holds surah 2's recitation, loaded with the surah.
     recitation->calls.clear();
     awaitTask(screen->listenAyah());
     EXPECT_EQ(recitation->playlist(), QList<QUrl> { QUrl("https://audio.example/002.mp3") });
@@ -1068,12 +1126,7 @@ TEST_F(VerseReaderTest, AnotherSurahPlaysItsOwnRecitation)
 
 TEST_F(VerseReaderTest, TheMushafTakesTheSessionAndHandsBackAPlace)
 {
-    // The mushaf takes its repositories from the registry.
-    sl.resetForTesting();
-    sl.registerLazySingleton<QuranRepository>([this] { return quran; });
-    sl.registerLazySingleton<QuranReadingRepository>([this] { return reading; });
-    sl.registerLazySingleton<QuranFontLoader>([] { return std::make_shared<QuranFontLoader>(QuranServiceSettings {}); });
-    sl.registerFactory<QuranAudioPlayer>([] { return std::make_shared<QuranAudioPlayer>(std::make_unique<ScriptedAudioPlayer>()); });
+    registerMushafServices();
     struct Case {
         const char* what;
         // Where the session stands when the mushaf is left (the mushaf hands back the session's place).
@@ -1152,4 +1205,232 @@ TEST_F(VerseReaderTest, ATopicAyahPlaysAloneFromItsStartToItsEnd)
     EXPECT_EQ(scripted->calls, (std::vector<Call> { { "pause", {} } }));
     EXPECT_EQ(SnackBar::current() ? SnackBar::current()->message() : QString(), QuranTopicVersesScreen::playFailedText);
     sl.resetForTesting();
+}
+
+namespace {
+
+QStringList sorted(QStringList keys)
+{
+    keys.sort();
+    return keys;
+}
+
+} // namespace
+
+TEST_F(VerseReaderTest, TheReaderInFrontRunsTheSessionClockAcrossTheMushaf)
+{
+    registerMushafServices();
+    QuranTranslationScreen* screen = open(1, 1, QStringLiteral("Al-Fatihah"));
+    activate(&navigator);
+    QuranReadingViewModel* session = screen->session();
+    ASSERT_TRUE(session->isRunning());
+    read(10);
+    auto handOver = screen->openMushaf();
+    settle();
+    auto* mushaf = dynamic_cast<MushafScreen*>(navigator.currentRoute()->widget());
+    ASSERT_NE(mushaf, nullptr);
+    EXPECT_EQ(savedSeconds(), 10) << "the verse reader's time is saved at the hand-over";
+    EXPECT_TRUE(session->isRunning()) << "the mushaf in front runs the clock";
+    read(46);
+    EXPECT_EQ(session->seconds(), 56);
+    awaitTask(mushaf->leave());
+    awaitTask(std::move(handOver));
+    settle();
+    EXPECT_EQ(savedSeconds(), 56) << "leaving the mushaf saves its time";
+    EXPECT_TRUE(session->isRunning()) << "the verse reader, in front again, runs it";
+    read(4);
+    EXPECT_EQ(session->seconds(), 60);
+    sl.resetForTesting();
+}
+
+TEST_F(VerseReaderTest, ATrackedMushafCountsOnlyWhileItIsInFront)
+{
+    registerMushafServices();
+    MushafScreen::Args args;
+    args.page = 1;
+    args.surahName = QStringLiteral("Al-Fatihah");
+    args.mode = QuranReadingMode::tracked;
+    auto* mushaf = new MushafScreen(args);
+    navigator.push(Route::page(mushaf, { "MushafScreen", {} }));
+    activate(&navigator);
+    ASSERT_TRUE(QTest::qWaitFor([mushaf] { return mushaf->session()->isLoaded(); }, 5000));
+    settle();
+    QuranReadingViewModel* session = mushaf->session();
+    QWidget elsewhere; // another window of the app
+    elsewhere.setAttribute(Qt::WA_DontShowOnScreen);
+    elsewhere.show();
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        int seconds;
+        bool counts;
+    };
+    const Step steps[] = {
+        { "in front", [] {}, 60, true },
+        { "another program in front", [&] { activate(nullptr); }, 62, false },
+        { "back", [&] { activate(&navigator); }, 5, true },
+        { "another window of the app in front", [&] { activate(&elsewhere); }, 30, false },
+        { "back again", [&] { activate(&navigator); }, 5, true },
+        { "covered by another page", [&] { navigator.push(Route::page(new QWidget, { "Cover", {} })); settle(); }, 30, false },
+        { "uncovered", [&] { navigator.maybePop(); settle(); }, 5, true },
+    };
+    int expected = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        EXPECT_EQ(session->isRunning(), step.counts);
+        read(step.seconds);
+        if (step.counts)
+            expected += step.seconds;
+        EXPECT_EQ(session->seconds(), expected);
+    }
+    awaitTask(mushaf->leave());
+    settle();
+    EXPECT_EQ(savedSeconds(), expected);
+    sl.resetForTesting();
+}
+
+TEST_F(VerseReaderTest, TheReaderFollowsTheRecitationWhereverItMoves)
+{
+    serveRecitation();
+    awaitTask(reading->saveSelectedReciterId(9));
+    QuranTranslationScreen* screen = open(1, 1, QStringLiteral("Al-Fatihah"));
+    ASSERT_EQ(screen->selectedReciter()->id, 9);
+    awaitTask(screen->togglePlay());
+    ASSERT_TRUE(recitation->state().playing);
+    std::optional<QCoro::Task<>> fullPlayer;
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        QString shown;
+        QStringList read;
+    };
+    const Step steps[] = {
+        { "on to the next ayah", [&] { recitation->reportPosition(6'000'000); }, "1:2", { "1:1" } },
+        { "a seek ahead over two ayat", [&] { recitation->reportPosition(21'000'000); }, "1:5", { "1:1", "1:2" } },
+        { "and on from there", [&] { recitation->reportPosition(26'000'000); }, "1:6", { "1:1", "1:2", "1:5" } },
+        { "a seek back", [&] { recitation->reportPosition(11'000'000); }, "1:3", { "1:1", "1:2", "1:5", "1:6" } },
+        { "paused, a seek moves nothing",
+            [&] {
+                recitation->pause();
+                recitation->reportPosition(16'000'000);
+            },
+            "1:3", { "1:1", "1:2", "1:5", "1:6" } },
+        { "the full player plays on from a seek of its own; the covered reader waits",
+            [&] {
+                fullPlayer = screen->openFullPlayer();
+                settle();
+                recitation->play();
+                recitation->reportPosition(31'000'000);
+            },
+            "1:3", { "1:1", "1:2", "1:5", "1:6" } },
+        { "the full player closed, the reader goes where the recitation is",
+            [&] {
+                navigator.maybePop();
+                settle();
+                awaitTask(std::move(*fullPlayer));
+                recitation->reportPosition(32'000'000);
+            },
+            "1:7", { "1:1", "1:2", "1:3", "1:5", "1:6" } },
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        settle();
+        EXPECT_EQ(screen->currentVerse()->verseKey, step.shown);
+        EXPECT_EQ(sorted(todayKeys()), step.read);
+    }
+}
+
+TEST_F(VerseReaderTest, AnotherReciterGoesOnFromTheRecitedAyah)
+{
+    serveRecitation();
+    QuranTranslationScreen* screen = open(1, 1, QStringLiteral("Al-Fatihah"));
+    ASSERT_EQ(screen->selectedReciter()->id, 7);
+    EXPECT_EQ(recitation->playlist(), QList<QUrl> { QUrl("https://audio.example/001.mp3") }) << "the surah's recitation loads with it";
+    awaitTask(screen->togglePlay());
+    recitation->reportPosition(12'000'000); // reciter 7's 1:3
+    settle();
+    ASSERT_EQ(screen->currentVerse()->verseKey, "1:3");
+
+    using Call = ScriptedAudioPlayer::Call;
+    struct Case {
+        const char* what;
+        bool playing;
+        int reciter;
+        QUrl audio;
+        qint64 ayahStartUs; // 1:3 in that reciter's timings
+    };
+    const Case cases[] = {
+        { "playing, to reciter 9", true, 9, QUrl("https://audio.example/9/001.mp3"), 10'000'000 },
+        { "paused, back to reciter 7", false, 7, QUrl("https://audio.example/001.mp3"), 11'000'000 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.playing)
+            awaitTask(screen->togglePlay());
+        ASSERT_EQ(recitation->state().playing, c.playing);
+        recitation->calls.clear();
+        QAbstractButton* choose = buttonNamed(screen, "Choose reciter");
+        ASSERT_NE(choose, nullptr);
+        QTest::mouseClick(choose, Qt::LeftButton);
+        settle();
+        EXPECT_EQ(navigator.findChild<QuranFullAudioPlayerScreen*>(), nullptr);
+        QWidget* sheet = navigator.findChild<QWidget*>(QStringLiteral("mushaf-reciter-sheet"));
+        ASSERT_NE(sheet, nullptr) << "Choose reciter opens the reciter sheet";
+        QWidget* row = sheet->findChild<QWidget*>(QStringLiteral("mushaf-reciter-%1").arg(c.reciter));
+        ASSERT_NE(row, nullptr);
+        QTest::mouseClick(row, Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return recitation->playlist() == QList<QUrl> { c.audio } && !screen->isAudioLoading(); }, 5000));
+        settle();
+        EXPECT_EQ(screen->selectedReciter()->id, c.reciter);
+        EXPECT_EQ(awaitTask(reading->loadSelectedReciterId()), c.reciter);
+        ASSERT_FALSE(recitation->calls.empty());
+        EXPECT_EQ(recitation->calls.front(), (Call { "stop", {} })) << "no old audio under the new name";
+        const auto loaded = std::find_if(recitation->calls.begin(), recitation->calls.end(), [](const Call& call) { return call.name == "setPlaylist"; });
+        ASSERT_NE(loaded, recitation->calls.end());
+        std::vector<Call> after { { "seek", { c.ayahStartUs, QVariant() } } };
+        if (c.playing)
+            after.push_back({ "play", {} });
+        EXPECT_EQ(std::vector<Call>(loaded + 1, recitation->calls.end()), after);
+        EXPECT_EQ(recitation->state().playing, c.playing);
+        EXPECT_EQ(screen->currentVerse()->verseKey, "1:3");
+    }
+
+    // Another reader stores its own choice meanwhile; the next surah keeps this
+    // reader's and loads its recitation, waiting at the ayah shown.
+    awaitTask(reading->saveSelectedReciterId(9));
+    for (const char* next : { "1:4", "1:5", "1:6", "1:7", "2:1" }) {
+        awaitTask(screen->readNext());
+        waitUntilLoaded(screen);
+        ASSERT_EQ(screen->currentVerse()->verseKey, next);
+    }
+    EXPECT_EQ(screen->selectedReciter()->id, 7);
+    EXPECT_EQ(recitation->playlist(), QList<QUrl> { QUrl("https://audio.example/002.mp3") });
+    EXPECT_EQ(recitation->calls.back(), (Call { "seek", { qint64(9'000'000), QVariant() } }));
+    EXPECT_FALSE(recitation->state().playing);
+}
+
+TEST_F(VerseReaderTest, PreviousWaitsWhileTheSessionSavesARead)
+{
+    serveRecitation();
+    QuranTranslationScreen* screen = open(1, 2);
+    awaitTask(screen->togglePlay());
+    // The recitation moves on and the ayah it left is being saved.
+    storage->hold = Completer<void>();
+    recitation->reportPosition(12'000'000);
+    settle();
+    ASSERT_EQ(screen->currentVerse()->verseKey, "1:3");
+    ASSERT_TRUE(screen->session()->isBusy());
+    awaitTask(screen->previous());
+    settle();
+    EXPECT_EQ(screen->currentVerse()->verseKey, "1:3");
+    storage->hold->complete();
+    storage->hold.reset();
+    settle();
+    ASSERT_FALSE(screen->session()->isBusy());
+    awaitTask(screen->previous());
+    settle();
+    EXPECT_EQ(screen->currentVerse()->verseKey, "1:2");
+    EXPECT_EQ(todayKeys(), QStringList { "1:2" });
 }

@@ -47,7 +47,7 @@ TEST_F(ReadingSession, ThirtyOneSecondsFlushAtFifteenThirtyAndOnPause)
     EXPECT_FALSE(model->isRunning());
 }
 
-TEST_F(ReadingSession, ATickThatJumpsOverAFifteenSecondStepStillFlushes)
+TEST_F(ReadingSession, ALateTickCountsItsSpanAndFlushesTheCrossedStep)
 {
     auto model = makeModel();
     finish(model->load());
@@ -55,13 +55,50 @@ TEST_F(ReadingSession, ATickThatJumpsOverAFifteenSecondStepStillFlushes)
     clock.advanceSeconds(14);
     settle();
     EXPECT_TRUE(storage->written.isEmpty());
-    // The machine sleeps across second 15; the next tick lands on 16.
+    // The app stalls across second 15; the next tick lands on 16.
     clock.sleepMs(2000);
     clock.advanceMs(0);
     settle();
     const QList<QMap<QString, int>> expected { { { QStringLiteral("2026-05-10"), 16 } } };
     EXPECT_EQ(secondsOfWrites(storage->written), expected);
     EXPECT_EQ(model->seconds(), 16);
+}
+
+TEST_F(ReadingSession, SleepAndWallClockChangesAreNotReading)
+{
+    struct Case {
+        const char* what;
+        std::function<void(FakeClock&)> jump;
+    };
+    const Case cases[] = {
+        // A platform whose steady clock runs on through a suspend: the first tick after it comes hours late.
+        { "a night asleep", [](FakeClock& c) { c.sleepMs(8 * 3600'000); } },
+        { "a gap just beyond the bound", [](FakeClock& c) { c.sleepMs(QuranReadingViewModel::longestTickGapMs + 1000); } },
+        { "the wall clock set 8 h ahead", [](FakeClock& c) { c.changeWallClockMs(8 * 3600'000); } },
+        { "the wall clock set 1 h back", [](FakeClock& c) { c.changeWallClockMs(-3600'000); } },
+    };
+    const auto savedSeconds = [this] {
+        int total = 0;
+        for (const QuranReadingDay& day : finish(repository->load()).days)
+            total += day.seconds;
+        return total;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int before = savedSeconds();
+        auto model = makeModel();
+        finish(model->load());
+        model->resume();
+        clock.advanceSeconds(20);
+        settle();
+        c.jump(clock);
+        EXPECT_EQ(model->seconds(), 20);
+        clock.advanceSeconds(5);
+        settle();
+        EXPECT_EQ(model->seconds(), 25);
+        finish(model->pause());
+        EXPECT_EQ(savedSeconds() - before, 25);
+    }
 }
 
 TEST_F(ReadingSession, ASessionOverMidnightSplitsItsSecondsByDay)

@@ -52,14 +52,36 @@ QuranReadingViewModel::~QuranReadingViewModel() { dispose(); }
 
 std::optional<QString> QuranReadingViewModel::error() const { return _flush->error; }
 
-bool QuranReadingViewModel::isRunning() const { return _stopwatchStartedMs.has_value(); }
+bool QuranReadingViewModel::isRunning() const { return _stopwatchLookedMs.has_value(); }
+
+namespace {
+
+// The span since the stopwatch's last look that counts as reading: none when
+// the clock went back or jumped far beyond a tick.
+qint64 countedSpanMs(qint64 lookedMs)
+{
+    const qint64 span = AppClock::monotonicMs() - lookedMs;
+    return span >= 0 && span <= QuranReadingViewModel::longestTickGapMs ? span : 0;
+}
+
+} // namespace
+
+qint64 QuranReadingViewModel::_stopwatchMs() const
+{
+    return _stopwatchBankedMs + (_stopwatchLookedMs ? countedSpanMs(*_stopwatchLookedMs) : 0);
+}
+
+void QuranReadingViewModel::_readStopwatch()
+{
+    if (!_stopwatchLookedMs)
+        return;
+    _stopwatchBankedMs += countedSpanMs(*_stopwatchLookedMs);
+    _stopwatchLookedMs = AppClock::monotonicMs();
+}
 
 int QuranReadingViewModel::seconds() const
 {
-    qint64 elapsedMs = _stopwatchBankedMs;
-    if (_stopwatchStartedMs)
-        elapsedMs += AppClock::nowMs() - *_stopwatchStartedMs;
-    return _sessionSeconds + static_cast<int>(elapsedMs / 1000) - _accountedSeconds;
+    return _sessionSeconds + static_cast<int>(_stopwatchMs() / 1000) - _accountedSeconds;
 }
 
 QString QuranReadingViewModel::elapsedLabelFor(int seconds)
@@ -79,10 +101,8 @@ void QuranReadingViewModel::_notify()
 
 void QuranReadingViewModel::_account()
 {
-    qint64 elapsedMs = _stopwatchBankedMs;
-    if (_stopwatchStartedMs)
-        elapsedMs += AppClock::nowMs() - *_stopwatchStartedMs;
-    const int whole = static_cast<int>(elapsedMs / 1000);
+    _readStopwatch();
+    const int whole = static_cast<int>(_stopwatchBankedMs / 1000);
     const int diff = whole - _accountedSeconds;
     if (diff <= 0)
         return;
@@ -98,7 +118,7 @@ void QuranReadingViewModel::_tick()
 {
     const int before = _sessionSeconds;
     _account();
-    // Ticks can jump (a wake from sleep): flush whenever a 15-second step was crossed.
+    // A late tick can cross a 15-second step without landing on it: flush whenever one was crossed.
     if (before / flushEverySeconds != _sessionSeconds / flushEverySeconds)
         detached(flush(), QStringLiteral("Quran reading time flush"));
     _notify();
@@ -125,18 +145,16 @@ QCoro::Task<> QuranReadingViewModel::load()
 
 void QuranReadingViewModel::resume()
 {
-    if (_disposed || !_isLoaded || _stopwatchStartedMs)
+    if (_disposed || !_isLoaded || _stopwatchLookedMs)
         return;
-    _stopwatchStartedMs = AppClock::nowMs();
+    _stopwatchLookedMs = AppClock::monotonicMs();
     _ticker->start();
 }
 
 QCoro::Task<> QuranReadingViewModel::pause()
 {
-    if (_stopwatchStartedMs) {
-        _stopwatchBankedMs += AppClock::nowMs() - *_stopwatchStartedMs;
-        _stopwatchStartedMs.reset();
-    }
+    _readStopwatch();
+    _stopwatchLookedMs.reset();
     _ticker->stop();
     _account();
     // Nothing below touches the view model: the flush owns what it saves.
@@ -244,8 +262,8 @@ QCoro::Task<QuranSessionSummary> QuranReadingViewModel::finish()
 void QuranReadingViewModel::restartSession()
 {
     _stopwatchBankedMs = 0;
-    if (_stopwatchStartedMs)
-        _stopwatchStartedMs = AppClock::nowMs();
+    if (_stopwatchLookedMs)
+        _stopwatchLookedMs = AppClock::monotonicMs();
     _accountedSeconds = 0;
     _sessionSeconds = 0;
     _sessionReads.clear();

@@ -27,13 +27,16 @@ struct QuranSessionSummary {
     QDateTime finishedAt;
 };
 
-// A tracked reading session: times the reading on AppClock, saves the reading
-// time every 15 seconds and on each pause, records the ayahs read and asks for
-// an achievement recheck when something new was read.
+// A tracked reading session: times the reading on AppClock's monotonic reading,
+// saves the reading time every 15 seconds and on each pause, records the ayahs
+// read and asks for an achievement recheck when something new was read.
 class QuranReadingViewModel final : public ChangeNotifier {
     Q_OBJECT
 public:
     static constexpr int flushEverySeconds = 15;
+    // A span between two looks at the stopwatch longer than this is not reading:
+    // the machine slept or the app stalled, and the span counts as a pause.
+    static constexpr qint64 longestTickGapMs = 10'000;
     static inline const QString loadError = QStringLiteral("Could not load reading progress. Please retry.");
     static inline const QString timeSaveError = QStringLiteral("Could not save reading time. Please retry.");
     static inline const QString readError = QStringLiteral("Could not save this ayah. Please try again.");
@@ -89,6 +92,8 @@ public:
     struct FlushState;
 
 private:
+    void _readStopwatch();
+    qint64 _stopwatchMs() const;
     void _account();
     void _tick();
     void _notify();
@@ -103,9 +108,10 @@ private:
     bool _isBusy = false;
     bool _disposed = false;
     ClockTicker* _ticker;
-    // Stopwatch on AppClock: time banked by earlier runs plus the running one.
+    // Stopwatch on AppClock::monotonicMs: the time banked so far, and while it
+    // runs the monotonic reading at its last look.
     qint64 _stopwatchBankedMs = 0;
-    std::optional<qint64> _stopwatchStartedMs;
+    std::optional<qint64> _stopwatchLookedMs;
     int _accountedSeconds = 0;
     int _sessionSeconds = 0;
     QSet<QString> _sessionReads;

@@ -18,6 +18,7 @@
 #include "ui/core/widgets/app_sheet.h"
 #include "ui/core/widgets/app_switch.h"
 #include "ui/core/widgets/desktop_spinner.h"
+#include "ui/core/widgets/front_watch.h"
 #include "ui/core/widgets/glyph_icon.h"
 #include "ui/core/widgets/page_layout.h"
 #include "ui/core/widgets/sliding_segmented_control.h"
@@ -25,6 +26,7 @@
 #include "ui/core/widgets/styled_text.h"
 #include "ui/features/content/views/library_kit.h"
 #include "ui/features/quran/view_models/quran_reading_view_model.h"
+#include "ui/features/quran/views/mushaf/mushaf_player_controls.h"
 #include "ui/features/quran/views/mushaf/mushaf_screen.h"
 #include "ui/features/quran/views/quran_full_audio_player_screen.h"
 #include "ui/features/quran/views/quran_navigation.h"
@@ -243,8 +245,7 @@ QuranTranslationScreen::QuranTranslationScreen(QString surahName, int chapter, i
         if (_shown)
             _rebuild();
     });
-    // The app counts as resumed while its window is active.
-    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this] { _updateClock(); });
+    _front = std::make_unique<FrontWatch>(this, [this] { _updateClock(); });
     connect(_services.player.get(), &QuranAudioPlayer::playerStateChanged, this, [this](AudioPlayerState state) {
         if (state.playing != _isPlaying) {
             _isPlaying = state.playing;
@@ -253,15 +254,16 @@ QuranTranslationScreen::QuranTranslationScreen(QString surahName, int chapter, i
         }
     });
     connect(_services.player.get(), &QuranAudioPlayer::positionChangedMs, this, [this](qint64 position) {
-        // Continuous recitation moves the reader on, counting the ayah it leaves.
-        if (_clip->isActive() || _covered || _moving || _finishing || _loading || _verses.isEmpty())
+        // Continuous recitation takes the reader to the recited ayah wherever it
+        // goes (on to the next, or where a seek took it), counting the ayah it leaves.
+        if (!_isPlaying || _clip->isActive() || _covered || _moving || _finishing || _loading || _verses.isEmpty())
             return;
         const std::optional<ActiveWordInfo> word = _services.player->getActiveWordInfo(position);
         const std::optional<QuranVerse> verse = currentVerse();
         if (!word || !verse || word->verseKey == verse->verseKey)
             return;
         for (int i = 0; i < _verses.size(); ++i) {
-            if (_verses[i].verseKey == word->verseKey && i == _currentIndex + 1) {
+            if (_verses[i].verseKey == word->verseKey) {
                 const QString left = verse->verseKey;
                 _currentIndex = i;
                 detached(_reading->read(left, _position(_verses[i], _surahName)), QStringLiteral("recited ayah"));
@@ -307,21 +309,14 @@ void QuranTranslationScreen::showEvent(QShowEvent* event)
 {
     _shown = true;
     _rebuild();
-    _updateClock();
     QWidget::showEvent(event);
-}
-
-void QuranTranslationScreen::hideEvent(QHideEvent* event)
-{
-    QWidget::hideEvent(event);
-    _updateClock();
 }
 
 void QuranTranslationScreen::_updateClock()
 {
-    // The app counts as resumed while its window is active.
-    const bool active = qGuiApp->applicationState() == Qt::ApplicationActive;
-    if (active && isVisible() && !_covered && !_loading)
+    if (_clockLent)
+        return;
+    if (FrontWatch::isInFront(this) && !_covered && !_loading)
         _reading->resume();
     else
         detached(_reading->pause(), QStringLiteral("verse reader pause"));
@@ -470,22 +465,38 @@ QCoro::Task<> QuranTranslationScreen::_loadReciters()
 {
     QPointer<QuranTranslationScreen> self(this);
     try {
-        const QList<Reciter> reciters = co_await _services.quran->fetchReciters();
-        const std::optional<int> stored = co_await _reading->loadSelectedReciterId();
+        auto fetching = _services.quran->fetchReciters();
+        const QList<Reciter> reciters = co_await fetching;
         if (!self)
             co_return;
+        auto reading = _reading->loadSelectedReciterId();
+        const std::optional<int> stored = co_await reading;
+        if (!self || reciters.isEmpty())
+            co_return;
         _reciters = reciters;
+        // A reciter chosen on this screen stays; the stored choice only makes the first pick.
+        const int wanted = _selectedReciter ? _selectedReciter->id : stored.value_or(kDefaultReciterId);
         _selectedReciter.reset();
-        const int wanted = stored.value_or(kDefaultReciterId);
         for (const Reciter& reciter : reciters)
-            if (reciter.id == wanted)
+            if (reciter.id == wanted) {
                 _selectedReciter = reciter;
-        if (!_selectedReciter && !reciters.isEmpty())
+                break;
+            }
+        if (!_selectedReciter)
             _selectedReciter = reciters.first();
         _rebuild();
     } catch (...) {
-        consolePrint(QStringLiteral("Could not load reciters: ") + GuardedZone::describe(std::current_exception()));
+        consolePrint(QStringLiteral("Error loading reciters: ") + GuardedZone::describe(std::current_exception()));
+        co_return;
     }
+    // The surah's recitation is loaded now and waits at the ayah shown.
+    const bool had = _hasAudio();
+    auto loading = _ensureAudio();
+    const bool loaded = co_await loading;
+    if (!self || !loaded || had)
+        co_return;
+    if (const std::optional<QuranVerse> verse = currentVerse())
+        _services.player->seekToVerse(verse->verseKey);
 }
 
 bool QuranTranslationScreen::_hasAudio() const { return _services.player->loadedAudio() && _audioChapter == _chapter; }
@@ -543,6 +554,13 @@ QCoro::Task<> QuranTranslationScreen::togglePlay()
         _services.player->play();
         co_return;
     }
+    // Paused at another ayah than the one shown (the reader moved since), play starts at the ayah shown.
+    const std::optional<QuranVerse> verse = currentVerse();
+    if (!_isPlaying && verse) {
+        const std::optional<ActiveWordInfo> word = _services.player->getActiveWordInfo(_services.player->currentPositionMs());
+        if (!word || word->verseKey != verse->verseKey)
+            _services.player->seekToVerse(verse->verseKey);
+    }
     _services.player->togglePlayPause();
 }
 
@@ -577,33 +595,87 @@ void QuranTranslationScreen::toggleRepeat()
         detached(listenAyah(), QStringLiteral("listen to ayah"));
 }
 
+QString QuranTranslationScreen::_recitedAyah() const
+{
+    // Playing, or paused in the full player (which can seek), the recitation's
+    // own place; otherwise the ayah shown, where the next play starts.
+    if (_hasAudio() && (_isPlaying || _covered))
+        if (const std::optional<ActiveWordInfo> word = _services.player->getActiveWordInfo(_services.player->currentPositionMs()))
+            return word->verseKey;
+    const std::optional<QuranVerse> verse = currentVerse();
+    return verse ? verse->verseKey : QString();
+}
+
 QCoro::Task<> QuranTranslationScreen::_changeReciter(Reciter reciter)
 {
-    if (_selectedReciter && _selectedReciter->id == reciter.id)
+    if (_audioLoading || (_selectedReciter && _selectedReciter->id == reciter.id))
         co_return;
     QPointer<QuranTranslationScreen> self(this);
+    // The new reciter goes on from the ayah being recited, playing or paused as before.
     const bool wasPlaying = _isPlaying;
+    const QString place = _recitedAyah();
     // Stop first, so no old audio plays under the new name.
     _services.player->stop();
     _endAyahClip();
     _audioChapter = 0;
     ++_audioGeneration;
     _selectedReciter = reciter;
+    _rebuild();
     try {
-        co_await _reading->saveSelectedReciterId(reciter.id);
+        auto saving = _reading->saveSelectedReciterId(reciter.id);
+        co_await saving;
     } catch (...) {
         consolePrint(QStringLiteral("Could not save the reciter: ") + GuardedZone::describe(std::current_exception()));
     }
+    if (!self || !isRecitationAvailable())
+        co_return;
+    auto loading = _ensureAudio();
+    const bool loaded = co_await loading;
     if (!self)
         co_return;
-    _rebuild();
-    if (wasPlaying) {
-        _audioLoading = false;
-        // The audio of the old reciter is dropped; the new one loads at the next play.
-        if (!co_await _ensureAudio())
-            throw QuranError("Recitation unavailable");
-        if (self)
-            _services.player->play();
+    if (!loaded)
+        throw QuranError("Recitation unavailable");
+    _services.player->seekToVerse(place);
+    if (wasPlaying)
+        _services.player->play();
+}
+
+QCoro::Task<> QuranTranslationScreen::chooseReciter()
+{
+    QPointer<QuranTranslationScreen> self(this);
+    if (_reciters.isEmpty()) {
+        auto loading = _loadReciters();
+        co_await loading;
+        if (self && _reciters.isEmpty())
+            SnackBar::show(self, QuranMiniPlayer::unavailableSubtitle);
+        co_return;
+    }
+    const QList<Reciter> reciters = _reciters;
+    const std::optional<int> selected = _selectedReciter ? std::optional<int>(_selectedReciter->id) : std::nullopt;
+    auto holder = std::make_shared<QPointer<QWidget>>();
+    QWidget* content = mushafReciterSheet(reciters, selected, [holder](const Reciter& reciter) {
+        if (*holder)
+            if (Navigator* navigator = Navigator::of(*holder))
+                navigator->pop(QVariant(reciter.id));
+    });
+    *holder = content;
+    auto showing = showCappedSheet(this, content, 0.6);
+    const QVariant chosen = co_await showing;
+    if (!self || !chosen.isValid())
+        co_return;
+    for (const Reciter& reciter : reciters) {
+        if (reciter.id != chosen.toInt())
+            continue;
+        _endAyahClip();
+        try {
+            auto changing = _changeReciter(reciter);
+            co_await changing;
+        } catch (...) {
+            consolePrint(QStringLiteral("Reciter change failed: ") + GuardedZone::describe(std::current_exception()));
+            if (self)
+                SnackBar::show(self, recitationUnavailableText);
+        }
+        co_return;
     }
 }
 
@@ -634,6 +706,12 @@ QCoro::Task<> QuranTranslationScreen::openMushaf()
         co_return;
     QPointer<QuranTranslationScreen> self(this);
     _services.player->pause();
+    // The mushaf runs the session's clock while it is open; what was counted here is saved first.
+    _clockLent = true;
+    auto pausing = _reading->pause();
+    co_await pausing;
+    if (!self)
+        co_return;
     MushafScreen::Args args;
     args.page = verse->pageNumber;
     args.surahName = _surahName;
@@ -643,6 +721,7 @@ QCoro::Task<> QuranTranslationScreen::openMushaf()
     const QVariant answer = co_await _cover(new MushafScreen(args), QStringLiteral("MushafScreen"));
     if (!self)
         co_return;
+    _clockLent = false;
     const QuranMushafResult result = answer.value<QuranMushafResult>();
     if (result.home) {
         if (Navigator* navigator = Navigator::of(this))
@@ -768,7 +847,7 @@ QCoro::Task<> QuranTranslationScreen::readNext()
 
 QCoro::Task<> QuranTranslationScreen::previous()
 {
-    if (_moving || _finishing || !hasPrevious() || _verses.isEmpty())
+    if (_moving || _finishing || _reading->isBusy() || !hasPrevious() || _verses.isEmpty())
         co_return;
     QPointer<QuranTranslationScreen> self(this);
     _moving = true;
@@ -1350,7 +1429,7 @@ void QuranTranslationScreen::_rebuild()
     actions.ayahActions = run(&QuranTranslationScreen::showAyahActions, "ayah actions");
     actions.exploreWords = run(&QuranTranslationScreen::exploreWords, "word sheet");
     actions.playPause = run(&QuranTranslationScreen::togglePlay, "play");
-    actions.chooseReciter = run(&QuranTranslationScreen::openFullPlayer, "full player");
+    actions.chooseReciter = run(&QuranTranslationScreen::chooseReciter, "reciter sheet");
     actions.openFullPlayer = run(&QuranTranslationScreen::openFullPlayer, "full player");
     actions.readNext = run(&QuranTranslationScreen::readNext, "read next");
     actions.finish = run(&QuranTranslationScreen::finishSession, "finish session");

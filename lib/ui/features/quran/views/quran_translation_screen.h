@@ -17,6 +17,7 @@
 
 class AudioPlayer;
 class BookmarkRepository;
+class FrontWatch;
 class QuranAudioPlayer;
 class QuranAyahClip;
 struct QuranNoteEdit;
@@ -82,6 +83,11 @@ public:
     QuranFocusView* focusView() const { return _focus; }
     bool hasPrevious() const { return _currentIndex > 0 || _chapter > 1; }
     bool isRecitationAvailable() const;
+    bool isAudioLoading() const { return _audioLoading; }
+    // The player holds the chosen reciter's recitation of the surah shown.
+    bool isAudioLoaded() const { return _hasAudio(); }
+    const std::optional<Reciter>& selectedReciter() const { return _selectedReciter; }
+    const QList<Reciter>& reciters() const { return _reciters; }
     // The single ayah playing alone (with its repeat flag); inactive during continuous recitation.
     const QuranAyahClip& ayahClip() const { return *_clip; }
 
@@ -107,6 +113,8 @@ public:
     // Repeats the ayah playing alone; turning it on starts the ayah.
     void toggleRepeat();
     QCoro::Task<> openFullPlayer();
+    // "Choose reciter": the reciter sheet (the list is loaded first when there is none).
+    QCoro::Task<> chooseReciter();
     // Hands the session to the mushaf and follows where it was left.
     QCoro::Task<> openMushaf();
     // Copy text of an ayah: Arabic, a blank line, translation, a blank line, "- " and the reference.
@@ -117,7 +125,6 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 
 private:
     QCoro::Task<> _start();
@@ -129,6 +136,7 @@ private:
     void _endAyahClip();
     static QCoro::Task<> _writeNote(QPointer<QuranTranslationScreen> self, QString key, QuranNoteEdit edit);
     QCoro::Task<> _changeReciter(Reciter reciter);
+    QString _recitedAyah() const;
     QCoro::Task<> _moveToSurah(int chapter, QString name, int ayah);
     QuranReadingPosition _position(const QuranVerse& verse, const QString& surahName) const;
     void _rebuild();
@@ -160,10 +168,14 @@ private:
     bool _isPlaying = false;
     QuranAyahClip* _clip;
     bool _covered = false;
+    // The mushaf opened from here runs the session's clock until it closes.
+    bool _clockLent = false;
     bool _moving = false;
     bool _finishing = false;
     bool _shown = false;
     std::function<void()> _wordSheetRefresh;
     QVBoxLayout* _column;
     QuranFocusView* _focus = nullptr;
+    // Last: it stops calling before anything it reaches is released.
+    std::unique_ptr<FrontWatch> _front;
 };

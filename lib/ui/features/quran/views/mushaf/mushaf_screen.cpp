@@ -15,6 +15,7 @@
 #include "ui/core/widgets/app_dialog.h"
 #include "ui/core/widgets/app_list_tile.h"
 #include "ui/core/widgets/app_sheet.h"
+#include "ui/core/widgets/front_watch.h"
 #include "ui/core/widgets/lazy_pager.h"
 #include "ui/core/widgets/page_layout.h"
 #include "ui/core/widgets/positioned_list.h"
@@ -195,9 +196,8 @@ MushafScreen::MushafScreen(Args args, QWidget* parent)
         detached(_freeReading->load(), QStringLiteral("mushaf stops"));
     }
     if (_session) {
-        if (!_session->isLoaded())
-            detached(_session->load(), QStringLiteral("mushaf session"));
-        _session->resume();
+        _front = std::make_unique<FrontWatch>(this, [this] { _updateClock(); });
+        detached(_startSession(), QStringLiteral("mushaf session"));
     }
     _currentPage = mushaf::clampPage(_args.page);
     _readMode = mushaf::readModeFromPreference(Preferences::instance().getInt(readModeKey));
@@ -240,6 +240,31 @@ MushafScreen::~MushafScreen()
         _ownSession->dispose();
     if (_freeReading)
         _freeReading->dispose();
+}
+
+QCoro::Task<> MushafScreen::_startSession()
+{
+    const QPointer<MushafScreen> self(this);
+    QuranReadingViewModel* session = _session;
+    if (!session->isLoaded()) {
+        auto loading = session->load();
+        co_await loading;
+    }
+    if (self)
+        _updateClock();
+}
+
+void MushafScreen::_updateClock()
+{
+    // A tracked mushaf owns the session's clock while it is the reader in front;
+    // covered, left for another window or finishing, it pauses it. Leaving pauses
+    // it once, and from then on the clock is its opener's again.
+    if (!_session || _leaving)
+        return;
+    if (FrontWatch::isInFront(this) && !_finishing)
+        _session->resume();
+    else
+        detached(_session->pause(), QStringLiteral("mushaf reading pause"));
 }
 
 bool MushafScreen::isLandscape() const { return width() > height(); }
@@ -1009,7 +1034,7 @@ QCoro::Task<> MushafScreen::finishReading()
         // The progress could not be reloaded: stay, say so, and read on.
         if (self) {
             _finishing = false;
-            session->resume();
+            _updateClock();
             SnackBar::show(this, QuranReadingViewModel::loadError);
         }
         co_return;
@@ -1018,7 +1043,7 @@ QCoro::Task<> MushafScreen::finishReading()
         co_return;
     if (const std::optional<QString> error = session->error()) {
         _finishing = false;
-        session->resume();
+        _updateClock();
         SnackBar::show(this, *error);
         co_return;
     }
@@ -1030,8 +1055,10 @@ QCoro::Task<> MushafScreen::finishReading()
     _finishing = false;
     if (backToQuran)
         co_await leave(std::nullopt, true);
-    else
+    else {
         session->restartSession();
+        _updateClock();
+    }
 }
 
 QCoro::Task<> MushafScreen::leave(std::optional<QuranReadingPosition> destination, bool home)

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 
+class FrontWatch;
 class LazyPager;
 class MushafDrawingPage;
 class MushafRecitation;
@@ -133,6 +134,8 @@ private:
     void _refreshPlayer();
     void _placePrompt();
     void _setPageQuietly(int page);
+    QCoro::Task<> _startSession();
+    void _updateClock();
     MushafPlayerActions _playerActions();
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -173,6 +176,8 @@ private:
     std::unique_ptr<RecitationHost> _recitationHost;
     // After the host: it is released first.
     std::unique_ptr<MushafRecitation> _recitation;
+    // Last: it stops calling before anything it reaches is released.
+    std::unique_ptr<FrontWatch> _front;
 };
 
 // The mushaf as the Quran readers' registry builds it.
