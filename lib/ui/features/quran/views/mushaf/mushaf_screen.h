@@ -22,6 +22,8 @@ class MushafRecitation;
 class MushafTextPage;
 struct MushafPlayerActions;
 class QBoxLayout;
+class QHBoxLayout;
+struct QuranPalette;
 class QLabel;
 class QVBoxLayout;
 class QuranAudioPlayer;
@@ -134,6 +136,7 @@ private:
     void _placePrompt();
     void _setPageQuietly(int page);
     MushafPlayerActions _playerActions();
+    QHBoxLayout* _pageTurnRow(const QuranPalette& palette);
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     Args _args;
