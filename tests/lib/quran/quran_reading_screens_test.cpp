@@ -1111,6 +1111,8 @@ TEST_F(VerseReaderTest, TheTopicVersesScreenShowsItsHeaderWordsAndFallbacks)
     ASSERT_EQ(cells.size(), 2);
     for (QWidget* cell : cells)
         EXPECT_GE(cell->minimumWidth(), 54);
+    words->layout()->setGeometry(QRect(0, 0, 300, 80));
     EXPECT_GT(cells[0]->x(), cells[1]->x()) << "the first word stands on the right";
+    EXPECT_EQ(cells[0]->geometry().right(), 299);
     sl.resetForTesting();
 }
