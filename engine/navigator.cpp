@@ -92,12 +92,19 @@ public:
         if (_route->kind() == Route::Kind::BottomSheet) {
             int height = area.height();
             if (!options.fullHeight) {
-                const int wanted = _content->hasHeightForWidth() ? _content->heightForWidth(area.width())
+                const int hinted = _content->hasHeightForWidth() ? _content->heightForWidth(area.width())
                                                                  : _content->sizeHint().height();
-                height = std::min(std::max(wanted, 0), area.height());
+                // A sheet that fixed its own height (or set a floor or ceiling) is placed at
+                // the height it will really take, not at its smaller hint.
+                const int wanted = std::max(_content->minimumHeight(), std::min(std::max(hinted, 0), _content->maximumHeight()));
+                height = std::min(wanted, area.height());
             }
             const double fraction = std::clamp(options.maxHeightFraction, 0.0, 1.0);
             height = std::min(height, static_cast<int>(std::lround(area.height() * fraction)));
+            // The room wins over the sheet's own floor, so that its bottom (and the last row
+            // of a list in it) stays inside the window.
+            if (_content->minimumHeight() > height)
+                _content->setMinimumHeight(height);
             _content->setGeometry(0, area.height() - height, area.width(), height);
             return;
         }

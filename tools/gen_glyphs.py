@@ -51,6 +51,8 @@ NAMES = [
     "linkedin-logo",
     # Verse reader and full player: goal flag, reciters, speed, seeks, closing arrow.
     "flag", "microphone", "gauge", "clock-counter-clockwise", "clock-clockwise", "play",
+    # Quran study: stopping an ayah or a tajweed example that plays.
+    "stop",
 ]
 
 # Images drawn as pictures rather than tinted glyphs: file -> (fill glyph, top colour, bottom colour).

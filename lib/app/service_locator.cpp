@@ -207,6 +207,8 @@ void registerQuranAudioPlayer()
     // A new player for every look-up: each reader screen owns its own.
     sl.registerFactory<QuranAudioPlayer>(
         [] { return std::make_shared<QuranAudioPlayer>(std::make_unique<MediaAudioPlayer>()); });
+    // A plain player for a local recording (the tajweed examples), also one per look-up.
+    sl.registerFactory<AudioPlayer>([] { return std::make_shared<MediaAudioPlayer>(); });
 }
 // Each pack downloads through its own network access.
 void registerDuasPack()

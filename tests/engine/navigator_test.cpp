@@ -5,6 +5,8 @@
 #include "settle.h"
 
 #include <QLabel>
+#include <QListWidget>
+#include <QVBoxLayout>
 #include <QMouseEvent>
 #include <QTest>
 #include <QVariantAnimation>
@@ -230,6 +232,40 @@ TEST_F(NavigatorTest, BottomSheetIsCappedAtItsHeightFraction)
             << c.contentHeight << " at " << c.fraction;
         navigator.pop();
     }
+}
+
+TEST_F(NavigatorTest, TheLastRowOfALongFixedHeightSheetCanBeReached)
+{
+    // A sheet that fixes its own height above its hint, as the passage browser does.
+    auto* sheet = new QWidget;
+    auto* column = new QVBoxLayout(sheet);
+    column->addWidget(new QLabel("Go to a passage"));
+    auto* list = new QListWidget;
+    for (int surah = 1; surah <= 114; ++surah)
+        list->addItem(QString("Surah %1").arg(surah));
+    column->addWidget(list, 1);
+    sheet->setFixedHeight(250);
+    ASSERT_LT(sheet->sizeHint().height(), 250);
+    ModalOptions options;
+    options.maxHeightFraction = 0.85;
+    navigator.showBottomSheet(sheet, options);
+    QCoreApplication::processEvents();
+
+    const auto lastRowInWindow = [&] {
+        list->scrollToBottom();
+        QCoreApplication::processEvents();
+        const QRect row = list->visualItemRect(list->item(list->count() - 1));
+        const QRect inNavigator(list->viewport()->mapTo(&navigator, row.topLeft()), row.size());
+        return navigator.rect().contains(inNavigator);
+    };
+    EXPECT_EQ(sheet->geometry(), QRect(0, 50, 400, 250));
+    EXPECT_TRUE(lastRowInWindow());
+
+    // A window shorter than the sheet: the room wins over the sheet's own height.
+    navigator.resize(400, 200);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sheet->geometry(), QRect(0, 30, 400, 170));
+    EXPECT_TRUE(lastRowInWindow());
 }
 
 TEST_F(NavigatorTest, OverlayEntriesStayAboveNewRoutes)

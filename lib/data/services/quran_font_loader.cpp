@@ -35,9 +35,17 @@ QString QuranFontLoader::getFontFamilyForPage(int page) const
 
 QCoro::Task<> QuranFontLoader::loadFontForPage(int page)
 {
-    consolePrint(QStringLiteral("🔤 [Font] load asked for page %1").arg(page));
     if (page < 1 || page > 604)
         throw QuranFontError("No such mushaf page");
+    if (_settings.fontsUrl.isEmpty() && !_loadedPages.contains(page) && !QFile::exists(fontFile(page))) {
+        // Said once: a line per page turn would only repeat it.
+        if (!_notSetUpSaid)
+            consolePrint(QStringLiteral("🔤 [Font] The mushaf page fonts are not set up on this computer "
+                                        "(QURAN_FONTS_URL is empty): pages are drawn in TanzilHafs"));
+        _notSetUpSaid = true;
+        throw QuranFontError(notSetUpMessage.toStdString());
+    }
+    consolePrint(QStringLiteral("🔤 [Font] load asked for page %1").arg(page));
     if (_loadedPages.contains(page))
         co_return;
     const auto running = _inFlight.constFind(page);
@@ -91,7 +99,7 @@ QCoro::Task<> QuranFontLoader::_fetchAndLoadFont(int page)
 QCoro::Task<QByteArray> QuranFontLoader::_download(int page)
 {
     if (_settings.fontsUrl.isEmpty())
-        throw QuranFontError("The mushaf fonts are not set up on this computer");
+        throw QuranFontError(notSetUpMessage.toStdString());
     const QUrl url = urlUnderBase(_settings.fontsUrl, QStringLiteral("/fonts/quran/hafs/v2/ttf/p%1.ttf").arg(page));
     JsonGetOptions options;
     options.timeLimitMs = timeLimitMs;

@@ -25,6 +25,7 @@ class QuranFontLoader {
 public:
     static constexpr qint64 maxFontBytes = 2 * 1024 * 1024;
     static constexpr qint64 timeLimitMs = 15'000;
+    static inline const QString notSetUpMessage = QStringLiteral("The mushaf fonts are not set up on this computer");
 
     explicit QuranFontLoader(QuranServiceSettings settings, std::shared_ptr<QNetworkAccessManager> network = {});
     ~QuranFontLoader();
@@ -47,4 +48,5 @@ private:
     std::shared_ptr<QNetworkAccessManager> _network;
     QSet<int> _loadedPages;
     QHash<int, Completer<void>> _inFlight;
+    bool _notSetUpSaid = false;
 };

@@ -282,6 +282,15 @@ nlohmann::ordered_json QuranVerse::toJson() const
     return json;
 }
 
+bool QuranPage::hasGlyphCodes() const
+{
+    for (const QuranVerse& verse : verses)
+        for (const QuranWord& word : verse.words)
+            if (!word.codeV2.isEmpty())
+                return true;
+    return false;
+}
+
 QMap<int, QList<QuranWord>> QuranPage::wordsByLine() const
 {
     // A line can close one surah and open the next: order by surah, ayah, position.

@@ -94,6 +94,8 @@ struct QuranPage {
     QMap<int, QList<QuranWord>> wordsByLine() const;
     // Surah -> line of the first word of its ayah 1, for surahs starting here.
     QMap<int, int> surahStartLines() const;
+    // Whether any word carries its glyph code in the page's own font.
+    bool hasGlyphCodes() const;
 };
 
 // Juz of a mushaf page (1..604); 0 below page 1.

@@ -1167,7 +1167,7 @@ TEST_F(VerseReaderTest, TheMushafTakesTheSessionAndHandsBackAPlace)
     sl.resetForTesting();
 }
 
-TEST_F(VerseReaderTest, ATopicAyahPlaysAloneFromItsStartToItsEnd)
+TEST_F(VerseReaderTest, ATopicAyahPlaysAloneFromItsStartToItsEndAndASecondTapStopsIt)
 {
     serveRecitation();
     sl.resetForTesting();
@@ -1178,31 +1178,61 @@ TEST_F(VerseReaderTest, ATopicAyahPlaysAloneFromItsStartToItsEnd)
         scripted = new ScriptedAudioPlayer;
         return std::make_shared<QuranAudioPlayer>(std::unique_ptr<AudioPlayer>(scripted));
     });
-    auto* topic = new QuranTopicVersesScreen(QStringLiteral("Patience"), { 2, 3, 4 });
+    auto* topic = new QuranTopicVersesScreen(QStringLiteral("Patience"), { 2, 3, 4, 8 });
     navigator.push(Route::page(topic, { "QuranTopicVersesScreen", {} }));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !topic->isLoading(); }, 5000));
-    QWidget* play = topic->findChild<QWidget*>(QStringLiteral("topic-play-1:3"));
+    auto* play = topic->findChild<StudyAudioButton*>(QStringLiteral("topic-play-1:3"));
     ASSERT_NE(play, nullptr);
-    EXPECT_EQ(play->toolTip(), QStringLiteral("Play this ayah"));
+    EXPECT_EQ(play->toolTip(), QStringLiteral("Play ayah audio"));
+    EXPECT_EQ(play->state(), StudyAudioState::idle);
 
     using Call = ScriptedAudioPlayer::Call;
-    awaitTask(topic->playVerse(QStringLiteral("1:3")));
+    awaitTask(topic->toggleVerse(QStringLiteral("1:3")));
     ASSERT_NE(scripted, nullptr);
+    EXPECT_EQ(topic->playingVerseKey(), QStringLiteral("1:3"));
+    EXPECT_EQ(play->state(), StudyAudioState::playing);
+    EXPECT_EQ(play->toolTip(), QStringLiteral("Stop ayah audio"));
     EXPECT_EQ(scripted->playlist(), QList<QUrl> { QUrl("https://audio.example/001.mp3") });
     ASSERT_GE(scripted->calls.size(), 2u);
     EXPECT_EQ(std::vector<Call>(scripted->calls.end() - 2, scripted->calls.end()),
         (std::vector<Call> { { "seek", { qint64(11'000'000), QVariant() } }, { "play", {} } }));
 
-    // Past the ayah's end the clip stops and waits at its start.
+    // Past the ayah's end the clip stops and waits at its start; the button is idle again.
     scripted->calls.clear();
     scripted->reportPosition(15'600'000);
     settle();
     EXPECT_EQ(scripted->calls, (std::vector<Call> { { "pause", {} }, { "seek", { qint64(11'000'000), QVariant() } } }));
+    EXPECT_FALSE(topic->playingVerseKey().has_value());
+    EXPECT_EQ(play->state(), StudyAudioState::idle);
 
-    // The same surah plays from the audio it holds; an ayah without timing says so.
+    // A second tap on the playing ayah stops it, without a message.
+    awaitTask(topic->toggleVerse(QStringLiteral("1:3")));
     scripted->calls.clear();
-    awaitTask(topic->playVerse(QStringLiteral("1:4")));
+    awaitTask(topic->toggleVerse(QStringLiteral("1:3")));
     EXPECT_EQ(scripted->calls, (std::vector<Call> { { "pause", {} } }));
+    EXPECT_FALSE(topic->playingVerseKey().has_value());
+    EXPECT_EQ(play->state(), StudyAudioState::idle);
+    EXPECT_EQ(SnackBar::current(), nullptr);
+
+    // A tap while the ayah is being prepared is not lost: it cancels, and nothing plays.
+    auto* other = topic->findChild<StudyAudioButton*>(QStringLiteral("topic-play-2:1"));
+    ASSERT_NE(other, nullptr);
+    QTest::mouseClick(other, Qt::LeftButton);
+    EXPECT_EQ(topic->loadingVerseKey(), QStringLiteral("2:1"));
+    EXPECT_EQ(other->state(), StudyAudioState::loading);
+    QTest::mouseClick(other, Qt::LeftButton);
+    EXPECT_FALSE(topic->loadingVerseKey().has_value());
+    scripted->calls.clear();
+    settle();
+    EXPECT_TRUE(std::none_of(scripted->calls.begin(), scripted->calls.end(), [](const Call& call) { return call.name == "play"; }));
+    EXPECT_EQ(other->state(), StudyAudioState::idle);
+    EXPECT_EQ(SnackBar::current(), nullptr);
+
+    // An ayah without timing says so and clears the button.
+    scripted->calls.clear();
+    awaitTask(topic->toggleVerse(QStringLiteral("1:4")));
+    EXPECT_FALSE(topic->loadingVerseKey().has_value());
+    EXPECT_FALSE(topic->playingVerseKey().has_value());
     EXPECT_EQ(SnackBar::current() ? SnackBar::current()->message() : QString(), QuranTopicVersesScreen::playFailedText);
     sl.resetForTesting();
 }
@@ -1433,4 +1463,38 @@ TEST_F(VerseReaderTest, PreviousWaitsWhileTheSessionSavesARead)
     settle();
     EXPECT_EQ(screen->currentVerse()->verseKey, "1:2");
     EXPECT_EQ(todayKeys(), QStringList { "1:2" });
+}
+
+TEST_F(VerseReaderTest, TheTopicVersesScreenShowsItsHeaderWordsAndFallbacks)
+{
+    serveRecitation();
+    sl.resetForTesting();
+    sl.registerLazySingleton<QuranRepository>([this] { return quran; });
+    sl.registerLazySingleton<QuranReadingRepository>([this] { return reading; });
+    // Ids 2 and 10 are 1:2 and 2:3 (which has no translation); 99 names no ayah; a repeat shows once.
+    auto* topic = new QuranTopicVersesScreen(QStringLiteral("Patience"), { 2, 99, 10, 2 });
+    navigator.push(Route::page(topic, { "QuranTopicVersesScreen", {} }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !topic->isLoading(); }, 5000));
+    auto* header = topic->findChild<QWidget*>(QStringLiteral("topic-verses-header"));
+    ASSERT_NE(header, nullptr);
+    QStringList headerTexts;
+    for (QLabel* label : header->findChildren<QLabel*>())
+        headerTexts << label->text();
+    EXPECT_EQ(headerTexts, QStringList({ QStringLiteral("Patience · 2 ayat"), QuranTopicVersesScreen::playHint }));
+
+    auto* card = topic->findChild<QWidget*>(QStringLiteral("topic-ayah-2:3"));
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->findChild<QLabel*>(QStringLiteral("topic-translation"))->text(), QStringLiteral("Translation not available"));
+    // One column per word, the ayah-end glyph left out, right to left.
+    auto* words = card->findChild<QWidget*>(QStringLiteral("topic-words"));
+    ASSERT_NE(words, nullptr);
+    EXPECT_EQ(words->layoutDirection(), Qt::RightToLeft);
+    const QList<QWidget*> cells = words->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(cells.size(), 2);
+    for (QWidget* cell : cells)
+        EXPECT_GE(cell->minimumWidth(), 54);
+    words->layout()->setGeometry(QRect(0, 0, 300, 80));
+    EXPECT_GT(cells[0]->x(), cells[1]->x()) << "the first word stands on the right";
+    EXPECT_EQ(cells[0]->geometry().right(), 299);
+    sl.resetForTesting();
 }

@@ -30,8 +30,10 @@
 #include "ui/features/quran/views/mushaf/mushaf_player_controls.h"
 #include "ui/features/quran/views/mushaf/mushaf_recitation.h"
 #include "ui/features/quran/views/mushaf/mushaf_screen.h"
+#include "ui/features/quran/views/mushaf/mushaf_style.h"
 #include "ui/features/quran/views/mushaf/mushaf_text_page.h"
 #include "ui/features/quran/views/study/quran_study_screens.h"
+#include "data/services/quran_reference_service.h"
 #include "ui/features/quran/views/widgets/quran_kit.h"
 
 #include <QLabel>
@@ -424,6 +426,154 @@ TEST_F(MushafScreensTest, TheSpreadShowsPageDrawingsWithTheRecitedVerseAndHeader
     saveScreenshot(&navigator, QStringLiteral("mushaf_page_50_name_drawing_light"));
 }
 
+// The pixel size most of a page's word rows are set in.
+double mushafWordSize(MushafTextPage* page)
+{
+    QMap<int, int> counts;
+    for (const MushafTextPage::DrawnRow& row : page->drawnRows())
+        if (row.kind == mushaf::Row::Kind::words)
+            ++counts[int(std::lround(row.pixelSize * 10))];
+    int best = 0;
+    for (auto it = counts.begin(); it != counts.end(); ++it)
+        if (it.value() > counts.value(best))
+            best = it.key();
+    return best / 10.0;
+}
+
+TEST_F(MushafScreensTest, PagesShareOneTypeSizeWithRoomForMarksAndShortPagesStandCentred)
+{
+    for (const Look& look : kLightAndDarkLooks) {
+        QMap<int, double> sizes;
+        for (int number : { 2, 3, 50, 604 }) {
+            Navigator navigator;
+            auto theme = showPhoneNavigator(navigator, look, { 430, 900 });
+            MushafScreen* screen = open(navigator, { .page = number });
+            auto* page = screen->findChild<MushafTextPage*>(QStringLiteral("mushaf-page-%1").arg(number));
+            ASSERT_NE(page, nullptr) << number;
+            const QList<MushafTextPage::DrawnRow> rows = page->drawnRows();
+            ASSERT_FALSE(rows.isEmpty()) << number;
+            const double size = mushafWordSize(page);
+            sizes.insert(number, size);
+            int words = 0;
+            int atSize = 0;
+            for (const MushafTextPage::DrawnRow& row : rows) {
+                // Each row is twice its type size high: the marks above a line clear the one over it.
+                EXPECT_GE(row.box.height(), 2 * size - 0.5) << number;
+                if (row.kind == mushaf::Row::Kind::basmala)
+                    EXPECT_NEAR(row.pixelSize, size, 0.05) << "the basmala in the text's size, page " << number;
+                if (row.kind == mushaf::Row::Kind::words) {
+                    ++words;
+                    EXPECT_LE(row.pixelSize, size + 0.05) << number;
+                    atSize += std::abs(row.pixelSize - size) < 0.05;
+                }
+            }
+            EXPECT_GE(atSize * 10, words * 9) << "nearly every line in the one size, page " << number;
+            // The rows stand centred in the page: a short page has equal space above and below.
+            const double above = rows.first().box.top();
+            const double below = page->height() - rows.last().box.bottom();
+            EXPECT_NEAR(above, below, 0.5 * rows.first().box.height() + 2) << number;
+            if (number == 2)
+                EXPECT_GT(above, page->height() / 4.0) << "page 2 is not set at the top";
+            // The header names the surah in Arabic.
+            if (number == 2 || number == 50)
+                EXPECT_TRUE(QTest::qWaitFor([&] { return !page->surahName(number == 2 ? 2 : 3).isEmpty(); })) << number;
+            saveScreenshot(&navigator, QStringLiteral("mushaf_type_page_%1_%2").arg(number).arg(QString::fromLatin1(look.label)));
+        }
+        for (int number : sizes.keys())
+            EXPECT_DOUBLE_EQ(sizes.value(number), sizes.value(3)) << "page " << number << " in the size of page 3";
+    }
+    EXPECT_EQ(surahHeaderText(2, QStringLiteral("البقرة")), QStringLiteral("سورة البقرة"));
+    EXPECT_EQ(surahHeaderText(112, QString()), QStringLiteral("سورة ١١٢")) << "no Latin digits in the header";
+}
+
+TEST_F(MushafScreensTest, TheSpreadReadsRightToLeftInOneSize)
+{
+    for (const Look& look : kLightAndDarkLooks) {
+        Navigator navigator;
+        auto theme = showPhoneNavigator(navigator, look, { 1200, 800 });
+        MushafScreen* screen = open(navigator, { .page = 1, .mode = QuranReadingMode::tracked });
+        ASSERT_TRUE(screen->showsSpread());
+        EXPECT_EQ(screen->shownPages(), QList<int>({ 1, 2 }));
+        auto* first = screen->findChild<MushafTextPage*>(QStringLiteral("mushaf-page-1"));
+        auto* second = screen->findChild<MushafTextPage*>(QStringLiteral("mushaf-page-2"));
+        ASSERT_TRUE(first && second);
+        EXPECT_GT(first->mapTo(screen, QPoint()).x(), second->mapTo(screen, QPoint()).x()) << "page 1 stands on the right";
+        EXPECT_DOUBLE_EQ(mushafWordSize(first), mushafWordSize(second));
+        saveScreenshot(&navigator, QStringLiteral("mushaf_spread_opening_") + QString::fromLatin1(look.label));
+    }
+}
+
+TEST_F(MushafScreensTest, TheArrowsTurnAsTheKeysDoAndSayWhichPageTheyOpen)
+{
+    struct Case {
+        int page;
+        QuranReadingMode mode;
+        bool nextEnabled;
+        const char* nextTip;
+        bool previousEnabled;
+        const char* previousTip;
+    };
+    const Case cases[] = {
+        { 2, QuranReadingMode::free, true, "Next page (page 3)", true, "Previous page (page 1)" },
+        { 1, QuranReadingMode::free, true, "Next page (page 2)", false, "Previous page: this is the first page" },
+        { 604, QuranReadingMode::free, false, "Next page: this is the last page", true, "Previous page (page 603)" },
+        { 10, QuranReadingMode::tracked, true, "Mark page read and go to page 11", true, "Previous page (page 9)" },
+        { 604, QuranReadingMode::tracked, true, "Mark page read and finish the session", true, "Previous page (page 603)" },
+    };
+    for (const Case& c : cases) {
+        Navigator navigator;
+        auto theme = showPhoneNavigator(navigator, kLightAndDarkLooks[0], { 430, 900 });
+        MushafScreen* screen = open(navigator, { .page = c.page, .mode = c.mode });
+        auto* next = screen->findChild<QAbstractButton*>(QStringLiteral("mushaf-next-page"));
+        auto* previous = screen->findChild<QAbstractButton*>(QStringLiteral("mushaf-previous-page"));
+        ASSERT_TRUE(next && previous) << c.page;
+        // Right-to-left: the next page's arrow stands on the left, where the Left key turns.
+        EXPECT_LT(next->mapTo(screen, QPoint()).x(), previous->mapTo(screen, QPoint()).x()) << c.page;
+        EXPECT_EQ(next->isEnabled(), c.nextEnabled) << c.page;
+        EXPECT_EQ(previous->isEnabled(), c.previousEnabled) << c.page;
+        EXPECT_EQ(next->toolTip(), QString::fromUtf8(c.nextTip)) << c.page;
+        EXPECT_EQ(previous->toolTip(), QString::fromUtf8(c.previousTip)) << c.page;
+    }
+    Navigator navigator;
+    auto theme = showPhoneNavigator(navigator, kLightAndDarkLooks[0], { 430, 900 });
+    MushafScreen* screen = open(navigator, { .page = 20 });
+    QTest::mouseClick(screen->findChild<QAbstractButton*>(QStringLiteral("mushaf-next-page")), Qt::LeftButton);
+    if (LazyPager* pager = screen->findChild<LazyPager*>(); pager && pager->animation())
+        pager->jumpToPage(20);
+    settle();
+    EXPECT_EQ(screen->currentPage(), 21);
+    QTest::mouseClick(screen->findChild<QAbstractButton*>(QStringLiteral("mushaf-previous-page")), Qt::LeftButton);
+    if (LazyPager* pager = screen->findChild<LazyPager*>(); pager && pager->animation())
+        pager->jumpToPage(19);
+    settle();
+    EXPECT_EQ(screen->currentPage(), 20);
+}
+
+TEST_F(MushafScreensTest, APackWithoutGlyphCodesFetchesNoPageFont)
+{
+    HttpServer server;
+    const DotEnv before = DotEnv::current();
+    DotEnv::setCurrent(DotEnv::parse(QStringLiteral("QURAN_FONTS_URL=%1\n").arg(server.baseUrl())));
+    struct RestoreEnv {
+        DotEnv env;
+        ~RestoreEnv() { DotEnv::setCurrent(env); }
+    } restore { before };
+    sl.resetForTesting();
+    registerDependencies();
+    awaitTask(sl.get<ContentPackService>(ContentPackService::quranPackName)->ensureReady());
+    QStringList lines;
+    setConsoleSinkForTesting([&](const QString& line) { lines << line; });
+    Navigator navigator;
+    auto theme = showPhoneNavigator(navigator, kLightAndDarkLooks[0], { 430, 900 });
+    MushafScreen* screen = open(navigator, { .page = 50 });
+    screen->goToPage(51);
+    if (LazyPager* pager = screen->findChild<LazyPager*>(); pager && pager->animation())
+        pager->jumpToPage(50);
+    settle();
+    EXPECT_EQ(server.requestCount(), 0) << "every word of the shipped pack lacks its glyph code";
+    EXPECT_FALSE(lines.join(QLatin1Char('\n')).contains(QStringLiteral("Error loading font"))) << lines.join(QLatin1Char('\n')).toStdString();
+}
+
 TEST_F(MushafScreensTest, ATextPageRedrawnAfterChangesMatchesOneBuiltFresh)
 {
     auto render = [](QWidget& view) {
@@ -543,6 +693,85 @@ TEST_F(MushafScreensTest, StudyTopicsTajweedAndTopicVerses)
         registerDependencies();
         awaitTask(sl.get<ContentPackService>(ContentPackService::quranPackName)->ensureReady());
     }
+}
+
+TEST_F(MushafScreensTest, ATajweedExamplePlaysStopsAndSaysWhenItCannot)
+{
+    // Two rules: one with its recording shipped, one naming a recording that is not.
+    TempDir assets;
+    const auto write = [&](const QString& path, const QByteArray& bytes) {
+        QDir().mkpath(QFileInfo(assets.file(path)).path());
+        QFile file(assets.file(path));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    write(QStringLiteral("quran_resources/core/tajweed_rules.json"), R"({"rules":[
+        {"id":"izhar","name":"Izhar","subtitle":"Clear","description":"d","exampleAyah":"a","exampleReference":"r","audioAsset":"izhar.wav"},
+        {"id":"idgham","name":"Idgham","subtitle":"Merging","description":"d","exampleAyah":"a","exampleReference":"r","audioAsset":"idgham.wav"}]})");
+    write(QStringLiteral("quran_resources/tajweed_audio/izhar.wav"), QByteArray("RIFF....WAVE"));
+    AssetBundle::setRootDirectory(assets.path());
+    struct RestoreAssets {
+        ~RestoreAssets() { AssetBundle::setRootDirectory({}); }
+    } restoreAssets;
+    sl.resetForTesting();
+    sl.registerLazySingleton<QuranReferenceService>([] { return std::make_shared<QuranReferenceService>(); });
+    ScriptedAudioPlayer* player = nullptr;
+    sl.registerFactory<AudioPlayer>([&player] {
+        auto made = std::make_shared<ScriptedAudioPlayer>();
+        player = made.get();
+        return made;
+    });
+    const QList<TajweedRule> rules = awaitTask(sl.get<QuranReferenceService>()->tajweedRules());
+    ASSERT_EQ(rules.size(), 2);
+
+    Navigator navigator;
+    auto theme = showPhoneNavigator(navigator, kLightAndDarkLooks[0], { 420, 860 });
+    auto* study = new QuranReferenceScreen;
+    navigator.push(Route::page(study));
+    settle();
+    study->showTab(1);
+    settle();
+    ASSERT_TRUE(study->rulesReady());
+    auto* play = study->findChild<StudyAudioButton*>(QStringLiteral("tajweed-play-izhar"));
+    ASSERT_NE(play, nullptr);
+    EXPECT_EQ(study->findChild<StudyAudioButton*>(QStringLiteral("tajweed-play-idgham")), nullptr) << "no recording, no button";
+    EXPECT_EQ(play->toolTip(), QStringLiteral("Play example audio"));
+
+    using Call = ScriptedAudioPlayer::Call;
+    QTest::mouseClick(play, Qt::LeftButton);
+    settle();
+    ASSERT_NE(player, nullptr);
+    const QUrl recording = QUrl::fromLocalFile(assets.file(QStringLiteral("quran_resources/tajweed_audio/izhar.wav")));
+    EXPECT_EQ(player->playlist(), QList<QUrl>({ recording }));
+    ASSERT_FALSE(player->calls.empty());
+    EXPECT_EQ(player->calls.back(), (Call { "play", {} }));
+    EXPECT_EQ(study->playingRuleId(), QStringLiteral("izhar"));
+    EXPECT_EQ(play->state(), StudyAudioState::playing);
+    EXPECT_EQ(play->toolTip(), QStringLiteral("Stop example audio"));
+    saveScreenshot(&navigator, QStringLiteral("quran_study_tajweed_playing_light"));
+
+    // The recording ends: the button is idle again.
+    player->reportState({ false, AudioProcessingState::completed });
+    EXPECT_EQ(play->state(), StudyAudioState::idle);
+
+    // A second tap on the playing example stops it, without a message.
+    awaitTask(study->toggleRule(rules[0]));
+    player->calls.clear();
+    awaitTask(study->toggleRule(rules[0]));
+    EXPECT_EQ(player->calls, (std::vector<Call> { { "stop", {} } }));
+    EXPECT_FALSE(study->playingRuleId().has_value());
+    EXPECT_EQ(SnackBar::current(), nullptr);
+
+    // A recording the player cannot load says so.
+    player->failNextLoad(QStringLiteral("unsupported"));
+    awaitTask(study->toggleRule(rules[0]));
+    EXPECT_FALSE(study->loadingRuleId().has_value());
+    EXPECT_FALSE(study->playingRuleId().has_value());
+    EXPECT_EQ(SnackBar::current() ? SnackBar::current()->message() : QString(), QuranReferenceScreen::rulePlayFailedText);
+    navigator.maybePop();
+    settle();
+    sl.resetForTesting();
+    registerDependencies();
 }
 
 } // namespace

@@ -167,4 +167,27 @@ TEST_F(QuranFontLoaderTest, PagesOutOfRangeAndAMissingAddressFailWithoutARequest
     EXPECT_EQ(server.requestCount(), 0);
 }
 
+TEST_F(QuranFontLoaderTest, FontsThatAreNotSetUpAreSaidOnceNotOnEveryPageTurn)
+{
+    QStringList lines;
+    setConsoleSinkForTesting([&](const QString& line) { lines << line; });
+    QuranFontLoader notSetUp = loader(false);
+    // Two page turns' worth of prefetches.
+    for (int page : { 7, 8, 6, 9, 5, 10, 4, 8, 9, 7 })
+        EXPECT_THAT(failureOf(notSetUp.loadFontForPage(page)), testing::HasSubstr("not set up")) << page;
+    ASSERT_EQ(lines.size(), 1) << lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_THAT(lines[0].toStdString(), testing::HasSubstr("[Font]"));
+    EXPECT_THAT(lines[0].toStdString(), testing::HasSubstr("not set up on this computer"));
+    EXPECT_FALSE(notSetUp.isPageFontLoaded(7));
+
+    // A font kept from an earlier run still loads without the address.
+    QFile kept(QuranFontLoader::fontFile(5));
+    ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+    kept.write(amiriBytes());
+    kept.close();
+    awaitTask(notSetUp.loadFontForPage(5));
+    EXPECT_TRUE(notSetUp.isPageFontLoaded(5));
+    EXPECT_EQ(server.requestCount(), 0);
+}
+
 } // namespace

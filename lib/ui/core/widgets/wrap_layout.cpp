@@ -1,5 +1,6 @@
 #include "ui/core/widgets/wrap_layout.h"
 
+#include <QStyle>
 #include <QWidget>
 
 #include <algorithm>
@@ -95,9 +96,10 @@ int WrapLayout::_arrange(const QRect& rect, bool apply) const
         used += spacing() * (row.size() - 1);
         const int extra = _spaceBetween && row.size() > 1 ? (rect.width() - used) / (row.size() - 1) : 0;
         int x = rect.x();
+        const Qt::LayoutDirection direction = parentWidget() ? parentWidget()->layoutDirection() : Qt::LeftToRight;
         for (const Placed& p : row) {
             if (apply)
-                p.item->setGeometry(QRect(QPoint(x, y + rowHeight - p.size.height()), p.size));
+                p.item->setGeometry(QStyle::visualRect(direction, rect, QRect(QPoint(x, y + rowHeight - p.size.height()), p.size)));
             x += p.size.width() + spacing() + std::max(0, extra);
         }
         y += rowHeight;

@@ -4,7 +4,7 @@
 #include <QList>
 
 // Lays its items in rows that wrap when the width runs out; items in a row sit
-// on the row's bottom edge. With `spaceBetween`, a row of two or more items
+// on the row's bottom edge. Rows start at the right in a right-to-left widget. With `spaceBetween`, a row of two or more items
 // pushes its first and last items to the two ends.
 class WrapLayout final : public QLayout {
 public:

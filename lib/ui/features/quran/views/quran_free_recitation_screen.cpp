@@ -29,6 +29,7 @@
 #include "ui/features/quran/views/widgets/quran_ayah_tools.h"
 #include "ui/features/quran/views/widgets/quran_browser.h"
 #include "ui/features/quran/views/widgets/quran_kit.h"
+#include "ui/features/quran/views/widgets/quran_pause_marks.h"
 #include "ui/features/quran/views/widgets/quran_tafsir_sheet.h"
 #include "utils/day_key.h"
 
@@ -193,6 +194,7 @@ public:
             line.setLineWidth(natural + 1);
             layout->endLayout();
             _layouts << layout;
+            _inked << quranGlyphRuns(*layout);
             double width = natural;
             if (_meanings && !run.meaning.isEmpty())
                 width = std::max(width, double(QFontMetrics(_meaningFont).horizontalAdvance(run.meaning)));
@@ -231,7 +233,7 @@ protected:
             const QRectF& box = rects[i];
             const double textWidth = _layouts[i]->lineAt(0).naturalTextWidth();
             painter.setPen(_ink);
-            _layouts[i]->draw(&painter, QPointF(box.left() + (box.width() - textWidth) / 2, box.top()));
+            drawQuranGlyphRuns(painter, QPointF(box.left() + (box.width() - textWidth) / 2, box.top()), _inked[i]);
             if (_meanings && !_runs[i].meaning.isEmpty()) {
                 painter.setFont(_meaningFont);
                 painter.setPen(_meaningInk);
@@ -269,6 +271,7 @@ private:
 
     QList<Run> _runs;
     QList<std::shared_ptr<QTextLayout>> _layouts;
+    QList<QList<QGlyphRun>> _inked;
     QList<double> _widths;
     QFont _arabic;
     QFont _meaningFont;

@@ -404,7 +404,9 @@ void MushafScreen::_refreshPages()
 void MushafScreen::_rebuildBody()
 {
     _lastLandscape = isLandscape();
-    QLayout* layout = _body->layout();
+    auto* layout = static_cast<QBoxLayout*>(_body->layout());
+    // A spread stands as a printed mushaf opens: the lower page on the right.
+    layout->setDirection(showsSpread() ? QBoxLayout::RightToLeft : QBoxLayout::LeftToRight);
     while (QLayoutItem* item = layout->takeAt(0)) {
         if (QWidget* widget = item->widget())
             widget->deleteLater();
@@ -590,43 +592,67 @@ void MushafScreen::_rebuildBars()
         bottom->addWidget(_playerSlot);
         _refreshPlayer();
     }
-    auto* nav = new QHBoxLayout;
-    nav->setSpacing(8);
-    std::function<void()> previous;
-    if (_currentPage > 1 && !_saving)
-        previous = [self] {
-            if (self)
-                self->goToPage(self->_currentPage - 1);
-        };
-    nav->addWidget(new QuranIconButton(QStringLiteral("back"), QStringLiteral("Previous page"), previous));
-    auto* jump = new QuranButton(QStringLiteral("Page %1 of 604").arg(_currentPage), [self] {
-        if (self)
-            detached(self->jumpToPage(), QStringLiteral("mushaf jump"));
-    }, true);
-    jump->setObjectName(QStringLiteral("mushaf-jump"));
-    nav->addWidget(jump, 1);
+    bottom->addLayout(_pageTurnRow(palette));
+
+    for (QWidget* bar : { _top, _hint, _bottom })
+        bar->setVisible(_barsVisible);
+}
+
+QHBoxLayout* MushafScreen::_pageTurnRow(const QuranPalette& palette)
+{
+    const QPointer<MushafScreen> self(this);
+    const bool tracked = _args.mode == QuranReadingMode::tracked;
+    // A mushaf reads right to left: the arrow pointing left opens the next page, as the
+    // Left key and a swipe do, and the one pointing right the previous page.
+    auto* row = new QHBoxLayout;
+    row->setSpacing(8);
     std::function<void()> next;
+    QString nextTip;
     if (tracked) {
         if (!_saving)
             next = [self] {
                 if (self)
                     detached(self->markPageRead(true), QStringLiteral("mushaf page read"));
             };
+        nextTip = _currentPage < mushaf::lastPage ? QStringLiteral("Mark page read and go to page %1").arg(_currentPage + 1)
+                                                  : QStringLiteral("Mark page read and finish the session");
     } else if (_currentPage < mushaf::lastPage) {
         next = [self] {
             if (self)
                 self->goToPage(self->_currentPage + 1);
         };
+        nextTip = QStringLiteral("Next page (page %1)").arg(_currentPage + 1);
+    } else {
+        nextTip = QStringLiteral("Next page: this is the last page");
     }
     QuranIconButton::Options nextOptions;
     nextOptions.iconColor = QColor(Qt::white);
     nextOptions.background = palette.colors.primary;
-    nav->addWidget(new QuranIconButton(QStringLiteral("next"),
-        tracked ? QStringLiteral("Mark page read and go next") : QStringLiteral("Next page"), next, nextOptions));
-    bottom->addLayout(nav);
+    auto* nextButton = new QuranIconButton(QStringLiteral("back"),
+        tracked ? QStringLiteral("Mark page read and go next") : QStringLiteral("Next page"), next, nextOptions);
+    nextButton->setObjectName(QStringLiteral("mushaf-next-page"));
+    nextButton->setToolTip(nextTip);
+    row->addWidget(nextButton);
 
-    for (QWidget* bar : { _top, _hint, _bottom })
-        bar->setVisible(_barsVisible);
+    auto* jump = new QuranButton(QStringLiteral("Page %1 of 604").arg(_currentPage), [self] {
+        if (self)
+            detached(self->jumpToPage(), QStringLiteral("mushaf jump"));
+    }, true);
+    jump->setObjectName(QStringLiteral("mushaf-jump"));
+    row->addWidget(jump, 1);
+
+    std::function<void()> previous;
+    if (_currentPage > 1 && !_saving)
+        previous = [self] {
+            if (self)
+                self->goToPage(self->_currentPage - 1);
+        };
+    auto* previousButton = new QuranIconButton(QStringLiteral("next"), QStringLiteral("Previous page"), previous);
+    previousButton->setObjectName(QStringLiteral("mushaf-previous-page"));
+    previousButton->setToolTip(_currentPage > 1 ? QStringLiteral("Previous page (page %1)").arg(_currentPage - 1)
+                                                : QStringLiteral("Previous page: this is the first page"));
+    row->addWidget(previousButton);
+    return row;
 }
 
 void MushafScreen::resizeEvent(QResizeEvent* event)
@@ -828,18 +854,12 @@ void MushafScreen::_prefetchAround(int page)
         const int target = page + offset;
         if (target < 1 || target > mushaf::lastPage)
             continue;
-        detached([](std::shared_ptr<QuranRepository> repo, int p) -> QCoro::Task<> {
+        detached([](std::shared_ptr<QuranRepository> repo, std::shared_ptr<QuranFontLoader> fonts, int p) -> QCoro::Task<> {
             try {
-                co_await repo->fetchPage(p);
+                co_await MushafTextPage::loadPageFont(repo, fonts, p);
             } catch (...) {
             }
-        }(_repo, target));
-        detached([](std::shared_ptr<QuranFontLoader> fonts, int p) -> QCoro::Task<> {
-            try {
-                co_await fonts->loadFontForPage(p);
-            } catch (...) {
-            }
-        }(_fonts, target));
+        }(_repo, _fonts, target));
     }
 }
 
@@ -1161,9 +1181,16 @@ void MushafScreen::readingSettings()
 {
     QPointer<MushafScreen> self(this);
     auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(8, 8, 8, 16);
+    content->setObjectName(QStringLiteral("mushaf-settings-sheet"));
     const QuranPalette palette = QuranPalette::of(this);
+    // Its own background: the rows never draw straight over the page.
+    content->setAutoFillBackground(true);
+    QPalette background = content->palette();
+    background.setColor(QPalette::Window, palette.colors.background);
+    content->setPalette(background);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(8, 0, 8, 16);
+    column->addWidget(new SheetDragHandle({ 42, 4 }, palette.border(), 12, content));
     auto add = [&](const QString& title, const QString& icon, std::function<void()> action) {
         auto* tile = new AppListTile(title, QString(), new QuranIcon(icon, 20, palette.colors.textPrimary), nullptr,
             [content, action] {

@@ -23,6 +23,8 @@ class MushafRecitation;
 class MushafTextPage;
 struct MushafPlayerActions;
 class QBoxLayout;
+class QHBoxLayout;
+struct QuranPalette;
 class QLabel;
 class QVBoxLayout;
 class QuranAudioPlayer;
@@ -137,6 +139,7 @@ private:
     QCoro::Task<> _startSession();
     void _updateClock();
     MushafPlayerActions _playerActions();
+    QHBoxLayout* _pageTurnRow(const QuranPalette& palette);
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     Args _args;

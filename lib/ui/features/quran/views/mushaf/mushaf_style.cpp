@@ -18,11 +18,21 @@ MushafColors MushafColors::of(bool isDark)
     return { QColor(0x1A, 0x2C, 0x29), QColor(0xAD, 0x7F, 0x17), QColor(0x15, 0x80, 0x3D) };
 }
 
-void paintSurahHeader(QPainter& painter, const QRectF& row, int surah, double size, const MushafColors& colors, QSvgRenderer* nameGlyph)
+QString surahHeaderText(int surah, const QString& arabicName)
+{
+    if (!arabicName.isEmpty())
+        return QStringLiteral("سورة ") + arabicName;
+    QString digits = QString::number(surah);
+    for (QChar& digit : digits)
+        digit = QChar(0x0660 + digit.digitValue());
+    return QStringLiteral("سورة ") + digits;
+}
+
+void paintSurahHeader(QPainter& painter, const QRectF& row, const QString& name, double size, const MushafColors& colors,
+    QSvgRenderer* nameGlyph)
 {
     const double glyphHeight = 1.2 * size;
     const bool drawn = nameGlyph && nameGlyph->isValid() && !nameGlyph->viewBoxF().isEmpty();
-    const QString name = QStringLiteral("سورة ") + QString::number(surah);
     QFont font(AppFonts::tanzilHafs);
     font.setPixelSize(std::max(1, int(0.7 * glyphHeight)));
     const QSizeF viewBox = drawn ? nameGlyph->viewBoxF().size() : QSizeF();

@@ -20,10 +20,14 @@ struct MushafColors {
     static MushafColors of(bool isDark);
 };
 
+// What a surah header reads without its name drawing: "سورة " and the surah's Arabic
+// name, or its number in Arabic digits while the name is unknown.
+QString surahHeaderText(int surah, const QString& arabicName);
+
 // A surah's name header centred in `row`: a rounded gold frame around the name
-// drawing tinted gold (or, without one, the name in text), scaled down to fit the row.
-void paintSurahHeader(
-    QPainter& painter, const QRectF& row, int surah, double size, const MushafColors& colors, QSvgRenderer* nameGlyph = nullptr);
+// drawing tinted gold (or, without one, `text`), scaled down to fit the row.
+void paintSurahHeader(QPainter& painter, const QRectF& row, const QString& text, double size, const MushafColors& colors,
+    QSvgRenderer* nameGlyph = nullptr);
 
 // For a dark page: the drawing's black and grey ink becomes `ink` (white paper
 // turns clear); coloured strokes, the recited verse's green among them, stay.

@@ -8,6 +8,7 @@
 #include "ui/core/theme/app_fonts.h"
 #include "ui/features/quran/views/mushaf/mushaf_style.h"
 #include "ui/features/quran/views/widgets/quran_kit.h"
+#include "ui/features/quran/views/widgets/quran_pause_marks.h"
 
 #include <QCoreApplication>
 #include <QMouseEvent>
@@ -31,6 +32,12 @@ constexpr double insetBottom = 6;
 constexpr double bannerHeight = 44;
 constexpr double bannerGap = 8;
 constexpr int fontBudgetMs = 120;
+// The pack's lines were balanced at about 18 em of TanzilHafs; 24 em holds 99 % of
+// them, so one size fits every page and only a rare longer line is narrowed.
+constexpr double fullLineEms = 24;
+// A page row is at least this many ems high: room for the vowels and marks above a
+// line and those below the line over it.
+constexpr double rowPitchEms = 2;
 
 const QString basmalaText = QStringLiteral("بِسْمِ اللَّهِ الرَّحْمَٰنِ الرَّحِيمِ");
 const QString openingTitle = QStringLiteral("سُورَةُ الْفَاتِحَةِ");
@@ -58,6 +65,8 @@ struct MushafTextPage::LineLayout {
     mushaf::Row row;
     QRectF box;
     QTextLayout layout;
+    // What is drawn: each coloured range's glyphs, pause marks lowered onto their words.
+    QList<std::pair<QColor, QList<QGlyphRun>>> inked;
     QList<WordSpan> spans;
     double natural = 0;
     double tall = 0;
@@ -151,13 +160,15 @@ QCoro::Task<> MushafTextPage::_prepareFont(Completer<void> budget)
     QPointer<MushafTextPage> self(this);
     const std::shared_ptr<QuranFontLoader> fonts = _fonts;
     const int page = _pageNumber;
+    const std::shared_ptr<QuranRepository> repo = _repo;
+    bool loaded = false;
     try {
-        co_await fonts->loadFontForPage(page);
+        loaded = co_await loadPageFont(repo, fonts, page);
     } catch (...) {
-        budget.complete();
-        co_return; // the page stays on TanzilHafs
     }
     budget.complete();
+    if (!loaded)
+        co_return; // the page stays on TanzilHafs
     if (self && !_loading && !_fontLocked && fonts->isPageFontLoaded(page)) {
         _fontReady = true;
         _invalidate();
@@ -165,14 +176,49 @@ QCoro::Task<> MushafTextPage::_prepareFont(Completer<void> budget)
     }
 }
 
+QCoro::Task<bool> MushafTextPage::loadPageFont(
+    std::shared_ptr<QuranRepository> repo, std::shared_ptr<QuranFontLoader> fonts, int page)
+{
+    const QuranPage words = co_await repo->fetchPage(page);
+    if (!words.hasGlyphCodes())
+        co_return false;
+    co_await fonts->loadFontForPage(page);
+    co_return true;
+}
+
 void MushafTextPage::_setPage(const QuranPage& page)
 {
     _page = page;
     _rows = mushaf::linePlan(page, _pageNumber);
     _invalidate();
-    for (const mushaf::Row& row : _rows)
-        if (row.kind == mushaf::Row::Kind::surahHeader && !_surahGlyphs.contains(row.surah))
+    bool namesWanted = false;
+    for (const mushaf::Row& row : _rows) {
+        if (row.kind != mushaf::Row::Kind::surahHeader)
+            continue;
+        namesWanted = namesWanted || !_surahNames.contains(row.surah);
+        if (!_surahGlyphs.contains(row.surah))
             detached(_loadSurahGlyph(row.surah), QStringLiteral("mushaf surah glyph"));
+    }
+    if (namesWanted)
+        detached(_loadSurahNames(), QStringLiteral("mushaf surah names"));
+}
+
+QCoro::Task<> MushafTextPage::_loadSurahNames()
+{
+    QPointer<MushafTextPage> self(this);
+    const std::shared_ptr<QuranRepository> repo = _repo;
+    QList<Surah> surahs;
+    try {
+        surahs = co_await repo->fetchSurahList();
+    } catch (...) {
+        co_return; // the header keeps the surah's number
+    }
+    if (!self)
+        co_return;
+    for (const Surah& surah : surahs)
+        if (!surah.nameArabic.isEmpty())
+            _surahNames.insert(surah.id, surah.nameArabic);
+    update();
 }
 
 QCoro::Task<> MushafTextPage::_loadSurahGlyph(int surah)
@@ -197,13 +243,27 @@ void MushafTextPage::_invalidate()
     _shapedFor.reset();
 }
 
-double MushafTextPage::typeSize(int page, int rowCount, double width, double height, bool continuous)
+double MushafTextPage::typeSize(double width, double height, bool continuous)
 {
-    const double divisor = page == 1 ? 14.56 : 13;
-    double size = width / divisor;
-    if (!continuous && rowCount > 0)
-        size = std::min(size, (height - (page == 1 ? 52 : 0)) / (rowCount * 1.6));
+    // From the page box alone: every page of a mode, and both pages of a spread, share it.
+    double size = width / fullLineEms;
+    if (!continuous)
+        size = std::min(size, height / (mushaf::pageLines * rowPitchEms));
     return std::clamp(size, 16.0, 40.0);
+}
+
+QList<MushafTextPage::DrawnRow> MushafTextPage::drawnRows()
+{
+    if (_laidOutFor != size())
+        _relayout();
+    QList<DrawnRow> rows;
+    for (const auto& line : _lines) {
+        if (line->box.height() <= 0)
+            continue;
+        const bool text = line->layout.lineCount() > 0 && !line->layout.text().isEmpty();
+        rows.append({ line->row.kind, line->box, text ? line->layout.font().pixelSize() * line->scale : _typeSize });
+    }
+    return rows;
 }
 
 QSize MushafTextPage::sizeHint() const { return { 400, _options.continuous ? heightForWidth(400) : 600 }; }
@@ -211,7 +271,7 @@ QSize MushafTextPage::sizeHint() const { return { 400, _options.continuous ? hei
 int MushafTextPage::heightForWidth(int width) const
 {
     const int rows = _rows.isEmpty() ? mushaf::pageLines : int(_rows.size());
-    const double size = typeSize(_pageNumber, rows, width - 2 * insetX, 0, true);
+    const double size = typeSize(width - 2 * insetX, 0, true);
     const double banner = _pageNumber == 1 ? bannerHeight + bannerGap : 0;
     return int(std::ceil(insetTop + banner + rows * 1.95 * size + insetBottom));
 }
@@ -220,17 +280,34 @@ void MushafTextPage::_relayout()
 {
     _laidOutFor = size();
     const double width = std::max(1.0, this->width() - 2 * insetX);
+    const double height = std::max(1.0, this->height() - insetTop - insetBottom);
     const double banner = _pageNumber == 1 ? bannerHeight + bannerGap : 0;
-    const double height = std::max(1.0, this->height() - insetTop - insetBottom - banner);
-    const int count = int(_rows.size());
-    const double size = typeSize(_pageNumber, count, width, height + banner, _options.continuous);
-    const double rowHeight = _options.continuous ? 1.95 * size : (height - 4) / std::max(1, count);
-    _shape(std::max(1, int(std::lround(size))), std::max(1, int(std::lround(0.86 * size))), QuranPalette::of(this).isDark);
-    double y = insetTop + banner;
-    for (const auto& line : _lines) {
+    _typeSize = typeSize(width, height, _options.continuous);
+    // Paged: fifteen equal rows of the page box; a short page (the opening pages) keeps
+    // that pitch and stands centred, as a printed mushaf sets them.
+    const double rowHeight = _options.continuous ? 1.95 * _typeSize : height / mushaf::pageLines;
+    qsizetype first = 0;
+    qsizetype last = _rows.size() - 1;
+    if (!_options.continuous) {
+        while (first <= last && _rows[first].kind == mushaf::Row::Kind::empty)
+            ++first;
+        while (last >= first && _rows[last].kind == mushaf::Row::Kind::empty)
+            --last;
+    }
+    const double block = banner + std::max<qsizetype>(0, last - first + 1) * rowHeight;
+    _bannerTop = insetTop + (_options.continuous ? 0 : std::max(0.0, (height - block) / 2));
+    const int pixels = std::max(1, int(std::lround(_typeSize)));
+    _shape(pixels, pixels, QuranPalette::of(this).isDark);
+    double y = _bannerTop + banner;
+    for (qsizetype i = 0; i < qsizetype(_lines.size()); ++i) {
+        auto& line = _lines[size_t(i)];
+        if (i < first || i > last) {
+            line->box = QRectF(insetX, y, width, 0);
+            continue;
+        }
         line->box = QRectF(insetX, y, width, rowHeight);
         y += rowHeight;
-        // Scaled down evenly only when the line does not fit its row.
+        // Only a line that does not fit its row is narrowed (evenly).
         if (line->layout.lineCount() > 0)
             line->scale = fitScale(std::min({ width / std::max(1.0, line->natural), rowHeight / std::max(1.0, line->tall) }));
     }
@@ -303,6 +380,8 @@ void MushafTextPage::_shape(int wordPixels, int basmalaPixels, bool dark)
                 line->natural = textLine.naturalTextWidth();
                 line->tall = textLine.ascent() + textLine.descent();
             }
+            for (const QTextLayout::FormatRange& range : formats)
+                line->inked.append({ range.format.foreground().color(), quranGlyphRuns(line->layout, range.start, range.length) });
         }
         _lines.push_back(std::move(line));
     }
@@ -334,7 +413,7 @@ void MushafTextPage::paintEvent(QPaintEvent*)
         _relayout();
     if (_pageNumber == 1) {
         // The opening banner: the surah's title between two rules.
-        const double top = insetTop;
+        const double top = _bannerTop;
         const double centre = width() / 2.0;
         painter.setPen(QPen(palette.border(), 1));
         painter.drawLine(QPointF(insetX, top + bannerHeight / 2), QPointF(centre - 82 - 12, top + bannerHeight / 2));
@@ -347,11 +426,11 @@ void MushafTextPage::paintEvent(QPaintEvent*)
     }
     for (const auto& line : _lines) {
         if (line->row.kind == mushaf::Row::Kind::surahHeader) {
-            paintSurahHeader(painter, line->box, line->row.surah, typeSize(_pageNumber, int(_rows.size()), width() - 2 * insetX,
-                height() - insetTop - insetBottom, _options.continuous), colors, _surahGlyphs.value(line->row.surah).get());
+            paintSurahHeader(painter, line->box, surahHeaderText(line->row.surah, _surahNames.value(line->row.surah)),
+                _typeSize, colors, _surahGlyphs.value(line->row.surah).get());
             continue;
         }
-        if (line->layout.text().isEmpty() || line->layout.lineCount() == 0)
+        if (line->layout.text().isEmpty() || line->layout.lineCount() == 0 || line->box.height() <= 0)
             continue;
         const QTextLine textLine = line->layout.lineAt(0);
         const double natural = textLine.naturalTextWidth();
@@ -362,7 +441,10 @@ void MushafTextPage::paintEvent(QPaintEvent*)
         // The layout line is wide and centred; shift its natural text to the box centre.
         const double left = textLine.cursorToX(0) - natural; // right-to-left: position 0 is at the right end
         painter.translate(-(left + natural / 2), -tall / 2 - textLine.y());
-        line->layout.draw(&painter, QPointF(0, 0));
+        for (const auto& [color, runs] : line->inked) {
+            painter.setPen(color);
+            drawQuranGlyphRuns(painter, QPointF(0, 0), runs);
+        }
         painter.restore();
     }
 }

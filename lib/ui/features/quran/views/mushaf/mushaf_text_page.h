@@ -51,10 +51,27 @@ public:
     const QList<mushaf::Row>& rows() const { return _rows; }
     void retry();
 
-    // The type size for a box of `width` x `height` (already inside the insets).
-    static double typeSize(int page, int rowCount, double width, double height, bool continuous);
+    // The type size for a page box of `width` x `height` (already inside the insets),
+    // the same for every page.
+    static double typeSize(double width, double height, bool continuous);
+    // The rows as drawn now: kind, box in the widget and the pixel size their text is
+    // drawn at (the type size for headers and empty rows). Rows outside a short page's
+    // text are left out.
+    struct DrawnRow {
+        mushaf::Row::Kind kind;
+        QRectF box;
+        double pixelSize;
+    };
+    QList<DrawnRow> drawnRows();
+    // The Arabic name its header shows, once the surah list is read.
+    QString surahName(int surah) const { return _surahNames.value(surah); }
     QSize sizeHint() const override;
     bool hasHeightForWidth() const override { return _options.continuous; }
+
+    // Loads the page's own font when its words carry glyph codes for it (without them
+    // there is nothing to draw in it); true once it is registered.
+    static QCoro::Task<bool> loadPageFont(
+        std::shared_ptr<QuranRepository> repo, std::shared_ptr<QuranFontLoader> fonts, int page);
     int heightForWidth(int width) const override;
 
 signals:
@@ -71,6 +88,7 @@ private:
     QCoro::Task<> _load();
     QCoro::Task<> _prepareFont(Completer<void> budget);
     QCoro::Task<> _loadSurahGlyph(int surah);
+    QCoro::Task<> _loadSurahNames();
     void _setPage(const QuranPage& page);
     void _relayout();
     void _shape(int wordPixels, int basmalaPixels, bool dark);
@@ -99,4 +117,7 @@ private:
     };
     std::optional<ShapeKey> _shapedFor;
     QHash<int, std::shared_ptr<QSvgRenderer>> _surahGlyphs;
+    QHash<int, QString> _surahNames;
+    double _typeSize = 16;
+    double _bannerTop = 0;
 };

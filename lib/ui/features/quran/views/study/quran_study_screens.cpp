@@ -7,12 +7,19 @@
 #include "data/services/quran_ayah_clip.h"
 #include "data/services/quran_reference_service.h"
 #include "data/services/quran_service_settings.h"
+#include "data/services/app_log.h"
+#include "engine/asset_bundle.h"
 #include "engine/guarded_zone.h"
 #include "engine/navigator.h"
+#include "platform/audio/audio_player.h"
 #include "ui/core/theme/app_fonts.h"
+#include "ui/core/theme/color_utils.h"
 #include "ui/core/widgets/app_list_tile.h"
+#include "ui/core/widgets/glyph_icon.h"
 #include "ui/core/widgets/page_layout.h"
+#include "ui/core/widgets/painting.h"
 #include "ui/core/widgets/snack_bar.h"
+#include "ui/core/widgets/wrap_layout.h"
 #include "ui/features/quran/views/widgets/quran_kit.h"
 
 #include <QHBoxLayout>
@@ -104,7 +111,70 @@ void clearLayout(QLayout* layout)
     }
 }
 
+QWidget* studyDivider(const QuranPalette& palette)
+{
+    auto* line = new QWidget;
+    line->setFixedHeight(1);
+    line->setAutoFillBackground(true);
+    QPalette colours = line->palette();
+    colours.setColor(QPalette::Window, palette.border());
+    line->setPalette(colours);
+    return line;
+}
+
 } // namespace
+
+StudyAudioButton::StudyAudioButton(QString playTip, QString stopTip, QWidget* parent)
+    : QAbstractButton(parent)
+    , _playTip(std::move(playTip))
+    , _stopTip(std::move(stopTip))
+{
+    setFixedSize(sizeHint());
+    setCursor(Qt::PointingHandCursor);
+    setToolTip(_playTip);
+    setAccessibleName(_playTip);
+    _turn.setInterval(16);
+    connect(&_turn, &QTimer::timeout, this, [this] {
+        _phase = std::fmod(_phase + 0.02, 1.0);
+        update();
+    });
+}
+
+void StudyAudioButton::setState(StudyAudioState state)
+{
+    _state = state;
+    // While it loads the tap still cancels: the tooltip says play, as the icon did.
+    const QString tip = state == StudyAudioState::playing ? _stopTip : _playTip;
+    setToolTip(tip);
+    setAccessibleName(tip);
+    if (state == StudyAudioState::loading)
+        _turn.start();
+    else
+        _turn.stop();
+    update();
+}
+
+void StudyAudioButton::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QuranPalette palette = QuranPalette::of(this);
+    QColor ink = palette.colors.primary;
+    if (!isEnabled())
+        ink = palette.colors.textSecondary;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(ColorUtils::withAlpha(ink, isDown() ? 0.2 : 0.1));
+    painter.drawEllipse(QRectF(rect()).adjusted(2, 2, -2, -2));
+    const QRectF icon = QRectF(rect()).adjusted(11, 11, -11, -11);
+    if (_state == StudyAudioState::loading) {
+        Painting::spinner(painter, icon, ink, 2, _phase);
+        return;
+    }
+    if (!isEnabled())
+        painter.setOpacity(0.5);
+    GlyphIcon::paint(painter, icon, Glyph::named(_state == StudyAudioState::playing ? QStringLiteral("stop") : QStringLiteral("play")),
+        GlyphStyle::fill, ink);
+}
 
 QString QuranReferenceScreen::searchHint(int topicCount)
 {
@@ -156,6 +226,14 @@ QuranReferenceScreen::QuranReferenceScreen(QWidget* parent)
         detached(self->_loadTopics(), QStringLiteral("quran topics"));
         detached(self->_loadRules(), QStringLiteral("tajweed rules"));
     }, Qt::QueuedConnection);
+}
+
+QuranReferenceScreen::~QuranReferenceScreen()
+{
+    // A load in flight ends quietly.
+    ++_playGeneration;
+    if (_rulePlayer)
+        _rulePlayer->stop();
 }
 
 void QuranReferenceScreen::_applyTheme()
@@ -337,24 +415,93 @@ QCoro::Task<> QuranReferenceScreen::_loadRules()
         auto* top = new QHBoxLayout;
         top->addWidget(studyLabel(rule.name + QStringLiteral(" · ") + rule.subtitle,
             quranStyle(palette.colors.textPrimary, 15, std::nullopt, 600)), 1);
-        // No recording is shipped with a rule that has none: no play button.
-        if (rule.hasRecording())
-            top->addWidget(new QuranIconButton(QStringLiteral("play"), QStringLiteral("Play example audio"), {}));
+        // A rule whose recording is not shipped has no play button.
+        const bool recording = ruleHasRecording(rule);
+        if (recording) {
+            auto* play = new StudyAudioButton(QStringLiteral("Play example audio"), QStringLiteral("Stop example audio"));
+            play->setObjectName(QStringLiteral("tajweed-play-") + rule.id);
+            QPointer<QuranReferenceScreen> self(this);
+            connect(play, &QAbstractButton::clicked, this, [self, rule] {
+                if (self)
+                    detached(self->toggleRule(rule), QStringLiteral("tajweed example"));
+            });
+            _ruleButtons.insert(rule.id, play);
+            top->addWidget(play);
+        }
         inner->addLayout(top);
         inner->addWidget(studyLabel(rule.description, quranStyle(palette.colors.textSecondary, 13, std::nullopt, 400)));
-        auto* divider = new QWidget;
-        divider->setFixedHeight(1);
-        divider->setAutoFillBackground(true);
-        QPalette line = divider->palette();
-        line.setColor(QPalette::Window, palette.border());
-        divider->setPalette(line);
-        inner->addWidget(divider);
+        inner->addWidget(studyDivider(palette));
         inner->addWidget(arabicLabel(rule.exampleAyah, 22, palette.colors.textPrimary));
-        inner->addWidget(studyLabel(rule.exampleReference, quranStyle(palette.colors.textSecondary, 12, std::nullopt, 500)));
+        const QString reference = recording ? rule.exampleReference + QStringLiteral(" · Audio available offline") : rule.exampleReference;
+        inner->addWidget(studyLabel(reference, quranStyle(palette.colors.textSecondary, 12, std::nullopt, 500)));
         column->addWidget(box);
     }
     column->addStretch(1);
     _rulesPage->layout()->addWidget(transparentScrollArea(list));
+    _setRuleAudio(_loadingRuleId, _playingRuleId);
+}
+
+bool QuranReferenceScreen::ruleHasRecording(const TajweedRule& rule)
+{
+    if (!rule.hasRecording())
+        return false;
+    try {
+        AssetBundle::instance().filePath(quranTajweedAudioAsset(rule.audioAsset));
+        return true;
+    } catch (const AssetLoadError&) {
+        return false;
+    }
+}
+
+void QuranReferenceScreen::_setRuleAudio(std::optional<QString> loading, std::optional<QString> playing)
+{
+    _loadingRuleId = std::move(loading);
+    _playingRuleId = std::move(playing);
+    for (auto it = _ruleButtons.begin(); it != _ruleButtons.end(); ++it)
+        if (it.value())
+            it.value()->setState(it.key() == _loadingRuleId ? StudyAudioState::loading
+                    : it.key() == _playingRuleId            ? StudyAudioState::playing
+                                                            : StudyAudioState::idle);
+}
+
+QCoro::Task<> QuranReferenceScreen::toggleRule(TajweedRule rule)
+{
+    if (_loadingRuleId == rule.id || _playingRuleId == rule.id) {
+        ++_playGeneration;
+        if (_rulePlayer)
+            _rulePlayer->stop();
+        _setRuleAudio(std::nullopt, std::nullopt);
+        co_return;
+    }
+    const int generation = ++_playGeneration;
+    if (!_rulePlayer) {
+        _rulePlayer = sl.get<AudioPlayer>();
+        connect(_rulePlayer.get(), &AudioPlayer::stateChanged, this, [this](AudioPlayerState state) {
+            if (_playingRuleId && state.processingState == AudioProcessingState::completed)
+                _setRuleAudio(std::nullopt, std::nullopt);
+        });
+    }
+    const std::shared_ptr<AudioPlayer> player = _rulePlayer;
+    player->stop();
+    const QPointer<QuranReferenceScreen> self(this);
+    _setRuleAudio(rule.id, std::nullopt);
+    try {
+        const QString path = AssetBundle::instance().filePath(quranTajweedAudioAsset(rule.audioAsset));
+        const QList<QUrl> items { QUrl::fromLocalFile(path) };
+        auto loading = player->setPlaylist(items);
+        co_await loading;
+        if (!self || _playGeneration != generation)
+            co_return;
+        _setRuleAudio(std::nullopt, rule.id);
+        player->play();
+    } catch (...) {
+        consolePrint(QStringLiteral("Tajweed example failed: ") + GuardedZone::describe(std::current_exception()));
+        if (!self || _playGeneration != generation)
+            co_return;
+        _setRuleAudio(std::nullopt, std::nullopt);
+        SnackBar::dismiss();
+        SnackBar::show(self, rulePlayFailedText);
+    }
 }
 
 QuranTopicVersesScreen::QuranTopicVersesScreen(QString topicName, QList<int> verseIds, QWidget* parent)
@@ -397,6 +544,14 @@ void QuranTopicVersesScreen::reload()
     detached(_load(), QStringLiteral("topic verses"));
 }
 
+QuranTopicVersesScreen::~QuranTopicVersesScreen()
+{
+    // A preparation in flight ends quietly.
+    ++_playGeneration;
+    if (_player)
+        _player->stop();
+}
+
 QCoro::Task<> QuranTopicVersesScreen::_load()
 {
     QPointer<QuranTopicVersesScreen> self(this);
@@ -408,84 +563,178 @@ QCoro::Task<> QuranTopicVersesScreen::_load()
         for (const Surah& surah : co_await repository->fetchSurahList())
             names.insert(surah.id, surah.nameSimple);
     } catch (...) {
-        if (!self)
-            co_return;
-        _loading = false;
-        _failed = true;
-        clearLayout(_body);
-        const QuranPalette palette = QuranPalette::of(this);
-        auto* box = new QWidget;
-        auto* column = new QVBoxLayout(box);
-        column->addStretch(1);
-        column->addWidget(new QuranIcon(QStringLiteral("book"), 40, palette.colors.textSecondary), 0, Qt::AlignCenter);
-        QLabel* text = studyLabel(QStringLiteral("Unable to load these ayat"), quranStyle(palette.colors.textPrimary, 15, std::nullopt, 600));
-        text->setAlignment(Qt::AlignCenter);
-        column->addWidget(text);
-        auto* retry = new QPushButton(QStringLiteral("Try again"));
-        retry->setFlat(true);
-        connect(retry, &QPushButton::clicked, this, &QuranTopicVersesScreen::reload);
-        column->addWidget(retry, 0, Qt::AlignCenter);
-        column->addStretch(1);
-        _body->addWidget(box);
+        if (self)
+            _showFailure();
         co_return;
     }
     if (!self)
         co_return;
+    _showVerses(verses, names, !repository->settings().timingsUrl.isEmpty());
+}
+
+void QuranTopicVersesScreen::_showFailure()
+{
     _loading = false;
+    _failed = true;
     clearLayout(_body);
     const QuranPalette palette = QuranPalette::of(this);
-    const bool recitation = !repository->settings().timingsUrl.isEmpty();
+    auto* box = new QWidget;
+    auto* column = new QVBoxLayout(box);
+    column->addStretch(1);
+    column->addWidget(new QuranIcon(QStringLiteral("book"), 40, palette.colors.textSecondary), 0, Qt::AlignCenter);
+    QLabel* text = studyLabel(QStringLiteral("Unable to load these ayat"), quranStyle(palette.colors.textPrimary, 15, std::nullopt, 600));
+    text->setAlignment(Qt::AlignCenter);
+    column->addWidget(text);
+    auto* retry = new QPushButton(QStringLiteral("Try again"));
+    retry->setFlat(true);
+    connect(retry, &QPushButton::clicked, this, &QuranTopicVersesScreen::reload);
+    column->addWidget(retry, 0, Qt::AlignCenter);
+    column->addStretch(1);
+    _body->addWidget(box);
+}
+
+void QuranTopicVersesScreen::_showVerses(const QList<QuranVerse>& verses, const QHash<int, QString>& names, bool recitation)
+{
+    _loading = false;
+    _shown = 0;
+    _verseButtons.clear();
+    clearLayout(_body);
+    const QuranPalette palette = QuranPalette::of(this);
     auto* list = new QWidget;
     auto* column = new QVBoxLayout(list);
     column->setContentsMargins(16, 8, 16, 16);
     column->setSpacing(12);
+    // The header counts the ayat found, not the ids asked for.
+    auto* header = new QWidget;
+    header->setObjectName(QStringLiteral("topic-verses-header"));
+    auto* headerColumn = new QVBoxLayout(header);
+    headerColumn->setContentsMargins(4, 4, 4, 0);
+    headerColumn->setSpacing(2);
+    headerColumn->addWidget(studyLabel(_topicName + QStringLiteral(" · %1 ayat").arg(verses.size()),
+        quranStyle(palette.colors.textPrimary, 17, std::nullopt, 600)));
+    // Without a recitation address the line says so instead of inviting a tap.
+    headerColumn->addWidget(studyLabel(recitation ? playHint : unavailableReason,
+        quranStyle(palette.colors.textSecondary, 12, std::nullopt, 400)));
+    column->addWidget(header);
     for (const QuranVerse& verse : verses) {
-        StudyCard* box = card(palette);
-        auto* inner = new QVBoxLayout(box);
-        inner->setContentsMargins(16, 12, 16, 12);
-        auto* top = new QHBoxLayout;
-        top->addWidget(studyLabel(names.value(verse.chapterNumber()) + QStringLiteral(" · ") + verse.verseKey,
-            quranStyle(palette.colors.primary, 13, std::nullopt, 600)), 1);
-        // Without a recitation address the button stays off and says why.
-        std::function<void()> onPlay;
-        if (recitation)
-            onPlay = [self, key = verse.verseKey] {
-                if (self)
-                    detached(self->playVerse(key), QStringLiteral("topic ayah"));
-            };
-        auto* play = new QuranIconButton(QStringLiteral("play"), recitation ? QStringLiteral("Play this ayah") : unavailableReason, onPlay);
-        play->setObjectName(QStringLiteral("topic-play-") + verse.verseKey);
-        top->addWidget(play);
-        inner->addLayout(top);
-        inner->addWidget(arabicLabel(verse.arabicText(), 24, palette.colors.textPrimary));
-        if (verse.translation)
-            inner->addWidget(studyLabel(*verse.translation, quranStyle(palette.colors.textSecondary, 13, std::nullopt, 400)));
-        column->addWidget(box);
+        const QString surahName = names.value(verse.chapterNumber(), QStringLiteral("Surah %1").arg(verse.chapterNumber()));
+        column->addWidget(_ayahCard(verse, surahName, recitation));
         ++_shown;
     }
     column->addStretch(1);
     _body->addWidget(transparentScrollArea(list));
+    _setVerseAudio(_loadingVerseKey, _playingVerseKey);
 }
 
-QCoro::Task<> QuranTopicVersesScreen::playVerse(QString verseKey)
+QWidget* QuranTopicVersesScreen::_ayahCard(const QuranVerse& verse, const QString& surahName, bool recitation)
 {
-    if (_preparing)
+    const QuranPalette palette = QuranPalette::of(this);
+    StudyCard* box = card(palette);
+    box->setObjectName(QStringLiteral("topic-ayah-") + verse.verseKey);
+    auto* inner = new QVBoxLayout(box);
+    inner->setContentsMargins(16, 12, 16, 12);
+    inner->setSpacing(8);
+    auto* top = new QHBoxLayout;
+    top->addWidget(studyLabel(surahName + QStringLiteral(" · ") + verse.verseKey,
+        quranStyle(palette.colors.primary, 13, std::nullopt, 600)), 1);
+    auto* play = new StudyAudioButton(QStringLiteral("Play ayah audio"), QStringLiteral("Stop ayah audio"));
+    play->setObjectName(QStringLiteral("topic-play-") + verse.verseKey);
+    if (recitation) {
+        QPointer<QuranTopicVersesScreen> self(this);
+        connect(play, &QAbstractButton::clicked, this, [self, key = verse.verseKey] {
+            if (self)
+                detached(self->toggleVerse(key), QStringLiteral("topic ayah"));
+        });
+        _verseButtons.insert(verse.verseKey, play);
+    } else {
+        play->setEnabled(false);
+        play->setToolTip(unavailableReason);
+    }
+    top->addWidget(play);
+    inner->addLayout(top);
+
+    // Word by word, right to left: each word over its meaning when the pack has one.
+    auto* words = new QWidget;
+    words->setObjectName(QStringLiteral("topic-words"));
+    words->setLayoutDirection(Qt::RightToLeft);
+    auto* flow = new WrapLayout(words, 6, 8);
+    for (const QuranWord& word : verse.words) {
+        if (!word.isWord())
+            continue;
+        auto* cell = new QWidget;
+        cell->setMinimumWidth(54);
+        auto* cellColumn = new QVBoxLayout(cell);
+        cellColumn->setContentsMargins(0, 0, 0, 0);
+        cellColumn->setSpacing(0);
+        QLabel* arabic = studyLabel(word.tanzilHafsText(), TextStyle { AppFonts::tanzilHafs, 22, 400, 1.8, std::nullopt, palette.colors.textPrimary }, false);
+        arabic->setAlignment(Qt::AlignCenter);
+        cellColumn->addWidget(arabic);
+        if (word.translation && !word.translation->isEmpty()) {
+            QLabel* meaning = studyLabel(*word.translation, quranStyle(palette.colors.textSecondary, 11, std::nullopt, 400), false);
+            QFont italic = meaning->font();
+            italic.setItalic(true);
+            meaning->setFont(italic);
+            meaning->setLayoutDirection(Qt::LeftToRight);
+            meaning->setAlignment(Qt::AlignCenter);
+            cellColumn->addWidget(meaning);
+        }
+        flow->addWidget(cell);
+    }
+    inner->addWidget(words);
+    inner->addWidget(studyDivider(palette));
+    QLabel* translation = studyLabel(verse.translation.value_or(QStringLiteral("Translation not available")),
+        quranStyle(palette.colors.textSecondary, 13, std::nullopt, 400));
+    translation->setObjectName(QStringLiteral("topic-translation"));
+    inner->addWidget(translation);
+    return box;
+}
+
+void QuranTopicVersesScreen::_setVerseAudio(std::optional<QString> loading, std::optional<QString> playing)
+{
+    _loadingVerseKey = std::move(loading);
+    _playingVerseKey = std::move(playing);
+    for (auto it = _verseButtons.begin(); it != _verseButtons.end(); ++it)
+        if (it.value())
+            it.value()->setState(it.key() == _loadingVerseKey ? StudyAudioState::loading
+                    : it.key() == _playingVerseKey            ? StudyAudioState::playing
+                                                              : StudyAudioState::idle);
+}
+
+QCoro::Task<> QuranTopicVersesScreen::toggleVerse(QString verseKey)
+{
+    if (_loadingVerseKey == verseKey || _playingVerseKey == verseKey) {
+        ++_playGeneration;
+        if (_player) {
+            _player->pause();
+            _clip->clear();
+        }
+        _setVerseAudio(std::nullopt, std::nullopt);
         co_return;
+    }
+    const int generation = ++_playGeneration;
     QPointer<QuranTopicVersesScreen> self(this);
     const std::shared_ptr<QuranRepository> quran = sl.get<QuranRepository>();
     const std::shared_ptr<QuranReadingRepository> reading = sl.get<QuranReadingRepository>();
     if (!_player) {
         _player = sl.get<QuranAudioPlayer>();
         _clip = new QuranAyahClip(_player.get(), this);
+        connect(_clip, &QuranAyahClip::ended, this, [this](bool replaying) {
+            if (!replaying && _playingVerseKey)
+                _setVerseAudio(std::nullopt, std::nullopt);
+        });
     }
     const std::shared_ptr<QuranAudioPlayer> player = _player;
-    _preparing = true;
     player->pause();
+    _clip->clear();
+    _setVerseAudio(verseKey, std::nullopt);
+    const auto current = [&] { return self && _playGeneration == generation; };
     try {
         auto listing = quran->fetchReciters();
         auto choosing = reading->loadSelectedReciterId();
         const QList<Reciter> reciters = co_await listing;
         const std::optional<int> saved = co_await choosing;
+        if (!current())
+            co_return;
         std::optional<Reciter> reciter;
         for (const Reciter& candidate : reciters)
             if (candidate.id == saved.value_or(7))
@@ -496,27 +745,31 @@ QCoro::Task<> QuranTopicVersesScreen::playVerse(QString verseKey)
             throw QuranError("No reciter");
         const int chapter = verseKey.section(QLatin1Char(':'), 0, 0).toInt();
         const std::pair<int, int> wanted { reciter->id, chapter };
-        if (!self)
-            co_return;
         if (_loadedAudio != wanted) {
             _loadedAudio.reset();
             auto fetching = quran->fetchAudioTimings(reciter->id, chapter);
             const ChapterAudioFile audio = co_await fetching;
+            if (!current())
+                co_return;
             auto loading = player->loadChapterAudio(audio, chapter);
             co_await loading;
-            if (!self)
+            if (!current())
                 co_return;
             _loadedAudio = wanted;
         }
         const std::optional<VerseTimings> timing = QuranAyahClip::timingOf(*player, verseKey);
-        if (!timing)
-            throw QuranError("No timing for the ayah");
+        if (!timing || timing->timestampFrom >= timing->timestampTo)
+            throw QuranError("Ayah audio is unavailable.");
+        _setVerseAudio(std::nullopt, verseKey);
         _clip->play(*timing);
     } catch (...) {
         consolePrint(QStringLiteral("Could not play the ayah: ") + GuardedZone::describe(std::current_exception()));
-        if (self)
-            SnackBar::show(self, playFailedText);
+        if (!current())
+            co_return;
+        // The next tap fetches the surah's timings again.
+        _loadedAudio.reset();
+        _setVerseAudio(std::nullopt, std::nullopt);
+        SnackBar::dismiss();
+        SnackBar::show(self, playFailedText);
     }
-    if (self)
-        _preparing = false;
 }

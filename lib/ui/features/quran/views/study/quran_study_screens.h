@@ -3,8 +3,10 @@
 #include "domain/models/quran_study.h"
 #include "domain/models/quran_text.h"
 
+#include <QAbstractButton>
 #include <QHash>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <QCoro/QCoroTask>
@@ -13,6 +15,7 @@
 #include <optional>
 #include <utility>
 
+class AudioPlayer;
 class QLineEdit;
 class QStackedWidget;
 class QVBoxLayout;
@@ -20,11 +23,35 @@ class QuranAudioPlayer;
 class QuranAyahClip;
 class QuranReferenceService;
 
+enum class StudyAudioState { idle, loading, playing };
+
+// The audio button of a study card: a play icon, a turning arc while the recording
+// is prepared, a stop icon while it plays; its tooltip follows.
+class StudyAudioButton final : public QAbstractButton {
+    Q_OBJECT
+public:
+    StudyAudioButton(QString playTip, QString stopTip, QWidget* parent = nullptr);
+    void setState(StudyAudioState state);
+    StudyAudioState state() const { return _state; }
+    QSize sizeHint() const override { return { 40, 40 }; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString _playTip;
+    QString _stopTip;
+    StudyAudioState _state = StudyAudioState::idle;
+    QTimer _turn;
+    double _phase = 0;
+};
+
 // "Quran study": a searchable tree of Quran topics and the tajweed rules.
 class QuranReferenceScreen final : public QWidget {
     Q_OBJECT
 public:
     explicit QuranReferenceScreen(QWidget* parent = nullptr);
+    ~QuranReferenceScreen() override;
 
     void showTab(int index);
     int currentTab() const;
@@ -38,7 +65,16 @@ public:
 
     static QString searchHint(int topicCount);
 
+    static inline const QString rulePlayFailedText = QStringLiteral("Unable to play this offline Tajweed example.");
+    // Whether the rule's recording is shipped (else its card has no play button).
+    static bool ruleHasRecording(const TajweedRule& rule);
+    // Plays the rule's example; a tap on the one loading or playing stops it.
+    QCoro::Task<> toggleRule(TajweedRule rule);
+    const std::optional<QString>& loadingRuleId() const { return _loadingRuleId; }
+    const std::optional<QString>& playingRuleId() const { return _playingRuleId; }
+
 private:
+    void _setRuleAudio(std::optional<QString> loading, std::optional<QString> playing);
     void _applyTheme();
     QCoro::Task<> _loadTopics();
     QCoro::Task<> _loadRules();
@@ -58,6 +94,12 @@ private:
     QVBoxLayout* _topicList = nullptr;
     QList<QWidget*> _tabButtons;
     QStringList _shownRoots;
+    std::shared_ptr<AudioPlayer> _rulePlayer;
+    std::optional<QString> _loadingRuleId;
+    std::optional<QString> _playingRuleId;
+    // Only the newest tap may change the audio state.
+    int _playGeneration = 0;
+    QHash<QString, QPointer<StudyAudioButton>> _ruleButtons;
 };
 
 // The ayat of one topic, each with its surah, key, words and translation.
@@ -65,6 +107,7 @@ class QuranTopicVersesScreen final : public QWidget {
     Q_OBJECT
 public:
     QuranTopicVersesScreen(QString topicName, QList<int> verseIds, QWidget* parent = nullptr);
+    ~QuranTopicVersesScreen() override;
 
     bool isLoading() const { return _loading; }
     bool failed() const { return _failed; }
@@ -72,14 +115,23 @@ public:
     void reload();
 
     static inline const QString unavailableReason = QStringLiteral("Recitation is not set up on this computer.");
-    static inline const QString playFailedText = QStringLiteral("Recitation is unavailable. Please retry when connected.");
+    static inline const QString playFailedText
+        = QStringLiteral("Ayah audio requires internet. Check your connection and try again.");
+    static inline const QString playHint = QStringLiteral("Tap play to stream ayah audio · Internet required");
 
-    // Plays one ayah alone, in the chosen reciter's recitation of its surah.
-    QCoro::Task<> playVerse(QString verseKey);
+    // Plays one ayah alone, in the chosen reciter's recitation of its surah; a tap on
+    // the ayah loading or playing stops it.
+    QCoro::Task<> toggleVerse(QString verseKey);
     QuranAudioPlayer* player() const { return _player.get(); }
+    const std::optional<QString>& loadingVerseKey() const { return _loadingVerseKey; }
+    const std::optional<QString>& playingVerseKey() const { return _playingVerseKey; }
 
 private:
     QCoro::Task<> _load();
+    void _showFailure();
+    void _showVerses(const QList<QuranVerse>& verses, const QHash<int, QString>& names, bool recitation);
+    QWidget* _ayahCard(const QuranVerse& verse, const QString& surahName, bool recitation);
+    void _setVerseAudio(std::optional<QString> loading, std::optional<QString> playing);
 
     QString _topicName;
     QList<int> _verseIds;
@@ -91,5 +143,8 @@ private:
     QuranAyahClip* _clip = nullptr;
     // The reciter and surah whose audio the player holds.
     std::optional<std::pair<int, int>> _loadedAudio;
-    bool _preparing = false;
+    std::optional<QString> _loadingVerseKey;
+    std::optional<QString> _playingVerseKey;
+    int _playGeneration = 0;
+    QHash<QString, QPointer<StudyAudioButton>> _verseButtons;
 };
