@@ -474,8 +474,9 @@ class AnonymousBudgetTest(CommunityCase):
             self.signed_in(self.asker).rpc("submit_feature_request", p_user_id=self.asker,
                                            p_title="Four", p_description="")
         self.post(self.other, title="Someone else's")
-        self.admin("update feature_requests set created_at = now() - interval '1 day 1 second' "
-                   "where title = 'One'")
+        self.admin("update private.account_events set at = now() - interval '1 day 1 second' "
+                   "where at = (select min(at) from private.account_events where account = %s)",
+                   (self.asker,))
         self.post(self.asker, title="Four")
         self.assertEqual(len(self.admin("select 1 from feature_requests where user_id = %s",
                                         (self.asker,))), 4)

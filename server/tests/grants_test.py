@@ -74,9 +74,23 @@ class GrantsTest(BackendTestCase):
                 with self.subTest(role=role, call=call), self.refused_by_grants():
                     arguments = (str(uuid.uuid4()),) * call.count("%s")
                     self.session(role).request(f"select {call}", arguments)
-        for table in ("private.anonymous_limits", "private.caller_limits", "private.code_attempts"):
+        for table in ("private.anonymous_limits", "private.caller_limits", "private.code_attempts",
+                      "private.account_events", "private.removed_accounts"):
             with self.subTest(table), self.refused_by_grants():
                 self.signed_in(user).request(f"select * from {table}")
+
+    def test_no_sequence_is_the_api_roles(self):
+        rows = self.admin("select format('%%I.%%I', n.nspname, c.relname) as name, r.role "
+                          "from pg_class c join pg_namespace n on n.oid = c.relnamespace, "
+                          "unnest(array['anon', 'authenticated']) as r(role) "
+                          "where c.relkind = 'S' "
+                          "and has_sequence_privilege(r.role, c.oid, 'USAGE, SELECT, UPDATE')")
+        self.assertEqual(rows, [])
+        for role in ("anon", "authenticated"):
+            for call in ("setval('public.books_id_seq', 1)", "nextval('public.hadiths_id_seq')",
+                         "currval('public.feedback_id_seq')"):
+                with self.subTest(role=role, call=call), self.refused_by_grants():
+                    self.session(role).request(f"select {call}")
 
 
 if __name__ == "__main__":

@@ -105,6 +105,13 @@ class Session:
         with self._connection.cursor(cursor_factory=psycopg2.extras.RealDictCursor) as cursor:
             try:
                 cursor.execute("begin")
+                # The REST layer applies the role's own settings (its statement timeout) to
+                # each request it runs as that role.
+                cursor.execute("select set_config(split_part(s, '=', 1), substr(s, strpos(s, '=') + 1), true) "
+                               "from pg_db_role_setting r, unnest(r.setconfig) s "
+                               "where r.setrole = %s::regrole and r.setdatabase in "
+                               "(0, (select oid from pg_database where datname = current_database()))",
+                               (self._role,))
                 cursor.execute(f"set local role {self._role}")
                 cursor.execute("select set_config('request.jwt.claims', %s, true)", (self._claims,))
                 cursor.execute(statement, parameters)

@@ -1,10 +1,12 @@
 // Books: the download service against a local server (whole PDFs only, inside
-// the books folder, cancel and silence), and the shelf's chips.
+// the books folder, cancel and silence), the shelf's paged read and its chips.
 #include "data/services/book_service.h"
 #include "library_pdf_fixture.h"
 #include "lib/notifications/notify_test_support.h"
 #include "platform/backend/await_task.h"
+#include "platform/backend/backend_client.h"
 #include "platform/backend/backend_exception.h"
+#include "support/backend_rows.h"
 #include "support/fake_clock.h"
 #include "support/http_server.h"
 #include "support/temp_dir.h"
@@ -136,6 +138,38 @@ TEST_F(BookDownloads, CancellingEndsAsACancelAndSilenceAsATimeOut)
         EXPECT_STREQ(error.what(), "Connection timed out. Check internet.");
     }
     EXPECT_TRUE(filesLeft().isEmpty());
+}
+
+TEST(BooksShelfRows, TheShelfIsReadInBoundedPagesInCategoryThenVolumeOrder)
+{
+    using nlohmann::json;
+    for (const int count : { 0, BooksShelf::pageSize - 1, BooksShelf::pageSize, 2 * BooksShelf::pageSize + 7 }) {
+        SCOPED_TRACE(count);
+        // Volumes run backwards within each category, so only the full order pages them.
+        json rows = json::array();
+        for (int i = 0; i < count; ++i)
+            rows.push_back({ { "category", i % 2 ? "seerah" : "tafsir" }, { "volume_number", count - i } });
+        HttpServer server;
+        server.on("GET", QStringLiteral("/rest/v1/books"), backendRowsHandler(rows));
+        BackendClient::initialize(server.url(), QStringLiteral("anon-key"));
+        const QList<BookRow> books = awaitTask(BooksShelf::fetchBooks(BackendClient::instance()));
+        BackendClient::reset();
+
+        ASSERT_EQ(books.size(), count);
+        for (int i = 1; i < books.size(); ++i)
+            EXPECT_LT(std::pair(books[i - 1].category, books[i - 1].volumeNumber),
+                std::pair(books[i].category, books[i].volumeNumber));
+        QStringList offsets;
+        for (const HttpServerRequest& request : server.requests()) {
+            offsets << request.queryValue(QStringLiteral("offset"));
+            EXPECT_EQ(request.queryValue(QStringLiteral("limit")), QString::number(BooksShelf::pageSize));
+            EXPECT_EQ(request.queryValue(QStringLiteral("order")), QStringLiteral("category.asc,volume_number.asc"));
+        }
+        QStringList expected;
+        for (int offset = 0; offset <= count; offset += BooksShelf::pageSize)
+            expected << QString::number(offset);
+        EXPECT_EQ(offsets, expected);
+    }
 }
 
 TEST(BooksShelfRows, ChipsFollowFirstOccurrenceAndOddCategoriesShowUnderAllOnly)

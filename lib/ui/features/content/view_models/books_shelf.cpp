@@ -81,12 +81,22 @@ QList<BookRow> visible(const QList<BookRow>& books, const QString& selected)
 
 QCoro::Task<QList<BookRow>> fetchBooks(BackendClient& client)
 {
-    const nlohmann::json rows
-        = co_await client.from(QStringLiteral("books")).select().order(QStringLiteral("category")).order(QStringLiteral("volume_number")).execute();
+    // Bounded pages; category and volume are unique together, so pages neither overlap nor skip.
     QList<BookRow> books;
-    if (rows.is_array())
+    for (int offset = 0;; offset += pageSize) {
+        const nlohmann::json rows = co_await client.from(QStringLiteral("books"))
+                                        .select()
+                                        .order(QStringLiteral("category"))
+                                        .order(QStringLiteral("volume_number"))
+                                        .range(offset, offset + pageSize - 1)
+                                        .execute();
+        if (!rows.is_array())
+            break;
         for (const nlohmann::json& row : rows)
             books.append(BookRow::fromMap(row));
+        if (static_cast<int>(rows.size()) < pageSize)
+            break;
+    }
     co_return books;
 }
 

@@ -42,7 +42,9 @@ inline const QString loadError = QStringLiteral("Could not load books. Please ch
 // ("all", "All"), then each non-empty category in first-occurrence order, capitalised.
 QList<std::pair<QString, QString>> chips(const QList<BookRow>& books);
 QList<BookRow> visible(const QList<BookRow>& books, const QString& selected);
-// All rows of `books`, by category then volume.
+// Rows per request of the shelf's read.
+inline constexpr int pageSize = 500;
+// All rows of `books`, by category then volume, in pages of `pageSize`.
 QCoro::Task<QList<BookRow>> fetchBooks(BackendClient& client);
 
 } // namespace BooksShelf
