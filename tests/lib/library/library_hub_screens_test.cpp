@@ -230,7 +230,8 @@ TEST_F(LibraryHubScreens, EveryHubTextReadsInEveryThemeAndLook)
     saveSome();
     awaitTask(reading->setStopForDay(QDate(2026, 3, 27), QStringLiteral("2:255")));
     Navigator navigator;
-    auto* hub = show(navigator, kLightAndDarkLooks[0], new LibraryHomeScreen);
+    // Tall enough that the whole hub is on screen.
+    auto* hub = show(navigator, kLightAndDarkLooks[0], new LibraryHomeScreen, QSize(420, 1900));
     ASSERT_NE(hub->findChild<QWidget*>(QStringLiteral("library-trail-patience")), nullptr);
     QStringList failures;
     for (const AppTheme& colorTheme : AppThemes::themes()) {

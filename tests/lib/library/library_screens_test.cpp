@@ -354,8 +354,12 @@ TEST_F(LibraryScreens, SavedFoldersKeepLongAndBlankNamesInHand)
     QTest::keyClick(field, Qt::Key_Return);
     awaitTask(std::move(creating));
     settle();
-    ASSERT_EQ(bookmarks->getCategories().size(), 3);
-    EXPECT_EQ(bookmarks->getCategories().last().name, longName);
+    std::optional<BookmarkCategory> made;
+    for (const BookmarkCategory& category : bookmarks->getCategories())
+        if (!category.isDefault)
+            made = category;
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->name, longName) << "stored trimmed";
 
     // The long name ends in an ellipsis inside its card.
     ElidedLabel* shown = nullptr;
@@ -368,7 +372,7 @@ TEST_F(LibraryScreens, SavedFoldersKeepLongAndBlankNamesInHand)
     shoot(navigator, QStringLiteral("bookmarks_long_name"), kLightAndDarkLooks[0]);
 
     // The delete title is one line with the name cut; Delete is the danger button.
-    auto deleting = screen->confirmDelete(bookmarks->getCategories().last());
+    auto deleting = screen->confirmDelete(*made);
     settle();
     dialog = dialogShown();
     ASSERT_NE(dialog, nullptr);

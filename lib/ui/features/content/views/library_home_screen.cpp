@@ -270,7 +270,7 @@ void LibraryHomeScreen::_applyTheme()
     if (_headerTitle)
         StyledText::apply(_headerTitle, AppTypography::_base(700, 26), colors.textPrimary);
     if (_headerSubtitle)
-        StyledText::apply(_headerSubtitle, AppTypography::_base(400, 13), colors.textSecondary);
+        StyledText::apply(_headerSubtitle, AppTypography::_base(400, 13), librarySecondaryText(colors));
     if (_headerBack)
         _headerBack->setIcon(hubIcon(QStringLiteral("caret-left"), 22, colors.textPrimary, ratio));
     if (_headerSaved)
@@ -430,7 +430,7 @@ void LibraryHomeScreen::_rebuild()
         auto* texts = new QVBoxLayout;
         texts->addWidget(hubText(QStringLiteral("Continue reading"), 15, 600, colors.textPrimary));
         texts->addWidget(hubText(QStringLiteral("%1 · Stopped at ayah %2").arg(position->surahName).arg(position->ayah), 13, 400,
-            colors.textSecondary));
+            librarySecondaryText(colors)));
         row->addLayout(texts, 1);
         row->addWidget(hubGlyph(QStringLiteral("arrow-right"), 20, accent));
         _resume->addWidget(card);
@@ -445,7 +445,7 @@ void LibraryHomeScreen::_rebuild()
         layout->setContentsMargins(16, 12, 16, 12);
         layout->addWidget(hubGlyph(QStringLiteral("map-trifold"), 20, accent));
         layout->addWidget(hubText(line, 14, 500, colors.textPrimary, true), 1);
-        layout->addWidget(hubGlyph(QStringLiteral("caret-right"), 18, colors.textSecondary));
+        layout->addWidget(hubGlyph(QStringLiteral("caret-right"), 18, librarySecondaryText(colors)));
         _resume->addWidget(row);
     }
 
@@ -490,7 +490,7 @@ void LibraryHomeScreen::_rebuild()
         button->setObjectName(QStringLiteral("librarySavedError"));
         _saved->addWidget(button);
     } else if (_model->saved().isEmpty()) {
-        _saved->addWidget(hubText(QStringLiteral("Save a passage while you read. Find it here later."), 13, 400, colors.textSecondary, true));
+        _saved->addWidget(hubText(QStringLiteral("Save a passage while you read. Find it here later."), 13, 400, librarySecondaryText(colors), true));
     } else {
         for (const BookmarkItem& item : _model->savedPreview()) {
             auto* row = new HubCard(colors.backgroundCard, 14, [this, item] { detached(_openSaved(item), QStringLiteral("library saved item")); });
@@ -504,9 +504,9 @@ void LibraryHomeScreen::_rebuild()
             title->setMaximumHeight(title->fontMetrics().lineSpacing() * 2 + 2);
             texts->addWidget(title);
             texts->addWidget(hubText(QStringLiteral("%1 · %2").arg(LibraryHub::kindLabel(item.type), item.source), 12, 400,
-                colors.textSecondary, true));
+                librarySecondaryText(colors), true));
             layout->addLayout(texts, 1);
-            layout->addWidget(hubGlyph(QStringLiteral("caret-right"), 18, colors.textSecondary));
+            layout->addWidget(hubGlyph(QStringLiteral("caret-right"), 18, librarySecondaryText(colors)));
             _saved->addWidget(row);
         }
     }
@@ -517,9 +517,9 @@ void LibraryHomeScreen::_rebuild()
     layout->setContentsMargins(14, 12, 14, 12);
     layout->addWidget(hubGlyph(QStringLiteral("clock"), 20, accent));
     layout->addWidget(hubText(QStringLiteral("Read Later"), 14, 500, colors.textPrimary), 1);
-    auto* count = hubText(QString::number(_model->readLaterCount()), 13, 600, colors.textSecondary);
+    auto* count = hubText(QString::number(_model->readLaterCount()), 13, 600, librarySecondaryText(colors));
     count->setObjectName(QStringLiteral("libraryReadLaterCount"));
     layout->addWidget(count);
-    layout->addWidget(hubGlyph(QStringLiteral("caret-right"), 18, colors.textSecondary));
+    layout->addWidget(hubGlyph(QStringLiteral("caret-right"), 18, librarySecondaryText(colors)));
     _saved->addWidget(readLater);
 }

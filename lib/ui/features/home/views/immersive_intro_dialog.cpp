@@ -5,6 +5,7 @@
 #include "engine/curve.h"
 #include "engine/guarded_zone.h"
 #include "engine/navigator.h"
+#include "engine/route.h"
 #include "platform/preferences/preferences.h"
 #include "providers/theme_provider.h"
 #include "ui/core/theme/app_fonts.h"
