@@ -14,7 +14,11 @@
 
 class QNetworkAccessManager;
 
+// Has a constructor, not an aggregate: GCC 12 destroys an aggregate temporary
+// inside a co_await expression twice.
 struct DownloadOptions {
+    DownloadOptions() = default;
+
     // Bytes received so far and the total (-1 when the server did not say).
     std::function<void(qint64 received, qint64 total)> onProgress;
     CancellationToken cancel;
