@@ -51,6 +51,7 @@ phone::HijriCalendarScreen::DayLoader& screenDayLoader()
 QLabel* calendarLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent = nullptr)
 {
     auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
     label->setFont(font);
     label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(PlaceScreenKit::css(color)));
     label->setAccessibleName(text);

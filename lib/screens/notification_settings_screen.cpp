@@ -56,6 +56,7 @@ QString settingsSubtitle(const QString& prayer)
 QLabel* settingsLabel(const QString& text, const QFont& font, const QColor& color)
 {
     auto* label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
     label->setFont(font);
     label->setWordWrap(true);
     label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(PlaceScreenKit::css(color)));

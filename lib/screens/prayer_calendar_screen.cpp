@@ -55,6 +55,7 @@ PrayerCalendarScreen::Sources& prayerCalendarSources()
 QLabel* prayerCalendarLabel(const QString& text, const QFont& font, const QColor& color)
 {
     auto* label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
     label->setFont(font);
     label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(PlaceScreenKit::css(color)));
     label->setAccessibleName(text);
@@ -264,6 +265,7 @@ PrayerCalendarScreen::PrayerCalendarScreen(QWidget* parent)
     auto* cloud = new GlyphIcon(Glyph::named(QStringLiteral("warning-circle")), 36);
     errorColumn->addWidget(cloud, 0, Qt::AlignHCenter);
     _errorLabel = new QLabel;
+    _errorLabel->setTextFormat(Qt::PlainText);
     _errorLabel->setAlignment(Qt::AlignCenter);
     _errorLabel->setWordWrap(true);
     errorColumn->addWidget(_errorLabel);

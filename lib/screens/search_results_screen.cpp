@@ -428,6 +428,11 @@ void SearchResultsScreen::_buildFilters()
         chips->addWidget(chip);
     }
     _filterLayout->addWidget(chips);
+    for (const QString& line : _model->sourceNotices()) {
+        auto* notice = searchText(line, 13, 500, colors.textSecondary, true);
+        notice->setObjectName(QStringLiteral("searchSourceNotice"));
+        _filterLayout->addWidget(notice);
+    }
     for (const QString& line : _model->sourceErrors()) {
         auto* error = searchText(line, 13, 500, colors.error, true);
         error->setObjectName(QStringLiteral("searchSourceError"));

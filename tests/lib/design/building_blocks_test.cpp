@@ -254,6 +254,8 @@ TEST(AppButtonRules, ColoursAndDisabledHalfOpacity)
     EXPECT_EQ(AppButton::colorsFor(theme, AppButtonVariant::secondary, false).fill, ColorUtils::withAlpha(theme.primary, 0.12));
     // Half of the fill's own alpha: 31 (0.12) halves to 15.5, which rounds to 16.
     EXPECT_EQ(AppButton::colorsFor(theme, AppButtonVariant::secondary, true).fill.alpha(), 16);
+    EXPECT_EQ(AppButton::colorsFor(theme, AppButtonVariant::danger, false).content, theme.error);
+    EXPECT_EQ(AppButton::colorsFor(theme, AppButtonVariant::danger, false).fill, ColorUtils::withAlpha(theme.error, 0.12));
 }
 
 TEST_F(BlocksTest, LoadingAppButtonShowsSpinnerOnlyAndIgnoresTaps)
@@ -360,7 +362,7 @@ TEST_F(BlocksTest, DialogConfirmAnswers)
         ASSERT_NE(dialog, nullptr) << c.name;
         for (AppButton* b : dialog->findChildren<AppButton*>())
             if (b->label() == QStringLiteral("Delete"))
-                EXPECT_EQ(b->variant(), AppButtonVariant::secondary);
+                EXPECT_EQ(b->variant(), AppButtonVariant::danger) << "a destructive answer is drawn in the error colour";
         c.act(dialog);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();

@@ -392,6 +392,31 @@ TEST_F(HomeScreens, AnotherDaySlidesTheCardInAndANewWindowFadesTheVerse)
     EXPECT_DOUBLE_EQ(verse->childOpacity(), 1.0);
 }
 
+// A launch route opens its page over the home at once: the note is the home's, so it waits
+// until the home itself is in front.
+TEST_F(HomeScreens, TheIntroWaitsWhileAnotherPageIsInFront)
+{
+    HomeWorld world(QDateTime(wednesday, QTime(13, 0), london));
+    Navigator navigator;
+    open(world, navigator, kLightAndDarkLooks[0], false);
+    auto* other = new QWidget;
+    navigator.push(Route::page(other, { "TasbihScreen", {} }));
+    settle();
+    settlePage();
+    world.clock.advanceMs(ImmersiveIntroNotice::delayMs * 3);
+    settle();
+    EXPECT_EQ(navigator.findChild<ImmersiveIntroDialog*>(), nullptr) << "nothing over the launched page";
+    EXPECT_EQ(navigator.currentRoute()->widget(), other);
+
+    navigator.pop();
+    settle();
+    settlePage();
+    world.clock.advanceMs(ImmersiveIntroNotice::delayMs);
+    settle();
+    settlePage();
+    EXPECT_NE(navigator.findChild<ImmersiveIntroDialog*>(), nullptr) << "the home in front shows it";
+}
+
 TEST_F(HomeScreens, TheIntroDialogGrowsInWithASlightOvershoot)
 {
     MotionOn motion;

@@ -162,8 +162,7 @@ TEST_F(HadithReaderTest, ExactOpenings)
 
     BackendClient::reset();
     auto offline = open(std::nullopt, false, {});
-    EXPECT_EQ(offline->load(), HadithReaderViewModel::Load::failed) << "no backend keys: the offline view";
-    EXPECT_TRUE(offline->failureTitle().isEmpty());
+    EXPECT_EQ(offline->load(), HadithReaderViewModel::Load::notSetUp) << "no backend keys: not set up, never the network";
 }
 
 } // namespace

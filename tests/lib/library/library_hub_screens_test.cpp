@@ -23,6 +23,9 @@
 #include "support/screenshot.h"
 #include "support/test_env.h"
 #include "ui/core/theme/app_fonts.h"
+#include "ui/core/theme/app_themes.h"
+#include "ui/core/theme/color_utils.h"
+#include "ui/features/content/views/library_design.h"
 #include "ui/core/widgets/motion.h"
 #include "ui/core/widgets/snack_bar.h"
 #include "ui/features/content/view_models/library_home_view_model.h"
@@ -32,6 +35,8 @@
 #include "ui/features/content/views/library_trail_screen.h"
 #include "ui/features/content/views/seerah_screens.h"
 #include "ui/features/content/views/books_library_screen.h"
+#include "ui/core/widgets/not_set_up_notice.h"
+#include "platform/backend/backend_exception.h"
 #include "screens/tafsir_pdf_screen.h"
 #include "data/services/book_service.h"
 #include "library_pdf_fixture.h"
@@ -185,6 +190,80 @@ TEST_F(LibraryHubScreens, TheHubLaysOutEveryPiece)
     }
 }
 
+namespace {
+
+// The colour most often drawn in a one-pixel ring just outside `area`: what the text sits on.
+QColor backgroundAround(const QImage& image, const QRect& area)
+{
+    QHash<QRgb, int> seen;
+    const auto sample = [&](int x, int y) {
+        if (image.rect().contains(x, y))
+            ++seen[image.pixel(x, y)];
+    };
+    for (int x = area.left(); x <= area.right(); x += 2) {
+        sample(x, area.top() - 2);
+        sample(x, area.bottom() + 2);
+    }
+    QRgb most = 0;
+    int count = -1;
+    for (auto it = seen.cbegin(); it != seen.cend(); ++it)
+        if (it.value() > count) {
+            most = it.key();
+            count = it.value();
+        }
+    return QColor::fromRgb(most);
+}
+
+// Large text: 24 px, or 18.66 px in bold.
+bool isLargeText(const QFont& font)
+{
+    const double px = font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * 4 / 3;
+    return px >= 24 || (px >= 18.66 && font.weight() >= QFont::Bold);
+}
+
+} // namespace
+
+// Every text of the hub reads on what it is drawn over, in all themes and both looks, and
+// still does after the theme changes under an open hub.
+TEST_F(LibraryHubScreens, EveryHubTextReadsInEveryThemeAndLook)
+{
+    saveSome();
+    awaitTask(reading->setStopForDay(QDate(2026, 3, 27), QStringLiteral("2:255")));
+    Navigator navigator;
+    // Tall enough that the whole hub is on screen.
+    auto* hub = show(navigator, kLightAndDarkLooks[0], new LibraryHomeScreen, QSize(420, 1900));
+    ASSERT_NE(hub->findChild<QWidget*>(QStringLiteral("library-trail-patience")), nullptr);
+    QStringList failures;
+    for (const AppTheme& colorTheme : AppThemes::themes()) {
+        for (const ThemeMode mode : { ThemeMode::light, ThemeMode::dark }) {
+            theme->setColorTheme(colorTheme);
+            theme->setThemeMode(mode);
+            settle();
+            const QImage image = navigator.grab().toImage();
+            const QString look = colorTheme.id + (mode == ThemeMode::dark ? QStringLiteral(" dark") : QStringLiteral(" light"));
+            const auto check = [&](QWidget* widget, const QString& text, const QColor& ink) {
+                const QRect area(widget->mapTo(&navigator, QPoint(0, 0)), widget->size());
+                const QColor ground = backgroundAround(image, area);
+                const double wanted = isLargeText(widget->font()) ? 3.0 : 4.5;
+                const double ratio = ColorUtils::contrast(ink, ground);
+                if (ratio < wanted)
+                    failures << QStringLiteral("%1: \"%2\" %3 on %4 = %5").arg(look, text, ink.name(), ground.name()).arg(ratio, 0, 'f', 2);
+            };
+            for (QLabel* label : hub->findChildren<QLabel*>())
+                if (label->isVisibleTo(&navigator) && !label->text().trimmed().isEmpty())
+                    check(label, label->text(), label->palette().color(QPalette::WindowText));
+            for (QPushButton* button : hub->findChildren<QPushButton*>())
+                if (button->isVisibleTo(&navigator) && button->isFlat() && !button->text().isEmpty())
+                    check(button, button->text(), button->palette().color(QPalette::ButtonText));
+            // The explore button's text follows the kit's text-on-colour rule.
+            const QColor fill = ThemeProvider::of(hub)->colors().primary;
+            if (ColorUtils::contrast(libraryButtonText(fill), fill) < 4.5)
+                failures << look + QStringLiteral(": Explore trail");
+        }
+    }
+    EXPECT_EQ(failures, QStringList()) << failures.join('\n').toStdString();
+}
+
 TEST_F(LibraryHubScreens, ANarrowHubStacksItsPairsAndABrokenCatalogueOffersARetry)
 {
     catalogueText = QStringLiteral("{\"version\": 2, \"trails\": []}");
@@ -256,21 +335,28 @@ TEST_F(LibraryHubScreens, SearchStartResultsAndAFailedSource)
         EXPECT_EQ(start->findChildren<QWidget*>(QStringLiteral("searchSuggestion")).size(), 7);
         shoot(navigator, QStringLiteral("search_start"), look);
 
-        // No backend keys here: the hadith source fails and the duas still show.
+        // No backend keys here: the hadith source says it is not set up (no error) and the duas still show.
         start->searchNow(QStringLiteral("evening"));
         for (int i = 0; i < 50 && start->viewModel()->isLoading(); ++i)
             settle();
         clock.advanceMs(10'000); // a Quran service, if one is set up, is given up
         settle();
-        EXPECT_EQ(start->viewModel()->sourceErrors(), QStringList { LibrarySearchViewModel::hadithFailedText });
+        EXPECT_EQ(start->viewModel()->sourceErrors(), QStringList());
+        EXPECT_TRUE(start->viewModel()->sourceNotices().contains(LibrarySearchViewModel::hadithNotSetUpText));
         EXPECT_EQ(start->viewModel()->filteredResults().size(), 3);
         QStringList counts;
         for (const QLabel* label : start->findChildren<QLabel*>(QStringLiteral("searchCount")))
             if (label->isVisibleTo(start))
                 counts << label->text();
         EXPECT_EQ(counts, QStringList { "3 results found" });
-        EXPECT_EQ(start->findChild<QLabel*>(QStringLiteral("searchSourceError"))->text(), LibrarySearchViewModel::hadithFailedText);
-        shoot(navigator, QStringLiteral("search_hadith_failed"), look);
+        QStringList notices;
+        for (const QLabel* label : start->findChildren<QLabel*>(QStringLiteral("searchSourceNotice")))
+            if (label->isVisibleTo(start))
+                notices << label->text();
+        EXPECT_TRUE(notices.contains(LibrarySearchViewModel::hadithNotSetUpText));
+        for (const QLabel* label : start->findChildren<QLabel*>(QStringLiteral("searchSourceError")))
+            EXPECT_FALSE(label->isVisibleTo(start)) << label->text().toStdString();
+        shoot(navigator, QStringLiteral("search_hadith_not_set_up"), look);
 
         start->searchNow(QStringLiteral("zzz"));
         for (int i = 0; i < 50 && start->viewModel()->isLoading(); ++i)
@@ -387,9 +473,25 @@ TEST_F(LibraryHubScreens, BooksShelfDownloadsAndOffline)
         settle();
     }
     for (const Look& look : kLightAndDarkLooks) {
+        {
+            Navigator navigator;
+            auto* shelf = show(navigator, look, new BooksLibraryScreen);
+            EXPECT_TRUE(shelf->isNotSetUp()) << "no backend keys here";
+            EXPECT_EQ(shelf->error(), "The library is not set up on this computer.");
+            auto* notice = shelf->findChild<NotSetUpNotice*>();
+            ASSERT_NE(notice, nullptr);
+            EXPECT_TRUE(notice->isVisible());
+            EXPECT_FALSE(shelf->findChild<QWidget*>(QStringLiteral("booksOffline"))->isVisible());
+            shoot(navigator, QStringLiteral("books_not_set_up"), look);
+        }
         Navigator navigator;
-        auto* shelf = show(navigator, look, new BooksLibraryScreen);
-        EXPECT_EQ(shelf->error(), BooksShelf::loadError) << "no backend keys here";
+        auto* shelf = show(navigator, look, new BooksLibraryScreen([]() -> QCoro::Task<QList<BookRow>> {
+            throw BackendException(BackendException::Kind::Network, 0, QStringLiteral("network"), QStringLiteral("offline"));
+            co_return QList<BookRow> {};
+        }));
+        EXPECT_FALSE(shelf->isNotSetUp());
+        EXPECT_EQ(shelf->error(), BooksShelf::loadError);
+        EXPECT_TRUE(shelf->findChild<QWidget*>(QStringLiteral("booksOffline"))->isVisible());
         shoot(navigator, QStringLiteral("books_offline"), look);
     }
 }

@@ -21,8 +21,12 @@
 #include "support/http_server.h"
 #include "support/screenshot.h"
 #include "ui/core/theme/app_fonts.h"
+#include "ui/core/widgets/app_button.h"
+#include "ui/core/widgets/app_dialog.h"
+#include "ui/core/widgets/elided_label.h"
 #include "ui/core/widgets/lazy_column.h"
 #include "ui/core/widgets/motion.h"
+#include "ui/core/widgets/not_set_up_notice.h"
 #include "ui/features/bookmarks/views/bookmarks_screen.h"
 #include "ui/features/content/views/duas_screen.h"
 #include "ui/features/content/views/feelings_screen.h"
@@ -164,6 +168,7 @@ TEST_F(LibraryScreens, DuaCategoriesAndTheDuaReader)
         EXPECT_EQ(categories->categories().first().name, QStringLiteral("1. Morning"));
         shoot(navigator, QStringLiteral("dua_categories"), look);
 
+        categories->setFocus();
         categories->openCategory(categories->categories().first());
         settle();
         auto* reader = qobject_cast<LibraryReaderScreen*>(navigator.currentRoute()->widget());
@@ -171,6 +176,8 @@ TEST_F(LibraryScreens, DuaCategoriesAndTheDuaReader)
         EXPECT_EQ(reader->findChild<QLabel*>(QStringLiteral("readerEyebrow"))->text(), QStringLiteral("MORNING"));
         ASSERT_NE(reader->pager(), nullptr);
         EXPECT_EQ(reader->pager()->count(), 2);
+        // The reader takes the keys from the list it was opened from: Right turns its page at once.
+        EXPECT_EQ(navigator.window()->focusWidget(), reader->pager());
         shoot(navigator, QStringLiteral("dua_reader_page"), look);
 
         // Ctrl+wheel grows the text; the size is stored after the pause.
@@ -241,12 +248,31 @@ TEST_F(LibraryScreens, HadithOfflineAndPartial)
 {
     for (const Look& look : kLightAndDarkLooks) {
         {
+            // No backend keys: a set-up matter, never the network.
             BackendClient::reset();
             Navigator navigator;
             auto* collections = show(navigator, look, new HadithsScreen);
-            EXPECT_EQ(collections->state(), HadithsScreen::State::failed);
-            shoot(navigator, QStringLiteral("hadith_offline"), look);
+            EXPECT_EQ(collections->state(), HadithsScreen::State::notSetUp);
+            auto* notice = collections->findChild<NotSetUpNotice*>();
+            ASSERT_NE(notice, nullptr);
+            EXPECT_TRUE(notice->isVisible());
+            EXPECT_EQ(notice->text(), "Hadith is not set up on this computer.");
+            EXPECT_FALSE(collections->findChild<QWidget*>(QStringLiteral("hadithOffline"))->isVisible());
+            shoot(navigator, QStringLiteral("hadith_not_set_up"), look);
             BackendClient::initialize(server.url(), QStringLiteral("anon-key"));
+        }
+        {
+            // A backend that is set up but does not answer is the network's matter.
+            server.on("POST", QStringLiteral("/rest/v1/rpc/get_distinct_collections_from_detailed"),
+                HttpServerResponse::json(R"({"message":"down"})", 503));
+            Navigator navigator;
+            auto* collections = show(navigator, look, new HadithsScreen);
+            ASSERT_TRUE(QTest::qWaitFor([collections] { return collections->state() != HadithsScreen::State::loading; }, 20000));
+            settle();
+            EXPECT_EQ(collections->state(), HadithsScreen::State::failed);
+            EXPECT_TRUE(collections->findChild<QWidget*>(QStringLiteral("hadithOffline"))->isVisible());
+            EXPECT_FALSE(collections->findChild<NotSetUpNotice*>()->isVisible());
+            shoot(navigator, QStringLiteral("hadith_offline"), look);
         }
         server.clearRoutes();
         server.on("GET", QStringLiteral("/rest/v1/hadiths_detailed"),
@@ -290,6 +316,87 @@ TEST_F(LibraryScreens, BookmarksAndAFolder)
         EXPECT_EQ(kinds, (QStringList { "Feeling Dua", "Dua" }));
         shoot(navigator, QStringLiteral("bookmark_category"), look);
     }
+}
+
+TEST_F(LibraryScreens, SavedFoldersKeepLongAndBlankNamesInHand)
+{
+    const QString longName = QStringLiteral("A folder for every dua my grandmother taught me before the long winter evenings");
+    Navigator navigator;
+    auto* screen = show(navigator, kLightAndDarkLooks[0], new BookmarksScreen(bookmarks));
+    const auto dialogShown = [&navigator]() -> AppDialog* {
+        for (AppDialog* dialog : navigator.window()->findChildren<AppDialog*>())
+            if (dialog->isVisible())
+                return dialog;
+        return nullptr;
+    };
+    const auto press = [](AppDialog* dialog, const QString& label) {
+        for (AppButton* button : dialog->findChildren<AppButton*>())
+            if (button->label() == label)
+                QTest::mouseClick(button, Qt::LeftButton);
+    };
+
+    // Only blanks: the dialog stays and says why; nothing is stored.
+    auto creating = screen->showNewCategoryDialog();
+    settle();
+    AppDialog* dialog = dialogShown();
+    ASSERT_NE(dialog, nullptr);
+    auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("categoryName"));
+    field->setText(QStringLiteral("   "));
+    press(dialog, QStringLiteral("Create"));
+    settle();
+    EXPECT_EQ(dialogShown(), dialog);
+    auto* why = dialog->findChild<QLabel*>(QStringLiteral("categoryNameError"));
+    ASSERT_NE(why, nullptr);
+    EXPECT_TRUE(why->isVisible());
+    EXPECT_EQ(why->text(), BookmarksScreen::blankNameText);
+    EXPECT_EQ(bookmarks->getCategories().size(), 2);
+    field->setText(QStringLiteral("  ") + longName + QStringLiteral(" "));
+    QTest::keyClick(field, Qt::Key_Return);
+    awaitTask(std::move(creating));
+    settle();
+    std::optional<BookmarkCategory> made;
+    for (const BookmarkCategory& category : bookmarks->getCategories())
+        if (!category.isDefault)
+            made = category;
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->name, longName) << "stored trimmed";
+
+    // The long name ends in an ellipsis inside its card.
+    ElidedLabel* shown = nullptr;
+    for (ElidedLabel* label : screen->findChildren<ElidedLabel*>(QStringLiteral("categoryName")))
+        if (label->fullText() == longName)
+            shown = label;
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(shown->text().endsWith(QChar(0x2026))) << shown->text().toStdString();
+    EXPECT_LE(shown->fontMetrics().horizontalAdvance(shown->text()), shown->width());
+    shoot(navigator, QStringLiteral("bookmarks_long_name"), kLightAndDarkLooks[0]);
+
+    // The delete title is one line with the name cut; Delete is the danger button.
+    auto deleting = screen->confirmDelete(*made);
+    settle();
+    dialog = dialogShown();
+    ASSERT_NE(dialog, nullptr);
+    const QString title = dialog->titleLabel()->text();
+    EXPECT_TRUE(title.startsWith(QStringLiteral("Delete \""))) << title.toStdString();
+    EXPECT_TRUE(title.endsWith(QString(QChar(0x2026)) + QStringLiteral("\"?"))) << title.toStdString();
+    EXPECT_LE(dialog->titleLabel()->fontMetrics().horizontalAdvance(title), dialog->titleLabel()->width());
+    for (AppButton* button : dialog->findChildren<AppButton*>())
+        if (button->label() == QStringLiteral("Delete"))
+            EXPECT_EQ(button->variant(), AppButtonVariant::danger);
+    shoot(navigator, QStringLiteral("bookmarks_delete_long_name"), kLightAndDarkLooks[0]);
+    press(dialog, QStringLiteral("Cancel"));
+    awaitTask(std::move(deleting));
+}
+
+// A short name is shown whole in the delete title.
+TEST(SavedFolderTitles, ShortNamesStayWholeAndLongOnesAreCut)
+{
+    QFont font;
+    font.setPixelSize(20);
+    EXPECT_EQ(BookmarksScreen::deleteTitle(QStringLiteral("Travel"), font, 400), QStringLiteral("Delete \"Travel\"?"));
+    const QString cut = BookmarksScreen::deleteTitle(QString(200, QLatin1Char('w')), font, 400);
+    EXPECT_TRUE(cut.endsWith(QString(QChar(0x2026)) + QStringLiteral("\"?")));
+    EXPECT_LE(QFontMetrics(font).horizontalAdvance(cut), 400);
 }
 
 } // namespace

@@ -37,6 +37,7 @@ struct ScriptedSources {
     QStringList calls;
     std::map<QString, Completer<void>> holds;
     QStringList failing;
+    QStringList notSetUp;
     LibrarySearchViewModel::Sources sources()
     {
         return {
@@ -48,6 +49,8 @@ struct ScriptedSources {
                 }
                 if (failing.contains(QStringLiteral("hadith")))
                     throw std::runtime_error("backend down");
+                if (notSetUp.contains(QStringLiteral("hadith")))
+                    throw BackendException::notConfigured();
                 co_return QList<Hadith> { hadith(text.size()) };
             },
             [this](QString text) -> QCoro::Task<QList<Dua>> {
@@ -58,6 +61,8 @@ struct ScriptedSources {
                 calls.append(QStringLiteral("quran:") + text);
                 if (failing.contains(QStringLiteral("quran")))
                     throw std::runtime_error("timed out");
+                if (notSetUp.contains(QStringLiteral("quran")))
+                    throw BackendException::notConfigured();
                 co_return QList<QuranSearchHit> { { QStringLiteral("2:255"), QStringLiteral("ع"), { QStringLiteral("T") } } };
             },
         };
@@ -108,6 +113,24 @@ TEST_F(LibrarySearchModel, AFailingSourceIsReportedBesideTheOthersNewHits)
     EXPECT_EQ(model.filteredResults()[0].type, Type::dua);
     EXPECT_EQ(model.quranCount(), 0);
     EXPECT_EQ(model.sourceErrors(), QStringList { LibrarySearchViewModel::hadithFailedText });
+}
+
+// Sources this computer was never given are no failure: a calm line each, nothing in red.
+TEST_F(LibrarySearchModel, SourcesThatAreNotSetUpSaySoAndAreNoError)
+{
+    script.notSetUp = QStringList { QStringLiteral("hadith"), QStringLiteral("quran") };
+    awaitTask(model.performSearch(QStringLiteral("mercy")));
+    EXPECT_EQ(model.sourceErrors(), QStringList());
+    EXPECT_EQ(model.sourceNotices(), (QStringList { "Quran search is not set up on this computer.",
+                                          "Hadith search is not set up on this computer." }));
+    ASSERT_EQ(model.filteredResults().size(), 1) << "the duas pack still answers";
+    EXPECT_EQ(model.filteredResults()[0].type, Type::dua);
+
+    script.notSetUp.clear();
+    awaitTask(model.performSearch(QStringLiteral("light")));
+    EXPECT_EQ(model.sourceNotices(), QStringList());
+    model.clear();
+    EXPECT_EQ(model.sourceNotices(), QStringList());
 }
 
 TEST_F(LibrarySearchModel, FiltersOrderQuranThenHadithThenDuasAndStayForTheNextSearch)
@@ -252,7 +275,12 @@ TEST_F(LibrarySearchRemote, QuranHitsComeFromTheServiceAndFailuresGiveNone)
     server.on("GET", QStringLiteral("/api/v4/search"), HttpServerResponse::text("<html>", 200));
     EXPECT_TRUE(awaitTask(LibrarySearch::searchQuran(network, server.url(), QStringLiteral("x"))).isEmpty());
     const int asked = server.requestCount();
-    EXPECT_TRUE(awaitTask(LibrarySearch::searchQuran(network, QUrl(), QStringLiteral("x"))).isEmpty());
+    try {
+        awaitTask(LibrarySearch::searchQuran(network, QUrl(), QStringLiteral("x")));
+        ADD_FAILURE() << "no service set up must say so";
+    } catch (const BackendException& error) {
+        EXPECT_EQ(error.kind(), BackendException::Kind::NotConfigured);
+    }
     EXPECT_EQ(server.requestCount(), asked) << "no service set up: nothing is asked";
 }
 

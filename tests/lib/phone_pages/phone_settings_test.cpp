@@ -4,6 +4,7 @@
 
 #include "lib/phone_pages/phone_pages_support.h"
 #include "support/http_server.h"
+#include "support/markup_probe.h"
 
 #include <QBuffer>
 #include <QPainter>
@@ -135,6 +136,14 @@ TEST_F(PhoneSettingsTest, ProfileRowFollowsTheAccountAndItsChanges)
     doubles.authListener(AuthState{});
     settlePage();
     EXPECT_EQ(labelText(screen, "profileName"), "Amina Rahman");
+}
+
+TEST_F(PhoneSettingsTest, TheAccountNameAndAddressShowAsWritten)
+{
+    doubles.user = userWith({{"full_name", markupProbe.toStdString()}}, markupProbe);
+    open();
+    EXPECT_EQ(labelText(screen, "profileName"), markupProbe);
+    EXPECT_EQ(labelsRenderingMarkup(screen), QStringList());
 }
 
 TEST_F(PhoneSettingsTest, TheProfileRowSitsInTheHeaderBand)

@@ -18,6 +18,7 @@
 #include "platform/box_store/box_store.h"
 #include "support/fake_clock.h"
 #include "support/http_server.h"
+#include "support/markup_probe.h"
 #include "support/screenshot.h"
 #include "support/test_env.h"
 #include "ui/core/theme/app_fonts.h"
@@ -235,14 +236,32 @@ TEST_F(QuranReadingScreensTest, GoalDialogKeepsBadEntriesOpenAndSavesTheGoal)
             EXPECT_EQ(awaitTask(reading->load()).dailyGoal, 25) << "cancel keeps the goal";
             continue;
         }
-        for (const char* bad : { "0", "101", "ab", "" }) {
-            field->setText(QString::fromLatin1(bad));
+        QLabel* refusal = dialog->findChild<QLabel*>("quran-goal-error");
+        ASSERT_NE(refusal, nullptr);
+        EXPECT_FALSE(refusal->isVisible());
+        const struct {
+            QString text;
+            const char* reason;
+        } refused[] = {
+            { "0", "Enter a number from 1 to 100." },
+            { "101", "Enter a number from 1 to 100." },
+            { "-5", "Enter a number from 1 to 100." },
+            { "99999999999", "Enter a number from 1 to 100." },
+            { "abc", "Enter a whole number with the digits 0–9." },
+            { QString::fromUtf8("٣"), "Enter a whole number with the digits 0–9." },
+            { "", "Enter a whole number with the digits 0–9." },
+        };
+        for (const auto& bad : refused) {
+            field->setText(bad.text);
             QTest::mouseClick(action("Save"), Qt::LeftButton);
             settle(2);
-            EXPECT_TRUE(dialog->isVisible()) << bad;
+            EXPECT_TRUE(dialog->isVisible()) << bad.text.toStdString();
+            EXPECT_TRUE(refusal->isVisible()) << bad.text.toStdString();
+            EXPECT_EQ(refusal->text(), QString::fromUtf8(bad.reason)) << bad.text.toStdString();
         }
+        // Enter in the field saves as Save does.
         field->setText(" 25 ");
-        QTest::mouseClick(action("Save"), Qt::LeftButton);
+        QTest::keyClick(field, Qt::Key_Return);
         settle();
         EXPECT_EQ(awaitTask(reading->load()).dailyGoal, 25);
         EXPECT_EQ(labelText(screen, "quran-goal"), "of 25 ayahs");
@@ -377,6 +396,31 @@ TEST_F(QuranReadingScreensTest, FocusViewGivenANewStateShowsWhatAFreshViewShows)
         EXPECT_DOUBLE_EQ(updatedPoints, freshPoints) << c.name;
         EXPECT_TRUE(updated == fresh) << c.name;
     }
+}
+
+// The translation's name comes from the remote list; the verse's texts from the pack.
+TEST_F(QuranReadingScreensTest, FocusViewShowsEveryTextAsWritten)
+{
+    Navigator navigator;
+    auto theme = showPhoneNavigator(navigator, kLightAndDarkLooks[0], { 420, 860 });
+    QuranFocusState state;
+    state.verse = verseOfWords(9);
+    state.verse.translation = markupProbe;
+    state.ayahCount = 286;
+    state.title = markupProbe;
+    state.subtitle = markupProbe;
+    state.translationLabel = markupProbe;
+    state.elapsedLabel = "02:05";
+    state.reciterName = markupProbe;
+    state.error = markupProbe;
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    navigator.push(Route::page(page, { "Focus", {} }));
+    settle(2);
+    auto* view = new QuranFocusView(state, {}, page);
+    layout->addWidget(view);
+    settle();
+    EXPECT_EQ(labelsRenderingMarkup(view), QStringList());
 }
 
 TEST_F(QuranReadingScreensTest, SessionCompleteSaysWhatTheSessionLeft)
@@ -965,6 +1009,40 @@ TEST_F(VerseReaderTest, SheetsOfTheReader)
         navigator.maybePop();
         settle();
     }
+}
+
+// No recitation source here: the player says so and its transport is off, with the reason.
+TEST_F(VerseReaderTest, TheFullPlayerSaysRecitationIsNotSetUpAndCannotPlay)
+{
+    QuranTranslationScreen* screen = open(1, 1);
+    auto opened = screen->openFullPlayer();
+    settle();
+    auto* player = qobject_cast<QuranFullAudioPlayerScreen*>(navigator.currentRoute()->widget());
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(labelText(player, "quran-player-streaming"), "Recitation is not set up on this computer.");
+    auto* disc = player->findChild<QAbstractButton*>(QStringLiteral("quran-play-disc"));
+    ASSERT_NE(disc, nullptr);
+    EXPECT_FALSE(disc->isEnabled());
+    EXPECT_EQ(disc->toolTip(), "Recitation is not set up on this computer.");
+    saveScreenshot(&navigator, QStringLiteral("quran_full_player_not_set_up_light"));
+    navigator.maybePop();
+    settle();
+    awaitTask(std::move(opened));
+}
+
+TEST_F(VerseReaderTest, TheWordSheetShowsThePacksTextsAsWritten)
+{
+    QuranTranslationScreen* screen = open(1, 1);
+    QuranWord word;
+    word.textUthmani = QString::fromUtf8("فَٱفۡرُقۡ");
+    word.verseKey = markupProbe;
+    word.translation = markupProbe;
+    auto detail = screen->showWordDetail(word);
+    settle();
+    EXPECT_EQ(labelsRenderingMarkup(&navigator), QStringList());
+    navigator.maybePop();
+    settle();
+    awaitTask(std::move(detail));
 }
 
 TEST_F(VerseReaderTest, TheReadingModeSegmentWritesOnlyAChange)

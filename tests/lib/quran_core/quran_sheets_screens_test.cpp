@@ -220,6 +220,8 @@ TEST_F(QuranScreensTest, TafsirSheetStates)
             const QString texts = visibleTexts(sheet).join("|");
             EXPECT_EQ(texts.contains("Try again"), c.state == TafsirBodyState::failed);
             EXPECT_EQ(texts.contains("Tafsir is not set up on this computer."), c.state == TafsirBodyState::notSetUp);
+            // Not set up is no connection matter: the connection note goes with it.
+            EXPECT_EQ(texts.contains("internet connection"), c.state != TafsirBodyState::notSetUp);
             EXPECT_TRUE(texts.contains(QStringLiteral("%1 of 7").arg(c.index + 1)));
             EXPECT_EQ(sheet->findChild<QWidget*>("tafsir-note") != nullptr, c.index == 0);
             if (!c.setUp) // a stalled request of an earlier case may be retried, but nothing asks for this verse

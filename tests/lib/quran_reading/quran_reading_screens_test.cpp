@@ -253,7 +253,8 @@ TEST_F(QuranReadingScreens, FreeReaderMarksTodaysStopAndKeepsItAcrossScreens)
         EXPECT_TRUE(buttonNamed(reader, QStringLiteral("Mushaf")));
         EXPECT_TRUE(buttonNamed<QWidget>(reader->list(), QStringLiteral("Tap an ayah number to mark where you stop.")));
         EXPECT_FALSE(buttonNamed(reader, QStringLiteral("Previous surah"))->isEnabled());
-        EXPECT_TRUE(buttonNamed(reader->list(), QStringLiteral("Play ayah"))->isEnabled());
+        // A reciter but no recitation source here: play is off.
+        EXPECT_FALSE(buttonNamed(reader->list(), QStringLiteral("Play ayah"))->isEnabled());
         saveScreenshot(&navigator, QStringLiteral("quran_free_recitation_") + look.label);
 
         QTest::mouseClick(buttonNamed(reader, QStringLiteral("Mark stop at ayah 3")), Qt::LeftButton);
@@ -307,6 +308,8 @@ TEST_F(QuranReadingScreens, GoToAyahAcceptsOnlyAnAyahOfTheSurah)
         QTest::keyClick(field, Qt::Key_Return);
         finish(std::move(asking));
         EXPECT_EQ(reader->emphasizedVerse(), QStringLiteral("1:6"));
+        // The keys are the list's again, without a click.
+        EXPECT_EQ(reader->list()->window()->focusWidget(), reader->list());
         clock.advanceMs(QuranFreeRecitationScreen::emphasisMs);
         EXPECT_EQ(reader->emphasizedVerse(), std::nullopt);
     }
@@ -349,6 +352,26 @@ TEST_F(QuranReadingScreensWithoutReciter, WithoutAReciterTheBarSaysSoAndPlayIsOf
         EXPECT_EQ(play->toolTip(), QuranMiniPlayer::unavailableSubtitle);
         saveScreenshot(&navigator, QStringLiteral("quran_free_recitation_no_reciter_") + look.label);
     }
+}
+
+// A reciter from the pack but no recitation source set up: nothing could play, so nothing offers to.
+TEST_F(QuranReadingScreens, WithoutARecitationSourcePlayIsOffWithItsReason)
+{
+    Navigator navigator;
+    auto theme = showPhoneNavigator(navigator, kLightAndDarkLooks[0], { 420, 860 });
+    QuranFreeRecitationScreen* reader = openReader(navigator, 1, 1);
+    ASSERT_TRUE(reader->selectedReciter());
+    EXPECT_THAT(labelTexts(reader).join('|').toStdString(), testing::HasSubstr(QuranMiniPlayer::unavailableTitle.toStdString()));
+    QAbstractButton* play = buttonNamed(reader->list(), QStringLiteral("Play ayah"));
+    ASSERT_TRUE(play);
+    EXPECT_FALSE(play->isEnabled());
+    EXPECT_EQ(play->toolTip(), QuranMiniPlayer::unavailableSubtitle);
+    auto* bar = reader->findChild<QuranMiniPlayer*>();
+    ASSERT_TRUE(bar && bar->playButton());
+    EXPECT_FALSE(bar->playButton()->isEnabled());
+    EXPECT_EQ(bar->playButton()->toolTip(), QuranMiniPlayer::unavailableSubtitle);
+    finish(reader->togglePlay());
+    EXPECT_FALSE(reader->hasLoadedAudio());
 }
 
 TEST_F(QuranReadingScreens, OpeningAtAnAyahPlacesItAtTheTopForTwoSecondsOfEmphasis)
@@ -465,6 +488,33 @@ TEST_F(QuranReadingScreens, TheUndoOfferLeavesWithItsReader)
     settle();
     ASSERT_FALSE(reader);
     EXPECT_FALSE(SnackBar::current());
+}
+
+// The offer times out like any message and leaves when another page covers its reader,
+// so its Undo can never reach a stop set on a page opened later.
+TEST_F(QuranReadingScreens, TheUndoOfferTimesOutAndLeavesWhenAPageCoversItsReader)
+{
+    Navigator navigator;
+    auto theme = showPhoneNavigator(navigator, kLightAndDarkLooks[0], { 420, 860 });
+    QuranFreeRecitationScreen* reader = openReader(navigator, 1, 1);
+    QTest::mouseClick(buttonNamed(reader, QStringLiteral("Mark stop at ayah 3")), Qt::LeftButton);
+    settle();
+    ASSERT_EQ(snack(), QStringLiteral("Stopping point saved"));
+    clock.advanceMs(SnackBar::displayMs - 1);
+    settle();
+    EXPECT_EQ(snack(), QStringLiteral("Stopping point saved"));
+    clock.advanceMs(1);
+    settle();
+    EXPECT_FALSE(SnackBar::current());
+
+    QTest::mouseClick(buttonNamed(reader, QStringLiteral("Remove stop at end of ayah 3")), Qt::LeftButton);
+    settle();
+    ASSERT_EQ(snack(), QStringLiteral("Stopping point removed"));
+    auto* later = new QWidget;
+    navigator.push(Route::page(later, { QStringLiteral("Later"), {} }));
+    settle();
+    EXPECT_FALSE(SnackBar::current()) << "the reader's offer left with it";
+    EXPECT_EQ(finish(readingRepository->loadStops()).value(dayKey(AppClock::today())), QString());
 }
 
 TEST(QuranShareText, VerseWithoutTranslationKeepsBothBreaks)

@@ -184,6 +184,21 @@ INSTANTIATE_TEST_SUITE_P(
                  {"Isha", CardState::now, "Now", true, false, "Isha at 7:30 PM, current prayer"}}}),
     [](const ::testing::TestParamInfo<CardsAt>& info) { return std::string(info.param.label); });
 
+// After Isha the Fajr card is tomorrow's: it shows tomorrow's time, as the hero does.
+TEST(TodayCards, ACardThatIsTomorrowsShowsTomorrowsTime)
+{
+    TodayPageWorld world;
+    TodayViewModel& vm = world.loadAt(at(wednesday, 21, 0));
+    vm.nextPrayerTime = vm.todaySlots[0].time.addDays(1).addSecs(60);
+    const TodayPage::Snapshot s = TodayPage::snapshotOf(vm, AppClock::now());
+    ASSERT_EQ(s.cards[0].state, CardState::next);
+    EXPECT_EQ(s.cards[0].chip, QStringLiteral("Tomorrow"));
+    EXPECT_EQ(s.cards[0].hm, QStringLiteral("5:01"));
+    EXPECT_EQ(s.cards[0].accessibleLabel, QStringLiteral("Fajr at 5:01 AM, next prayer"));
+    EXPECT_EQ(s.begins, QStringLiteral("Begins at 5:01 AM"));
+    EXPECT_EQ(s.cards[1].hm, QStringLiteral("12:30")) << "today's cards keep today's times";
+}
+
 TEST(TodayCards, FridayDhuhrIsJummahInBothScripts)
 {
     TodayPageWorld world;

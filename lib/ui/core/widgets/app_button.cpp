@@ -117,6 +117,9 @@ AppButton::Colors AppButton::colorsFor(const AppThemeColors& theme, AppButtonVar
     case AppButtonVariant::text:
         c = {QColor::fromRgba(0x00000000u), theme.primary};
         break;
+    case AppButtonVariant::danger:
+        c = {ColorUtils::withAlpha(theme.error, 0.12), theme.error};
+        break;
     }
     if (disabled)
         c = {halfOwnOpacity(c.fill), halfOwnOpacity(c.content)};

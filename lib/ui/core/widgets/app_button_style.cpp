@@ -2,7 +2,7 @@
 
 QString toString(AppButtonVariant value)
 {
-    static const char* const names[] = {"primary", "secondary", "text"};
+    static const char* const names[] = {"primary", "secondary", "text", "danger"};
     return QStringLiteral("AppButtonVariant.") + QLatin1String(names[static_cast<int>(value)]);
 }
 

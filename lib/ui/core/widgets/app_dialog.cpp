@@ -103,7 +103,7 @@ QCoro::Task<bool> AppDialog::ask(QWidget* context, QString title, QWidget* conte
     auto* cancel = new AppButton(cancelLabel);
     cancel->setVariant(AppButtonVariant::text);
     auto* accept = new AppButton(confirmLabel);
-    accept->setVariant(destructive ? AppButtonVariant::secondary : AppButtonVariant::primary);
+    accept->setVariant(destructive ? AppButtonVariant::danger : AppButtonVariant::primary);
     QPointer<AppDialog> dialog = new AppDialog(title, content, {cancel, accept}, context->window());
     cancel->setOnPressed([dialog] {
         if (dialog)

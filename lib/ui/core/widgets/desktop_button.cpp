@@ -123,6 +123,8 @@ DesktopButton::Colors DesktopButton::colorsFor(const DesktopPalette& palette, Ap
         return {palette.positive, ColorUtils::white, Qt::transparent};
     case AppButtonVariant::secondary:
         return {palette.fill, palette.text, palette.line};
+    case AppButtonVariant::danger:
+        return {palette.fill, palette.negative, palette.line};
     case AppButtonVariant::text:
         break;
     }

@@ -22,6 +22,28 @@ constexpr int kSnackIcon = 18;
 
 QFont snackFont() { return TextStyle::of(AppFonts::inter, 14, 500).font(); }
 
+// Dismisses `bar` when the page that raised it is hidden; lives as long as the bar.
+class OwnerPageWatch final : public QObject {
+public:
+    OwnerPageWatch(QWidget* page, SnackBar* bar)
+        : QObject(bar)
+        , _bar(bar)
+    {
+        page->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Hide && g_snackBar == _bar)
+            SnackBar::dismiss();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    SnackBar* _bar;
+};
+
 } // namespace
 
 SnackBar::SnackBar(const QString& message, const QColor& color, bool errorIcon)
@@ -63,7 +85,7 @@ void SnackBar::show(QWidget* context, const QString& message, const QColor& colo
 }
 
 void SnackBar::showWithAction(QWidget* context, const QString& message, const QString& actionLabel,
-    std::function<void()> onAction, const QColor& color)
+    std::function<void()> onAction, const QColor& color, qint64 visibleMs)
 {
     auto* bar = new SnackBar(message, color, false);
     bar->_action = new QPushButton(actionLabel, bar);
@@ -76,12 +98,16 @@ void SnackBar::showWithAction(QWidget* context, const QString& message, const QS
         if (onAction)
             onAction();
     });
-    // Its action belongs to the page that asked: once that page is gone the offer goes too.
-    if (_present(context, bar))
-        QObject::connect(context, &QObject::destroyed, bar, [bar] {
-            if (g_snackBar == bar)
-                dismiss();
-        });
+    // Its action belongs to the page that asked: once that page is gone or covered the offer goes too.
+    if (!_present(context, bar))
+        return;
+    QObject::connect(context, &QObject::destroyed, bar, [bar] {
+        if (g_snackBar == bar)
+            dismiss();
+    });
+    new OwnerPageWatch(context, bar);
+    if (visibleMs > 0)
+        g_snackTimer = AppClock::singleShot(visibleMs, bar, [] { dismiss(); });
 }
 
 int SnackBar::_actionWidth() const { return _action ? _action->sizeHint().width() + kSnackPadding / 2 : 0; }

@@ -20,9 +20,11 @@ public:
     static void show(QWidget* context, const QString& message, const QColor& color = {}, bool errorIcon = false,
         qint64 visibleMs = displayMs);
     // With an action button at its end (for example "Retry"); it stays until it
-    // is dismissed or replaced. Pressing the action dismisses it, then runs `onAction`.
+    // is dismissed or replaced, or for `visibleMs` when that is given. Pressing the
+    // action dismisses it, then runs `onAction`. The action belongs to `context`:
+    // the bar leaves when that page is hidden (another page over it) or gone.
     static void showWithAction(QWidget* context, const QString& message, const QString& actionLabel,
-        std::function<void()> onAction, const QColor& color = {});
+        std::function<void()> onAction, const QColor& color = {}, qint64 visibleMs = 0);
     static SnackBar* current();
     static void dismiss();
 

@@ -9,6 +9,10 @@ namespace StyledText {
 
 void apply(QLabel* label, const TextStyle& style, const QColor& color)
 {
+    // Names, titles and messages come from users, packs and the network: a label shows them as
+    // written unless its maker chose markup (Qt::RichText) on purpose.
+    if (label->textFormat() == Qt::AutoText)
+        label->setTextFormat(Qt::PlainText);
     label->setFont(style.font());
     const QColor c = color.isValid() ? color : style.color;
     if (c.isValid()) {
@@ -22,6 +26,7 @@ void apply(QLabel* label, const TextStyle& style, const QColor& color)
 QLabel* label(const QString& text, const TextStyle& style, const QColor& color, const QString& objectName, bool wordWrap)
 {
     auto* label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
     if (!objectName.isEmpty())
         label->setObjectName(objectName);
     label->setWordWrap(wordWrap);

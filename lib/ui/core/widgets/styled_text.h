@@ -8,9 +8,10 @@ class QLabel;
 namespace StyledText {
 
 // Gives a label the style's face and colour (the style's own colour when `color` is invalid).
+// A label left on Qt::AutoText becomes plain text; one set to Qt::RichText keeps it.
 void apply(QLabel* label, const TextStyle& style, const QColor& color = {});
 
-// A new label with the style applied; named (for tests and assistive
+// A new plain-text label with the style applied; named (for tests and assistive
 // technology) when `objectName` is given.
 QLabel* label(const QString& text, const TextStyle& style, const QColor& color = {}, const QString& objectName = {},
     bool wordWrap = false);

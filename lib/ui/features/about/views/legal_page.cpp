@@ -75,12 +75,14 @@ LegalPage::LegalPage(const QString& title, double titleSize, const QString& wate
         headingRow->setSpacing(10);
         headingRow->addWidget(new HeadingBar, 0, Qt::AlignVCenter);
         auto* heading = new QLabel(section.title);
+        heading->setTextFormat(Qt::PlainText);
         heading->setObjectName(QStringLiteral("legalHeading"));
         heading->setWordWrap(true);
         headingRow->addWidget(heading, 1);
         _column->addLayout(headingRow);
         _column->addSpacing(10);
         auto* body = new QLabel(section.body);
+        body->setTextFormat(Qt::PlainText);
         body->setObjectName(QStringLiteral("legalBody"));
         body->setWordWrap(true);
         body->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -89,6 +91,7 @@ LegalPage::LegalPage(const QString& title, double titleSize, const QString& wate
     }
     _column->addSpacing(24);
     auto* updated = new QLabel(lastUpdated);
+    updated->setTextFormat(Qt::PlainText);
     updated->setObjectName(QStringLiteral("legalUpdated"));
     updated->setAlignment(Qt::AlignCenter);
     _column->addWidget(updated);

@@ -165,6 +165,7 @@ void LoginScreen::_showContent()
     auto* brand = new QHBoxLayout;
     brand->setSpacing(10);
     auto* mark = new QLabel(QStringLiteral("VELUNOR"));
+    mark->setTextFormat(Qt::PlainText);
     QFont markFont = TextStyle::of(AppFonts::inter, 14, 700).font();
     markFont.setLetterSpacing(QFont::AbsoluteSpacing, 4);
     mark->setFont(markFont);

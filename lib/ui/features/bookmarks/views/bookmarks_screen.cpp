@@ -9,18 +9,24 @@
 #include "providers/theme_provider.h"
 #include "ui/core/theme/app_typography.h"
 #include "ui/core/theme/color_utils.h"
+#include "ui/core/widgets/app_button.h"
 #include "ui/core/widgets/app_dialog.h"
+#include "ui/core/widgets/elided_label.h"
 #include "ui/core/widgets/app_header_band.h"
 #include "ui/core/widgets/glyph_icon.h"
 #include "ui/core/widgets/max_width_body.h"
 #include "ui/core/widgets/page_layout.h"
 #include "ui/core/widgets/painting.h"
+#include "ui/core/widgets/styled_text.h"
 #include "ui/core/widgets/theme_binding.h"
 #include "ui/features/bookmarks/view_models/bookmarks_view_model.h"
 #include "ui/features/bookmarks/views/bookmark_navigation.h"
 #include "ui/features/content/views/library_kit.h"
 
+#include <QCoro/QCoroSignal>
+
 #include <QContextMenuEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,6 +34,8 @@
 #include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -151,7 +159,10 @@ void BookmarksScreen::_rebuild()
         icon->setColor(colors.primary);
         row->addWidget(icon);
         auto* texts = new QVBoxLayout;
-        texts->addWidget(LibraryKit::label(category.name, AppTypography::_base(600, 15), colors.textPrimary));
+        auto* name = new ElidedLabel(category.name);
+        name->setObjectName(QStringLiteral("categoryName"));
+        StyledText::apply(name, AppTypography::_base(600, 15), colors.textPrimary);
+        texts->addWidget(name);
         texts->addWidget(bookmarkCount(BookmarksViewModel::countText(_model->bookmarkCountFor(category.id)), colors.textSecondary));
         row->addLayout(texts, 1);
         auto* chevron = new GlyphIcon(Glyph::named(QStringLiteral("caret-right")), 18);
@@ -165,21 +176,65 @@ void BookmarksScreen::_rebuild()
 QCoro::Task<> BookmarksScreen::showNewCategoryDialog()
 {
     const QPointer<BookmarksScreen> self(this);
-    auto* field = new QLineEdit;
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* field = new QLineEdit(content);
     field->setObjectName(QStringLiteral("categoryName"));
     field->setPlaceholderText(QStringLiteral("Category name..."));
     field->setMaxLength(100);
+    column->addWidget(field);
+    auto* blank = new QLabel(blankNameText, content);
+    blank->setObjectName(QStringLiteral("categoryNameError"));
+    blank->hide();
+    column->addWidget(blank);
+    auto* cancel = new AppButton(QStringLiteral("Cancel"));
+    cancel->setVariant(AppButtonVariant::text);
+    auto* create = new AppButton(QStringLiteral("Create"));
+    QPointer<AppDialog> dialog = new AppDialog(QStringLiteral("New Category"), content, { cancel, create }, window());
+    StyledText::apply(blank, AppTypography::bodySmall(), ThemeProvider::of(this)->colors().error);
+    cancel->setOnPressed([dialog] {
+        if (dialog)
+            dialog->finish(false);
+    });
+    // A name of only blanks is no name: the dialog stays and says so.
+    const auto submit = [dialog, field, blank] {
+        if (!dialog)
+            return;
+        if (field->text().trimmed().isEmpty()) {
+            blank->show();
+            return;
+        }
+        dialog->finish(true);
+    };
+    create->setOnPressed(submit);
+    connect(field, &QLineEdit::returnPressed, dialog, submit);
+    dialog->show();
+    dialog->raise();
+    field->setFocus();
     const QPointer<QLineEdit> typed(field);
-    const bool create = co_await AppDialog::ask(this, QStringLiteral("New Category"), field, QStringLiteral("Create"));
-    if (!create || !self || !typed)
-        co_return;
-    co_await _model->addCategory(typed->text());
+    const bool created = co_await qCoro(dialog.data(), &AppDialog::finished);
+    const QString name = typed ? typed->text() : QString();
+    if (dialog)
+        dialog->deleteLater();
+    if (created && self && !name.trimmed().isEmpty())
+        co_await _model->addCategory(name);
+}
+
+QString BookmarksScreen::deleteTitle(const QString& name, const QFont& font, int width)
+{
+    const QFontMetrics metrics(font);
+    const int frame = metrics.horizontalAdvance(QStringLiteral("Delete \"\"?"));
+    return QStringLiteral("Delete \"%1\"?").arg(metrics.elidedText(name, Qt::ElideRight, std::max(0, width - frame)));
 }
 
 QCoro::Task<> BookmarksScreen::confirmDelete(BookmarkCategory category)
 {
     const QPointer<BookmarksScreen> self(this);
-    const bool remove = co_await AppDialog::confirm(this, QStringLiteral("Delete \"%1\"?").arg(category.name),
+    // The dialog's text width: the window less the dialog's margins and padding, at most 520.
+    const int titleWidth = std::clamp(window()->width() - 2 * 32 - 2 * 20, 240, 520);
+    const QString title = deleteTitle(category.name, AppTypography::headlineSmall().font(), titleWidth);
+    const bool remove = co_await AppDialog::confirm(this, title,
         QStringLiteral("Bookmarks in this category will move to Favorites."), QStringLiteral("Delete"),
         QStringLiteral("Cancel"), true);
     if (remove && self)

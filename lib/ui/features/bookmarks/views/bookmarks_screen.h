@@ -11,6 +11,7 @@ class AppHeaderBand;
 class BookmarkCategoryViewModel;
 class BookmarkRepository;
 class BookmarksViewModel;
+class QFont;
 class QVBoxLayout;
 
 // The folders of saved passages; a folder the user made can be deleted by a long press.
@@ -23,6 +24,10 @@ public:
     QCoro::Task<> showNewCategoryDialog();
     QCoro::Task<> confirmDelete(BookmarkCategory category);
     QCoro::Task<> openCategory(BookmarkCategory category);
+
+    static inline const QString blankNameText = QStringLiteral("Enter a name for the category.");
+    // Delete "<name>"? on one line of `width` in `font`: a long name is cut with an ellipsis.
+    static QString deleteTitle(const QString& name, const QFont& font, int width);
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -8,6 +8,7 @@
 #include "engine/app_clock.h"
 #include "engine/guarded_zone.h"
 #include "platform/preferences/preferences.h"
+#include "ui/core/widgets/not_set_up_notice.h"
 #include "ui/features/community/view_models/community_texts.h"
 #include "ui/features/content/view_models/library_share_texts.h"
 #include "utils/text_cut.h"
@@ -107,7 +108,7 @@ QCoro::Task<> HadithReaderViewModel::_loadHadiths()
     _partial = false;
     notifyListeners();
     HadithLoad loaded;
-    bool failed = false;
+    std::exception_ptr failure;
     try {
         if (_exact && _hadithId) {
             // A named value: GCC 12 miscompiles an await inside a braced list.
@@ -117,14 +118,14 @@ QCoro::Task<> HadithReaderViewModel::_loadHadiths()
             loaded = co_await repository->fetchHadiths(_collection.collection, _chapter);
     } catch (...) {
         consolePrint(QStringLiteral("Error loading hadith: ") + GuardedZone::describe(std::current_exception()));
-        failed = true;
+        failure = std::current_exception();
     }
     if (!self || _disposed || generation != _generation)
         co_return;
     _hadiths = loaded.hadiths;
     _partial = loaded.partial;
     _insertedInFront = false;
-    _load = failed ? Load::failed : Load::loaded;
+    _load = NotSetUp::isCause(failure) ? Load::notSetUp : failure ? Load::failed : Load::loaded;
     _currentIndex = 0;
     notifyListeners();
 }

@@ -23,7 +23,7 @@ class Preferences;
 class HadithReaderViewModel final : public ChangeNotifier {
     Q_OBJECT
 public:
-    enum class Load { loading, failed, loaded };
+    enum class Load { loading, failed, notSetUp, loaded };
     static constexpr double minFontSize = 12;
     static constexpr double maxFontSize = 24;
     static constexpr qint64 wheelStoreDelayMs = 300;

@@ -7,6 +7,7 @@
 #include "platform/backend/backend_query.h"
 #include "platform/network/json_get.h"
 #include "platform/preferences/preferences.h"
+#include "ui/core/widgets/not_set_up_notice.h"
 #include "utils/like_pattern.h"
 
 #include <QPointer>
@@ -54,10 +55,14 @@ void LibrarySearchViewModel::clear()
     _filteredResults.clear();
     _quranResults.clear();
     _sourceErrors.clear();
+    _sourceNotices.clear();
     _query.clear();
     _isLoading = false;
     notifyListeners();
 }
+
+const QString LibrarySearchViewModel::hadithNotSetUpText = NotSetUp::sentence(QStringLiteral("Hadith search"));
+const QString LibrarySearchViewModel::quranNotSetUpText = NotSetUp::sentence(QStringLiteral("Quran search"));
 
 QCoro::Task<> LibrarySearchViewModel::performSearch(QString query)
 {
@@ -76,12 +81,16 @@ QCoro::Task<> LibrarySearchViewModel::performSearch(QString query)
 
     QList<SearchResultEntry> entries;
     QStringList errors;
+    QStringList notices;
     QList<Hadith> hadiths;
     try {
         hadiths = co_await sources.hadiths(text);
     } catch (const std::exception& error) {
         consolePrint(QStringLiteral("Search error: ") + QString::fromUtf8(error.what()));
-        errors.append(hadithFailedText);
+        if (NotSetUp::isCause(error))
+            notices.append(hadithNotSetUpText);
+        else
+            errors.append(hadithFailedText);
     }
     if (!self || generation != _generation)
         co_return;
@@ -100,18 +109,23 @@ QCoro::Task<> LibrarySearchViewModel::performSearch(QString query)
     _saveRecentSearch(query);
     _results = entries;
     _sourceErrors = errors;
+    _sourceNotices = notices;
     _isLoading = false;
     notifyListeners();
 
     QList<QuranSearchHit> hits;
+    bool quranNotSetUp = false;
     try {
         hits = co_await sources.quran(text);
     } catch (const std::exception& error) {
         consolePrint(QStringLiteral("Quran search error: ") + QString::fromUtf8(error.what()));
+        quranNotSetUp = NotSetUp::isCause(error);
     }
     if (!self || generation != _generation)
         co_return;
     _quranResults = hits;
+    if (quranNotSetUp)
+        _sourceNotices.prepend(quranNotSetUpText);
     _applyFilter();
 }
 
@@ -296,8 +310,9 @@ QList<QuranSearchHit> parseQuranHits(const nlohmann::json& reply)
 
 QCoro::Task<QList<QuranSearchHit>> searchQuran(QNetworkAccessManager& network, QUrl base, QString text)
 {
+    // No service address here: the caller says so rather than showing an empty find.
     if (base.isEmpty())
-        co_return QList<QuranSearchHit> {};
+        throw BackendException::notConfigured();
     try {
         QString prefix = base.path(QUrl::FullyEncoded);
         while (prefix.endsWith(QLatin1Char('/')))

@@ -52,6 +52,8 @@ public:
     static inline const QString recentSearchesKey = QStringLiteral("recent_searches");
     static inline const QString hadithFailedText = QStringLiteral("Hadith results could not be loaded.");
     static inline const QString duasFailedText = QStringLiteral("Dua results could not be loaded.");
+    static const QString hadithNotSetUpText;
+    static const QString quranNotSetUpText;
 
     enum Filter { all = 0, quran = 1, hadiths = 2, duas = 3 };
 
@@ -88,6 +90,8 @@ public:
     const QStringList& recentSearches() const { return _recentSearches; }
     // One line per source that failed in the last search.
     const QStringList& sourceErrors() const { return _sourceErrors; }
+    // One calm line per source that is not set up on this computer (not a failure).
+    const QStringList& sourceNotices() const { return _sourceNotices; }
 
 private:
     void _applyFilter();
@@ -102,6 +106,7 @@ private:
     QList<QuranSearchHit> _quranResults;
     QStringList _recentSearches;
     QStringList _sourceErrors;
+    QStringList _sourceNotices;
     int _selectedFilter = all;
     int _generation = 0;
     quint64 _debounce = 0;

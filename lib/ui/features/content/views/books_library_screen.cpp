@@ -13,6 +13,7 @@
 #include "ui/core/widgets/app_dialog.h"
 #include "ui/core/widgets/app_header_band.h"
 #include "ui/core/widgets/glyph_icon.h"
+#include "ui/core/widgets/not_set_up_notice.h"
 #include "ui/core/widgets/page_layout.h"
 #include "ui/core/widgets/shared_animated_views.h"
 #include "ui/core/widgets/snack_bar.h"
@@ -271,6 +272,7 @@ BooksLibraryScreen::BooksLibraryScreen(Loader loader, std::shared_ptr<BookServic
     _grid->setContentsMargins(20, 12, 20, 24);
     _grid->setSpacing(16);
     _stack->addWidget(transparentScrollArea(_gridHolder));
+    _stack->addWidget(new NotSetUpNotice(NotSetUp::sentence(QStringLiteral("The library"))));
     stackUnderHeader(this, { _header, _chips }, body);
     new ThemeBinding(this, [this] { _rebuild(); });
     detached(fetchBooks(), QStringLiteral("books"));
@@ -307,16 +309,19 @@ QCoro::Task<> BooksLibraryScreen::fetchBooks()
     _error.reset();
     _rebuild();
     QList<BookRow> books;
-    bool failed = false;
+    std::exception_ptr failure;
     try {
         books = co_await _loader();
     } catch (const std::exception&) {
-        failed = true;
+        failure = std::current_exception();
     }
     if (!self || generation != _generation)
         co_return;
     _isLoading = false;
-    if (failed)
+    _notSetUp = NotSetUp::isCause(failure);
+    if (_notSetUp)
+        _error = NotSetUp::sentence(QStringLiteral("The library"));
+    else if (failure)
         _error = BooksShelf::loadError;
     else
         _books = books;
@@ -357,7 +362,7 @@ void BooksLibraryScreen::_rebuild()
         return;
     }
     if (_error) {
-        _stack->setCurrentIndex(1);
+        _stack->setCurrentIndex(_notSetUp ? 3 : 1);
         return;
     }
     retireLayoutItems(_grid);

@@ -70,6 +70,8 @@ public:
     const QString& selectedCategory() const { return _selectedCategory; }
     bool isLoading() const { return _isLoading; }
     const std::optional<QString>& error() const { return _error; }
+    // The shelf has no backend to read on this computer (not a network fault).
+    bool isNotSetUp() const { return _notSetUp; }
     QList<BookGridItem*> tiles() const;
 
 protected:
@@ -85,6 +87,7 @@ private:
     QList<BookRow> _books;
     bool _isLoading = true;
     std::optional<QString> _error;
+    bool _notSetUp = false;
     QString _selectedCategory = BooksShelf::allCategories;
     int _generation = 0;
     AppHeaderBand* _header;

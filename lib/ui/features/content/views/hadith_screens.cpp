@@ -18,6 +18,7 @@
 #include "ui/core/widgets/glyph_icon.h"
 #include "ui/core/widgets/lazy_column.h"
 #include "ui/core/widgets/max_width_body.h"
+#include "ui/core/widgets/not_set_up_notice.h"
 #include "ui/core/widgets/page_layout.h"
 #include "ui/core/widgets/painting.h"
 #include "ui/core/widgets/shared_animated_views.h"
@@ -53,6 +54,8 @@ OfflineAnimation* hadithOffline(std::function<void()> retry, const QString& titl
     offline->setColors(offlinePrimary, offlineAccent);
     return offline;
 }
+
+QWidget* hadithNotSetUp() { return new NotSetUpNotice(NotSetUp::sentence(QStringLiteral("Hadith"))); }
 
 // A row that answers a tap; a rounded card of its own when given a fill.
 class HadithTile final : public TapArea {
@@ -155,13 +158,14 @@ HadithsScreen::HadithsScreen(std::shared_ptr<HadithRepository> repository, QWidg
     _failed = new QWidget;
     auto* failedColumn = new QVBoxLayout(_failed);
     failedColumn->addWidget(hadithOffline([this] { detached(load(), QStringLiteral("hadith collections")); }));
+    _notSetUp = hadithNotSetUp();
     _empty = new QWidget;
     (new QVBoxLayout(_empty))->addWidget(new AppEmptyState(QStringLiteral("No collections available"),
         QStringLiteral("Hadith collections will appear here"), Glyph::named(QStringLiteral("books"))));
     auto* listContent = new QWidget;
     _listLayout = new QVBoxLayout(listContent);
     _list = transparentScrollArea(listContent);
-    for (QWidget* state : { _loading, _failed, _empty, _list })
+    for (QWidget* state : { _loading, _failed, _notSetUp, _empty, _list })
         _stack->addWidget(state);
     stackUnderHeader(this, { _header }, body);
     new ThemeBinding(this, [this] { _show(); });
@@ -201,16 +205,19 @@ QCoro::Task<> HadithsScreen::load()
     _state = State::loading;
     _show();
     QList<HadithCollection> collections;
-    bool failed = false;
+    std::exception_ptr failure;
     try {
         collections = co_await repository->fetchCollections();
     } catch (...) {
-        failed = true;
+        failure = std::current_exception();
     }
     if (!self || generation != _generation)
         co_return;
     _collections = collections;
-    _state = failed ? State::failed : collections.isEmpty() ? State::empty : State::loaded;
+    _state = NotSetUp::isCause(failure) ? State::notSetUp
+        : failure                       ? State::failed
+        : collections.isEmpty()         ? State::empty
+                                        : State::loaded;
     _show();
 }
 
@@ -224,7 +231,8 @@ void HadithsScreen::openCollection(const HadithCollection& collection)
 
 void HadithsScreen::_show()
 {
-    const QMap<State, QWidget*> bodies { { State::loading, _loading }, { State::failed, _failed }, { State::empty, _empty } };
+    const QMap<State, QWidget*> bodies { { State::loading, _loading }, { State::failed, _failed },
+        { State::notSetUp, _notSetUp }, { State::empty, _empty } };
     if (_state != State::loaded) {
         _stack->setCurrentWidget(bodies.value(_state));
         return;
@@ -322,10 +330,11 @@ HadithChaptersScreen::HadithChaptersScreen(
     _loading = LibraryKit::shimmerBars(6, QStringLiteral("Loading chapters"));
     _failed = new QWidget;
     (new QVBoxLayout(_failed))->addWidget(hadithOffline([this] { detached(load(), QStringLiteral("hadith chapters")); }));
+    _notSetUp = hadithNotSetUp();
     auto* listContent = new QWidget;
     _listLayout = new QVBoxLayout(listContent);
     _list = transparentScrollArea(listContent);
-    for (QWidget* state : { _loading, _failed, _list })
+    for (QWidget* state : { _loading, _failed, _notSetUp, _list })
         _stack->addWidget(state);
     stackUnderHeader(this, { _header, filterBand }, body);
     connect(_filter, &QLineEdit::textChanged, this, [this] { _show(); });
@@ -371,16 +380,16 @@ QCoro::Task<> HadithChaptersScreen::load()
     _state = State::loading;
     _show();
     QList<HadithChapter> chapters;
-    bool failed = false;
+    std::exception_ptr failure;
     try {
         chapters = co_await repository->fetchChapters(_collection.collection);
     } catch (...) {
-        failed = true;
+        failure = std::current_exception();
     }
     if (!self || generation != _generation)
         co_return;
     _chapters = chapters;
-    _state = failed ? State::failed : State::loaded;
+    _state = NotSetUp::isCause(failure) ? State::notSetUp : failure ? State::failed : State::loaded;
     _show();
 }
 
@@ -406,8 +415,8 @@ void HadithChaptersScreen::_show()
         _stack->setCurrentWidget(_loading);
         return;
     }
-    if (_state == State::failed) {
-        _stack->setCurrentWidget(_failed);
+    if (_state == State::failed || _state == State::notSetUp) {
+        _stack->setCurrentWidget(_state == State::failed ? _failed : _notSetUp);
         return;
     }
     const AppThemeColors colors = hadithColors(this);
@@ -538,6 +547,10 @@ void HadithDetailScreen::_rebuildBody()
     _scroll = nullptr;
     if (_model->load() == HadithReaderViewModel::Load::loading) {
         showLoading(_model->loadingText());
+        return;
+    }
+    if (_model->load() == HadithReaderViewModel::Load::notSetUp) {
+        showFailed(hadithNotSetUp());
         return;
     }
     if (_model->load() == HadithReaderViewModel::Load::failed) {

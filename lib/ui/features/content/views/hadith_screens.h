@@ -25,7 +25,7 @@ class ReaderProgress;
 class HadithsScreen final : public QWidget {
     Q_OBJECT
 public:
-    enum class State { loading, failed, empty, loaded };
+    enum class State { loading, failed, notSetUp, empty, loaded };
     explicit HadithsScreen(std::shared_ptr<HadithRepository> repository = {}, QWidget* parent = nullptr);
 
     State state() const { return _state; }
@@ -46,6 +46,7 @@ private:
     QStackedLayout* _stack;
     QWidget* _loading;
     QWidget* _failed;
+    QWidget* _notSetUp;
     QWidget* _empty;
     QWidget* _list;
     QVBoxLayout* _listLayout;
@@ -59,7 +60,7 @@ private:
 class HadithChaptersScreen final : public QWidget {
     Q_OBJECT
 public:
-    enum class State { loading, failed, loaded };
+    enum class State { loading, failed, notSetUp, loaded };
     HadithChaptersScreen(HadithCollection collection, std::shared_ptr<HadithRepository> repository = {},
         QWidget* parent = nullptr);
 
@@ -86,6 +87,7 @@ private:
     QStackedLayout* _stack;
     QWidget* _loading;
     QWidget* _failed;
+    QWidget* _notSetUp;
     QWidget* _list;
     QVBoxLayout* _listLayout;
     State _state = State::loading;

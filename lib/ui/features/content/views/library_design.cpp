@@ -14,6 +14,8 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 QColor libraryAccent(const AppThemeColors& colors)
 {
     constexpr double wanted = 4.5;
@@ -24,6 +26,25 @@ QColor libraryAccent(const AppThemeColors& colors)
             return candidate;
     }
     return colors.textPrimary;
+}
+
+QColor libraryReadable(const QColor& ink, const QList<QColor>& grounds, const QColor& towards)
+{
+    constexpr double wanted = 4.5;
+    for (int i = 0; i <= 10; ++i) {
+        const QColor candidate = ColorUtils::lerp(ink, towards, i / 10.0);
+        if (std::all_of(grounds.cbegin(), grounds.cend(),
+                [&candidate](const QColor& ground) { return ColorUtils::contrast(candidate, ground) >= wanted; }))
+            return candidate;
+    }
+    return towards;
+}
+
+QColor librarySecondaryText(const AppThemeColors& colors)
+{
+    const QColor tinted = ColorUtils::lerp(colors.background, colors.primary, 0.10);
+    return libraryReadable(colors.textSecondary, { colors.background, colors.backgroundCard, colors.surface, tinted },
+        colors.textPrimary);
 }
 
 TextStyle libraryText(const QColor& color, double size, int weight)
@@ -118,8 +139,8 @@ void LibraryTrailCard::_style()
 {
     const AppThemeColors colors = designColors(this);
     restyle(_title, libraryText(colors.textPrimary, 25, 600));
-    restyle(_description, libraryText(colors.textSecondary, 12));
-    restyle(_passages, libraryText(colors.textSecondary, 11));
+    restyle(_description, libraryText(librarySecondaryText(colors), 12));
+    restyle(_passages, libraryText(librarySecondaryText(colors), 11));
     _arrange();
     update();
 }

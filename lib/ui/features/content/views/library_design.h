@@ -15,6 +15,12 @@ class QLabel;
 // The colour nearest the theme's primary that reads on both the page and the
 // cards (contrast 4.5 or more); the primary text colour when none does.
 QColor libraryAccent(const AppThemeColors& colors);
+// `ink` when it reads (4.5:1) on every one of `grounds`, else the nearest step from it toward
+// `towards` that does (`towards` itself at worst).
+QColor libraryReadable(const QColor& ink, const QList<QColor>& grounds, const QColor& towards);
+// The page's secondary text colour made readable on the page, its cards, the header band and
+// the primary-tinted cards.
+QColor librarySecondaryText(const AppThemeColors& colors);
 // Poppins at a line height of 1.5.
 TextStyle libraryText(const QColor& color, double size, int weight = 400);
 // Black or white, whichever reads on a filled button of this colour.

@@ -13,6 +13,7 @@
 #include "providers/theme_provider.h"
 #include "ui/core/theme/app_fonts.h"
 #include "ui/core/theme/app_typography.h"
+#include "ui/core/widgets/desktop_spinner.h"
 #include "ui/core/widgets/glyph_icon.h"
 #include "ui/core/widgets/max_width_body.h"
 #include "ui/core/widgets/page_layout.h"
@@ -91,16 +92,28 @@ QWidget* hubHeading(const QString& title, QWidget* trailing = nullptr)
     return heading;
 }
 
+void hubTextButtonColor(QPushButton* button, const QColor& color)
+{
+    QPalette palette = button->palette();
+    palette.setColor(QPalette::ButtonText, color);
+    button->setPalette(palette);
+}
+
 QPushButton* hubTextButton(const QString& label, const QColor& color, std::function<void()> onPressed)
 {
     auto* button = new QPushButton(label);
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
     button->setAccessibleName(label);
-    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; text-align: left; padding: 6px 0; }")
-                              .arg(color.name()));
+    button->setStyleSheet(QStringLiteral("QPushButton { border: none; text-align: left; padding: 6px 0; }"));
+    hubTextButtonColor(button, color);
     QObject::connect(button, &QPushButton::clicked, button, std::move(onPressed));
     return button;
+}
+
+QIcon hubIcon(const QString& glyph, double size, const QColor& color, double devicePixelRatio)
+{
+    return QIcon(QPixmap::fromImage(GlyphIcon::tinted(Glyph::named(glyph), GlyphStyle::regular, size, color, devicePixelRatio)));
 }
 
 void hubClear(QLayout* layout) { retireLayoutItems(layout); }
@@ -159,18 +172,14 @@ LibraryHomeScreen::LibraryHomeScreen(QWidget* parent)
     _search->setMinimumHeight(46);
     connect(_search, &QLineEdit::returnPressed, this, &LibraryHomeScreen::submitSearch);
     searchLayout->addWidget(_search, 1);
-    auto* go = new QPushButton;
-    go->setObjectName(QStringLiteral("librarySearchGo"));
-    go->setToolTip(QStringLiteral("Search Library"));
-    go->setAccessibleName(QStringLiteral("Search Library"));
-    go->setFixedSize(46, 46);
-    go->setCursor(Qt::PointingHandCursor);
-    go->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: 23px; }")
-                          .arg(hubColors(this).primary.name()));
-    go->setIcon(QIcon(QPixmap::fromImage(GlyphIcon::tinted(Glyph::named(QStringLiteral("arrow-right")), GlyphStyle::regular,
-        20, Qt::white, devicePixelRatioF()))));
-    connect(go, &QPushButton::clicked, this, &LibraryHomeScreen::submitSearch);
-    searchLayout->addWidget(go);
+    _searchGo = new QPushButton;
+    _searchGo->setObjectName(QStringLiteral("librarySearchGo"));
+    _searchGo->setToolTip(QStringLiteral("Search Library"));
+    _searchGo->setAccessibleName(QStringLiteral("Search Library"));
+    _searchGo->setFixedSize(46, 46);
+    _searchGo->setCursor(Qt::PointingHandCursor);
+    connect(_searchGo, &QPushButton::clicked, this, &LibraryHomeScreen::submitSearch);
+    searchLayout->addWidget(_searchGo);
     column->addWidget(searchRow);
 
     _resume = new QVBoxLayout;
@@ -184,9 +193,10 @@ LibraryHomeScreen::LibraryHomeScreen(QWidget* parent)
     _trails = new QVBoxLayout;
     _trails->setSpacing(8);
     column->addLayout(_trails);
-    auto* viewAll = hubTextButton(QStringLiteral("View all"), colors.primary,
+    _viewAll = hubTextButton(QStringLiteral("View all"), libraryAccent(colors),
         [this] { detached(_pushNamed(QStringLiteral("bookmarks")), QStringLiteral("library saved")); });
-    column->addWidget(hubHeading(QStringLiteral("Saved"), viewAll));
+    _viewAll->setObjectName(QStringLiteral("libraryViewAll"));
+    column->addWidget(hubHeading(QStringLiteral("Saved"), _viewAll));
     auto* saved = new QWidget;
     saved->setObjectName(QStringLiteral("library-saved"));
     _saved = new QVBoxLayout(saved);
@@ -201,8 +211,10 @@ LibraryHomeScreen::LibraryHomeScreen(QWidget* parent)
     connect(_model, &ChangeNotifier::changed, this, &LibraryHomeScreen::_rebuild);
     new ThemeBinding(this, [this] {
         _tilesWidth = -1;
+        _applyTheme();
         _rebuild();
     });
+    _applyTheme();
     _rebuild();
     detached(_model->refresh(), QStringLiteral("library hub refresh"));
 }
@@ -215,39 +227,54 @@ void LibraryHomeScreen::showEvent(QShowEvent* event)
     if (_started)
         return;
     _started = true;
-    const AppThemeColors colors = hubColors(this);
     auto* rows = new QVBoxLayout(_header);
     rows->setContentsMargins(16, 14, 16, 14);
     rows->setSpacing(2);
     auto* top = new QHBoxLayout;
     Navigator* navigator = Navigator::of(this);
     if (navigator && navigator->canPop()) {
-        auto* back = new QPushButton;
-        back->setObjectName(QStringLiteral("libraryBack"));
-        back->setToolTip(QStringLiteral("Back"));
-        back->setAccessibleName(QStringLiteral("Back"));
-        back->setFlat(true);
-        back->setIcon(QIcon(QPixmap::fromImage(GlyphIcon::tinted(Glyph::named(QStringLiteral("caret-left")),
-            GlyphStyle::regular, 22, colors.textPrimary, devicePixelRatioF()))));
-        connect(back, &QPushButton::clicked, this, [this] {
+        _headerBack = new QPushButton;
+        _headerBack->setObjectName(QStringLiteral("libraryBack"));
+        _headerBack->setToolTip(QStringLiteral("Back"));
+        _headerBack->setAccessibleName(QStringLiteral("Back"));
+        _headerBack->setFlat(true);
+        connect(_headerBack, &QPushButton::clicked, this, [this] {
             if (Navigator* n = Navigator::of(this))
                 n->maybePop();
         });
-        top->addWidget(back);
+        top->addWidget(_headerBack);
     }
-    top->addWidget(hubText(QStringLiteral("Library"), 26, 700, colors.textPrimary), 1);
-    auto* savedButton = new QPushButton;
-    savedButton->setObjectName(QStringLiteral("librarySavedPassages"));
-    savedButton->setToolTip(QStringLiteral("Saved passages"));
-    savedButton->setAccessibleName(QStringLiteral("Saved passages"));
-    savedButton->setFlat(true);
-    savedButton->setIcon(QIcon(QPixmap::fromImage(GlyphIcon::tinted(Glyph::named(QStringLiteral("bookmark-simple")),
-        GlyphStyle::regular, 22, colors.textPrimary, devicePixelRatioF()))));
-    connect(savedButton, &QPushButton::clicked, this,
+    _headerTitle = hubText(QStringLiteral("Library"), 26, 700, Qt::black);
+    top->addWidget(_headerTitle, 1);
+    _headerSaved = new QPushButton;
+    _headerSaved->setObjectName(QStringLiteral("librarySavedPassages"));
+    _headerSaved->setToolTip(QStringLiteral("Saved passages"));
+    _headerSaved->setAccessibleName(QStringLiteral("Saved passages"));
+    _headerSaved->setFlat(true);
+    connect(_headerSaved, &QPushButton::clicked, this,
         [this] { detached(_pushNamed(QStringLiteral("bookmarks")), QStringLiteral("library saved")); });
-    top->addWidget(savedButton);
+    top->addWidget(_headerSaved);
     rows->addLayout(top);
-    rows->addWidget(hubText(QStringLiteral("Quran, Hadith, duas & more"), 13, 400, colors.textSecondary));
+    _headerSubtitle = hubText(QStringLiteral("Quran, Hadith, duas & more"), 13, 400, Qt::black);
+    rows->addWidget(_headerSubtitle);
+    _applyTheme();
+}
+
+void LibraryHomeScreen::_applyTheme()
+{
+    const AppThemeColors colors = hubColors(this);
+    const double ratio = devicePixelRatioF();
+    _searchGo->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: 23px; }").arg(colors.primary.name()));
+    _searchGo->setIcon(hubIcon(QStringLiteral("arrow-right"), 20, libraryButtonText(colors.primary), ratio));
+    hubTextButtonColor(_viewAll, libraryAccent(colors));
+    if (_headerTitle)
+        StyledText::apply(_headerTitle, AppTypography::_base(700, 26), colors.textPrimary);
+    if (_headerSubtitle)
+        StyledText::apply(_headerSubtitle, AppTypography::_base(400, 13), librarySecondaryText(colors));
+    if (_headerBack)
+        _headerBack->setIcon(hubIcon(QStringLiteral("caret-left"), 22, colors.textPrimary, ratio));
+    if (_headerSaved)
+        _headerSaved->setIcon(hubIcon(QStringLiteral("bookmark-simple"), 22, colors.textPrimary, ratio));
 }
 
 void LibraryHomeScreen::paintEvent(QPaintEvent*)
@@ -403,7 +430,7 @@ void LibraryHomeScreen::_rebuild()
         auto* texts = new QVBoxLayout;
         texts->addWidget(hubText(QStringLiteral("Continue reading"), 15, 600, colors.textPrimary));
         texts->addWidget(hubText(QStringLiteral("%1 · Stopped at ayah %2").arg(position->surahName).arg(position->ayah), 13, 400,
-            colors.textSecondary));
+            librarySecondaryText(colors)));
         row->addLayout(texts, 1);
         row->addWidget(hubGlyph(QStringLiteral("arrow-right"), 20, accent));
         _resume->addWidget(card);
@@ -418,7 +445,7 @@ void LibraryHomeScreen::_rebuild()
         layout->setContentsMargins(16, 12, 16, 12);
         layout->addWidget(hubGlyph(QStringLiteral("map-trifold"), 20, accent));
         layout->addWidget(hubText(line, 14, 500, colors.textPrimary, true), 1);
-        layout->addWidget(hubGlyph(QStringLiteral("caret-right"), 18, colors.textSecondary));
+        layout->addWidget(hubGlyph(QStringLiteral("caret-right"), 18, librarySecondaryText(colors)));
         _resume->addWidget(row);
     }
 
@@ -428,36 +455,16 @@ void LibraryHomeScreen::_rebuild()
         button->setObjectName(QStringLiteral("libraryTrailsError"));
         _trails->addWidget(button);
     } else if (_model->trails().isEmpty()) {
-        auto* loading = hubText(QStringLiteral("Loading…"), 13, 400, colors.textSecondary);
+        auto* loading = new DesktopSpinner(accent);
         loading->setObjectName(QStringLiteral("libraryTrailsLoading"));
-        loading->setAlignment(Qt::AlignCenter);
-        _trails->addWidget(loading);
+        loading->setAccessibleName(QStringLiteral("Loading reading trails"));
+        loading->setFixedSize(28, 28);
+        _trails->addWidget(loading, 0, Qt::AlignHCenter);
     } else {
         const QList<LibraryTrail> trails = _model->trails();
         const LibraryTrail first = trails.first();
-        QColor tint = colors.primary;
-        tint.setAlphaF(0.10);
-        auto* card = new HubCard(tint, 20, [this, first] { _openTrail(first); });
+        auto* card = new LibraryTrailCard(first, [this, first] { _openTrail(first); });
         card->setObjectName(QStringLiteral("library-trail-") + first.id);
-        card->setAccessibleName(first.title);
-        auto* cardColumn = new QVBoxLayout(card);
-        cardColumn->setContentsMargins(24, 20, 24, 20);
-        cardColumn->setSpacing(6);
-        auto* arabic = LibraryKit::label(first.arabicTitle, TextStyle::of(AppFonts::amiriQuran, 30), accent);
-        arabic->setAlignment(Qt::AlignRight | Qt::AlignAbsolute);
-        cardColumn->addWidget(arabic);
-        cardColumn->addWidget(hubText(first.title, 22, 600, colors.textPrimary, true));
-        cardColumn->addWidget(hubText(first.description, 12, 400, colors.textSecondary, true));
-        auto* foot = new QHBoxLayout;
-        foot->addWidget(hubText(QStringLiteral("Three connected passages"), 11, 400, colors.textSecondary), 1);
-        auto* explore = new QPushButton(QStringLiteral("Explore trail →"));
-        explore->setCursor(Qt::PointingHandCursor);
-        explore->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 16px;"
-                                              " padding: 7px 14px; font-weight: 600; }")
-                                   .arg(colors.primary.name()));
-        connect(explore, &QPushButton::clicked, card, [this, first] { _openTrail(first); });
-        foot->addWidget(explore);
-        cardColumn->addLayout(foot);
         _trails->addWidget(card);
         auto* more = new FlowBox(8);
         for (int i = 1; i < trails.size(); ++i) {
@@ -483,7 +490,7 @@ void LibraryHomeScreen::_rebuild()
         button->setObjectName(QStringLiteral("librarySavedError"));
         _saved->addWidget(button);
     } else if (_model->saved().isEmpty()) {
-        _saved->addWidget(hubText(QStringLiteral("Save a passage while you read. Find it here later."), 13, 400, colors.textSecondary, true));
+        _saved->addWidget(hubText(QStringLiteral("Save a passage while you read. Find it here later."), 13, 400, librarySecondaryText(colors), true));
     } else {
         for (const BookmarkItem& item : _model->savedPreview()) {
             auto* row = new HubCard(colors.backgroundCard, 14, [this, item] { detached(_openSaved(item), QStringLiteral("library saved item")); });
@@ -497,9 +504,9 @@ void LibraryHomeScreen::_rebuild()
             title->setMaximumHeight(title->fontMetrics().lineSpacing() * 2 + 2);
             texts->addWidget(title);
             texts->addWidget(hubText(QStringLiteral("%1 · %2").arg(LibraryHub::kindLabel(item.type), item.source), 12, 400,
-                colors.textSecondary, true));
+                librarySecondaryText(colors), true));
             layout->addLayout(texts, 1);
-            layout->addWidget(hubGlyph(QStringLiteral("caret-right"), 18, colors.textSecondary));
+            layout->addWidget(hubGlyph(QStringLiteral("caret-right"), 18, librarySecondaryText(colors)));
             _saved->addWidget(row);
         }
     }
@@ -510,9 +517,9 @@ void LibraryHomeScreen::_rebuild()
     layout->setContentsMargins(14, 12, 14, 12);
     layout->addWidget(hubGlyph(QStringLiteral("clock"), 20, accent));
     layout->addWidget(hubText(QStringLiteral("Read Later"), 14, 500, colors.textPrimary), 1);
-    auto* count = hubText(QString::number(_model->readLaterCount()), 13, 600, colors.textSecondary);
+    auto* count = hubText(QString::number(_model->readLaterCount()), 13, 600, librarySecondaryText(colors));
     count->setObjectName(QStringLiteral("libraryReadLaterCount"));
     layout->addWidget(count);
-    layout->addWidget(hubGlyph(QStringLiteral("caret-right"), 18, colors.textSecondary));
+    layout->addWidget(hubGlyph(QStringLiteral("caret-right"), 18, librarySecondaryText(colors)));
     _saved->addWidget(readLater);
 }

@@ -10,7 +10,9 @@
 
 class LibraryHomeViewModel;
 class QBoxLayout;
+class QLabel;
 class QLineEdit;
+class QPushButton;
 class QVBoxLayout;
 
 // The library's hub: one search, continue reading, the last trail, the five
@@ -40,12 +42,20 @@ private:
     QCoro::Task<> _continueQuran();
     void _readLater();
     void _rebuild();
+    // Colours set outside the rebuilt sections (header, search button, "View all"), again on a theme change.
+    void _applyTheme();
     void _buildTiles();
     QWidget* _category(const QString& title, const QString& glyph, const QString& arabic, std::function<void()> onTap);
 
     LibraryHomeViewModel* _model;
     QWidget* _header;
     QLineEdit* _search;
+    QPushButton* _searchGo;
+    QPushButton* _viewAll;
+    QLabel* _headerTitle = nullptr;
+    QLabel* _headerSubtitle = nullptr;
+    QPushButton* _headerBack = nullptr;
+    QPushButton* _headerSaved = nullptr;
     QVBoxLayout* _resume;
     QVBoxLayout* _tiles;
     QVBoxLayout* _trails;

@@ -113,6 +113,17 @@ void ReaderScreenBase::_startFade()
 
 QWidget* ReaderScreenBase::currentBody() const { return _stack->currentWidget(); }
 
+void ReaderScreenBase::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // A reader just opened takes the keys from the page it was opened from, so the arrows
+    // and PageUp/PageDown turn its pages at once (its pager, once there, is the focus proxy).
+    if (!_focusTaken) {
+        _focusTaken = true;
+        setFocus(Qt::OtherFocusReason);
+    }
+}
+
 void ReaderScreenBase::paintEvent(QPaintEvent*)
 {
     QPainter p(this);

@@ -59,6 +59,7 @@ protected:
     bool hasBar() const { return _host != nullptr; }
 
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
 
 private:
@@ -82,4 +83,5 @@ private:
     FloatingBarHost* _host = nullptr;
     QPointer<QVariantAnimation> _fade;
     bool _openingApplied = false;
+    bool _focusTaken = false;
 };

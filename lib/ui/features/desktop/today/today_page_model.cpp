@@ -125,6 +125,14 @@ QString chipText(CardState state, const PrayerSlot& slot, const std::optional<QD
     return QString();
 }
 
+QDateTime cardTime(CardState state, const PrayerSlot& slot, const std::optional<QDateTime>& nextPrayerTime)
+{
+    // The next prayer falls on another day (Fajr after Isha): the card says "Tomorrow", so it shows tomorrow's time.
+    if (state == CardState::next && nextPrayerTime && !sameCalendarDay(*nextPrayerTime, slot.time))
+        return *nextPrayerTime;
+    return slot.time;
+}
+
 std::optional<Progress> countdownProgress(const TodayViewModel& vm, const QDateTime& now)
 {
     const std::optional<PrayerSlot> current = vm.currentPrayer();
@@ -260,9 +268,10 @@ Snapshot snapshotOf(const TodayViewModel& vm, const QDateTime& now, DayTexts* da
         card.arabic = arabicPrayerName(card.displayName, slot.name);
         card.state = cardStateOf(slot, vm.nextPrayerName, current);
         card.chip = chipText(card.state, slot, vm.nextPrayerTime, now);
-        card.hm = DesktopClock::hm(slot.time);
-        card.meridiem = DesktopClock::meridiem(slot.time);
-        card.accessibleLabel = card.displayName + QStringLiteral(" at ") + DesktopClock::time(slot.time);
+        const QDateTime shown = cardTime(card.state, slot, vm.nextPrayerTime);
+        card.hm = DesktopClock::hm(shown);
+        card.meridiem = DesktopClock::meridiem(shown);
+        card.accessibleLabel = card.displayName + QStringLiteral(" at ") + DesktopClock::time(shown);
         if (card.state == CardState::next)
             card.accessibleLabel += QStringLiteral(", next prayer");
         else if (card.state == CardState::now)

@@ -139,6 +139,8 @@ QString heroPill(const TodayViewModel& vm, const QDateTime& now);
 CardState cardStateOf(const PrayerSlot& slot, const QString& nextPrayerName, const std::optional<PrayerSlot>& current);
 QString chipText(CardState state, const PrayerSlot& slot, const std::optional<QDateTime>& nextPrayerTime,
                  const QDateTime& now);
+// The time a card shows: the next prayer's own time when that is on another day, else the slot's.
+QDateTime cardTime(CardState state, const PrayerSlot& slot, const std::optional<QDateTime>& nextPrayerTime);
 std::optional<Progress> countdownProgress(const TodayViewModel& vm, const QDateTime& now);
 // Lit share of the moon in whole percent on a Hijri day.
 int moonPercent(int day);

@@ -105,8 +105,10 @@ AccountCard::AccountCard(QWidget* parent)
     texts->setContentsMargins(0, 0, 0, 0);
     texts->setSpacing(2);
     _title = new QLabel;
+    _title->setTextFormat(Qt::PlainText);
     _title->setObjectName(QStringLiteral("accountCardTitle"));
     _subtitle = new QLabel;
+    _subtitle->setTextFormat(Qt::PlainText);
     _subtitle->setObjectName(QStringLiteral("accountCardSubtitle"));
     _subtitle->setWordWrap(true);
     _subtitle->installEventFilter(this);

@@ -5,6 +5,7 @@
 #include "engine/curve.h"
 #include "engine/guarded_zone.h"
 #include "engine/navigator.h"
+#include "engine/route.h"
 #include "platform/preferences/preferences.h"
 #include "providers/theme_provider.h"
 #include "ui/core/theme/app_fonts.h"
@@ -72,6 +73,14 @@ QLabel* text(const QString& value, int size, int weight, const QColor& color)
     return l;
 }
 
+// The home is the page in front: shown, and nothing but dialogs above its route.
+bool homeInFront(QWidget* home, Navigator* navigator)
+{
+    Route* top = navigator->currentRoute();
+    QWidget* page = top ? top->widget() : nullptr;
+    return home->isVisible() && page && (page == home || page->isAncestorOf(home));
+}
+
 void maybeShow(QPointer<QWidget> home)
 {
     if (g_shownThisRun)
@@ -86,7 +95,8 @@ void maybeShow(QPointer<QWidget> home)
         if (!home || g_shownThisRun)
             return;
         Navigator* navigator = Navigator::of(home, true);
-        if (!navigator)
+        // Another page opened first (a launch route): the note waits until the home shows.
+        if (!navigator || !homeInFront(home, navigator))
             return;
         g_shownThisRun = true;
         QPointer<Navigator> nav(navigator);
@@ -121,7 +131,16 @@ ImmersiveIntroNotice::ImmersiveIntroNotice(QWidget* home) : QWidget(home)
 {
     setFixedSize(0, 0);
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    home->installEventFilter(this);
     maybeShow(home);
+}
+
+bool ImmersiveIntroNotice::eventFilter(QObject* watched, QEvent* event)
+{
+    // Each time the home comes to the front again (a page over it closed) it may be the moment.
+    if (event->type() == QEvent::Show && watched == parentWidget())
+        maybeShow(parentWidget());
+    return QWidget::eventFilter(watched, event);
 }
 
 void ImmersiveIntroNotice::resetForTesting() { g_shownThisRun = false; }

@@ -8,7 +8,8 @@
 class QVariantAnimation;
 
 // Sits invisibly in the home and, once per run and only until the user
-// answered it, opens the note about the live sky 900 ms after the home shows.
+// answered it, opens the note about the live sky 900 ms after the home shows,
+// when the home is then the page in front (never over another page).
 class ImmersiveIntroNotice final : public QWidget {
     Q_OBJECT
 public:
@@ -18,6 +19,9 @@ public:
     explicit ImmersiveIntroNotice(QWidget* home);
 
     static void resetForTesting();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
 // The note itself: "Got it" or the way to the appearance settings.

@@ -157,8 +157,10 @@ public:
         column->setContentsMargins(24, 104, 24, 24);
         column->setSpacing(10);
         _title = new QLabel(QStringLiteral("Location Access Required"));
+        _title->setTextFormat(Qt::PlainText);
         _title->setAlignment(Qt::AlignCenter);
         _message = new QLabel(QStringLiteral("Please enable location services to use the Qibla compass."));
+        _message->setTextFormat(Qt::PlainText);
         _message->setAlignment(Qt::AlignCenter);
         _message->setWordWrap(true);
         auto* settings = new AppButton(QStringLiteral("Open Settings"), [this] { _openSettings(); });

@@ -467,6 +467,11 @@ bool QuranFreeRecitationScreen::hasWordMeanings() const
     return false;
 }
 
+bool QuranFreeRecitationScreen::_canRecite() const
+{
+    return _reciter && _services.quran && _services.quran->settings().hasRecitationSource();
+}
+
 bool QuranFreeRecitationScreen::_isBookmarked(const QString& verseKey) const
 {
     return _services.bookmarks && _services.bookmarks->isBookmarked(verseKey, bookmarkType);
@@ -666,7 +671,7 @@ void QuranFreeRecitationScreen::_refreshCards()
 QWidget* QuranFreeRecitationScreen::_bottomBar()
 {
     const QPointer<QuranFreeRecitationScreen> self(this);
-    if (!_reciter) {
+    if (!_canRecite()) {
         // Nobody to recite on this computer: the bar says so instead of vanishing.
         return QuranMiniPlayer::unavailable([self] {
             if (self)
@@ -721,13 +726,13 @@ QWidget* QuranFreeRecitationScreen::_card(int index)
     top->addWidget(circle);
     top->addStretch(1);
     auto* play = new QuranIconButton(QStringLiteral("play"), QStringLiteral("Play ayah"),
-        _reciter ? std::function<void()>([self, verse] {
+        _canRecite() ? std::function<void()>([self, verse] {
             if (self)
                 detached(self->playVerse(verse), QStringLiteral("free recitation play ayah"));
         })
-                 : std::function<void()>(),
+                     : std::function<void()>(),
         card);
-    if (!_reciter)
+    if (!_canRecite())
         play->setToolTip(QuranMiniPlayer::unavailableSubtitle);
     top->addWidget(play);
     const bool bookmarked = _isBookmarked(key);
@@ -867,7 +872,8 @@ void QuranFreeRecitationScreen::_showStopResult(bool saved, bool wasTodaysStop, 
             QStringLiteral("Undo"), [self] {
                 if (self)
                     detached(self->undoStop(), QStringLiteral("undo stopping point"));
-            });
+            },
+            {}, SnackBar::displayMs);
     else
         SnackBar::showWithAction(this, _stops->error().value_or(QuranFreeReadingViewModel::saveError),
             QStringLiteral("Retry"), [self, verse] {
@@ -975,7 +981,7 @@ QCoro::Task<> QuranFreeRecitationScreen::showAyahActions(QuranVerse verse)
 
 QCoro::Task<> QuranFreeRecitationScreen::prepareAudio()
 {
-    if (!_reciter)
+    if (!_canRecite())
         co_return;
     if (_preparation) {
         // One fetch at a time: a second request waits for the running one.
@@ -1133,8 +1139,13 @@ QCoro::Task<> QuranFreeRecitationScreen::askForAyah()
     const bool confirmed = co_await qCoro(dialog.data(), &AppDialog::finished);
     if (dialog)
         dialog->deleteLater();
-    if (self && confirmed && *chosen)
+    if (!self)
+        co_return;
+    if (confirmed && *chosen)
         jumpToAyah(**chosen, true);
+    // The keys go back to the list: the dialog's field that held them is gone.
+    if (_list)
+        _list->setFocus(Qt::OtherFocusReason);
 }
 
 QCoro::Task<> QuranFreeRecitationScreen::showReciters()

@@ -121,6 +121,8 @@ private:
     QCoro::Task<> _loadReciters();
     void _showStopResult(bool saved, bool wasTodaysStop, QuranVerse verse);
     bool _isBookmarked(const QString& verseKey) const;
+    // A reciter is chosen and some recitation source is set up on this computer.
+    bool _canRecite() const;
 
     Surah _surah;
     int _ayah;

@@ -57,6 +57,8 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
+        if (!isEnabled())
+            painter.setOpacity(0.4);
         const QRectF icon((width() - _iconSize) / 2, text().isEmpty() ? (height() - _iconSize) / 2 : 2, _iconSize, _iconSize);
         // The repeat mark comes from the Quran set, the rest from the desktop glyphs.
         const QString file = _glyph == QLatin1String("repeat") ? quranIconPath(_glyph)
@@ -91,6 +93,8 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
+        if (!isEnabled())
+            painter.setOpacity(0.4);
         painter.setPen(Qt::NoPen);
         painter.setBrush(kMint);
         painter.drawEllipse(QRectF(rect()));
@@ -289,8 +293,8 @@ void QuranFullAudioPlayerScreen::_rebuild()
     title->setAlignment(Qt::AlignCenter);
     column->addWidget(title);
     if (_durationMs < 1) {
-        QLabel* streaming = StyledText::label(QStringLiteral("Streaming audio · Internet required"), playerStyle(kDimWhite, 12), {},
-            QStringLiteral("quran-player-streaming"));
+        QLabel* streaming = StyledText::label(_options.unavailableReason.value_or(QStringLiteral("Streaming audio · Internet required")),
+            playerStyle(kDimWhite, 12), {}, QStringLiteral("quran-player-streaming"));
         streaming->setAlignment(Qt::AlignCenter);
         column->addWidget(streaming);
     }
@@ -328,15 +332,22 @@ void QuranFullAudioPlayerScreen::_rebuild()
 
     auto* transport = new QHBoxLayout;
     transport->addStretch(1);
-    transport->addWidget(new PlayerGlyphButton(QStringLiteral("clock-counter-clockwise"), {}, Qt::white, 28,
-        [this] { seekBy(-10'000); }, page));
+    auto* back = new PlayerGlyphButton(QStringLiteral("clock-counter-clockwise"), {}, Qt::white, 28, [this] { seekBy(-10'000); }, page);
+    transport->addWidget(back);
     transport->addSpacing(24);
     auto* disc = new PlayDisc(_playing, isBusy(), page);
     connect(disc, &QAbstractButton::clicked, this, [this] { detached(togglePlay(), QStringLiteral("full player play")); });
     transport->addWidget(disc);
     transport->addSpacing(24);
-    transport->addWidget(new PlayerGlyphButton(QStringLiteral("clock-clockwise"), {}, Qt::white, 28, [this] { seekBy(10'000); }, page));
+    auto* forward = new PlayerGlyphButton(QStringLiteral("clock-clockwise"), {}, Qt::white, 28, [this] { seekBy(10'000); }, page);
+    transport->addWidget(forward);
     transport->addStretch(1);
+    if (_options.unavailableReason)
+        for (QAbstractButton* control : { static_cast<QAbstractButton*>(back), static_cast<QAbstractButton*>(disc),
+                 static_cast<QAbstractButton*>(forward) }) {
+            control->setEnabled(false);
+            control->setToolTip(*_options.unavailableReason);
+        }
     column->addLayout(transport);
     column->addSpacing(24);
 

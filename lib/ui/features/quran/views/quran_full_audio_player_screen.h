@@ -30,6 +30,9 @@ public:
         std::function<QCoro::Task<>(Reciter)> onReciterChanged;
         // Loads the surah's audio when none is; answers whether audio is loaded.
         std::function<QCoro::Task<bool>()> onEnsureAudio;
+        // Set when nothing can play here (no recitation source or reciter): play and the
+        // seek buttons are off, and this line says why in place of the streaming note.
+        std::optional<QString> unavailableReason;
     };
     static inline const QString switchFailedText = QStringLiteral("Recitation is unavailable. Please retry when connected.");
     static constexpr int sleepChoices[] = { 15, 30, 45, 60 };

@@ -1,5 +1,7 @@
 #include "ui/features/quran/views/quran_session_texts.h"
 
+#include <QRegularExpression>
+
 #include <QColor>
 #include <QLocale>
 
@@ -37,6 +39,16 @@ std::optional<int> parseQuranDailyGoal(const QString& text)
     if (!ok || value < 1 || value > 100)
         return std::nullopt;
     return value;
+}
+
+std::optional<QString> quranDailyGoalRefusal(const QString& text)
+{
+    if (parseQuranDailyGoal(text))
+        return std::nullopt;
+    static const QRegularExpression wholeNumber(QStringLiteral("^-?[0-9]+$"));
+    if (!wholeNumber.match(text.trimmed()).hasMatch())
+        return QStringLiteral("Enter a whole number with the digits 0–9.");
+    return QStringLiteral("Enter a number from 1 to 100.");
 }
 
 QList<QDate> quranReadingWeekDates(const QDate& today)

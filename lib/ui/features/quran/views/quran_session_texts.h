@@ -22,6 +22,8 @@ double quranGoalSegmentFill(int count, int goal, int segment);
 
 // A whole number 1..100 with white space around it allowed; none otherwise.
 std::optional<int> parseQuranDailyGoal(const QString& text);
+// Why `text` is no daily goal, said to the user; none for a goal that parses.
+std::optional<QString> quranDailyGoalRefusal(const QString& text);
 
 // The seven local dates ending with `today`, oldest first (by calendar date).
 QList<QDate> quranReadingWeekDates(const QDate& today);

@@ -20,6 +20,7 @@
 #include "ui/core/widgets/desktop_spinner.h"
 #include "ui/core/widgets/front_watch.h"
 #include "ui/core/widgets/glyph_icon.h"
+#include "ui/core/widgets/not_set_up_notice.h"
 #include "ui/core/widgets/page_layout.h"
 #include "ui/core/widgets/sliding_segmented_control.h"
 #include "ui/core/widgets/snack_bar.h"
@@ -696,6 +697,10 @@ QCoro::Task<> QuranTranslationScreen::openFullPlayer()
     options.onEnsureAudio = [self]() -> QCoro::Task<bool> {
         co_return self ? co_await self->_ensureAudio() : false;
     };
+    if (!_services.quran->settings().hasRecitationSource())
+        options.unavailableReason = NotSetUp::sentence(QStringLiteral("Recitation"));
+    else if (!_selectedReciter)
+        options.unavailableReason = QuranMiniPlayer::unavailableSubtitle;
     co_await _cover(new QuranFullAudioPlayerScreen(std::move(options)), QStringLiteral("QuranFullAudioPlayerScreen"));
 }
 

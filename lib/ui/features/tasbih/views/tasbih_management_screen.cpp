@@ -291,6 +291,7 @@ TasbihManagementScreen::TasbihManagementScreen(std::shared_ptr<TasbihRepository>
     error->addWidget(back, 0, Qt::AlignLeft);
     error->addStretch();
     auto* message = new QLabel(QStringLiteral("Could not load your dhikr."));
+    message->setTextFormat(Qt::PlainText);
     message->setObjectName(QStringLiteral("tasbihLoadErrorMessage"));
     message->setAlignment(Qt::AlignCenter);
     error->addWidget(message);

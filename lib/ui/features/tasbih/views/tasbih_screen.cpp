@@ -547,6 +547,7 @@ TasbihScreen::TasbihScreen(std::shared_ptr<TasbihRepository> repository, TasbihC
     parts.countRow = new TasbihCountRow([this] { detached(_showTargetDialog(), QStringLiteral("tasbih target dialog")); });
     column->addWidget(parts.countRow);
     parts.hint = new QLabel;
+    parts.hint->setTextFormat(Qt::PlainText);
     parts.hint->setObjectName(QStringLiteral("tasbihHint"));
     parts.hint->setAlignment(Qt::AlignCenter);
     column->addWidget(parts.hint);
@@ -596,6 +597,7 @@ TasbihScreen::TasbihScreen(std::shared_ptr<TasbihRepository> repository, TasbihC
     errorColumn->setSpacing(14);
     errorColumn->addStretch();
     auto* message = new QLabel(QStringLiteral("Could not load your dhikr."));
+    message->setTextFormat(Qt::PlainText);
     message->setObjectName(QStringLiteral("tasbihLoadErrorMessage"));
     message->setAlignment(Qt::AlignCenter);
     errorColumn->addWidget(message);

@@ -196,6 +196,7 @@ HomeLocationPickerScreen::HomeLocationPickerScreen(std::optional<double> initial
     auto* resolvingLine = new QHBoxLayout(_resolvingRow);
     resolvingLine->setContentsMargins(0, 0, 0, 0);
     _labelText = new QLabel;
+    _labelText->setTextFormat(Qt::PlainText);
     _labelText->setObjectName(QStringLiteral("pickerLabel"));
     _labelText->setWordWrap(true);
     bar->addLayout(headingRow);

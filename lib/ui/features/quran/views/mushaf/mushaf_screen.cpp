@@ -973,7 +973,8 @@ QCoro::Task<> MushafScreen::markFreeStop(QString verseKey, int page)
             QStringLiteral("Undo"), [self, previousKey, previousPage] {
                 if (self)
                     detached(self->undoFreeStop(previousKey, previousPage), QStringLiteral("undo stopping point"));
-            });
+            },
+            {}, SnackBar::displayMs);
     else
         SnackBar::showWithAction(this, _freeReading->error().value_or(QuranFreeReadingViewModel::saveError),
             QStringLiteral("Retry"), [self, verseKey, page] {

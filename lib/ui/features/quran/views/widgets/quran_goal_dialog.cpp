@@ -2,6 +2,7 @@
 
 #include "ui/core/widgets/app_button.h"
 #include "ui/core/widgets/app_dialog.h"
+#include "ui/core/widgets/styled_text.h"
 #include "ui/features/quran/views/quran_session_texts.h"
 #include "ui/features/quran/views/widgets/quran_kit.h"
 
@@ -18,6 +19,7 @@ QCoro::Task<std::optional<int>> showQuranGoalDialog(QWidget* context, int curren
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     auto* label = new QLabel(QStringLiteral("Ayahs per day (1–100)"), content);
+    label->setTextFormat(Qt::PlainText);
     column->addWidget(label);
     auto* field = new QLineEdit(QString::number(currentGoal), content);
     field->setObjectName(QStringLiteral("quran-goal-field"));
@@ -28,6 +30,12 @@ QCoro::Task<std::optional<int>> showQuranGoalDialog(QWidget* context, int curren
     field->setFont(quranStyle(palette.colors.textPrimary, 15, 22, 500).font());
     field->setMinimumHeight(44);
     column->addWidget(field);
+    auto* refusal = new QLabel(content);
+    refusal->setObjectName(QStringLiteral("quran-goal-error"));
+    refusal->setTextFormat(Qt::PlainText);
+    refusal->setWordWrap(true);
+    refusal->hide();
+    column->addWidget(refusal);
     QTimer::singleShot(0, field, [field] { field->setFocus(Qt::OtherFocusReason); });
 
     auto* cancel = new AppButton(QStringLiteral("Cancel"));
@@ -36,18 +44,27 @@ QCoro::Task<std::optional<int>> showQuranGoalDialog(QWidget* context, int curren
     save->setVariant(AppButtonVariant::primary);
     QPointer<AppDialog> dialog = new AppDialog(QStringLiteral("Daily reading goal"), content, { cancel, save }, context->window());
     dialog->setObjectName(QStringLiteral("quran-goal-dialog"));
+    StyledText::apply(refusal, quranStyle(palette.colors.error, 13, 18), palette.colors.error);
     auto answer = std::make_shared<std::optional<int>>();
     cancel->setOnPressed([dialog] {
         if (dialog)
             dialog->finish(false);
     });
-    save->setOnPressed([dialog, field, answer] {
+    const auto submit = [dialog, field, refusal, answer] {
         if (!dialog)
             return;
         *answer = parseQuranDailyGoal(field->text());
-        if (*answer)
+        if (*answer) {
             dialog->finish(true);
-    });
+            return;
+        }
+        // The dialog stays open and says why.
+        refusal->setText(quranDailyGoalRefusal(field->text()).value_or(QString()));
+        refusal->show();
+    };
+    save->setOnPressed(submit);
+    QObject::connect(field, &QLineEdit::returnPressed, dialog, submit);
+    QObject::connect(field, &QLineEdit::textEdited, refusal, &QLabel::hide);
     dialog->show();
     dialog->raise();
     const bool saved = co_await qCoro(dialog.data(), &AppDialog::finished);

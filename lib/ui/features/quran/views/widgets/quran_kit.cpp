@@ -480,6 +480,8 @@ QuranMiniPlayer::QuranMiniPlayer(Options options, QWidget* parent) : QWidget(par
     } else {
         _play = new QuranIconButton(QStringLiteral("play"), QStringLiteral("Play recitation"), options.playPause,
             { .iconColor = QuranPalette::lightLabel(), .background = palette.colors.primary, .size = 40 }, this);
+        if (!options.playPause)
+            _play->setToolTip(options.subtitle); // off: the bar's line says why
         row->addWidget(_play);
     }
 }

@@ -5,6 +5,7 @@
 #include "ui/core/theme/app_fonts.h"
 #include "ui/core/widgets/desktop_spinner.h"
 #include "ui/core/widgets/glyph_icon.h"
+#include "ui/core/widgets/not_set_up_notice.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -265,7 +266,7 @@ QWidget* QuranTafsirSheet::_body()
     column->setContentsMargins(20, 16, 20, 24);
     column->setSpacing(16);
     if (_verses.isEmpty()) {
-        column->addWidget(tafsirLabel(QuranTafsirService::notSetUpMessage, quranStyle(_palette.colors.textSecondary, 14), body));
+        column->addWidget(tafsirLabel(NotSetUp::sentence(QStringLiteral("Tafsir")), quranStyle(_palette.colors.textSecondary, 14), body));
         column->addStretch(1);
         return body;
     }
@@ -290,18 +291,19 @@ QWidget* QuranTafsirSheet::_body()
     }
     column->addWidget(translation);
 
-    if (shared) {
+    // The connection note only where a connection is what the tafsir waits on.
+    if (shared && _state != TafsirBodyState::notSetUp) {
         auto* noteRow = new QHBoxLayout;
         noteRow->addWidget(new QuranIcon(QStringLiteral("leaf"), 16, _palette.colors.textTertiary, body));
         noteRow->addWidget(tafsirLabel(QStringLiteral("Tafsir requires an internet connection"), quranStyle(_palette.colors.textTertiary, 12), body), 1);
         column->addLayout(noteRow);
-    } else {
+    } else if (!shared) {
         column->addWidget(new QuranPill(source().name, _accent(), tafsirFaded(_accent(), 0.1), body), 0, Qt::AlignLeft);
     }
 
     switch (_state) {
     case TafsirBodyState::notSetUp:
-        column->addWidget(tafsirLabel(QuranTafsirService::notSetUpMessage, quranStyle(_palette.colors.textSecondary, 14), body));
+        column->addWidget(tafsirLabel(NotSetUp::sentence(QStringLiteral("Tafsir")), quranStyle(_palette.colors.textSecondary, 14), body));
         break;
     case TafsirBodyState::waiting: {
         auto* spinner = new DesktopSpinner(_accent(), body);
