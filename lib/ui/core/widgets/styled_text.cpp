@@ -1,5 +1,8 @@
 #include "ui/core/widgets/styled_text.h"
+// ElidedLabel is the one-line form of the same eliding; it lives here beside elidedLines.
+#include "ui/core/widgets/elided_label.h"
 
+#include <QEvent>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QTextLayout>
@@ -52,3 +55,55 @@ QString elidedLines(const QString& text, const QFont& font, int width, int maxLi
 }
 
 } // namespace StyledText
+
+ElidedLabel::ElidedLabel(const QString& text, QWidget* parent)
+    : QLabel(parent)
+{
+    setTextFormat(Qt::PlainText);
+    setWordWrap(false);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    setFullText(text);
+}
+
+void ElidedLabel::setFullText(const QString& text)
+{
+    _fullText = text;
+    _elide();
+    updateGeometry();
+}
+
+QSize ElidedLabel::minimumSizeHint() const
+{
+    return QSize(0, QLabel::minimumSizeHint().height());
+}
+
+QSize ElidedLabel::sizeHint() const
+{
+    const QFontMetrics metrics(font());
+    const QMargins margins = contentsMargins();
+    return QSize(metrics.horizontalAdvance(_fullText) + margins.left() + margins.right() + 2 * margin(),
+        QLabel::sizeHint().height());
+}
+
+void ElidedLabel::resizeEvent(QResizeEvent* event)
+{
+    QLabel::resizeEvent(event);
+    _elide();
+}
+
+void ElidedLabel::changeEvent(QEvent* event)
+{
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        _elide();
+}
+
+void ElidedLabel::_elide()
+{
+    const int available = contentsRect().width() - 2 * margin();
+    const QString shown = QFontMetrics(font()).elidedText(_fullText, Qt::ElideRight, qMax(0, available));
+    if (shown != text())
+        setText(shown);
+    // The tooltip is rich text by guess: the user's text goes in escaped.
+    setToolTip(shown == _fullText ? QString() : QStringLiteral("<p>%1</p>").arg(_fullText.toHtmlEscaped()));
+}
