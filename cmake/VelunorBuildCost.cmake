@@ -30,4 +30,59 @@ set_target_properties(velunor_pch PROPERTIES UNITY_BUILD OFF AUTOMOC OFF)
 
 function(velunor_use_pch target)
   target_precompile_headers(${target} REUSE_FROM velunor_pch)
+  # A compiled-in resource is a byte array that includes no header; loading the shared
+  # header costs more than compiling the array. rcc runs here instead of automoc's pass
+  # so that the generated file can skip the header.
+  get_target_property(_sources ${target} SOURCES)
+  list(FILTER _sources INCLUDE REGEX "\\.qrc$")
+  foreach(_qrc ${_sources})
+    set_source_files_properties(${_qrc} PROPERTIES SKIP_AUTORCC ON)
+    qt6_add_resources(_generated ${_qrc})
+    set_source_files_properties(${_generated} PROPERTIES SKIP_PRECOMPILE_HEADERS ON SKIP_UNITY_BUILD_INCLUSION ON)
+    target_sources(${target} PRIVATE ${_generated})
+    unset(_generated)
+  endforeach()
+endfunction()
+
+# A program whose own sources need no moc still gets an automoc file to compile; it is
+# empty, and with the shared header it would load that header (seconds) for nothing.
+function(velunor_light_mocs target)
+  get_target_property(_bin ${target} BINARY_DIR)
+  set_source_files_properties(${_bin}/${target}_autogen/mocs_compilation.cpp
+    TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+endfunction()
+
+# moc runs on every header with Q_OBJECT and reads each header those include, from every
+# include folder it is given. Automoc gives it the compiler's own folders too, so each run
+# also read the standard library's headers: most of its time, and nothing moc uses (its
+# output is the same without them; Qt's headers, which tell it the QObject classes, stay).
+# Every target's automoc therefore gets a moc that leaves out the compiler's folders
+# (cmake/moc.in). Called at the end of the top folder, when every target exists.
+option(VELUNOR_LIGHT_MOC "Run moc without the compiler's own include folders" ON)
+function(velunor_light_moc_everywhere)
+  if(NOT VELUNOR_LIGHT_MOC)
+    return()
+  endif()
+  get_target_property(VELUNOR_REAL_MOC Qt6::moc LOCATION)
+  set(VELUNOR_MOC_SKIPPED "")
+  foreach(_dir ${CMAKE_CXX_IMPLICIT_INCLUDE_DIRECTORIES})
+    list(APPEND VELUNOR_MOC_SKIPPED "-I${_dir}")
+  endforeach()
+  list(JOIN VELUNOR_MOC_SKIPPED "|" VELUNOR_MOC_SKIPPED)
+  set(_moc ${CMAKE_BINARY_DIR}/velunor-moc)
+  configure_file(${CMAKE_SOURCE_DIR}/cmake/moc.in ${_moc} @ONLY
+    FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  set(_dirs ${CMAKE_SOURCE_DIR})
+  while(_dirs)
+    list(POP_FRONT _dirs _dir)
+    get_property(_sub DIRECTORY ${_dir} PROPERTY SUBDIRECTORIES)
+    list(APPEND _dirs ${_sub})
+    get_property(_targets DIRECTORY ${_dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(_target ${_targets})
+      get_target_property(_type ${_target} TYPE)
+      if(NOT _type MATCHES "INTERFACE_LIBRARY|UTILITY")
+        set_target_properties(${_target} PROPERTIES AUTOMOC_EXECUTABLE ${_moc})
+      endif()
+    endforeach()
+  endwhile()
 endfunction()

@@ -6,7 +6,11 @@
 // animates: its opacity and its scale about its centre follow the animation's
 // value t, from 0 (not shown) to 1 (in place). While going back, t runs from
 // 1 to 0 through the reverse curves.
+// Has a constructor, not an aggregate: GCC 12 destroys an aggregate temporary
+// (such as a defaulted argument) inside a co_await expression twice.
 struct PageTransition {
+    PageTransition() = default;
+
     int forwardMs = 0;
     int reverseMs = 0;
     Curve opacityCurve;

@@ -13,13 +13,20 @@
 
 class Navigator;
 
+// Records handed into coroutine calls have a constructor: GCC 12 destroys an
+// aggregate temporary inside a co_await expression twice.
 struct RouteSettings {
+    RouteSettings() = default;
+    RouteSettings(QString name, QVariant arguments) : name(std::move(name)), arguments(std::move(arguments)) {}
+
     QString name;
     QVariant arguments;
 };
 
 // How a dialog or bottom sheet sits over the routes below it.
 struct ModalOptions {
+    ModalOptions() = default;
+
     QColor barrierColor = QColor(0, 0, 0, 138);
     // A tap on the barrier pops the route with no result.
     bool barrierDismissible = true;

@@ -10,6 +10,7 @@
 #include "host/menubar_popover_view.h"
 #include "host/status_item_model.h"
 #include "host/widget_data_endpoint.h"
+#include "host/widget_use_relay.h"
 #include "platform/paths/app_paths.h"
 
 #include <QAction>
@@ -73,6 +74,7 @@ AppDelegate::AppDelegate(Options options, QObject* parent)
         [] { return MediaAzanClip::load(MediaAzanClip::bundledPath()); });
     _backgroundRefresh = std::make_unique<BackgroundRefreshTrigger>(
         [this](const QString& reason) { _menubar->sendBackgroundRefresh(reason); });
+    _widgetUses = std::make_unique<WidgetUseRelay>([this](const QString& kind) { _menubar->sendWidgetShown(kind); });
     WidgetDataEndpoint::install(storePath, [] { AppGroupStore::signalReload(); });
 
     // The program lives on in the status area; it ends through "Quit" only.

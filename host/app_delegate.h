@@ -16,6 +16,7 @@ class LoginItem;
 class MainWindow;
 class MenuBarPopoverView;
 class MenubarEndpoint;
+class WidgetUseRelay;
 class QAction;
 class QMenu;
 class QSystemTrayIcon;
@@ -84,6 +85,7 @@ private:
     StatusItemModel* _statusModel;
     std::unique_ptr<MenubarEndpoint> _menubar;
     std::unique_ptr<BackgroundRefreshTrigger> _backgroundRefresh;
+    std::unique_ptr<WidgetUseRelay> _widgetUses;
     MainWindow* _mainWindow;
     std::unique_ptr<MenuBarPopoverView> _popover;
     std::unique_ptr<QMenu> _statusMenu;

@@ -179,6 +179,12 @@ void MenubarEndpoint::sendOpenPhoneShell(const std::optional<QString>& route)
     sendRetriedAttempt(_messenger, _linkTimers.get(), std::move(call), AppClock::nowMs() + linkGiveUpMs);
 }
 
+void MenubarEndpoint::sendWidgetShown(const QString& kind)
+{
+    RetriedCall call{QStringLiteral("widgetShown"), EncodableValue(kind), QStringLiteral("a widget use")};
+    sendRetriedAttempt(_messenger, _linkTimers.get(), std::move(call), AppClock::nowMs() + linkGiveUpMs);
+}
+
 bool MenubarEndpoint::hasAzanSound() const { return _state->azanSound != nullptr; }
 
 void MenubarEndpoint::_send(const QString& method, EncodableValue arguments)

@@ -42,6 +42,9 @@ public:
     // Opens (or raises) the phone layout's window with "openPhoneShell" and an
     // optional {"route": name}; retried like a link.
     void sendOpenPhoneShell(const std::optional<QString>& route);
+    // "widgetShown" with the widget's kind, so the library counts a widget use;
+    // retried like a link, since the widgets may show before the library listens.
+    void sendWidgetShown(const QString& kind);
     static constexpr qint64 linkRetryMs = 500;
     static constexpr qint64 linkGiveUpMs = 30'000;
 

@@ -3,10 +3,12 @@
 #include "widget_extension/widget_bundle.h"
 #include "widget_extension/widget_look.h"
 #include "widget_extension/widget_store.h"
+#include "widget_extension/widget_use_reporter.h"
 #include "widget_extension/widget_window.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDBusConnection>
 #include <QPalette>
 
 #include <cstdio>
@@ -58,6 +60,10 @@ int main(int argc, char** argv)
             std::fflush(stdout);
         });
     }
+    // Each widget shown counts as a use in the app (its achievements).
+    WidgetUseReporter uses(QDBusConnection::sessionBus());
+    QObject::connect(&bundle, &VelunorWidgetBundle::shown,
+        [&uses](const QString& kind, WidgetFamily, const QString&) { uses.report(kind); });
     if (appearance == QLatin1String("auto"))
         bundle.followDesktopAppearance();
     bundle.listenForReloads();

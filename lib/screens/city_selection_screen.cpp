@@ -489,6 +489,8 @@ QCoro::Task<> CitySelectionScreen::_selectCity(QString city, QString country, st
                                                std::optional<double> longitude)
 {
     QPointer<CitySelectionScreen> self(this);
+    // Read now: the screen may close during the look-ups, and the save still decides by it.
+    const bool dialog = _dialog;
     _saving = true;
     ChosenPlace place;
     place.city = city;
@@ -520,7 +522,7 @@ QCoro::Task<> CitySelectionScreen::_selectCity(QString city, QString country, st
     try {
         Preferences& preferences = Preferences::instance();
         storeChosenPlace(preferences, place);
-        if (!_dialog)
+        if (!dialog)
             preferences.setInt(QStringLiteral("onboarding_step"), kOnboardingStepAfterPlace);
     } catch (const std::exception& error) {
         // Nothing of the new place was stored; the previous one stands.

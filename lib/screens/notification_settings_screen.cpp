@@ -3,6 +3,7 @@
 #include "data/repositories/notification_settings_repository.h"
 #include "data/services/app_log.h"
 #include "data/services/phone_prayer_notification_scheduler.h"
+#include "data/services/prayer_settings_signal.h"
 #include "domain/models/prayer_names.h"
 #include "engine/guarded_zone.h"
 #include "engine/navigator.h"
@@ -192,6 +193,8 @@ QCoro::Task<> NotificationSettingsScreen::_load()
 
 QCoro::Task<> NotificationSettingsScreen::_runScheduler()
 {
+    // Runs once per saved change; the desktop scheduler, which owns this computer's alerts, plans again.
+    PrayerSettingsSignal::instance().raise();
     if (settingsSchedulerRun()) {
         auto task = settingsSchedulerRun()();
         co_await task;

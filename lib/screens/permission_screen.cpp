@@ -170,16 +170,18 @@ bool PermissionScreen::showsContinueAll() const { return grantedCount() < _items
 QCoro::Task<> PermissionScreen::checkExistingPermissions()
 {
     QPointer<PermissionScreen> self(this);
-    QHash<QString, bool> status;
-    for (const auto& [key, granted] : co_await _services.checkAll())
-        status.insert(key, granted);
+    // Copied: the screen may close while the checks run.
+    const Services services = _services;
     bool launchKnown = false;
     for (const Item& item : _items)
         launchKnown = launchKnown || item.key == launchAtLoginKey;
+    QHash<QString, bool> status;
+    for (const auto& [key, granted] : co_await services.checkAll())
+        status.insert(key, granted);
     if (launchKnown) {
         std::optional<bool> launch;
         try {
-            launch = co_await _services.launchAtLogin();
+            launch = co_await services.launchAtLogin();
         } catch (...) {
         }
         status.insert(launchAtLoginKey, launch.value_or(false));
@@ -193,24 +195,26 @@ QCoro::Task<> PermissionScreen::checkExistingPermissions()
 QCoro::Task<> PermissionScreen::requestPermission(QString key)
 {
     QPointer<PermissionScreen> self(this);
+    // Copied: the screen may close while the system asks.
+    const Services services = _services;
     _busy.insert(key, true);
     _rebuild();
     bool granted = false;
     if (key == QLatin1String("location")) {
-        granted = co_await _services.requestLocation();
+        granted = co_await services.requestLocation();
     } else if (key == QLatin1String("notification")) {
-        granted = co_await _services.requestNotification();
-        if (granted && _services.startPush) {
+        granted = co_await services.requestNotification();
+        if (granted && services.startPush) {
             try {
-                co_await _services.startPush();
+                co_await services.startPush();
             } catch (...) {
                 consolePrint(QStringLiteral("Error triggering FCM init: ") + GuardedZone::describe(std::current_exception()));
             }
         }
     } else if (key == launchAtLoginKey) {
         try {
-            co_await _services.setLaunchAtLogin(true);
-            granted = (co_await _services.launchAtLogin()).value_or(false);
+            co_await services.setLaunchAtLogin(true);
+            granted = (co_await services.launchAtLogin()).value_or(false);
         } catch (...) {
             consolePrint(QStringLiteral("Could not turn on Launch at Login: ") + GuardedZone::describe(std::current_exception()));
         }

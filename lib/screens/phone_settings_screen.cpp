@@ -337,9 +337,11 @@ QCoro::Task<> SettingsScreen::changePlace()
     const bool chosen = co_await _services.chooseCity(this);
     if (!self || !chosen)
         co_return;
+    // Copied: the place changed even when the screen closes during the reload.
+    const auto placeChanged = _services.placeChanged;
     co_await loadPlace();
-    if (_services.placeChanged)
-        _services.placeChanged();
+    if (placeChanged)
+        placeChanged();
 }
 
 QCoro::Task<> SettingsScreen::requestPermission(QString key)

@@ -70,6 +70,8 @@ QCoro::Task<> MediaAudioPlayer::setPlaylist(QList<QUrl> items)
     connect(_player.get(), &QMediaPlayer::mediaStatusChanged, &guard, settle);
     connect(_player.get(), &QMediaPlayer::errorOccurred, &guard, settle);
     const quint64 timer = AppClock::singleShot(loadTimeLimitMs, &guard, [loaded]() mutable { loaded.complete(false); });
+    // A player destroyed meanwhile ends the wait at once, and with it the time limit.
+    connect(this, &QObject::destroyed, &guard, [loaded]() mutable { loaded.complete(false); });
     settle();
     QPointer<MediaAudioPlayer> self(this);
     const bool ok = co_await loaded.future();

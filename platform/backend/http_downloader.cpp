@@ -18,6 +18,7 @@ struct TransferState {
     bool cancelled = false;
     bool timedOut = false;
     bool headersArrived = false;
+    bool tooLarge = false;
     QString fileError;
     quint64 timerId = 0;
 };
@@ -74,10 +75,18 @@ QCoro::Task<qint64> HttpDownloader::download(QUrl url, QString filePath, Downloa
         });
     };
     armTimer();
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [state, armTimer] {
+    const qint64 maxBytes = options.maxBytes;
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, state, armTimer, maxBytes] {
         if (state->headersArrived)
             return;
         state->headersArrived = true;
+        // A body announced too large is refused before any of it is read.
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (maxBytes >= 0 && length.isValid() && length.toLongLong() > maxBytes) {
+            state->tooLarge = true;
+            reply->abort();
+            return;
+        }
         armTimer();
     });
 
@@ -89,13 +98,20 @@ QCoro::Task<qint64> HttpDownloader::download(QUrl url, QString filePath, Downloa
     QSaveFile* out = file.get();
     // Progress is reported per piece written: the reply's own progress signal is
     // rate-limited by wall time and stays silent when a transfer stalls.
-    auto onReadyRead = [reply, out, state, &errorBody, &written, armTimer, progress = options.onProgress] {
+    auto onReadyRead = [reply, out, state, &errorBody, &written, armTimer, maxBytes, progress = options.onProgress] {
+        if (state->tooLarge)
+            return;
         armTimer();
         const QByteArray data = reply->readAll();
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         // An error page must never end up in the target file.
         if (!isSuccess(status)) {
             errorBody += data.left(64 * 1024 - errorBody.size());
+            return;
+        }
+        if (maxBytes >= 0 && written + data.size() > maxBytes) {
+            state->tooLarge = true;
+            reply->abort();
             return;
         }
         if (out->write(data) != data.size()) {
@@ -144,6 +160,11 @@ QCoro::Task<qint64> HttpDownloader::download(QUrl url, QString filePath, Downloa
         file->cancelWriting();
         throw BackendException(BackendException::Kind::Timeout, 0, QStringLiteral("timeout"),
             QStringLiteral("Download timed out: %1").arg(url.toDisplayString()));
+    }
+    if (state->tooLarge) {
+        file->cancelWriting();
+        throw BackendException(BackendException::Kind::Network, status, QStringLiteral("too_large"),
+            QStringLiteral("The download is larger than %1 bytes").arg(options.maxBytes));
     }
     if (!state->fileError.isEmpty()) {
         file->cancelWriting();

@@ -14,7 +14,11 @@
 
 class QNetworkAccessManager;
 
+// Has a constructor, not an aggregate: GCC 12 destroys an aggregate temporary
+// inside a co_await expression twice.
 struct DownloadOptions {
+    DownloadOptions() = default;
+
     // Bytes received so far and the total (-1 when the server did not say).
     std::function<void(qint64 received, qint64 total)> onProgress;
     CancellationToken cancel;
@@ -24,6 +28,9 @@ struct DownloadOptions {
     // response headers arrive within this time (app clock time).
     qint64 headersTimeoutMs = 0;
     QList<QPair<QByteArray, QByteArray>> headers;
+    // When >= 0: a body announced or received beyond this many bytes ends the
+    // download at once with the code "too_large".
+    qint64 maxBytes = -1;
 };
 
 // Streams a URL into a file. The file appears only when the whole body arrived

@@ -6,6 +6,7 @@
 #include <QCoro/QCoroTask>
 
 #include <optional>
+#include <utility>
 
 // The kinds of connection the computer has now; "none" alone means offline.
 enum class ConnectionKind { wifi, ethernet, mobile, bluetooth, vpn, other, none };
@@ -45,6 +46,7 @@ public:
         : kinds(std::move(kinds))
     {
     }
-    QCoro::Task<QList<ConnectionKind>> checkConnectivity() override { co_return kinds; }
+    // Copied out, not moved: a second check answers the same.
+    QCoro::Task<QList<ConnectionKind>> checkConnectivity() override { co_return std::as_const(kinds); }
     QList<ConnectionKind> kinds;
 };

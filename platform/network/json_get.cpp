@@ -1,14 +1,13 @@
 #include "platform/network/json_get.h"
 
 #include "engine/app_clock.h"
+#include "engine/completer.h"
 #include "platform/network/remote_address.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
-
-#include <QCoro/QCoroNetworkReply>
 
 #include <memory>
 
@@ -49,8 +48,24 @@ QCoro::Task<JsonGetResponse> getJson(QNetworkAccessManager& network, QUrl url, J
                 reply->abort();
             }
         });
+        // The progress signal is rate-limited and stays silent once a transfer
+        // stalls: what is already held is checked as it arrives.
+        QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, tooLarge, limit] {
+            if (reply && !*tooLarge && reply->bytesAvailable() > limit) {
+                *tooLarge = true;
+                reply->abort();
+            }
+        });
     }
-    co_await qCoro(reply.data()).waitForFinished();
+    // Ends on the reply's finish, or on its deletion with the network manager
+    // (a plain wait for finished() would never resume then).
+    if (!reply->isFinished()) {
+        Completer<void> ended;
+        QObject::connect(reply, &QNetworkReply::finished, [ended]() mutable { ended.complete(); });
+        QObject::connect(reply, &QObject::destroyed, [ended]() mutable { ended.complete(); });
+        auto waiting = ended.future();
+        co_await std::move(waiting);
+    }
     AppClock::cancel(timer);
     if (!reply)
         throw JsonGetError(JsonGetError::Kind::Network, "The request was dropped");

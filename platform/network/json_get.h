@@ -32,7 +32,11 @@ struct JsonGetResponse {
     nlohmann::json json() const;
 };
 
+// Has a constructor, not an aggregate: GCC 12 destroys an aggregate temporary
+// (a defaulted argument too) inside a co_await expression twice.
 struct JsonGetOptions {
+    JsonGetOptions() = default;
+
     qint64 timeLimitMs = 10'000; // on AppClock, so a fake clock can run it out
     QList<QPair<QByteArray, QByteArray>> headers;
     // When >= 0: a body announced or received beyond this many bytes ends the request (TooLarge).

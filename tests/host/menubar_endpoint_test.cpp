@@ -271,6 +271,17 @@ TEST_F(SignInLinkTest, ThePhoneLayoutIsAskedForLikeALinkWithItsRouteWhenGiven)
     EXPECT_EQ(received, (QStringList{withRoute, withRoute, QStringLiteral("openPhoneShell {}")}));
 }
 
+TEST_F(SignInLinkTest, AWidgetUseWaitsForTheLibraryLikeALink)
+{
+    endpoint->sendWidgetShown(QStringLiteral("VelunorDayRingWidget"));
+    waitForTries(1, 1);
+    listening = true;
+    clock.advanceMs(MenubarEndpoint::linkRetryMs);
+    waitForTries(2, 0);
+    const QString sent = QStringLiteral("widgetShown VelunorDayRingWidget");
+    EXPECT_EQ(received, (QStringList{sent, sent}));
+}
+
 TEST_F(SignInLinkTest, RetriesGiveUpAfterTheirBoundAndStopWithTheEndpoint)
 {
     const QString link = QStringLiteral("VELUNOR://auth/callback?code=zz");

@@ -143,6 +143,28 @@ QCoro::Task<> ActivityTrackerRepository::incrementQiblaUsed() { return _step(qib
 QCoro::Task<> ActivityTrackerRepository::decrementFajrCount() { return _step(fajrKey, -1, AchievementRecheck::skip); }
 QCoro::Task<> ActivityTrackerRepository::decrementPerfectDays() { return _step(perfectDaysKey, -1, AchievementRecheck::skip); }
 
+const QStringList& ActivityTrackerRepository::widgetKinds()
+{
+    static const QStringList kinds{QStringLiteral("VelunorNextPrayerWidget"), QStringLiteral("VelunorDayRingWidget"),
+                                   QStringLiteral("VelunorHijriDateWidget")};
+    return kinds;
+}
+
+QCoro::Task<bool> ActivityTrackerRepository::recordWidgetShown(QString kind, QDate day)
+{
+    // The kind comes over the session bus: only the program's own widgets count.
+    if (!widgetKinds().contains(kind) || !day.isValid())
+        co_return false;
+    const QString key = keyOf(widgetShownPrefix) + kind;
+    Box& box = trackerBox();
+    if (box.containsKey(key) && box.get(key).toLongLong() == day.toJulianDay())
+        co_return false;
+    box.put(key, day.toJulianDay());
+    auto counting = _step(widgetUsedKey, 1, AchievementRecheck::run);
+    co_await counting;
+    co_return true;
+}
+
 QCoro::Task<> ActivityTrackerRepository::recordBookOpened(QString bookId)
 {
     const QString key = keyOf(booksOpenedKey);

@@ -2,10 +2,12 @@
 
 #include <QCoro/QCoroTask>
 
+#include <QDate>
 #include <QDateTime>
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -35,6 +37,10 @@ public:
     static constexpr const char* duaReadKey = "dua_read_count";
     static constexpr const char* hadithReadKey = "hadith_read_count";
     static constexpr const char* booksOpenedKey = "books_opened_ids";
+    // Followed by a widget kind: the local day (Julian day number) its last use was counted.
+    static constexpr const char* widgetShownPrefix = "widget_shown_";
+    // The desktop widgets that count as widgets in use.
+    static const QStringList& widgetKinds();
 
     // Asks for an achievement recheck; empty: the registry's StreakRepository
     // checks the record it reads.
@@ -72,6 +78,9 @@ public:
     QCoro::Task<> decrementPerfectDays();
     // Counts a book once; rechecks only when it was new.
     QCoro::Task<> recordBookOpened(QString bookId);
+    // A desktop widget was shown on `day`: one widget use per kind and day,
+    // then a recheck. Answers whether it counted; an unknown kind never does.
+    QCoro::Task<bool> recordWidgetShown(QString kind, QDate day);
 
     // The box value, else the preference of the same key (0 when absent), copied into the box.
     int _getOrMigrateInt(const QString& key);

@@ -12,14 +12,6 @@ namespace {
 
 const QString kIqamahPayloadPrefix = QStringLiteral("iqamah_");
 
-std::optional<QDateTime> iqamahTimeUnder(const IqamahConfig& config, const QString& prayer, const QDateTime& adhanTime)
-{
-    if (!config.enabled || !config.prayerEnabled.value(prayer, false))
-        return std::nullopt;
-    // Elapsed minutes: across a clock change the iqamah still comes that long after the adhan.
-    return adhanTime.addSecs(60LL * config.offsets.value(prayer, 10));
-}
-
 QCoro::Task<> cancelDesktopIqamahAlerts(QStringList prayers)
 {
     if (prayers.isEmpty() || !NotificationService::isInitialized())
@@ -55,7 +47,7 @@ IqamahConfig IqamahRepository::getConfig() const
 
 std::optional<QDateTime> IqamahRepository::getIqamahTime(const QString& prayer, const QDateTime& adhanTime) const
 {
-    return iqamahTimeUnder(getConfig(), prayer, adhanTime);
+    return getConfig().iqamahTime(prayer, adhanTime);
 }
 
 QStringList IqamahRepository::prayersWithoutAlerts(const IqamahConfig& config)
@@ -94,7 +86,7 @@ QCoro::Task<> IqamahRepository::scheduleIqamahNotifications(QList<IqamahPrayer> 
     if (!config.enabled || !config.notificationEnabled)
         co_return;
     for (const IqamahPrayer& prayer : prayers) {
-        const std::optional<QDateTime> iqamah = iqamahTimeUnder(config, prayer.name, prayer.adhanTime);
+        const std::optional<QDateTime> iqamah = config.iqamahTime(prayer.name, prayer.adhanTime);
         if (!iqamah)
             continue;
         const QString label = PrayerUtils::getPrayerDisplayName(prayer.name, prayer.adhanTime.date());

@@ -115,12 +115,17 @@ QCoro::Task<> QuranReadingLocalStorage::write(Json map)
 QCoro::Task<QMap<QString, QString>> QuranReadingLocalStorage::readStops()
 {
     QMap<QString, QString> stops;
-    const std::optional<QString> text = readOrNone([] { return Preferences::instance().getString(key(stopsKey)); });
+    Preferences& store = Preferences::instance();
+    const std::optional<QString> text = readOrNone([&] { return store.getString(key(stopsKey)); });
     if (!text)
         co_return stops;
     const Json parsed = Json::parse(text->toStdString(), nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_object())
+    if (parsed.is_discarded() || !parsed.is_object()) {
+        // The next save would overwrite the unreadable record: keep it aside first and start empty.
+        setAsideDamagedPreference(store, key(stopsKey), QStringLiteral("Your record of Quran stopping points"),
+                                  parsed.is_discarded() ? QStringLiteral("not JSON") : QStringLiteral("not a JSON object"));
         co_return stops;
+    }
     for (auto it = parsed.begin(); it != parsed.end(); ++it) {
         const QString day = QString::fromStdString(it.key());
         if (!isRealDayKey(day) || !it.value().is_string())

@@ -31,7 +31,8 @@ public:
     // Throws std::runtime_error "Could not save Quran reading progress." when the store refuses.
     virtual QCoro::Task<> write(nlohmann::ordered_json map);
 
-    // Day key -> verse key; entries that are not a real day with a verse key are dropped.
+    // Day key -> verse key; entries that are not a real day with a verse key are
+    // dropped. A stored text that is not a JSON object is set aside as read() does.
     virtual QCoro::Task<QMap<QString, QString>> readStops();
     virtual QCoro::Task<> writeStops(QMap<QString, QString> stops);
 

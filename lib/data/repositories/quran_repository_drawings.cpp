@@ -14,6 +14,7 @@
 #include <QNetworkAccessManager>
 #include <QSaveFile>
 #include <QSvgRenderer>
+#include <QXmlStreamReader>
 
 namespace {
 
@@ -29,45 +30,86 @@ QString drawingFolder(const QString& name)
     return folder;
 }
 
-// The value of the attribute starting at `at` (just after its name), or none.
-std::optional<QByteArray> drawingAttributeValue(const QByteArray& tag, qsizetype at)
+// A url() that is not "#fragment" names something outside the document.
+bool urlReachesOutside(QStringView text)
 {
-    auto skipSpace = [&] {
-        while (at < tag.size() && QChar::isSpace(uchar(tag[at])))
-            ++at;
-    };
-    skipSpace();
-    if (at >= tag.size() || tag[at] != '=')
-        return std::nullopt;
-    ++at;
-    skipSpace();
-    if (at >= tag.size() || (tag[at] != '"' && tag[at] != '\''))
-        return std::nullopt;
-    const char quote = tag[at++];
-    const qsizetype end = tag.indexOf(quote, at);
-    return end < 0 ? tag.mid(at) : tag.mid(at, end - at);
-}
-
-// An <image> that names a file or an address instead of carrying its pixels.
-bool drawingPullsOutsideImage(const QByteArray& svg)
-{
-    for (qsizetype start = svg.indexOf("<image"); start >= 0; start = svg.indexOf("<image", start + 6)) {
-        const qsizetype close = svg.indexOf('>', start);
-        const QByteArray tag = close < 0 ? svg.mid(start) : svg.mid(start, close - start);
-        for (qsizetype href = tag.indexOf("href"); href >= 0; href = tag.indexOf("href", href + 4)) {
-            const std::optional<QByteArray> value = drawingAttributeValue(tag, href + 4);
-            if (value && !value->trimmed().toLower().startsWith("data:"))
-                return true;
-        }
+    for (qsizetype at = text.indexOf(QLatin1String("url("), 0, Qt::CaseInsensitive); at >= 0;
+         at = text.indexOf(QLatin1String("url("), at + 4, Qt::CaseInsensitive)) {
+        qsizetype target = at + 4;
+        while (target < text.size() && (text[target].isSpace() || text[target] == QLatin1Char('"') || text[target] == QLatin1Char('\'')))
+            ++target;
+        if (target >= text.size() || text[target] != QLatin1Char('#'))
+            return true;
     }
     return false;
+}
+
+// Style text is read by a CSS parser, which also follows @import and undoes
+// escapes that could hide a url().
+bool styleReachesOutside(QStringView css)
+{
+    return css.contains(QLatin1Char('\\')) || css.contains(QLatin1String("@import"), Qt::CaseInsensitive)
+        || urlReachesOutside(css);
+}
+
+// Exported drawings often name the SVG grammar in a document type; one that
+// declares anything of its own (entities) or points elsewhere is refused.
+bool isPlainSvgDocumentType(const QXmlStreamReader& reader)
+{
+    const QStringView system = reader.dtdSystemId();
+    return !reader.text().contains(QLatin1Char('[')) && reader.entityDeclarations().isEmpty()
+        && (system.isEmpty() || system.startsWith(QLatin1String("http://www.w3.org/")));
+}
+
+// A drawing must be drawn from its own text alone: the renderer follows
+// references to files and addresses (and then draws them), so every reference
+// must point inside the document. Elements and attributes are matched by local
+// name in any namespace, as the renderer matches them. No document type but the
+// plain SVG one, no processing instruction (xml-stylesheet), and no text the
+// reader cannot read to the end.
+bool drawingReachesOutside(const QByteArray& svg)
+{
+    QXmlStreamReader reader(svg);
+    bool inStyle = false;
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::DTD:
+            if (!isPlainSvgDocumentType(reader))
+                return true;
+            break;
+        case QXmlStreamReader::EntityReference:
+        case QXmlStreamReader::ProcessingInstruction:
+            return true;
+        case QXmlStreamReader::StartElement:
+            inStyle = reader.name() == QLatin1String("style");
+            for (const QXmlStreamAttribute& attribute : reader.attributes()) {
+                const QStringView value = attribute.value();
+                if (attribute.name() == QLatin1String("href") && !value.trimmed().startsWith(QLatin1Char('#')))
+                    return true;
+                const bool isStyle = attribute.name() == QLatin1String("style");
+                if (isStyle ? styleReachesOutside(value) : urlReachesOutside(value))
+                    return true;
+            }
+            break;
+        case QXmlStreamReader::Characters:
+            if (inStyle && styleReachesOutside(reader.text()))
+                return true;
+            break;
+        case QXmlStreamReader::EndElement:
+            inStyle = false;
+            break;
+        default:
+            break;
+        }
+    }
+    return reader.hasError();
 }
 
 } // namespace
 
 bool QuranRepository::isUsableSvg(const QByteArray& body)
 {
-    if (body.isEmpty() || body.size() > maxDrawingBytes || drawingPullsOutsideImage(body))
+    if (body.isEmpty() || body.size() > maxDrawingBytes || drawingReachesOutside(body))
         return false;
     QSvgRenderer renderer(body);
     return renderer.isValid();

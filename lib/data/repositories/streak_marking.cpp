@@ -7,8 +7,10 @@
 #include "data/repositories/cycle_tracking_repository.h"
 #include "data/repositories/prayer_window_repository.h"
 #include "data/repositories/streak_day_rules.h"
+#include "data/services/app_log.h"
 #include "data/services/notification_service.h"
 #include "engine/app_clock.h"
+#include "engine/guarded_zone.h"
 #include "engine/serial_chain.h"
 #include "platform/preferences/preferences.h"
 
@@ -240,6 +242,9 @@ QCoro::Task<> StreakRepository::_writeHistoryAndCounters(QString prayer, bool co
     // The history comes first: when it cannot be written, nothing else is.
     auto writing = _historyWriter(prayer, completed, QDateTime(day, QTime(12, 0), AppClock::zone()));
     co_await writing;
+    // Every mark and unmark passes here, whoever asked for it.
+    auto silencing = _followMarkInDesktopAlerts(prayer, completed, day);
+    co_await silencing;
     QMap<QString, bool> after = before;
     after.insert(prayer, completed);
 
@@ -277,6 +282,21 @@ QCoro::Task<> StreakRepository::_syncBuddyStatus(QString prayer, QDateTime date,
     } catch (const std::exception&) {
         // The buddy sees the window as open; the mark itself stands.
     }
+}
+
+QCoro::Task<> StreakRepository::_followMarkInDesktopAlerts(QString prayer, bool completed, QDate day)
+{
+    std::exception_ptr failure;
+    try {
+        auto following = NotificationService::desktopPrayerMarkChanged(prayer, day, completed);
+        co_await following;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // The mark stands; the reminders follow it at the next plan.
+    if (failure)
+        consolePrint(QStringLiteral("⚠️ Desktop reminders did not follow the mark of %1: %2")
+                         .arg(prayer, GuardedZone::describe(failure)));
 }
 
 QCoro::Task<> StreakRepository::_cancelFollowUps(QString prayer)

@@ -116,6 +116,7 @@ private:
     QCoro::Task<> _writeHistoryAndCounters(QString prayer, bool completed, QDate day);
     QCoro::Task<> _syncBuddyStatus(QString prayer, QDateTime date, std::optional<QDateTime> completedAt);
     QCoro::Task<> _cancelFollowUps(QString prayer);
+    QCoro::Task<> _followMarkInDesktopAlerts(QString prayer, bool completed, QDate day);
     QCoro::Task<QMap<QString, bool>> _history(QDate day);
 
     static SerialChain& _work();

@@ -1,13 +1,28 @@
 #include "data/services/book_service.h"
 
+#include "data/services/app_log.h"
 #include "platform/backend/backend_exception.h"
 #include "platform/backend/http_downloader.h"
 #include "platform/network/remote_address.h"
 #include "platform/paths/app_paths.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+QByteArray keyDigest(const QString& bookKey)
+{
+    return QCryptographicHash::hash(bookKey.toUtf8(), QCryptographicHash::Sha256).toHex();
+}
+
+} // namespace
 
 BookService::BookService(QString folder, QNetworkAccessManager* network)
     : _folder(folder.isEmpty() ? AppPaths::documents() : std::move(folder))
@@ -23,7 +38,10 @@ BookService::~BookService()
 
 QString BookService::getFileName(const QString& bookKey)
 {
-    return QString::fromLatin1(QUrl::toPercentEncoding(bookKey, "_-", ".~")) + QStringLiteral(".pdf");
+    const QString readable = QString::fromLatin1(QUrl::toPercentEncoding(bookKey, "_-", ".~")) + QStringLiteral(".pdf");
+    if (readable.size() <= maxFileNameBytes)
+        return readable;
+    return QStringLiteral("book.") + QString::fromLatin1(keyDigest(bookKey)) + QStringLiteral(".pdf");
 }
 
 QString BookService::getBookPath(const QString& bookKey) const
@@ -66,6 +84,13 @@ QCoro::Task<> BookService::deleteBook(QString bookKey)
     co_return;
 }
 
+// The body lands beside the books under a short name of its own, whatever the
+// length of the book's name, and becomes the book only once it is a whole PDF.
+QString BookService::_partialPath(const QString& bookKey) const
+{
+    return QDir(_folder).absoluteFilePath(QStringLiteral("book.") + QString::fromLatin1(keyDigest(bookKey)) + QStringLiteral(".download"));
+}
+
 void BookService::_deleteLocalFileOnly(const QString& bookKey) const
 {
     try {
@@ -81,14 +106,14 @@ QCoro::Task<> BookService::downloadBook(QString bookKey, std::function<void(doub
         throw BookDownloadError(notDownloadableMessage.toStdString());
     const QString path = getBookPath(bookKey);
     QDir().mkpath(QFileInfo(path).absolutePath());
-    // The body lands beside the book and becomes the book only once it is a whole PDF.
-    const QString partial = path + QStringLiteral(".download");
+    const QString partial = _partialPath(bookKey);
     CancellationToken token;
     _cancelTokens.insert(bookKey, token);
     DownloadOptions options;
     options.cancel = token;
     options.headersTimeoutMs = headersTimeoutMs;
     options.inactivityTimeoutMs = inactivityTimeoutMs;
+    options.maxBytes = maxBookBytes;
     options.onProgress = [onProgress](qint64 received, qint64 total) {
         if (onProgress && total > 0)
             onProgress(static_cast<double>(received) / static_cast<double>(total));
@@ -105,7 +130,7 @@ QCoro::Task<> BookService::downloadBook(QString bookKey, std::function<void(doub
         QFile::remove(partial);
         if (failure->kind() == BackendException::Kind::Cancelled)
             throw *failure;
-        _deleteLocalFileOnly(bookKey);
+        consolePrint(QStringLiteral("Book download of %1 failed: %2").arg(bookKey, failure->message()));
         if (failure->kind() == BackendException::Kind::Timeout && failure->code() == QLatin1String("connect_timeout"))
             throw BookDownloadError("Connection timed out. Check internet.");
         if (failure->kind() == BackendException::Kind::Network && failure->code() == QLatin1String("network_error")
@@ -118,10 +143,13 @@ QCoro::Task<> BookService::downloadBook(QString bookKey, std::function<void(doub
     body.close();
     if (!isPdf) {
         QFile::remove(partial);
+        consolePrint(QStringLiteral("Book download of %1 failed: the answer is not a PDF").arg(bookKey));
         throw BookDownloadError("Download failed.");
     }
-    QFile::remove(path);
-    if (!QFile::rename(partial, path)) {
+    // Renamed over the old copy in one step: a failure keeps the book that was there.
+    if (std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(path).constData()) != 0) {
+        consolePrint(QStringLiteral("Book download of %1 could not be stored at %2: %3")
+                         .arg(bookKey, path, QString::fromLocal8Bit(std::strerror(errno))));
         QFile::remove(partial);
         throw BookDownloadError("Unexpected error: the book could not be stored");
     }

@@ -27,6 +27,10 @@ class BookService {
 public:
     static constexpr qint64 headersTimeoutMs = 30'000;
     static constexpr qint64 inactivityTimeoutMs = 3'600'000;
+    // Far above any real book; an answer beyond it is no book and must not fill the disk.
+    static constexpr qint64 maxBookBytes = 200LL * 1024 * 1024;
+    // The longest file name the file systems in use accept, in bytes.
+    static constexpr qsizetype maxFileNameBytes = 255;
     static inline const QString notDownloadableMessage = QStringLiteral("This book can't be downloaded.");
 
     // `folder` defaults to the app's documents folder; `network` to a private one.
@@ -34,7 +38,9 @@ public:
     ~BookService();
 
     // The key percent-encoded outside [A-Za-z0-9_-], then ".pdf": a key can
-    // never name a file outside the folder.
+    // never name a file outside the folder. A key whose name would pass
+    // maxFileNameBytes gets "book.<sha-256 of the key>.pdf" instead; the "."
+    // never survives the encoding, so the two forms never meet.
     static QString getFileName(const QString& bookKey);
     // Throws BookDownloadError when the path would leave the folder.
     QString getBookPath(const QString& bookKey) const;
@@ -51,6 +57,7 @@ public:
 
 private:
     void _deleteLocalFileOnly(const QString& bookKey) const;
+    QString _partialPath(const QString& bookKey) const;
 
     QString _folder;
     std::unique_ptr<HttpDownloader> _downloader;

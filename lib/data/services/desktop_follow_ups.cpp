@@ -79,7 +79,7 @@ QCoro::Task<QList<DesktopReminder>> DesktopFollowUps::apply(QDateTime now, QList
             followUp.alert, PrayerUtils::getPrayerDisplayName(followUp.alert.prayer, followUp.day));
         result.append(DesktopReminder{
             QStringLiteral("followup_%1_%2").arg(followUp.alert.prayer, AppFormatters::date(followUp.day)),
-            followUp.alert.time, message.title, message.body, true});
+            followUp.alert.time, message.title, message.body, true, followUp.alert.prayer, followUp.day});
     }
     co_return result;
 }

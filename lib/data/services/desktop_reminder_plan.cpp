@@ -15,20 +15,27 @@ QString displayName(const DesktopPrayerTime& prayer)
     return PrayerUtils::getPrayerDisplayName(prayer.name, prayer.time);
 }
 
+// Whose mark silences a reminder.
+struct Owner {
+    QString prayer;
+    QDate day;
+};
+
 void appendWarningPair(QList<DesktopReminder>& out, const QString& keyPrefix, const QDateTime& deadline,
-                       const QString& label, const QString& body30, const QString& body10)
+                       const QString& label, const QString& body30, const QString& body10, const Owner& owner)
 {
     out.append({keyPrefix + QStringLiteral("_30"), deadline.addSecs(-thirtyMinutesSecs),
-                QStringLiteral("Upcoming: %1 in 30m").arg(label), body30, false});
+                QStringLiteral("Upcoming: %1 in 30m").arg(label), body30, false, owner.prayer, owner.day});
     out.append({keyPrefix + QStringLiteral("_10"), deadline.addSecs(-tenMinutesSecs),
-                QStringLiteral("Upcoming: %1 in 10m").arg(label), body10, false});
+                QStringLiteral("Upcoming: %1 in 10m").arg(label), body10, false, owner.prayer, owner.day});
 }
 
-void appendMidnightPair(QList<DesktopReminder>& out, const QString& keyPrefix, const QDateTime& midnight)
+void appendMidnightPair(QList<DesktopReminder>& out, const QString& keyPrefix, const QDateTime& midnight, QDate ishaDay)
 {
     appendWarningPair(out, keyPrefix, midnight, QStringLiteral("Islamic Midnight"),
                       QStringLiteral("Please pray Isha before Islamic midnight!"),
-                      QStringLiteral("Pray Isha now - only 10 minutes left until Islamic midnight."));
+                      QStringLiteral("Pray Isha now - only 10 minutes left until Islamic midnight."),
+                      Owner{QStringLiteral("Isha"), ishaDay});
 }
 
 } // namespace
@@ -41,12 +48,13 @@ QList<DesktopReminder> planDesktopReminders(const QList<DesktopPrayerTime>& pray
     for (const auto& prayer : prayerTimes)
         byName.insert(prayer.name, prayer.time);
 
+    const QDate day = prayerTimes.isEmpty() ? QDate() : prayerTimes.first().time.date();
     QList<DesktopReminder> reminders;
     for (const auto& prayer : prayerTimes) {
         reminders.append({prayer.name + QStringLiteral("_after"), prayer.time.addSecs(afterPrayerSecs),
                           QStringLiteral("Have you prayed %1?").arg(displayName(prayer)),
                           QStringLiteral("The best deed is prayer on time. Take a moment while there is still time."),
-                          false});
+                          false, prayer.name, day});
     }
 
     for (qsizetype i = 0; i + 1 < prayerTimes.size(); ++i) {
@@ -66,14 +74,31 @@ QList<DesktopReminder> planDesktopReminders(const QList<DesktopPrayerTime>& pray
         const QString shown = displayName(current);
         appendWarningPair(reminders, current.name, deadline, label,
                           QStringLiteral("Please pray %1 before it becomes Qada!").arg(shown),
-                          QStringLiteral("Don't miss %1! Only 10 minutes left.").arg(shown));
+                          QStringLiteral("Don't miss %1! Only 10 minutes left.").arg(shown), Owner{current.name, day});
     }
 
     if (options.yesterdayMaghrib && byName.contains(QStringLiteral("Fajr")))
         appendMidnightPair(reminders, QStringLiteral("Isha_previous"),
-                           islamicMidnightBetween(*options.yesterdayMaghrib, byName.value(QStringLiteral("Fajr"))));
+                           islamicMidnightBetween(*options.yesterdayMaghrib, byName.value(QStringLiteral("Fajr"))),
+                           day.addDays(-1));
     if (options.tomorrowFajr && byName.contains(QStringLiteral("Maghrib")))
         appendMidnightPair(reminders, QStringLiteral("Isha"),
-                           islamicMidnightBetween(byName.value(QStringLiteral("Maghrib")), *options.tomorrowFajr));
+                           islamicMidnightBetween(byName.value(QStringLiteral("Maghrib")), *options.tomorrowFajr), day);
     return reminders;
+}
+
+QList<DesktopReminder> planIqamahAlerts(const QList<DesktopPrayerTime>& prayerTimes, const IqamahConfig& config)
+{
+    QList<DesktopReminder> alerts;
+    if (!config.notificationEnabled)
+        return alerts;
+    for (const auto& prayer : prayerTimes) {
+        const std::optional<QDateTime> iqamah = config.iqamahTime(prayer.name, prayer.time);
+        if (!iqamah)
+            continue;
+        const QString shown = displayName(prayer);
+        alerts.append({prayer.name + QStringLiteral("_iqamah"), *iqamah, QStringLiteral("%1 Iqamah").arg(shown),
+                       QStringLiteral("Iqamah for %1 is starting now. Rush to the masjid!").arg(shown), false});
+    }
+    return alerts;
 }

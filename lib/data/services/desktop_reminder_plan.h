@@ -2,6 +2,7 @@
 
 #include "domain/models/desktop_prayer_time.h"
 #include "domain/models/desktop_reminder.h"
+#include "domain/models/iqamah_config.h"
 #include "utils/prayer_utils.h"
 
 #include <QList>
@@ -18,6 +19,12 @@ struct DesktopReminderPlanOptions {
 // One day's reminders besides the prayer alerts: 20 minutes after each prayer,
 // 30 and 10 minutes before each window ends, and before Islamic midnight.
 // Pure; reminders already in the past are kept (the scheduler skips them).
+// Each belongs to its prayer on the day of the list's first prayer; last
+// night's Islamic midnight warnings belong to the Isha of the day before.
 QList<DesktopReminder> planDesktopReminders(const QList<DesktopPrayerTime>& prayerTimes,
                                             const std::optional<QDateTime>& sunrise,
                                             const DesktopReminderPlanOptions& options = {});
+
+// One alert at each iqamah time `config` gives, keyed "<prayer>_iqamah". A
+// mark never silences them: they tell when the congregation stands.
+QList<DesktopReminder> planIqamahAlerts(const QList<DesktopPrayerTime>& prayerTimes, const IqamahConfig& config);

@@ -6,6 +6,7 @@
 #include "data/services/app_log.h"
 #include "data/services/crash_reporter.h"
 #include "data/services/mac_azan_service.h"
+#include "data/services/widget_update_service.h"
 #include "engine/app_clock.h"
 #include "engine/guarded_zone.h"
 #include "engine/run_gate.h"
@@ -18,7 +19,9 @@
 
 #include <QJsonDocument>
 #include <QObject>
+#include <QSet>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -28,12 +31,21 @@ const QString alertChannel = QStringLiteral("channel_alerts_v1");
 const QString prayedAction = QStringLiteral("followup_prayed");
 const QString snoozeAction = QStringLiteral("followup_snooze");
 
+// A reminder of the current desktop plan that a mark can silence.
+struct OwnedReminder {
+    QString prayer;
+    QDate day;
+    NotificationRequest request;
+};
+
 struct State {
     std::shared_ptr<LocalNotifications> plugin;
     bool initialized = false;
     QTimeZone localZone = QTimeZone::utc();
     NotificationServiceHooks hooks;
     RunGate* desktopRuns = new RunGate;
+    // The last plan's wanted reminders that belong to a prayer, scheduled or held back by a mark.
+    QList<OwnedReminder> ownedReminders;
 };
 
 State& state()
@@ -47,6 +59,9 @@ QString orNull(const QString& text) { return text.isEmpty() ? QStringLiteral("nu
 
 bool reminderSwitch(const QString& key, const DesktopReminderSettings& settings)
 {
+    // Planned only when the iqamah settings ask for them.
+    if (key.endsWith(QLatin1String("_iqamah")))
+        return true;
     if (key.endsWith(QLatin1String("_after")))
         return settings.sunnahReminder;
     if (key.startsWith(QLatin1String("Isha")))
@@ -69,10 +84,55 @@ NotificationRequest requestFor(int id, const QString& title, const QString& body
     return request;
 }
 
+QString markKey(const QString& prayer, QDate day) { return prayer + QLatin1Char('|') + day.toString(Qt::ISODate); }
+
+QCoro::Task<QMap<QString, bool>> marksOfDay(QDate day)
+{
+    if (const auto hook = state().hooks.marksOfDay) {
+        auto task = hook(day);
+        const QMap<QString, bool> marks = co_await task;
+        co_return marks;
+    }
+    auto task = WidgetUpdateService::getPrayerCompletionForDate(QDateTime(day, QTime(12, 0), AppClock::zone()));
+    const QMap<QString, bool> marks = co_await task;
+    co_return marks;
+}
+
+// The marked prayers among the owners of `reminders`, as markKey texts. A day
+// whose marks cannot be read counts as unmarked: a reminder too many beats a
+// silenced one.
+QCoro::Task<QSet<QString>> markedOwners(QList<DesktopReminder> reminders)
+{
+    QList<QDate> days;
+    for (const auto& reminder : std::as_const(reminders)) {
+        if (!reminder.prayer.isEmpty() && reminder.day.isValid() && !days.contains(reminder.day))
+            days.append(reminder.day);
+    }
+    QSet<QString> marked;
+    for (const QDate day : std::as_const(days)) {
+        std::exception_ptr failure;
+        try {
+            auto reading = marksOfDay(day);
+            const QMap<QString, bool> marks = co_await reading;
+            for (auto it = marks.cbegin(); it != marks.cend(); ++it) {
+                if (it.value())
+                    marked.insert(markKey(it.key(), day));
+            }
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure)
+            consolePrint(QStringLiteral("⚠️ Prayer marks of %1 unreadable; its reminders stay planned: %2")
+                             .arg(day.toString(Qt::ISODate), GuardedZone::describe(failure)));
+    }
+    co_return marked;
+}
+
 QCoro::Task<> runDesktopSchedule(quint64 generation, QList<DesktopPrayerTime> prayerTimes,
                                  QList<DesktopReminder> reminders)
 {
     auto& plugin = NotificationService::plugin();
+    state().ownedReminders.clear();
     for (int id = NotificationService::desktopAlertFirstId; id <= NotificationService::desktopAlertLastId; ++id)
         co_await plugin.cancel(id);
     for (int id = NotificationService::followUpFirstId; id <= NotificationService::followUpLastId; ++id)
@@ -110,6 +170,11 @@ QCoro::Task<> runDesktopSchedule(quint64 generation, QList<DesktopPrayerTime> pr
     }
 
     const DesktopReminderSettings settings = DesktopReminderSettings::load();
+    auto readingMarks = markedOwners(reminders);
+    const QSet<QString> marked = co_await readingMarks;
+    if (superseded())
+        co_return;
+    QList<OwnedReminder> owned;
     int followUpCounter = NotificationService::followUpFirstId;
     for (const auto& reminder : reminders) {
         int id = 0;
@@ -124,10 +189,17 @@ QCoro::Task<> runDesktopSchedule(quint64 generation, QList<DesktopPrayerTime> pr
             if (!reminderSwitch(reminder.key, settings) || reminder.time <= now)
                 continue;
         }
+        NotificationRequest request = requestFor(id, reminder.title, reminder.body, reminder.time, reminderDetails);
+        if (!reminder.prayer.isEmpty()) {
+            owned.append(OwnedReminder{reminder.prayer, reminder.day, request});
+            if (marked.contains(markKey(reminder.prayer, reminder.day)))
+                continue;
+        }
         if (superseded())
             co_return;
-        co_await plugin.zonedSchedule(requestFor(id, reminder.title, reminder.body, reminder.time, reminderDetails));
+        co_await plugin.zonedSchedule(std::move(request));
     }
+    state().ownedReminders = owned;
     if (leftOut > 0)
         consolePrint(QStringLiteral("⚠️ Desktop alert plan runs past ids %1-%2: %3 entries left out")
                          .arg(NotificationService::desktopAlertFirstId)
@@ -224,6 +296,7 @@ void NotificationService::resetForTesting()
     s.hooks = {};
     s.desktopRuns->busy = false;
     s.desktopRuns->generation = 0;
+    s.ownedReminders.clear();
 }
 
 QCoro::Task<> NotificationService::init()
@@ -267,6 +340,43 @@ QCoro::Task<> NotificationService::scheduleMacDesktopAlerts(QList<DesktopPrayerT
     std::exception_ptr failure;
     try {
         co_await runDesktopSchedule(generation, std::move(prayerTimes), std::move(reminders));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    gate->open();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+QCoro::Task<> NotificationService::desktopPrayerMarkChanged(QString prayer, QDate day, bool marked)
+{
+    const auto owns = [&prayer, &day](const OwnedReminder& reminder) {
+        return reminder.prayer == prayer && reminder.day == day;
+    };
+    RunGate* gate = state().desktopRuns;
+    // Nothing to do, and no scheduler to wake, while the plan holds none of its reminders.
+    if (!gate->busy && std::none_of(state().ownedReminders.cbegin(), state().ownedReminders.cend(), owns))
+        co_return;
+    while (gate->busy)
+        co_await gate->untilOpen();
+    gate->busy = true;
+    std::exception_ptr failure;
+    try {
+        const QList<OwnedReminder> owned = state().ownedReminders;
+        const QDateTime now = AppClock::now();
+        auto& scheduler = plugin();
+        for (const OwnedReminder& reminder : owned) {
+            // A reminder already shown stays where the user saw it.
+            if (!owns(reminder) || !(reminder.request.when > now))
+                continue;
+            if (marked) {
+                co_await scheduler.cancel(reminder.request.id);
+            } else {
+                NotificationRequest request = reminder.request;
+                auto scheduling = scheduler.zonedSchedule(std::move(request));
+                co_await scheduling;
+            }
+        }
     } catch (...) {
         failure = std::current_exception();
     }

@@ -44,6 +44,8 @@ struct NotificationServiceHooks {
     std::function<QCoro::Task<std::optional<QDateTime>>(QString prayer)> prayerWindowEnd;
     // Islamic midnight around the reference time, none when no times are stored.
     std::function<QCoro::Task<std::optional<QDateTime>>(QDateTime reference)> islamicMidnight;
+    // The marks of one day (prayer name -> prayed); defaults to the prayer history.
+    std::function<QCoro::Task<QMap<QString, bool>>(QDate day)> marksOfDay;
 };
 
 // The process-wide door to the local-notification scheduler.
@@ -61,10 +63,16 @@ public:
     static QTimeZone localZone();
 
     // Desktop alerts: withdraws ids 8000-8049 and 8200-8259, then schedules the
-    // prayer alerts and reminders again. Overlapping runs are serialised: a run
-    // never schedules after a newer run has started.
+    // prayer alerts and reminders again, leaving out the reminders of prayers
+    // already marked. Overlapping runs are serialised: a run never schedules
+    // after a newer run has started.
     static QCoro::Task<> scheduleMacDesktopAlerts(QList<DesktopPrayerTime> prayerTimes,
                                                   QList<DesktopReminder> reminders);
+    // A prayer of `day` was marked (or the mark taken back): withdraws the
+    // pending desktop reminders that prayer owns in the current plan (or plans
+    // them again). Prayer and iqamah alerts are never touched. Waits for a
+    // desktop run in progress; does nothing when the plan holds none of them.
+    static QCoro::Task<> desktopPrayerMarkChanged(QString prayer, QDate day, bool marked);
     // Throws NotificationStateError "Prayer notifications are not active yet." when alerts are off.
     static QCoro::Task<> showMacTestAlert();
     static QCoro::Task<bool> requestMacOSPermissions();

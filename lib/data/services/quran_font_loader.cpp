@@ -95,11 +95,17 @@ QCoro::Task<QByteArray> QuranFontLoader::_download(int page)
     const QUrl url = urlUnderBase(_settings.fontsUrl, QStringLiteral("/fonts/quran/hafs/v2/ttf/p%1.ttf").arg(page));
     JsonGetOptions options;
     options.timeLimitMs = timeLimitMs;
-    const JsonGetResponse response = co_await getJson(*_network, url, options);
+    options.maxBodyBytes = maxFontBytes;
+    JsonGetResponse response;
+    try {
+        response = co_await getJson(*_network, url, options);
+    } catch (const JsonGetError& error) {
+        if (error.kind() == JsonGetError::Kind::TooLarge)
+            throw QuranFontError(QStringLiteral("Font p%1 is larger than allowed").arg(page).toStdString());
+        throw;
+    }
     if (response.status != 200)
         throw QuranFontError(QStringLiteral("Failed to download font p%1 (HTTP %2)").arg(page).arg(response.status).toStdString());
-    if (response.body.size() > maxFontBytes)
-        throw QuranFontError(QStringLiteral("Font p%1 is larger than allowed").arg(page).toStdString());
     co_return response.body;
 }
 

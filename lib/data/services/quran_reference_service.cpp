@@ -67,8 +67,8 @@ QCoro::Task<QList<QuranTopic>> QuranReferenceService::topics()
 QCoro::Task<std::shared_ptr<const QuranTopicTree>> QuranReferenceService::topicTree()
 {
     if (_topicTree)
-        co_return _topicTree;
+        co_return std::as_const(_topicTree);
     const QList<QuranTopic> list = co_await topics();
     _topicTree = std::make_shared<const QuranTopicTree>(list);
-    co_return _topicTree;
+    co_return std::as_const(_topicTree);
 }

@@ -48,6 +48,14 @@ const QMap<QString, int>& IqamahConfig::defaultOffsets()
 
 int IqamahConfig::defaultOffset(const QString& prayer) { return defaultOffsets().value(prayer, 10); }
 
+std::optional<QDateTime> IqamahConfig::iqamahTime(const QString& prayer, const QDateTime& adhanTime) const
+{
+    if (!enabled || !prayerEnabled.value(prayer, false))
+        return std::nullopt;
+    // Elapsed minutes: across a clock change the iqamah still comes that long after the adhan.
+    return adhanTime.addSecs(60LL * offsets.value(prayer, 10));
+}
+
 IqamahConfig IqamahConfig::defaults()
 {
     IqamahConfig config;

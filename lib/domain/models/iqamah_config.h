@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QMap>
 #include <QString>
 #include <QVariantMap>
@@ -21,6 +22,10 @@ public:
     // keys are dropped. A value of the wrong type throws IqamahConfigError.
     static IqamahConfig fromMap(const QVariantMap& map);
     QVariantMap toMap() const;
+
+    // The iqamah of `prayer` after the adhan at `adhanTime`; none while iqamah
+    // is off, for a prayer switched off and for any name other than the five keys.
+    std::optional<QDateTime> iqamahTime(const QString& prayer, const QDateTime& adhanTime) const;
 
     IqamahConfig copyWith(std::optional<bool> enabled = {}, std::optional<bool> liveActivityEnabled = {},
                           std::optional<bool> notificationEnabled = {},

@@ -23,10 +23,16 @@ public:
 bool isQuranVerseKey(const QString& text);
 
 // A place in the Quran. Immutable.
+// Has a constructor, not an aggregate: GCC 12 destroys an aggregate temporary
+// inside a co_await expression twice.
 struct QuranReadingPosition {
     static constexpr int lastChapter = 114;
     static constexpr int lastAyah = 286;
     static constexpr int lastPage = 604;
+
+    QuranReadingPosition() = default;
+    QuranReadingPosition(int chapter, int ayah, int page, QString surahName)
+        : chapter(chapter), ayah(ayah), page(page), surahName(std::move(surahName)) {}
 
     int chapter = 1;
     int ayah = 1;

@@ -1,6 +1,7 @@
 #include "lib/calendars/phone_calendars_support.h"
 
 #include "data/repositories/notification_settings_repository.h"
+#include "data/services/prayer_settings_signal.h"
 #include "engine/completer.h"
 #include "platform/file_picker/file_picker.h"
 #include "screens/notification_settings_screen.h"
@@ -12,6 +13,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -129,6 +131,22 @@ TEST_F(SettingsScreen, AChoiceIsStoredThenScheduledThenToasted)
         EXPECT_EQ(ToastService::currentToast()->color(), c.warning ? colors.warning : colors.primary);
     }
     EXPECT_EQ(schedulerRuns, (QStringList{"azan,azan,off,azan,azan", "azan,azan,off,azan,default"}));
+}
+
+TEST_F(SettingsScreen, EverySavedChangeReplansTheDesktopAlertsOnce)
+{
+    QSignalSpy replans(&PrayerSettingsSignal::instance(), &PrayerSettingsSignal::changed);
+    button("Asr Off")->click();
+    world.drain();
+    EXPECT_EQ(replans.count(), 1);
+    button("All Default")->click();
+    world.drain();
+    EXPECT_EQ(replans.count(), 2) << "five stored values, one change";
+    // Nothing stored, nothing to plan again.
+    button("Default")->click();
+    world.drain();
+    EXPECT_EQ(replans.count(), 2);
+    EXPECT_EQ(schedulerRuns.size(), 2);
 }
 
 TEST_F(SettingsScreen, AllOffAsksFirst)

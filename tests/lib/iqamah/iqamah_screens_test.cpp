@@ -1,4 +1,5 @@
 #include "data/repositories/iqamah_repository.h"
+#include "data/services/prayer_settings_signal.h"
 #include "engine/navigator.h"
 #include "platform/box_store/box_store.h"
 #include "ui/core/theme/app_fonts.h"
@@ -17,6 +18,7 @@
 
 #include <QFileInfo>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -110,5 +112,39 @@ TEST_F(IqamahScreens, FreshEnabledAndEditedPages)
         clock.advanceMs(IqamahSettingsScreen::savedSnackMs);
         EXPECT_EQ(SnackBar::current(), nullptr);
         EXPECT_FALSE(IqamahRepository(std::make_shared<IqamahLocalStorage>(), {}).getConfig().prayerEnabled.value("Asr"));
+    }
+}
+
+TEST_F(IqamahScreens, TheLockScreenCountdownShowsItsStoredValueCannotBeSwitchedAndIsSavedUnchanged)
+{
+    for (const bool stored : {false, true}) {
+        SCOPED_TRACE(stored);
+        store.box("iqamah_data").put(QStringLiteral("config"),
+                                     QVariantMap{{"enabled", true}, {"liveActivityEnabled", stored}});
+        Navigator navigator;
+        IqamahSettingsScreen* screen = open(navigator, kLightAndDarkLooks[0]);
+        AppSwitch* live = nullptr;
+        for (auto* toggle : screen->findChildren<AppSwitch*>()) {
+            if (toggle->accessibleName() == QLatin1String("Live countdown on lock screen") && toggle->isVisibleTo(screen))
+                live = toggle;
+        }
+        ASSERT_NE(live, nullptr);
+        EXPECT_EQ(live->value(), stored);
+        EXPECT_FALSE(live->isInteractive());
+        EXPECT_EQ(live->toolTip(), IqamahSettingsScreen::liveCountdownUnavailable);
+        live->accessiblePress();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(screen->viewModel()->isDirty()) << "pressing it changes nothing";
+
+        // Another change saved: the stored value goes back as it was, and the alerts are planned again once.
+        QSignalSpy replans(&PrayerSettingsSignal::instance(), &PrayerSettingsSignal::changed);
+        screen->viewModel()->setNotificationEnabled(true);
+        auto saved = screen->_save();
+        QTest::qWaitFor([&] { return !screen->viewModel()->isDirty(); }, 2000);
+        QCoreApplication::processEvents();
+        const IqamahConfig config = IqamahRepository(std::make_shared<IqamahLocalStorage>(), {}).getConfig();
+        EXPECT_TRUE(config.notificationEnabled);
+        EXPECT_EQ(config.liveActivityEnabled, stored);
+        EXPECT_EQ(replans.count(), 1);
     }
 }

@@ -1,5 +1,6 @@
 // Books: the download service against a local server (whole PDFs only, inside
 // the books folder, cancel and silence), the shelf's paged read and its chips.
+#include "data/services/app_log.h"
 #include "data/services/book_service.h"
 #include "library_pdf_fixture.h"
 #include "lib/notifications/notify_test_support.h"
@@ -18,6 +19,8 @@
 #include <QNetworkAccessManager>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QSet>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -25,6 +28,9 @@ namespace {
 
 class BookDownloads : public ::testing::Test {
 protected:
+    BookDownloads() { setConsoleSinkForTesting([this](const QString& line) { console << line; }); }
+    ~BookDownloads() override { setConsoleSinkForTesting({}); }
+
     QString download(const QString& key, const QString& path, QList<double>* progress = nullptr)
     {
         try {
@@ -44,6 +50,13 @@ protected:
         return all;
     }
 
+    QByteArray bookBytes(const QString& key) const
+    {
+        QFile file(service.getBookPath(key));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    QStringList console;
     HttpServer server;
     TempDir parent;
     QDir folder { parent.file(QStringLiteral("documents")) };
@@ -97,6 +110,108 @@ TEST_F(BookDownloads, KeysNeverNameAFileOutsideTheBooksFolder)
     }
     EXPECT_EQ(BookService::getFileName(QStringLiteral("../x")), QStringLiteral("%2E%2E%2Fx.pdf"));
     EXPECT_EQ(QDir(QFileInfo(folder.path()).path()).entryList({ QStringLiteral("*.pdf") }, QDir::Files), QStringList {});
+}
+
+TEST_F(BookDownloads, EveryKeyGetsAStableFileNameThatFits)
+{
+    const QString arabic200 = QString(200, QChar(0x0643));  // each letter is 6 characters once encoded
+    const QString latin250 = QString(250, QLatin1Char('a'));  // "aaa…a.pdf" is 254 bytes
+    const QString latin252 = QString(252, QLatin1Char('a'));
+    struct Case {
+        const char* name;
+        QString key;
+        QString fileName;  // empty: the hashed form
+    };
+    const Case cases[] = {
+        { "short", QStringLiteral("tafsir_1"), QStringLiteral("tafsir_1.pdf") },
+        { "short Arabic", QStringLiteral("تفسير_1"), QStringLiteral("%D8%AA%D9%81%D8%B3%D9%8A%D8%B1_1.pdf") },
+        { "200 Latin", QString(200, QLatin1Char('b')) + QStringLiteral("_1"), QString(200, QLatin1Char('b')) + QStringLiteral("_1.pdf") },
+        { "longest that fits", latin250 + QStringLiteral("_"), latin250 + QStringLiteral("_.pdf") },
+        { "one byte too long", latin252, {} },
+        { "200 Arabic", arabic200 + QStringLiteral("_1"), {} },
+        { "200 Arabic, another volume", arabic200 + QStringLiteral("_2"), {} },
+        { "slash", QStringLiteral("a/b_1"), QStringLiteral("a%2Fb_1.pdf") },
+        { "dots", QStringLiteral("../.._1"), QStringLiteral("%2E%2E%2F%2E%2E_1.pdf") },
+        { "long with dots and slashes", QString(100, QLatin1Char('/')) + QStringLiteral(".._1"), {} },
+    };
+    server.on("GET", QStringLiteral("/x.pdf"), HttpServerResponse::text(numberedPagesPdf(1)));
+    QSet<QString> names;
+    for (const Case& c : cases) {
+        const QString name = BookService::getFileName(c.key);
+        if (c.fileName.isEmpty()) {
+            EXPECT_EQ(name.size(), 73) << c.name;
+            EXPECT_TRUE(name.startsWith(QStringLiteral("book.")) && name.endsWith(QStringLiteral(".pdf"))) << c.name;
+        } else {
+            EXPECT_EQ(name, c.fileName) << c.name << " keeps the name earlier downloads have";
+        }
+        EXPECT_LE(name.toUtf8().size(), BookService::maxFileNameBytes) << c.name;
+        EXPECT_EQ(BookService::getFileName(c.key), name) << c.name;
+        names.insert(name);
+        EXPECT_EQ(QFileInfo(service.getBookPath(c.key)).absolutePath(), QDir(folder.path()).absolutePath()) << c.name;
+        EXPECT_EQ(download(c.key, QStringLiteral("/x.pdf")), QStringLiteral("ok")) << c.name;
+        EXPECT_TRUE(service.isBookDownloaded(c.key)) << c.name;
+    }
+    const qsizetype caseCount = std::size(cases);
+    EXPECT_EQ(names.size(), caseCount) << "no two keys share a file";
+    EXPECT_EQ(QDir(folder.path()).entryList({ QStringLiteral("*.pdf") }, QDir::Files).size(), caseCount);
+    EXPECT_EQ(QDir(QFileInfo(folder.path()).path()).entryList({ QStringLiteral("*.pdf") }, QDir::Files), QStringList {});
+}
+
+TEST_F(BookDownloads, AFailedWriteSaysWhyInTheLog)
+{
+    server.on("GET", QStringLiteral("/x.pdf"), HttpServerResponse::text(numberedPagesPdf(1)));
+    const QString notAFolder = parent.file(QStringLiteral("not-a-folder"));
+    writeFile(notAFolder, "a file where the books folder should be");
+    BookService blocked { notAFolder, &network };
+    try {
+        awaitTask(blocked.downloadBook(QStringLiteral("w_1"), {}, server.url(QStringLiteral("/x.pdf"))));
+        ADD_FAILURE() << "a book was stored where no file can be written";
+    } catch (const BookDownloadError& error) {
+        EXPECT_STREQ(error.what(), "Download failed.");
+    }
+    ASSERT_EQ(console.size(), 1) << console.join('\n').toStdString();
+    EXPECT_TRUE(console[0].startsWith(QStringLiteral("Book download of w_1 failed: Cannot write ") + notAFolder))
+        << console[0].toStdString();
+}
+
+TEST_F(BookDownloads, ABookIsReplacedOnlyByAWholeNewOne)
+{
+    const QByteArray first = numberedPagesPdf(1);
+    const QByteArray second = numberedPagesPdf(2);
+    server.on("GET", QStringLiteral("/first.pdf"), HttpServerResponse::text(first));
+    server.on("GET", QStringLiteral("/second.pdf"), HttpServerResponse::text(second));
+    server.on("GET", QStringLiteral("/missing.pdf"), HttpServerResponse::text("not found", 404));
+    server.on("GET", QStringLiteral("/page.html"), HttpServerResponse::text("<html>Sign in</html>"));
+    const QString key = QStringLiteral("r_1");
+    ASSERT_EQ(download(key, QStringLiteral("/first.pdf")), QStringLiteral("ok"));
+    for (const char* failing : { "/missing.pdf", "/page.html" }) {
+        EXPECT_EQ(download(key, QString::fromLatin1(failing)), QStringLiteral("Download failed.")) << failing;
+        EXPECT_EQ(bookBytes(key), first) << failing << ": the book that was there stays whole";
+    }
+    EXPECT_EQ(download(key, QStringLiteral("/second.pdf")), QStringLiteral("ok"));
+    EXPECT_EQ(bookBytes(key), second);
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList { QStringLiteral("r_1.pdf") }) << "nothing else is left";
+}
+
+TEST_F(BookDownloads, AnAnswerAnnouncedBeyondTheCapIsRefusedBeforeItsBody)
+{
+    FakeClock clock { QDateTime(QDate(2026, 5, 1), QTime(9, 0), QTimeZone::utc()) };
+    HttpServerResponse huge = HttpServerResponse::generated(BookService::maxBookBytes + 1);
+    huge.stallAfterBytes = 1000;
+    server.on("GET", QStringLiteral("/huge.pdf"), huge);
+    auto running = service.downloadBook(QStringLiteral("h_1"), {}, server.url(QStringLiteral("/huge.pdf")));
+    // No time passes on the app clock: only refusing at the announced size ends it.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return running.isReady(); }, 5000));
+    clock.advanceMs(BookService::inactivityTimeoutMs);
+    try {
+        awaitTask(std::move(running));
+        ADD_FAILURE() << "an oversized answer was kept";
+    } catch (const BookDownloadError& error) {
+        EXPECT_STREQ(error.what(), "Download failed.");
+    }
+    EXPECT_TRUE(filesLeft().isEmpty()) << filesLeft().join(',').toStdString();
+    EXPECT_TRUE(console.join('\n').contains(QStringLiteral("larger than %1 bytes").arg(BookService::maxBookBytes)))
+        << console.join('\n').toStdString();
 }
 
 TEST_F(BookDownloads, AddressesThatAreNotSafeAreNeverAsked)

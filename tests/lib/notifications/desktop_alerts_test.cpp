@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace {
 
 
@@ -275,6 +277,178 @@ TEST_F(DesktopAlerts, SchedulerErrorsReachTheCallerAndLaterRunsStillWork)
     fake->failScheduleOf.reset();
     schedule({{"Isha", later}}, {});
     EXPECT_EQ(fake->pending.keys(), QList<int>{8000});
+}
+
+// Today's and tomorrow's whole plan as the desktop hands it over: 10 prayers, 30 reminders, 10 iqamah alerts.
+QList<DesktopReminder> wholePlan(QDate today, const IqamahConfig& iqamah)
+{
+    return planDesktopReminders(dayOf(today), at(today, 6, 10), {at(today.addDays(1), 5, 0), at(today.addDays(-1), 18, 20)})
+        + planDesktopReminders(dayOf(today.addDays(1)), at(today.addDays(1), 6, 8))
+        + planIqamahAlerts(twoDays(today), iqamah);
+}
+
+IqamahConfig iqamahAlertsOn() { return IqamahConfig::defaults().copyWith(true, std::nullopt, true); }
+
+QList<std::tuple<int, QString, QDateTime>> pendingEntries(const RecordingLocalNotifications& fake, int first, int last)
+{
+    QList<std::tuple<int, QString, QDateTime>> out;
+    for (int id = first; id <= last; ++id) {
+        if (fake.pending.contains(id))
+            out.append({id, fake.pending.value(id).title, fake.pending.value(id).when});
+    }
+    return out;
+}
+
+TEST_F(DesktopAlerts, IqamahAlertsComeWithThePrayerAlertsOnTheLastIdsOfTheRange)
+{
+    // Thursday 13:00: today's Fajr and Dhuhr iqamah have passed; tomorrow is a Friday.
+    const QDate today(2026, 3, 26), friday(2026, 3, 27);
+    schedule(twoDays(today), wholePlan(today, iqamahAlertsOn()));
+
+    const QList<std::tuple<int, QString, QDateTime>> expected{
+        {8042, "Asr Iqamah", at(today, 15, 40)},      {8043, "Maghrib Iqamah", at(today, 18, 25)},
+        {8044, "Isha Iqamah", at(today, 20, 0)},      {8045, "Fajr Iqamah", at(friday, 5, 20)},
+        {8046, "Jummah Iqamah", at(friday, 12, 25)},  {8047, "Asr Iqamah", at(friday, 15, 40)},
+        {8048, "Maghrib Iqamah", at(friday, 18, 25)}, {8049, "Isha Iqamah", at(friday, 20, 0)},
+    };
+    EXPECT_EQ(pendingEntries(*fake, 8040, 8049), expected);
+    EXPECT_EQ(fake->pending.value(8042).body, "Iqamah for Asr is starting now. Rush to the masjid!");
+    EXPECT_EQ(fake->pending.value(8002).title, "Time for Asr") << "the prayer alerts keep their ids";
+    EXPECT_EQ(fake->pending.value(8039).title, "Upcoming: Isha in 10m") << "so do the reminders";
+
+    // The reminder switches do not hold the iqamah back: the iqamah settings decide.
+    for (const char* key : {"notif_sunnah_reminder_enabled", "notif_qadha_30m_enabled", "notif_qadha_10m_enabled",
+                            "notif_midnight_warning_enabled"})
+        prefs->setBool(key, false);
+    schedule(twoDays(today), wholePlan(today, iqamahAlertsOn()));
+    EXPECT_EQ(pendingEntries(*fake, 8040, 8049), expected);
+}
+
+class DesktopAlertMarks : public DesktopAlerts {
+protected:
+    void SetUp() override
+    {
+        DesktopAlerts::SetUp();
+        NotificationServiceHooks hooks;
+        hooks.marksOfDay = [this](QDate day) -> QCoro::Task<QMap<QString, bool>> {
+            asked << day;
+            if (unreadable.contains(day))
+                throw std::runtime_error("history unreadable");
+            co_return marks.value(day);
+        };
+        NotificationService::setHooks(hooks);
+    }
+
+    QMap<QDate, QMap<QString, bool>> marks;
+    QList<QDate> unreadable;
+    QList<QDate> asked;
+};
+
+TEST_F(DesktopAlertMarks, MarkingIshaWithdrawsTonightsMidnightRemindersAndUnmarkingPlansThemAgain)
+{
+    // 20:30: Isha's alert (19:45), its iqamah (20:00) and "Have you prayed Isha?" (20:05) were shown.
+    const QDate today(2026, 3, 26);
+    clock.setNow(at(today, 20, 30));
+    QList<DesktopReminder> plan = wholePlan(today, iqamahAlertsOn());
+    plan.append({"followup_Isha_2026-03-26", at(today, 21, 0), "Did you pray Isha?", "b", true, "Isha", today});
+    schedule(twoDays(today), plan);
+    const auto before = fake->pending;
+    // Maghrib 18:20 to Fajr 05:00 is 10 h 40 min: Islamic midnight at 23:40.
+    ASSERT_EQ(before.value(8025).title, "Upcoming: Islamic Midnight in 30m");
+    ASSERT_EQ(before.value(8025).when, at(today, 23, 10));
+    ASSERT_EQ(before.value(8026).title, "Upcoming: Islamic Midnight in 10m");
+    ASSERT_EQ(before.value(8026).when, at(today, 23, 30));
+    ASSERT_EQ(before.value(8200).title, "Did you pray Isha?");
+
+    fake->calls.clear();
+    run(NotificationService::desktopPrayerMarkChanged("Isha", today, true));
+    EXPECT_EQ(fake->calls, (QStringList{"cancel 8025", "cancel 8026", "cancel 8200"}))
+        << "nothing shown is withdrawn, nothing of another prayer or day is touched";
+    auto withdrawn = before;
+    withdrawn.remove(8025);
+    withdrawn.remove(8026);
+    withdrawn.remove(8200);
+    EXPECT_EQ(fake->pending, withdrawn);
+
+    fake->calls.clear();
+    run(NotificationService::desktopPrayerMarkChanged("Isha", today, false));
+    EXPECT_EQ(fake->calls, (QStringList{"schedule 8025", "schedule 8026", "schedule 8200"}));
+    EXPECT_EQ(fake->pending, before) << "the same ids, times, texts and sounds come back";
+
+    // Last night's Isha owns only warnings that were shown long ago.
+    fake->calls.clear();
+    run(NotificationService::desktopPrayerMarkChanged("Isha", today.addDays(-1), true));
+    EXPECT_TRUE(fake->calls.isEmpty()) << fake->calls.join(", ").toStdString();
+}
+
+TEST_F(DesktopAlertMarks, APlanLeavesOutTheRemindersOfPrayersAlreadyMarked)
+{
+    const QDate today(2026, 3, 26);
+    marks.insert(today, {{"Fajr", true}, {"Asr", true}, {"Maghrib", false}});
+    schedule(twoDays(today), wholePlan(today, iqamahAlertsOn()));
+
+    EXPECT_EQ(asked, (QList<QDate>{today, today.addDays(-1), today.addDays(1)})) << "each day read once";
+    EXPECT_EQ(fake->pending.value(8002).title, "Time for Asr") << "a start alert is never held back";
+    EXPECT_EQ(fake->pending.value(8042).title, "Asr Iqamah");
+    for (int id : {8012, 8019, 8020})
+        EXPECT_FALSE(fake->pending.contains(id)) << id << " belongs to the marked Asr";
+    EXPECT_EQ(fake->pending.value(8013).title, "Have you prayed Maghrib?");
+    EXPECT_EQ(fake->pending.value(8021).title, "Upcoming: Isha in 30m");
+    EXPECT_EQ(fake->pending.value(8029).title, "Have you prayed Asr?") << "tomorrow's Asr is not marked";
+
+    // Taken back: the held reminders come on their own ids.
+    fake->calls.clear();
+    run(NotificationService::desktopPrayerMarkChanged("Asr", today, false));
+    EXPECT_EQ(fake->calls, (QStringList{"schedule 8012", "schedule 8019", "schedule 8020"}));
+    EXPECT_EQ(fake->pending.value(8012).title, "Have you prayed Asr?");
+    EXPECT_EQ(fake->pending.value(8019).when, at(today, 17, 50));
+    EXPECT_EQ(fake->pending.value(8020).when, at(today, 18, 10));
+}
+
+TEST_F(DesktopAlertMarks, UnreadableMarksLeaveEveryReminderPlanned)
+{
+    const QDate today(2026, 3, 26);
+    marks.insert(today, {{"Asr", true}});
+    unreadable << today;
+    schedule(twoDays(today), wholePlan(today, iqamahAlertsOn()));
+    EXPECT_EQ(fake->pending.value(8012).title, "Have you prayed Asr?");
+    // Only the ten entries that have passed by 13:00 are missing: Fajr's and Dhuhr's
+    // alerts, reminders and iqamah, the sunrise warnings and last night's midnight warnings.
+    EXPECT_EQ(fake->pending.size(), 40);
+}
+
+TEST_F(DesktopAlertMarks, AMarkWaitsForARunInProgressAndHasTheLastWord)
+{
+    // The run reads the marks before the mark is stored, then the mark arrives while it schedules.
+    const QDate today(2026, 3, 26);
+    fake->holdCalls = true;
+    bool planned = false;
+    bool followed = false;
+    auto planning = track(NotificationService::scheduleMacDesktopAlerts(twoDays(today), wholePlan(today, iqamahAlertsOn())),
+                          planned);
+    auto following = track(NotificationService::desktopPrayerMarkChanged("Asr", today, true), followed);
+    for (int i = 0; i < 5000 && !(planned && followed); ++i) {
+        fake->releaseHeld();
+        QCoreApplication::processEvents();
+    }
+    ASSERT_TRUE(planned && followed);
+    for (int id : {8012, 8019, 8020})
+        EXPECT_FALSE(fake->pending.contains(id)) << id;
+    EXPECT_EQ(fake->calls.mid(fake->calls.size() - 3), (QStringList{"cancel 8012", "cancel 8019", "cancel 8020"}));
+}
+
+TEST_F(DesktopAlertMarks, NothingPlannedForThePrayerTouchesNoScheduler)
+{
+    run(NotificationService::desktopPrayerMarkChanged("Isha", QDate(2026, 3, 26), true));
+    EXPECT_TRUE(fake->calls.isEmpty());
+
+    // Alerts switched off: the plan holds nothing, so unmarking schedules nothing either.
+    prefs->setBool("notifications_enabled", false);
+    schedule(twoDays(QDate(2026, 3, 26)), wholePlan(QDate(2026, 3, 26), iqamahAlertsOn()));
+    fake->calls.clear();
+    run(NotificationService::desktopPrayerMarkChanged("Maghrib", QDate(2026, 3, 26), false));
+    EXPECT_TRUE(fake->calls.isEmpty());
+    EXPECT_TRUE(fake->pending.isEmpty());
 }
 
 TEST_F(DesktopAlerts, TestAlert)

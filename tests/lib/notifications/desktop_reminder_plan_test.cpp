@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace {
 
 QList<DesktopPrayerTime> planDayOf(QDate day)
@@ -105,6 +107,68 @@ TEST_F(ReminderPlan, OffsetsAreElapsedTimeAcrossTheClockChange)
     const auto plan = planDesktopReminders({{"Fajr", fajr}}, std::nullopt, {std::nullopt, maghrib});
     EXPECT_EQ(plan.last().time, midnight.addSecs(-600));
     EXPECT_EQ(plan.first().time, fajr.addSecs(1200));
+}
+
+TEST_F(ReminderPlan, EachReminderBelongsToThePrayerWhoseMarkMakesItPointless)
+{
+    const QDate thursday(2026, 3, 26);
+    const QDate wednesday = thursday.addDays(-1);
+    const auto plan = planDesktopReminders(planDayOf(thursday), at(thursday, 6, 0),
+                                           {at(thursday.addDays(1), 4, 59), at(wednesday, 18, 20)});
+    // The window warnings ask for the prayer whose window closes, not the next one they name.
+    const QList<std::tuple<QString, QString, QDate>> expected{
+        {"Fajr_after", "Fajr", thursday},       {"Dhuhr_after", "Dhuhr", thursday},
+        {"Asr_after", "Asr", thursday},         {"Maghrib_after", "Maghrib", thursday},
+        {"Isha_after", "Isha", thursday},       {"Fajr_30", "Fajr", thursday},
+        {"Fajr_10", "Fajr", thursday},          {"Dhuhr_30", "Dhuhr", thursday},
+        {"Dhuhr_10", "Dhuhr", thursday},        {"Asr_30", "Asr", thursday},
+        {"Asr_10", "Asr", thursday},            {"Maghrib_30", "Maghrib", thursday},
+        {"Maghrib_10", "Maghrib", thursday},    {"Isha_previous_30", "Isha", wednesday},
+        {"Isha_previous_10", "Isha", wednesday}, {"Isha_30", "Isha", thursday},
+        {"Isha_10", "Isha", thursday},
+    };
+    QList<std::tuple<QString, QString, QDate>> owners;
+    for (const auto& r : plan)
+        owners.append({r.key, r.prayer, r.day});
+    EXPECT_EQ(owners, expected);
+}
+
+TEST_F(ReminderPlan, IqamahAlertsComeAtEachIqamahTheSettingsGive)
+{
+    const QDate thursday(2026, 3, 26);
+    const QDate friday = thursday.addDays(1);
+    IqamahConfig config = IqamahConfig::defaults().copyWith(true, std::nullopt, true);
+    config.prayerEnabled.insert("Asr", false);
+    config.offsets.insert("Isha", 25);
+    const auto alerts = planIqamahAlerts(planDayOf(thursday) + planDayOf(friday), config);
+
+    struct Expect {
+        const char* key;
+        QDateTime time;
+        const char* title;
+    };
+    // Defaults Fajr 20, Dhuhr 10, Maghrib 5; Isha moved to 25; Asr switched off.
+    const Expect expected[] = {
+        {"Fajr_iqamah", at(thursday, 5, 19), "Fajr Iqamah"},     {"Dhuhr_iqamah", at(thursday, 12, 25), "Dhuhr Iqamah"},
+        {"Maghrib_iqamah", at(thursday, 18, 25), "Maghrib Iqamah"}, {"Isha_iqamah", at(thursday, 20, 10), "Isha Iqamah"},
+        {"Fajr_iqamah", at(friday, 5, 19), "Fajr Iqamah"},       {"Dhuhr_iqamah", at(friday, 12, 25), "Jummah Iqamah"},
+        {"Maghrib_iqamah", at(friday, 18, 25), "Maghrib Iqamah"},  {"Isha_iqamah", at(friday, 20, 10), "Isha Iqamah"},
+    };
+    ASSERT_EQ(alerts.size(), std::size(expected));
+    for (qsizetype i = 0; i < alerts.size(); ++i) {
+        SCOPED_TRACE(expected[i].key);
+        EXPECT_EQ(alerts[i].key, expected[i].key);
+        EXPECT_EQ(alerts[i].time, expected[i].time);
+        EXPECT_EQ(alerts[i].title, expected[i].title);
+        EXPECT_EQ(alerts[i].body, QStringLiteral("Iqamah for %1 is starting now. Rush to the masjid!")
+                                      .arg(QString::fromLatin1(expected[i].title).chopped(7)));
+        EXPECT_FALSE(alerts[i].isFollowUp);
+        EXPECT_TRUE(alerts[i].prayer.isEmpty()) << "a mark never silences the iqamah";
+    }
+
+    // Either switch off: no iqamah alert at all.
+    EXPECT_TRUE(planIqamahAlerts(planDayOf(thursday), config.copyWith(std::nullopt, std::nullopt, false)).isEmpty());
+    EXPECT_TRUE(planIqamahAlerts(planDayOf(thursday), config.copyWith(false)).isEmpty());
 }
 
 TEST_F(ReminderPlan, MidnightHalfIsTruncatedToWholeMilliseconds)

@@ -25,15 +25,15 @@
 
 namespace {
 
-class JourneyScreens : public JourneyFixture {
+class OnboardingJourneyScreens : public JourneyFixture {
 protected:
-    JourneyScreens()
+    OnboardingJourneyScreens()
     {
         OnboardingStepScaffold::setBackdropFactory([](double progress) { return new OnboardingSky(progress); });
         QCoreApplication::sendPostedEvents(&theme);
         ThemeProvider::provide(&navigator, &theme);
     }
-    ~JourneyScreens() override { OnboardingStepScaffold::setBackdropFactory({}); }
+    ~OnboardingJourneyScreens() override { OnboardingStepScaffold::setBackdropFactory({}); }
 
     void shoot(const QString& name, QSize size = QSize(430, 900))
     {
@@ -58,7 +58,7 @@ protected:
     ThemeProvider theme;
 };
 
-TEST_F(JourneyScreens, WelcomeAndIntroPages)
+TEST_F(OnboardingJourneyScreens, WelcomeAndIntroPages)
 {
     open(new LoginScreen, QStringLiteral("LoginScreen"));
     EXPECT_TRUE(settle([&] { return static_cast<LoginScreen*>(navigator.currentRoute()->widget())->showsContent(); }));
@@ -73,7 +73,7 @@ TEST_F(JourneyScreens, WelcomeAndIntroPages)
     shoot(QStringLiteral("onboarding_intro_compact"), QSize(400, 640));
 }
 
-TEST_F(JourneyScreens, PermissionsAndTheLocationDialog)
+TEST_F(OnboardingJourneyScreens, PermissionsAndTheLocationDialog)
 {
     auto* screen = open(new PermissionScreen(permissionDoubles(), nullptr), QStringLiteral("PermissionScreen"));
     drain();
@@ -83,7 +83,7 @@ TEST_F(JourneyScreens, PermissionsAndTheLocationDialog)
     shoot(QStringLiteral("onboarding_location_required"));
 }
 
-TEST_F(JourneyScreens, SummaryForASisterAndWithoutFajr)
+TEST_F(OnboardingJourneyScreens, SummaryForASisterAndWithoutFajr)
 {
     prefs.setString(QStringLiteral("user_city"), QStringLiteral("London"));
     prefs.setString(QStringLiteral("user_country"), QStringLiteral("United Kingdom"));
@@ -105,7 +105,7 @@ TEST_F(JourneyScreens, SummaryForASisterAndWithoutFajr)
     shoot(QStringLiteral("onboarding_summary_no_fajr"));
 }
 
-TEST_F(JourneyScreens, TheSkyThroughTheDay)
+TEST_F(OnboardingJourneyScreens, TheSkyThroughTheDay)
 {
     QImage frame(430, 932, QImage::Format_ARGB32_Premultiplied);
     for (int percent : {0, 12, 25, 37, 50, 58, 68, 75, 87, 100}) {
@@ -117,7 +117,7 @@ TEST_F(JourneyScreens, TheSkyThroughTheDay)
     }
 }
 
-TEST_F(JourneyScreens, SplashHalfway)
+TEST_F(OnboardingJourneyScreens, SplashHalfway)
 {
     Motion::setEnabled(true);
     auto* splash = open(new SplashScreen, QStringLiteral("SplashScreen"));
@@ -127,7 +127,7 @@ TEST_F(JourneyScreens, SplashHalfway)
     Motion::setEnabled(false);
 }
 
-TEST_F(JourneyScreens, LegalPagesLightDarkAndWide)
+TEST_F(OnboardingJourneyScreens, LegalPagesLightDarkAndWide)
 {
     for (const ThemeMode mode : {ThemeMode::light, ThemeMode::dark}) {
         theme.setThemeMode(mode);
@@ -144,7 +144,7 @@ TEST_F(JourneyScreens, LegalPagesLightDarkAndWide)
     }
 }
 
-TEST_F(JourneyScreens, APlaceholderPage)
+TEST_F(OnboardingJourneyScreens, APlaceholderPage)
 {
     open(new QWidget, QStringLiteral("Home"));
     detached(navigator.push(PhoneRoutes::route(QStringLiteral("MainScreen"))));

@@ -149,12 +149,32 @@ TEST_F(QuranStorage, UnreadableProgressIsKeptAsideOnceAndStartsEmpty)
     EXPECT_EQ(QuranReadingProgress::fromJson(*finish(storage.read())), QuranReadingProgress());
 }
 
+TEST_F(QuranStorage, UnreadableStopsAreKeptAsideOnceAndStartEmpty)
+{
+    const QString stopsKey = QStringLiteral("quran_stops_v1");
+    for (const char* text : {"{", R"({"2024-03-01": "2:255")", "[]", R"("2024-03-01")", "5"}) {
+        notices.clear();
+        prefs->setString(stopsKey, QString::fromLatin1(text));
+        EXPECT_TRUE(finish(storage.readStops()).isEmpty()) << text;
+        ASSERT_EQ(notices.size(), 1) << text;
+        EXPECT_EQ(notices[0].what, QStringLiteral("Your record of Quran stopping points"));
+        EXPECT_TRUE(notices[0].singleValue);
+        QFile kept(notices[0].keptAt);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly)) << notices[0].keptAt.toStdString();
+        EXPECT_EQ(kept.readAll(), QByteArray(text));
+        EXPECT_EQ(prefs->getString(stopsKey), std::nullopt) << text;
+        // Set aside once: the next read finds nothing and tells nothing.
+        EXPECT_TRUE(finish(storage.readStops()).isEmpty());
+        EXPECT_EQ(notices.size(), 1);
+    }
+    const QMap<QString, QString> stops{{QStringLiteral("2024-03-01"), QStringLiteral("2:255")}};
+    finish(storage.writeStops(stops));
+    EXPECT_EQ(finish(storage.readStops()), stops);
+    EXPECT_EQ(notices.size(), 1);
+}
+
 TEST_F(QuranStorage, StopsKeepOnlyRealDaysWithVerseKeys)
 {
-    prefs->setString(QStringLiteral("quran_stops_v1"), QStringLiteral("{"));
-    EXPECT_TRUE(finish(storage.readStops()).isEmpty());
-    prefs->setString(QStringLiteral("quran_stops_v1"), QStringLiteral("[]"));
-    EXPECT_TRUE(finish(storage.readStops()).isEmpty());
     prefs->setString(QStringLiteral("quran_stops_v1"),
                      QStringLiteral(R"({"2024-03-01": "2:255", "2024-02-30": "2:255", "2024-3-1": "1:1",)"
                                     R"( "2024-03-02": "2:300", "2024-03-03": 5})"));
@@ -162,6 +182,7 @@ TEST_F(QuranStorage, StopsKeepOnlyRealDaysWithVerseKeys)
     EXPECT_EQ(finish(storage.readStops()), expected);
     finish(storage.writeStops(expected));
     EXPECT_EQ(prefs->getString(QStringLiteral("quran_stops_v1")), QStringLiteral(R"({"2024-03-01":"2:255"})"));
+    EXPECT_TRUE(notices.isEmpty()) << "a readable record with odd entries is no damage";
 }
 
 TEST_F(QuranStorage, NotesAreTrimmedPerSurahAndKeysMustBeVerseKeys)

@@ -10,8 +10,10 @@
 #include "data/services/quran_ayah_clip.h"
 #include "data/services/quran_font_loader.h"
 #include "data/services/quran_tafsir_service.h"
+#include "engine/completer.h"
 #include "lib/notifications/notify_test_support.h"
 #include "lib/phone_navigator.h"
+#include "platform/audio/media_audio_player.h"
 #include "platform/audio/scripted_audio_player.h"
 #include "platform/box_store/box_store.h"
 #include "support/fake_clock.h"
@@ -507,6 +509,11 @@ public:
     {
         if (refuse)
             throw std::runtime_error("Could not save Quran reading progress.");
+        if (hold) {
+            ++heldWrites;
+            auto waiting = hold->future();
+            co_await waiting;
+        }
         co_await QuranReadingLocalStorage::write(std::move(map));
     }
     QCoro::Task<> writeNote(QString verseKey, QString text) override
@@ -524,6 +531,9 @@ public:
         co_await QuranReadingLocalStorage::deleteNote(std::move(verseKey));
     }
     bool refuse = false;
+    // While set, writes wait for it.
+    std::optional<Completer<void>> hold;
+    int heldWrites = 0;
     bool refuseNotes = false;
     QList<QStringList> noteCalls;
 };
@@ -541,7 +551,8 @@ protected:
         theme = showPhoneNavigator(navigator, kLightAndDarkLooks[0], { 420, 860 });
     }
 
-    QuranTranslationScreen* open(int chapter, int ayah, QString name = {})
+    // The word player is a scripted one unless one is given.
+    QuranTranslationScreen* open(int chapter, int ayah, QString name = {}, std::unique_ptr<AudioPlayer> wordPlayer = {})
     {
         QuranTranslationScreen::Services services;
         services.quran = quran;
@@ -553,8 +564,13 @@ protected:
         services.translations = std::make_shared<QuranTranslationService>(online, std::make_shared<QNetworkAccessManager>());
         recitation = new ScriptedAudioPlayer;
         services.player = std::make_shared<QuranAudioPlayer>(std::unique_ptr<AudioPlayer>(recitation));
-        words = new ScriptedAudioPlayer;
-        services.wordPlayer = std::unique_ptr<AudioPlayer>(words);
+        if (wordPlayer) {
+            words = nullptr;
+            services.wordPlayer = std::move(wordPlayer);
+        } else {
+            words = new ScriptedAudioPlayer;
+            services.wordPlayer = std::unique_ptr<AudioPlayer>(words);
+        }
         services.wordAudioUrl = server.url(QStringLiteral("/words"));
         auto* screen = new QuranTranslationScreen(name, chapter, ayah, std::move(services));
         navigator.push(Route::page(screen, { "QuranTranslationScreen", {} }));
@@ -570,6 +586,26 @@ protected:
     }
 
     QStringList todayKeys() { return awaitTask(reading->load()).day(kReadingDay).ayahs; }
+
+    // Leaves the reader and lets it go.
+    void closeReader(QuranTranslationScreen* screen)
+    {
+        QPointer<QuranTranslationScreen> alive(screen);
+        ASSERT_EQ(navigator.currentRoute()->widget(), screen);
+        navigator.maybePop();
+        settle();
+        ASSERT_FALSE(alive) << "the reader is still there";
+    }
+
+    // Translation 161 chosen earlier: each surah load fetches it.
+    void storeTranslation161()
+    {
+        server.on("GET", QStringLiteral("/api/v4/verses/by_chapter/1"),
+            HttpServerResponse::json(TestEnv::fixtureText(QStringLiteral("quran/translation_161_surah_1.json")).toUtf8()));
+        Preferences::instance().setInt(QStringLiteral("quran_translation_id"), 161);
+        Preferences::instance().setString(QStringLiteral("quran_translation_name"), QStringLiteral("Urdu"));
+        Preferences::instance().setString(QStringLiteral("quran_translation_language"), QStringLiteral("Urdu"));
+    }
 
     void useLook(const Look& look)
     {
@@ -740,6 +776,71 @@ TEST_F(VerseReaderTest, WordAudioIsAskedByPaddedPosition)
     EXPECT_EQ(words->calls[1].name, "setPlaylist");
     EXPECT_EQ(words->playlist().value(0).path(), QStringLiteral("/words/wbw/002_255_003.mp3"));
     EXPECT_EQ(words->calls[2].name, "play");
+}
+
+// The tasks below outlive the reader: each must end without touching it (run
+// under valgrind to see that nothing reads the closed reader).
+QCoro::Task<> noteEnd(QCoro::Task<> task, bool* ended)
+{
+    co_await std::move(task);
+    *ended = true;
+}
+
+TEST_F(VerseReaderTest, LeavingWhileTheNextSurahLoadsEndsTheLoadQuietly)
+{
+    storeTranslation161();
+    server.on("GET", QStringLiteral("/api/v4/verses/by_chapter/2"), HttpServerResponse::stalled());
+    QuranTranslationScreen* screen = open(1, 7, QStringLiteral("Al-Fatihah"));
+    ASSERT_EQ(screen->translation().id, 161);
+    const int asked = server.requestCount();
+    bool ended = false;
+    auto moving = noteEnd(screen->readNext(), &ended);
+    // The next surah's translation is on its way when the reader closes; its
+    // network goes with the reader, which ends the request as dropped.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.requestCount() == asked + 1; }, 10'000));
+    ASSERT_FALSE(ended);
+    closeReader(screen);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ended; }, 5'000));
+    EXPECT_EQ(todayKeys(), QStringList { "1:7" });
+}
+
+TEST_F(VerseReaderTest, LeavingWhileTheTranslationChangesEndsTheChangeQuietly)
+{
+    QuranTranslationScreen* screen = open(1, 2);
+    // Reading time to save: the change pauses the session, which waits for the store.
+    clock.advanceMs(5'000);
+    storage->hold = Completer<void>();
+    const int asked = server.requestCount();
+    bool ended = false;
+    auto changing = noteEnd(screen->changeTranslation({ 136, "French", "French", "Translation 136" }), &ended);
+    settle();
+    ASSERT_GE(storage->heldWrites, 1);
+    ASSERT_FALSE(ended);
+    closeReader(screen);
+    storage->hold->complete();
+    storage->hold.reset();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ended; }, 5'000));
+    EXPECT_EQ(server.requestCount(), asked) << "a closed reader fetches no translation";
+}
+
+TEST_F(VerseReaderTest, LeavingWhileAWordsAudioLoadsEndsTheLoadAndItsTimeLimit)
+{
+    // The real player: its source never answers, so it waits for its time limit.
+    server.on("GET", QStringLiteral("/words/wbw/002_255_003.mp3"), HttpServerResponse::stalled());
+    QuranTranslationScreen* screen = open(1, 1, {}, std::make_unique<MediaAudioPlayer>());
+    QuranWord word;
+    word.verseKey = QStringLiteral("2:255");
+    word.position = 3;
+    bool ended = false;
+    auto playing = noteEnd(screen->playWord(word), &ended);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.requestCount() == 1; }, 15'000));
+    ASSERT_FALSE(ended);
+    closeReader(screen);
+    // The player went with the reader: the wait ends at once, not at the limit.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ended; }, 5'000));
+    // Nothing is left to wake at the limit either.
+    clock.advanceMs(MediaAudioPlayer::loadTimeLimitMs);
+    settle();
 }
 
 TEST_F(VerseReaderTest, SheetsOfTheReader)

@@ -5,6 +5,7 @@
 #include "engine/asset_bundle.h"
 #include "platform/backend/await_task.h"
 #include "platform/paths/app_paths.h"
+#include "support/fake_clock.h"
 #include "support/http_server.h"
 #include "support/temp_dir.h"
 
@@ -12,6 +13,7 @@
 #include <QFont>
 #include <QFontInfo>
 #include <QNetworkAccessManager>
+#include <QTest>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -22,6 +24,16 @@ QByteArray amiriBytes()
 {
     AssetBundle::setRootDirectory({});
     return AssetBundle::instance().loadBytes(QStringLiteral("assets/fonts/amiri/Amiri-Regular.ttf"));
+}
+
+// A body without a length that goes past the cap and then never ends: only a
+// reader that stops at the cap answers before the time limit.
+HttpServerResponse endlessBody()
+{
+    HttpServerResponse response = HttpServerResponse::generated(3 * QuranFontLoader::maxFontBytes);
+    response.chunked = true;
+    response.stallAfterBytes = QuranFontLoader::maxFontBytes + 64 * 1024;
+    return response;
 }
 
 std::string failureOf(QCoro::Task<> task)
@@ -112,6 +124,21 @@ TEST_F(QuranFontLoaderTest, FailedLoadsKeepNothing)
         EXPECT_FALSE(fonts.isPageFontLoaded(5)) << c.name;
         EXPECT_FALSE(QFile::exists(QuranFontLoader::fontFile(5))) << c.name;
     }
+}
+
+TEST_F(QuranFontLoaderTest, ADownloadStopsAtTheCapWhileReading)
+{
+    FakeClock clock(QDateTime(QDate(2026, 3, 2), QTime(9, 0), QTimeZone::utc()));
+    server.on("GET", p5Path(), endlessBody());
+    QuranFontLoader fonts = loader();
+    QCoro::Task<> pending = fonts.loadFontForPage(5);
+    // No time passes on the app clock: only stopping at the cap ends the load.
+    const bool stopped = QTest::qWaitFor([&] { return pending.isReady(); }, 5000);
+    if (!stopped)
+        clock.advanceMs(QuranFontLoader::timeLimitMs);
+    EXPECT_TRUE(stopped) << "still reading past the cap";
+    EXPECT_THAT(failureOf(std::move(pending)), testing::HasSubstr("larger than allowed"));
+    EXPECT_FALSE(QFile::exists(QuranFontLoader::fontFile(5)));
 }
 
 TEST_F(QuranFontLoaderTest, ADamagedCopyIsFetchedOnceMore)

@@ -8,6 +8,7 @@
 
 #include <QLabel>
 #include <QTest>
+#include <QToolButton>
 
 namespace {
 
@@ -149,6 +150,38 @@ TEST_F(QuranNavigationTest, AyahRouteTakesItsPlaceOrLeavesWithTheMessage)
     navigator.pop();
     settle();
     EXPECT_EQ(topName(), "Caller");
+}
+
+TEST_F(QuranNavigationTest, NextSurahKeepsTheCachedSurahNameIntact)
+{
+    // A copy of the repository's cached name: while we hold it, the cache shares
+    // it, so it must never look detached. A name released twice on the way (the
+    // old fault) drops its count below the holders and leaves the cache pointing
+    // at freed memory, which later showed as garbage in the surah header.
+    const QList<Surah> surahs = awaitTask(sl.get<QuranRepository>()->fetchSurahList());
+    ASSERT_GE(surahs.size(), 2);
+    const QString held = surahs[1].nameSimple;
+    ASSERT_EQ(held, "Al-Baqarah");
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        detached(openQuranReader(caller, { 1, 1, 1, "Al-Fatihah" }));
+        settle();
+        ASSERT_EQ(topName(), "QuranFreeRecitationScreen");
+        QToolButton* next = nullptr;
+        for (QToolButton* button : navigator.currentRoute()->widget()->findChildren<QToolButton*>())
+            if (button->text() == "Next surah")
+                next = button;
+        ASSERT_NE(next, nullptr);
+        next->click();
+        settle();
+        EXPECT_EQ(topName(), "QuranFreeRecitationScreen");
+        EXPECT_TRUE(topPosition().contains("Al-Baqarah")) << topPosition().toStdString();
+        EXPECT_FALSE(held.isDetached());
+        navigator.pop();
+        settle();
+        ASSERT_EQ(topName(), "Caller");
+    }
+    EXPECT_EQ(held, "Al-Baqarah");
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QTest>
+#include <QUrl>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -167,11 +168,92 @@ TEST_F(QuranPageDrawingsTest, RefusedAnswersShowTheirSentenceAndKeepNothing)
         EXPECT_FALSE(repo->cachedPageDrawing(3).has_value()) << c.name;
         EXPECT_FALSE(QFile::exists(cacheFile(3, "svgz"))) << c.name;
     }
-    // Pixels carried inside the drawing are no outside image.
-    const QByteArray inlineImage = R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 9 9">)"
-                                   R"(<image href="data:image/png;base64,iVBORw0KGgo=" width="9" height="9"/></svg>)";
-    EXPECT_TRUE(QuranRepository::isUsableSvg(inlineImage));
     EXPECT_FALSE(QuranRepository::isUsableSvg(outsideImage));
+}
+
+// Every way a drawing could make the renderer read something beyond its own
+// text is refused; references inside the document stay usable.
+TEST_F(QuranPageDrawingsTest, OnlyReferencesInsideTheDrawingAreAccepted)
+{
+    const QString outside = _dir.file(QStringLiteral("outside.png"));
+    const QByteArray svgNs = R"(xmlns="http://www.w3.org/2000/svg")";
+    const QByteArray xlinkNs = R"(xmlns:xlink="http://www.w3.org/1999/xlink")";
+    auto page = [&](const QByteArray& inside, const QByteArray& before = {}) {
+        return before + "<svg " + svgNs + " " + xlinkNs + R"( viewBox="0 0 9 9">)" + inside + "</svg>";
+    };
+    const QByteArray file = QUrl::fromLocalFile(outside).toEncoded();
+    const QByteArray nestedSvg = R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width="9" )"
+                                 R"(height="9"><image xlink:href=")" + file + R"(" width="9" height="9"/></svg>)";
+    struct Case {
+        const char* name;
+        QByteArray svg;
+    };
+    const Case refused[] = {
+        { "plain image", page(R"(<image xlink:href=")" + outside.toUtf8() + R"(" width="9" height="9"/>)") },
+        { "prefixed image",
+            "<svg:svg xmlns:svg=\"http://www.w3.org/2000/svg\" " + xlinkNs + R"( viewBox="0 0 9 9"><svg:image xlink:href=")"
+                + outside.toUtf8() + R"(" width="9" height="9"/></svg:svg>)" },
+        { "default namespace redeclared",
+            page(R"(<g xmlns="urn:elsewhere"><image href=")" + file + R"(" width="9" height="9"/></g>)") },
+        { "xlink under another prefix",
+            page(R"(<image xmlns:l="http://www.w3.org/1999/xlink" l:href=")" + file + R"(" width="9" height="9"/>)") },
+        { "use of an outside file", page(R"(<use xlink:href="other.svg#glyph"/>)") },
+        { "use of an address", page(R"(<use href="https://example.com/a.svg#g"/>)") },
+        { "feImage", page(R"(<filter id="f"><feImage href=")" + file + R"("/></filter>)") },
+        { "pixels that are another drawing",
+            page(R"(<image href="data:image/svg+xml;base64,)" + nestedSvg.toBase64() + R"(" width="9" height="9"/>)") },
+        { "entity-built image",
+            page("&img;", R"(<!DOCTYPE svg [<!ENTITY img "<image href=')" + file + R"(' width='9' height='9'/>">]>)") },
+        { "external entity", page("<text>&x;</text>", R"(<!DOCTYPE svg [<!ENTITY x SYSTEM ")" + file + R"(">]>)") },
+        { "external document type", page("", R"(<!DOCTYPE svg SYSTEM ")" + file + R"(">)") },
+        { "stylesheet instruction", page("", R"(<?xml-stylesheet type="text/css" href="file:///tmp/a.css"?>)") },
+        { "url() in a style attribute", page(R"svg(<rect width="9" height="9" style="fill: url('other.svg#p')"/>)svg") },
+        { "url() in a paint attribute", page(R"svg(<rect width="9" height="9" fill="URL(other.svg#p)"/>)svg") },
+        { "url() in a style element", page(R"(<style>rect { fill: url(/tmp/p.svg#p) }</style><rect width="9" height="9"/>)") },
+        { "@import", page(R"(<style><![CDATA[@import "file:///tmp/a.css";]]></style>)") },
+        { "escaped url()", page(R"svg(<rect width="9" height="9" style="fill: u\72l(other.svg#p)"/>)svg") },
+        { "empty reference", page(R"(<use href=""/>)") },
+        { "unreadable text", page(R"(<image href="#a")") },
+    };
+    for (const Case& c : refused)
+        EXPECT_FALSE(QuranRepository::isUsableSvg(c.svg)) << c.name;
+
+    const Case accepted[] = {
+        { "a page", drawingFixture(7) },
+        { "inner references",
+            page(R"(<defs><linearGradient id="g"><stop offset="0" stop-color="#000"/></linearGradient>)"
+                 R"svg(<path id="w" d="M1 1h4v4H1z"/></defs><use xlink:href="#w" fill="url(#g)"/>)svg"
+                 R"svg(<use href=" #w" style="fill: url( '#g' )"/><style>path { fill: url(#g) }</style>)svg") },
+        { "declaration and comment", R"(<?xml version="1.0" encoding="UTF-8"?><!-- page 7 -->)" + drawingFixture(7) },
+        { "the SVG document type",
+            R"(<!DOCTYPE svg PUBLIC "-//W3C//DTD SVG 1.1//EN" "http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd">)"
+                + drawingFixture(7) },
+    };
+    for (const Case& c : accepted)
+        EXPECT_TRUE(QuranRepository::isUsableSvg(c.svg)) << c.name;
+}
+
+// A copy kept by an older version that the check now refuses is dropped and
+// fetched again, for the pages and for the surah names alike.
+TEST_F(QuranPageDrawingsTest, KeptDrawingsThatReachOutsideAreReplaced)
+{
+    const QByteArray reaching = R"(<svg:svg xmlns:svg="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" )"
+                                R"(viewBox="0 0 9 9"><svg:image xlink:href="/tmp/outside.png" width="9" height="9"/></svg:svg>)";
+    server.on("GET", drawingPath(6), HttpServerResponse::text(drawingFixture(6)));
+    server.on("GET", QStringLiteral("/glyphs/main/svg/6.svg"), HttpServerResponse::text(drawingFixture(60)));
+    writeFile(cacheFile(6, "svgz"), gzipCompress(reaching));
+    writeFile(glyphFile(6), reaching);
+
+    auto repo = repository();
+    EXPECT_EQ(awaitTask(repo->loadPageDrawing(6)).toUtf8(), drawingFixture(6));
+    EXPECT_EQ(awaitTask(repo->loadSurahNameSvg(6))->toUtf8(), drawingFixture(60));
+    EXPECT_EQ(server.requestCount(), 2);
+    EXPECT_EQ(gzipDecompress(drawingFileBytes(cacheFile(6, "svgz")), QuranRepository::maxDrawingBytes).value_or(QByteArray()),
+        drawingFixture(6));
+    EXPECT_EQ(drawingFileBytes(glyphFile(6)), drawingFixture(60));
+    const std::string log = console.join(QLatin1Char('\n')).toStdString();
+    EXPECT_THAT(log, HasSubstr("SVG file cache read error for page 6: the kept drawing is unusable"));
+    EXPECT_THAT(log, HasSubstr("Surah glyph load error for 6: the kept drawing is unusable"));
 }
 
 TEST_F(QuranPageDrawingsTest, AStalledDownloadShowsTheOfflineSentenceAtTwentySeconds)

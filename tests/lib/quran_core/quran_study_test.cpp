@@ -104,6 +104,10 @@ TEST_F(QuranReferenceServiceTest, ShippedTopicsAreCopiedOnceAndFormTheirTree)
     EXPECT_FALSE(tree->verseIdsFor(tree->roots()[1]).isEmpty());
     EXPECT_TRUE(tree->branchMatches(tree->roots()[0], QStringLiteral("travel")));
     EXPECT_FALSE(tree->branchMatches(tree->roots()[1], QStringLiteral("travel")));
+    // The tree is built once: later calls hand back the same one, and the service keeps it.
+    const auto again = awaitTask(first.topicTree());
+    EXPECT_EQ(again.get(), tree.get());
+    EXPECT_EQ(awaitTask(first.topicTree()).get(), tree.get());
 
     // A second start reuses the copy it finds.
     const QDateTime written = QFileInfo(copy).lastModified();

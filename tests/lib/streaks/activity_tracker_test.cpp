@@ -116,3 +116,33 @@ TEST_F(Counters, ABookCountsOnceAndRechecksOnlyWhenNew)
     EXPECT_EQ(rechecks, 2);
     EXPECT_EQ(finish(counters.getBooksOpenedCount()), 2);
 }
+
+TEST_F(Counters, AWidgetKindCountsOneUsePerDay)
+{
+    const QDate saturday(2026, 3, 28);
+    struct Case {
+        const char* kind;
+        QDate day;
+        bool counts;
+        qint64 total;
+    };
+    const Case cases[] = {
+        {"VelunorNextPrayerWidget", saturday, true, 1},
+        {"VelunorNextPrayerWidget", saturday, false, 1},         // redrawn the same day
+        {"VelunorDayRingWidget", saturday, true, 2},             // another kind the same day
+        {"VelunorHijriDateWidget", saturday, true, 3},
+        {"VelunorNextPrayerWidget", saturday.addDays(1), true, 4},
+        {"VelunorNextPrayerWidget", saturday.addDays(1), false, 4},
+        {"SomeOtherWidget", saturday.addDays(2), false, 4},      // not one of the program's widgets
+        {"", saturday.addDays(2), false, 4},
+        {"VelunorDayRingWidget", QDate(), false, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.kind) + " " + c.day.toString(Qt::ISODate).toStdString());
+        rechecks = 0;
+        EXPECT_EQ(finish(counters.recordWidgetShown(QString::fromLatin1(c.kind), c.day)), c.counts);
+        EXPECT_EQ(stored(ActivityTrackerRepository::widgetUsedKey), c.total);
+        EXPECT_EQ(rechecks, c.counts ? 1 : 0) << "a counted use rechecks the widget achievements";
+    }
+    EXPECT_EQ(finish(counters.getWidgetUsedCount()), 4);
+}

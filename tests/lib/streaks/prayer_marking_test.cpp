@@ -1,6 +1,9 @@
 #include "lib/streaks/streaks_test_support.h"
 
+#include "data/services/desktop_reminder_plan.h"
+#include "data/services/notification_service.h"
 #include "domain/models/prayer_names.h"
+#include "platform/notifications/recording_local_notifications.h"
 #include "utils/day_key.h"
 
 #include <gmock/gmock.h>
@@ -230,6 +233,43 @@ TEST(PrayerMarking, MarksStartedTogetherAreBothKept)
     EXPECT_TRUE(record.isDone("Asr"));
     EXPECT_TRUE(history(world, QDate(2026, 3, 5)).value("Dhuhr"));
     EXPECT_TRUE(history(world, QDate(2026, 3, 5)).value("Asr"));
+}
+
+// Marks from the home, a follow-up's "I've prayed" and the widget sync all pass through the streak store.
+TEST(PrayerMarking, MarkingIshaWithdrawsTonightsDesktopMidnightRemindersAndUnmarkingBringsThemBack)
+{
+    const QDate today(2026, 3, 5);
+    StreakWorld world(londonAt(today, 20, 30));
+    markRepairDone(world);
+    world.prefs->setBool(QStringLiteral("notifications_enabled"), true);
+    auto scheduler = std::make_shared<RecordingLocalNotifications>();
+    NotificationService::resetForTesting();
+    NotificationService::setPlugin(scheduler);
+    const auto day = [](QDate d) -> QList<DesktopPrayerTime> {
+        return {{"Fajr", londonAt(d, 5, 0)}, {"Dhuhr", londonAt(d, 12, 15)}, {"Asr", londonAt(d, 15, 30)},
+                {"Maghrib", londonAt(d, 18, 20)}, {"Isha", londonAt(d, 19, 45)}};
+    };
+    const QList<DesktopReminder> reminders =
+        planDesktopReminders(day(today), londonAt(today, 6, 10), {londonAt(today.addDays(1), 5, 0), londonAt(today.addDays(-1), 18, 20)});
+    finish(NotificationService::scheduleMacDesktopAlerts(day(today) + day(today.addDays(1)), reminders));
+    const QStringList midnight{"Upcoming: Islamic Midnight in 30m", "Upcoming: Islamic Midnight in 10m"};
+    const auto pendingTitles = [&scheduler] {
+        QStringList titles;
+        for (const NotificationRequest& request : std::as_const(scheduler->pending))
+            titles << request.title;
+        return titles;
+    };
+    ASSERT_EQ(pendingTitles().mid(pendingTitles().size() - 2), midnight);
+    const auto before = scheduler->pending;
+
+    finish(sl.get<StreakRepository>()->markPrayerCompleted("Isha"));
+    for (const QString& title : midnight)
+        EXPECT_FALSE(pendingTitles().contains(title)) << title.toStdString();
+    EXPECT_EQ(scheduler->pending.size(), before.size() - 2) << "tomorrow's alerts stay";
+
+    finish(sl.get<StreakRepository>()->unmarkPrayerCompleted("Isha"));
+    EXPECT_EQ(scheduler->pending, before);
+    NotificationService::resetForTesting();
 }
 
 TEST(Achievements, TheFirstCheckSeedsTheCatalogueAndQueuesTheWelcomeOnce)

@@ -1,10 +1,13 @@
 #include "app/phone_lifecycle.h"
 #include "app/phone_routes.h"
 #include "app/phone_shell_window.h"
+#include "app/service_locator.h"
+#include "data/repositories/activity_tracker_repository.h"
 #include "data/services/app_log.h"
 #include "data/services/background_refresh.h"
 #include "data/services/phone_prayer_notification_scheduler.h"
 #include "engine/method_call_recorder.h"
+#include "platform/box_store/box_store.h"
 #include "lib/today/today_test_support.h"
 #include "ui/features/desktop/services/desktop_window_events.h"
 #include "ui/features/desktop/services/widget_data_channel.h"
@@ -204,6 +207,46 @@ TEST_F(Channels, TheDesktopAlertsOwnThisComputersAlertsSoThePhonePlanSkips)
     EXPECT_THAT(console.join('\n').toStdString(), HasSubstr("Skipping notification scheduling (the desktop alerts own"));
     EXPECT_FALSE(PhonePrayerNotificationScheduler::lastScheduledAt());
     PhonePrayerNotificationScheduler::resetForTesting();
+}
+
+TEST_F(Channels, AWidgetTheWidgetProgramShowedCountsAsAWidgetUseOncePerKindAndDay)
+{
+    BoxStore boxes(dir.file(QStringLiteral("boxes.sqlite")));
+    BoxStore::setInstanceForTesting(&boxes);
+    FakeClock clock(at(QDate(2026, 3, 4), 9, 0), london);
+    int rechecks = 0;
+    sl.resetForTesting();
+    sl.registerLazySingleton<ActivityTrackerRepository>([&rechecks] {
+        return std::make_shared<ActivityTrackerRepository>([&rechecks]() -> QCoro::Task<> {
+            ++rechecks;
+            co_return;
+        });
+    });
+    const auto used = [&boxes] {
+        return boxes.openBox(QString::fromLatin1(ActivityTrackerRepository::boxName))
+            .get(QString::fromLatin1(ActivityTrackerRepository::widgetUsedKey))
+            .toLongLong();
+    };
+
+    MethodCallRecorder host(QString::fromLatin1(MenubarChannel::channelName));
+    DesktopWindowEvents::listen();
+    const auto shown = [&host](const char* kind) {
+        EXPECT_TRUE(finish(host.invokeMethod(DesktopWindowEvents::widgetShownMethod, EncodableValue(QString::fromLatin1(kind))))
+                        .isNull());
+        settle();
+    };
+    shown("VelunorNextPrayerWidget");
+    shown("VelunorNextPrayerWidget");
+    shown("VelunorHijriDateWidget");
+    shown("NotAWidgetOfOurs");
+    EXPECT_EQ(used(), 2);
+    clock.setNow(at(QDate(2026, 3, 5), 0, 1));
+    shown("VelunorNextPrayerWidget");
+    EXPECT_EQ(used(), 3);
+    EXPECT_EQ(rechecks, 3);
+
+    sl.resetForTesting();
+    BoxStore::setInstanceForTesting(nullptr);
 }
 
 TEST_F(Channels, TheHostOpensThePhoneLayoutOnceAndItsRefreshResumesIt)

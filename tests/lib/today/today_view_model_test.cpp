@@ -1,6 +1,8 @@
 #include "lib/today/today_test_support.h"
 
+#include "data/services/notification_service.h"
 #include "engine/completer.h"
+#include "platform/notifications/recording_local_notifications.h"
 #include "utils/iso_time.h"
 
 #include <QRegularExpression>
@@ -326,6 +328,50 @@ TEST_F(TodayAlertPlan, TodayThenTomorrowWithTheWarningsBeforeIslamicMidnight)
     ASSERT_EQ(alertPlans.size(), 1);
     EXPECT_EQ(alertPlans[0].times, expectedTimes);
     EXPECT_EQ(alertPlans[0].reminders, request.reminders + QList<DesktopReminder>{followUp});
+}
+
+// London stored, iqamah notifications on: the desktop scheduler's own pending list holds them.
+TEST_F(TodayAlertPlan, IqamahAlertsAreInEveryPlanFromTheSettingsOfThatPlan)
+{
+    const QDate today(2026, 3, 4), tomorrow(2026, 3, 5);
+    auto scheduler = std::make_shared<RecordingLocalNotifications>();
+    NotificationService::resetForTesting();
+    NotificationService::setPlugin(scheduler);
+    prefs->setBool(QStringLiteral("notifications_enabled"), true);
+    std::optional<IqamahConfig> iqamah = IqamahConfig::defaults().copyWith(true, std::nullopt, true);
+    iqamah->offsets.insert(QStringLiteral("Dhuhr"), 15);
+    TodayViewModel::Collaborators c = collaborators();
+    c.scheduleAlerts = &NotificationService::scheduleMacDesktopAlerts;
+    c.iqamahConfig = [&iqamah] { return iqamah; };
+    vm = std::make_unique<TodayViewModel>(c);
+    finish(vm->load());
+    settle();
+
+    const auto iqamahPending = [&scheduler] {
+        QList<std::pair<QString, QDateTime>> out;
+        for (const NotificationRequest& request : std::as_const(scheduler->pending)) {
+            if (request.title.endsWith(QLatin1String(" Iqamah")))
+                out.append({request.title, request.when});
+        }
+        return out;
+    };
+    // 10:00: the next prayer is Dhuhr at 12:30, its iqamah 15 minutes later; today's Fajr iqamah has passed.
+    const QList<std::pair<QString, QDateTime>> expected{
+        {"Dhuhr Iqamah", at(today, 12, 45)},    {"Asr Iqamah", at(today, 15, 55)},
+        {"Maghrib Iqamah", at(today, 18, 15)},  {"Isha Iqamah", at(today, 19, 45)},
+        {"Fajr Iqamah", at(tomorrow, 5, 20)},   {"Dhuhr Iqamah", at(tomorrow, 12, 45)},
+        {"Asr Iqamah", at(tomorrow, 15, 55)},   {"Maghrib Iqamah", at(tomorrow, 18, 15)},
+        {"Isha Iqamah", at(tomorrow, 19, 45)},
+    };
+    EXPECT_EQ(iqamahPending(), expected);
+
+    // Switched off and saved: the next plan withdraws them.
+    iqamah = iqamah->copyWith(std::nullopt, std::nullopt, false);
+    finish(vm->refreshNotifications());
+    settle();
+    EXPECT_TRUE(iqamahPending().isEmpty());
+    EXPECT_EQ(scheduler->pending.value(8001).title, "Time for Dhuhr");
+    NotificationService::resetForTesting();
 }
 
 TEST_F(TodayAlertPlan, WithoutAWholeScheduleNoFollowUpsArePlanned)

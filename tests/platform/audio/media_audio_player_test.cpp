@@ -2,6 +2,7 @@
 #include "platform/audio/media_audio_player.h"
 
 #include "platform/backend/await_task.h"
+#include "support/fake_clock.h"
 #include "support/http_server.h"
 
 #include <QTest>
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -86,6 +88,30 @@ TEST_F(MediaAudioPlayerTest, MissingSourceFailsTheLoad)
     MediaAudioPlayer player;
     EXPECT_THROW(awaitTask(player.setPlaylist({ server.url("/missing.wav") })), AudioPlayerError);
     EXPECT_THROW(awaitTask(player.setPlaylist({})), AudioPlayerError);
+}
+
+TEST_F(MediaAudioPlayerTest, APlayerDestroyedWhileLoadingEndsTheLoadAndItsTimeLimit)
+{
+    FakeClock clock(QDateTime(QDate(2026, 1, 1), QTime(9, 0), QTimeZone::utc()));
+    server.on("GET", "/stalled.wav", HttpServerResponse::stalled());
+    auto player = std::make_unique<MediaAudioPlayer>();
+    bool ended = false;
+    // Named: the coroutine reads its captures from the lambda, which must outlive it.
+    auto wait = [&]() -> QCoro::Task<> {
+        auto loading = player->setPlaylist({ server.url("/stalled.wav") });
+        try {
+            co_await std::move(loading);
+        } catch (const AudioPlayerError&) {
+        }
+        ended = true;
+    };
+    auto waiting = wait();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.requestCount() == 1; }, 15'000));
+    ASSERT_FALSE(ended);
+    player.reset();
+    // Bounded only so that a wait left to the (fake) time limit fails instead of hanging.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ended; }, 5'000));
+    EXPECT_EQ(clock.pendingTimers(), 0);
 }
 
 } // namespace

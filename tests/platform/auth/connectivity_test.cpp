@@ -1,5 +1,7 @@
 #include "platform/connectivity/connectivity.h"
 
+#include "platform/backend/await_task.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -23,4 +25,13 @@ TEST(SystemConnectivityTest, NoneOnlyWhenTheMonitorIsSureTheMachineIsOffline)
     };
     for (const Case& c : cases)
         EXPECT_THAT(SystemConnectivity::kindsFor(c.reach, c.medium), testing::ElementsAre(c.expected));
+}
+
+TEST(FixedConnectivityTest, AnswersTheSameKindsEveryTime)
+{
+    FixedConnectivity connectivity({ConnectionKind::ethernet, ConnectionKind::vpn});
+    for (int check = 0; check < 3; ++check)
+        EXPECT_THAT(awaitTask(connectivity.checkConnectivity()),
+                    testing::ElementsAre(ConnectionKind::ethernet, ConnectionKind::vpn))
+            << "check " << check;
 }

@@ -163,3 +163,56 @@ TEST_F(BackendStorageTest, DownloadTimesOutWhenDataStopsArriving)
     EXPECT_EQ(failureKind(std::move(pending)), BackendException::Kind::Timeout);
     EXPECT_FALSE(QFile::exists(target));
 }
+
+// A size cap ends the download as soon as the body is known to pass it, told
+// by its length or by what arrived, and keeps nothing; a body at the cap is whole.
+TEST_F(BackendStorageTest, ACappedDownloadStopsAtTheCap)
+{
+    FakeClock clock(QDateTime(QDate(2024, 3, 1), QTime(12, 0), QTimeZone::utc()));
+    constexpr qint64 cap = 100'000;
+    struct Case {
+        const char* name;
+        qint64 size;
+        bool chunked;
+        qint64 stallAfter;  // the server then holds the connection: only the cap ends it
+        bool whole;
+    };
+    const Case cases[] = {
+        { "announced beyond the cap", cap + 1, false, 10, false },
+        { "unannounced, past the cap", 5 * cap, true, cap + 50'000, false },
+        { "exactly the cap", cap, false, -1, true },
+        { "exactly the cap, unannounced", cap, true, -1, true },
+    };
+    HttpDownloader downloader;
+    const QString target = dir.file("capped.bin");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HttpServerResponse response = HttpServerResponse::generated(c.size);
+        response.chunked = c.chunked;
+        response.stallAfterBytes = c.stallAfter;
+        server.clearRoutes();
+        server.on("GET", "/capped", response);
+        qint64 written = 0;
+        DownloadOptions options;
+        options.maxBytes = cap;
+        options.onProgress = [&](qint64 received, qint64) { written = received; };
+        auto pending = downloader.download(server.url("/capped"), target, options);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pending.isReady(); }, 5000)) << "still reading past the cap";
+        if (c.whole) {
+            EXPECT_EQ(awaitTask(std::move(pending)), cap);
+            EXPECT_EQ(readAll(target), HttpServerResponse::generatedBody(cap));
+            QFile::remove(target);
+            continue;
+        }
+        try {
+            awaitTask(std::move(pending));
+            ADD_FAILURE() << "no exception";
+        } catch (const BackendException& e) {
+            EXPECT_EQ(e.code(), QStringLiteral("too_large"));
+            EXPECT_EQ(e.message(), QStringLiteral("The download is larger than 100000 bytes"));
+        }
+        EXPECT_LE(written, cap);
+        EXPECT_FALSE(QFile::exists(target));
+        server.dropConnections();
+    }
+}

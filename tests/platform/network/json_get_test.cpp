@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
+
 namespace {
 
 class JsonGetTest : public ::testing::Test {
@@ -114,6 +117,33 @@ TEST_F(JsonGetTest, UnreachableServerIsANetworkError)
     } catch (const JsonGetError& e) {
         EXPECT_EQ(e.kind(), JsonGetError::Kind::Network);
     }
+}
+
+TEST_F(JsonGetTest, ANetworkManagerDestroyedMidRequestEndsTheWaitAsDropped)
+{
+    server.on("GET", "/slow", HttpServerResponse::stalled());
+    auto owned = std::make_unique<QNetworkAccessManager>();
+    bool ended = false;
+    std::optional<JsonGetError::Kind> kind;
+    QString message;
+    // Named: the coroutine reads its captures from the lambda, which must outlive it.
+    auto wait = [&]() -> QCoro::Task<> {
+        auto request = getJson(*owned, server.url("/slow"));
+        try {
+            co_await std::move(request);
+        } catch (const JsonGetError& e) {
+            kind = e.kind();
+            message = QString::fromUtf8(e.what());
+        }
+        ended = true;
+    };
+    auto waiting = wait();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.requestCount() == 1; }));
+    owned.reset();
+    // Bounded only so that a wait that never resumes fails instead of hanging.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ended; }, 5000));
+    EXPECT_EQ(kind, JsonGetError::Kind::Network);
+    EXPECT_EQ(message, "The request was dropped");
 }
 
 } // namespace

@@ -70,8 +70,10 @@ QCoro::Task<> HadithReaderViewModel::start()
         consolePrint(QStringLiteral("Reading settings unavailable: ") + GuardedZone::describe(std::current_exception()));
     }
     notifyListeners();
+    // The model goes with its screen, which may close while it loads.
+    const QPointer<HadithReaderViewModel> self(this);
     co_await _loadHadiths();
-    if (_disposed || _load != Load::loaded || _scrollMode)
+    if (!self || _disposed || _load != Load::loaded || _scrollMode)
         co_return;
     if (_hadithId) {
         const auto found = std::find_if(_hadiths.cbegin(), _hadiths.cend(), [this](const Hadith& h) { return h.id == _hadithId; });
@@ -266,9 +268,10 @@ QCoro::Task<> HadithReaderViewModel::addBookmark(const Hadith& hadith, QString c
 {
     if (!hadith.id)
         co_return;
+    const QPointer<HadithReaderViewModel> self(this);
     co_await _services.bookmarks->addBookmark(std::move(categoryId), _collection.collection, QString::number(*hadith.id),
         bookmarkTitle(hadith), QStringLiteral("hadith"));
-    if (!_disposed)
+    if (self && !_disposed)
         notifyListeners();
 }
 
@@ -276,8 +279,9 @@ QCoro::Task<> HadithReaderViewModel::removeBookmark(const Hadith& hadith)
 {
     if (!hadith.id)
         co_return;
+    const QPointer<HadithReaderViewModel> self(this);
     co_await _services.bookmarks->removeBookmark(QString::number(*hadith.id), QStringLiteral("hadith"));
-    if (!_disposed)
+    if (self && !_disposed)
         notifyListeners();
 }
 

@@ -102,8 +102,10 @@ QCoro::Task<> LibraryReaderViewModel::start()
         _lastReadKey = _kind.lastReadPrefix + _name;
     }
     notifyListeners();
+    // The model goes with its screen, which may close while it loads.
+    const QPointer<LibraryReaderViewModel> self(this);
     co_await _loadDuas();
-    if (_disposed || _load != Load::loaded || _scrollMode)
+    if (!self || _disposed || _load != Load::loaded || _scrollMode)
         co_return;
     if (_duaId) {
         const auto found = std::find_if(_duas.cbegin(), _duas.cend(), [this](const ReaderDua& d) { return d.id == _duaId; });
@@ -147,7 +149,7 @@ QCoro::Task<> LibraryReaderViewModel::_loadDuas()
             if (self)
                 _rawDuas = rows;
         }
-        if (_exact && _duaId) {
+        if (self && _exact && _duaId) {
             const auto found
                 = std::find_if(loaded.cbegin(), loaded.cend(), [this](const ReaderDua& d) { return d.id == _duaId; });
             if (found == loaded.cend())
@@ -266,9 +268,10 @@ QCoro::Task<> LibraryReaderViewModel::addBookmark(const ReaderDua& dua, QString 
 {
     if (!dua.id)
         co_return;
+    const QPointer<LibraryReaderViewModel> self(this);
     co_await _services.bookmarks->addBookmark(
         std::move(categoryId), _name, QString::number(*dua.id), bookmarkTitle(dua), _kind.bookmarkType);
-    if (!_disposed)
+    if (self && !_disposed)
         notifyListeners();
 }
 
@@ -276,8 +279,9 @@ QCoro::Task<> LibraryReaderViewModel::removeBookmark(const ReaderDua& dua)
 {
     if (!dua.id)
         co_return;
+    const QPointer<LibraryReaderViewModel> self(this);
     co_await _services.bookmarks->removeBookmark(QString::number(*dua.id), _kind.bookmarkType);
-    if (!_disposed)
+    if (self && !_disposed)
         notifyListeners();
 }
 

@@ -26,6 +26,7 @@ QCoro::Task<> LibraryTrailViewModel::load()
 {
     const QPointer<LibraryTrailViewModel> self(this);
     const auto repository = _repository;
+    const QString trailId = _trailId;
     _isLoading = true;
     _error.reset();
     _notify();
@@ -35,7 +36,7 @@ QCoro::Task<> LibraryTrailViewModel::load()
     try {
         const QList<LibraryTrail> trails = co_await repository->loadTrails();
         for (const LibraryTrail& candidate : trails)
-            if (candidate.id == _trailId) {
+            if (candidate.id == trailId) {
                 trail = candidate;
                 break;
             }

@@ -3,9 +3,12 @@
 #include "app/phone_lifecycle.h"
 #include "app/phone_shell_window.h"
 
+#include "app/service_locator.h"
+#include "data/repositories/activity_tracker_repository.h"
 #include "data/services/auth_service.h"
 #include "data/services/background_refresh.h"
 #include "data/services/phone_prayer_notification_scheduler.h"
+#include "engine/app_clock.h"
 #include "engine/guarded_zone.h"
 #include "engine/method_channel.h"
 #include "ui/features/desktop/services/menubar_channel.h"
@@ -13,6 +16,13 @@
 namespace {
 
 bool g_listening = false;
+
+QCoro::Task<> countWidgetUse(QString kind)
+{
+    auto recording = sl.get<ActivityTrackerRepository>()->recordWidgetShown(kind, AppClock::today());
+    co_await recording;
+}
+
 int g_closed = 0;
 int g_preferencesRequested = 0;
 
@@ -45,6 +55,8 @@ void DesktopWindowEvents::listen()
                 if (const QString* name = call.arguments.value(QStringLiteral("route")).getIf<QString>())
                     route = *name;
                 PhoneShellWindow::open(route);
+            } else if (call.method == QLatin1String(widgetShownMethod)) {
+                detached(countWidgetUse(call.arguments.toString()), QStringLiteral("widget use"));
             } else if (call.method == QLatin1String(openLinkMethod)) {
                 // The browser's return from a sign-in, handed over by the host.
                 const QUrl link(call.arguments.toString(), QUrl::StrictMode);

@@ -10,10 +10,13 @@
 // reason as the string argument runs the background task handed over by
 // callbackDispatcher (which listen calls), tells the phone layout it resumed and
 // answers at once. "openPhoneShell" with an optional {"route": name} opens or
-// raises the phone layout's window and hands it the route.
+// raises the phone layout's window and hands it the route. "widgetShown" with
+// a widget's kind as the string argument counts a widget use (one per kind and
+// day) and answers at once.
 class DesktopWindowEvents {
 public:
     static constexpr const char* openLinkMethod = "openLink";
+    static constexpr const char* widgetShownMethod = "widgetShown";
     static constexpr const char* backgroundRefreshMethod = "backgroundRefresh";
     static constexpr const char* openPhoneShellMethod = "openPhoneShell";
 

@@ -211,11 +211,13 @@ QCoro::Task<bool> SettingsViewModel::_storeAndReschedule(std::function<void()> s
                                                          QString failureMessage)
 {
     const QPointer<SettingsViewModel> self(this);
+    // Copied: the value put back is scheduled even when this model closes meanwhile.
+    const QPointer<TodayViewModel> today = _today;
     std::exception_ptr failure;
     try {
         store();
-        if (_today) {
-            QCoro::Task<> rescheduling = _today->refreshNotifications();
+        if (today) {
+            QCoro::Task<> rescheduling = today->refreshNotifications();
             co_await rescheduling;
         }
     } catch (...) {
@@ -226,8 +228,8 @@ QCoro::Task<bool> SettingsViewModel::_storeAndReschedule(std::function<void()> s
     // Put the old value back and schedule by it, so what is shown, stored and scheduled agree.
     try {
         restore();
-        if (_today) {
-            QCoro::Task<> rescheduling = _today->refreshNotifications();
+        if (today) {
+            QCoro::Task<> rescheduling = today->refreshNotifications();
             co_await rescheduling;
         }
     } catch (const std::exception& error) {

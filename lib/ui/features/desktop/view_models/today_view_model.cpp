@@ -1,6 +1,7 @@
 #include "ui/features/desktop/view_models/today_view_model.h"
 
 #include "app/service_locator.h"
+#include "data/repositories/iqamah_repository.h"
 #include "data/repositories/prayer_times_repository.h"
 #include "data/repositories/smart_reminder_repository.h"
 #include "data/services/app_log.h"
@@ -205,6 +206,22 @@ QMap<QString, QString> hijriWidgetData(const std::optional<HijriDateInfo>& hijri
     return data;
 }
 
+namespace {
+
+std::optional<IqamahConfig> storedIqamahConfig()
+{
+    if (!sl.isRegistered<IqamahRepository>())
+        return std::nullopt;
+    try {
+        return sl.get<IqamahRepository>()->getConfig();
+    } catch (const std::exception& error) {
+        consolePrint(QStringLiteral("⚠️ Iqamah settings unreadable; no iqamah alerts planned: ") + QString::fromUtf8(error.what()));
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
 TodayViewModel::TodayViewModel(Collaborators collaborators, QObject* parent)
     : ChangeNotifier(parent), _collab(std::move(collaborators))
 {
@@ -228,6 +245,8 @@ TodayViewModel::TodayViewModel(Collaborators collaborators, QObject* parent)
                                            std::move(todaySunrise), std::move(tomorrowSunrise));
         };
     }
+    if (!_collab.iqamahConfig)
+        _collab.iqamahConfig = &storedIqamahConfig;
     // The clock-format pair goes out on the same channel as the schedule.
     WidgetDataChannel::connectDesktopClock();
 }
@@ -515,7 +534,7 @@ QCoro::Task<> TodayViewModel::refreshNotifications()
     const QList<DesktopPrayerTime> prayerTimes = _prayerTimes;
     QCoro::Task<QList<DesktopReminder>> planning =
         _remindersWithFollowUps(prayerTimes, _reminders, sunrise, _tomorrowSunrise);
-    const QList<DesktopReminder> reminders = co_await planning;
+    QList<DesktopReminder> reminders = co_await planning;
     // A newer plan was handed on (or the schedule cleared) meanwhile: this one is out of date.
     if (!self || plan != _alertPlanGeneration)
         co_return;
@@ -525,6 +544,9 @@ QCoro::Task<> TodayViewModel::refreshNotifications()
     const SharedStoreTurn::ForegroundHold turn;
     if (!self || plan != _alertPlanGeneration)
         co_return;
+    // Read at each plan, so a saved iqamah change is in the next one.
+    if (const std::optional<IqamahConfig> iqamah = _collab.iqamahConfig())
+        reminders += planIqamahAlerts(prayerTimes, *iqamah);
     QCoro::Task<> scheduling = _collab.scheduleAlerts(prayerTimes, reminders);
     co_await scheduling;
     QCoro::Task<> timers = MacAzanService::instance().refresh(prayerTimes);

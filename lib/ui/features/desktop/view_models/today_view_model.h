@@ -3,6 +3,7 @@
 #include "data/services/hijri_cache_service.h"
 #include "domain/models/desktop_prayer_time.h"
 #include "domain/models/desktop_reminder.h"
+#include "domain/models/iqamah_config.h"
 #include "domain/models/prayer_day_record.h"
 #include "engine/change_notifier.h"
 #include "ui/features/desktop/services/menubar_channel.h"
@@ -66,6 +67,8 @@ public:
                                                           std::optional<QDateTime> todaySunrise,
                                                           std::optional<QDateTime> tomorrowSunrise)>
             applyFollowUps;
+        // The iqamah settings, read at every plan; none when they cannot be read.
+        std::function<std::optional<IqamahConfig>()> iqamahConfig;
     };
     // Empty members take the app's defaults.
     explicit TodayViewModel(Collaborators collaborators = {}, QObject* parent = nullptr);

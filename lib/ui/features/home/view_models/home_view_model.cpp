@@ -386,6 +386,7 @@ QCoro::Task<HomeViewModel::PassResult> HomeViewModel::_historyPass(QDate today, 
 QCoro::Task<QList<HomeDay>> HomeViewModel::_loadPastDays(QDate today, QString placeCity, QString placeCountry,
                                                          bool beforeFajr)
 {
+    const QPointer<HomeViewModel> self(this);
     QList<HomeDay> past;
     for (int n = pastDaysShown; n >= 1; --n) {
         const QDateTime date = midnightOf(today.addDays(-n));
@@ -399,7 +400,11 @@ QCoro::Task<QList<HomeDay>> HomeViewModel::_loadPastDays(QDate today, QString pl
         }
         try {
             const PrayerDayRecord record = co_await _c.fetchDay(placeCity, placeCountry, date.date());
+            if (!self)
+                co_return QList<HomeDay>();
             const QMap<QString, bool> marks = co_await _c.completionForDate(date);
+            if (!self)
+                co_return QList<HomeDay>();
             past.append(_parseDay(record, marks, date));
         } catch (...) {
         }
@@ -742,10 +747,12 @@ QCoro::Task<MarkResult> HomeViewModel::_togglePastMark(int pastDayIndex, int slo
         } else if (lastNightIsha) {
             answer = co_await _markNow(slot);
         } else {
-            const PrayerWindowValidation check = co_await _c.canMarkPastPrayer(day.date);
+            // A copy: the mark completes even when the model closes meanwhile.
+            const Collaborators c = _c;
+            const PrayerWindowValidation check = co_await c.canMarkPastPrayer(day.date);
             if (!check.isAllowed)
                 co_return markAnswer(false, check.message, false);
-            co_await _c.markPastPrayerCompleted(slot.name, day.date);
+            co_await c.markPastPrayerCompleted(slot.name, day.date);
             answer = markAnswer(true, slot.displayName + QStringLiteral(" marked retroactively"), check.isOutsideWindow);
         }
     } catch (...) {
@@ -758,15 +765,17 @@ QCoro::Task<MarkResult> HomeViewModel::_togglePastMark(int pastDayIndex, int slo
 
 QCoro::Task<MarkResult> HomeViewModel::_markNow(HomePrayerSlot slot)
 {
-    const PrayerWindowValidation check = co_await _c.canMarkPrayer(slot.name, AppClock::now());
+    // A copy: a mark under way completes even when the model closes meanwhile.
+    const Collaborators c = _c;
+    const PrayerWindowValidation check = co_await c.canMarkPrayer(slot.name, AppClock::now());
     if (!check.isAllowed)
         co_return markAnswer(false, check.message, false);
-    co_await _c.markPrayerCompleted(slot.name);
+    co_await c.markPrayerCompleted(slot.name);
     // The mark is stored: clearing its alerts is tidying, logged when it fails.
     try {
-        co_await _c.cancelPrayerNotifications(slot.name, slot.adhanTime);
+        co_await c.cancelPrayerNotifications(slot.name, slot.adhanTime);
     } catch (...) {
-        _print(QStringLiteral("Could not clear the alerts of %1: %2").arg(slot.name, failureText(std::current_exception())));
+        c.console(QStringLiteral("Could not clear the alerts of %1: %2").arg(slot.name, failureText(std::current_exception())));
     }
     if (check.isOutsideWindow)
         co_return markAnswer(true, slot.displayName + QStringLiteral(" marked (outside window)"), true);

@@ -2,6 +2,7 @@
 
 #include "app/service_locator.h"
 #include "data/repositories/iqamah_repository.h"
+#include "data/services/prayer_settings_signal.h"
 #include "domain/models/prayer_names.h"
 #include "engine/guarded_zone.h"
 #include "providers/theme_provider.h"
@@ -223,6 +224,8 @@ QCoro::Task<> IqamahSettingsScreen::_save()
 {
     const QPointer<IqamahSettingsScreen> self(this);
     co_await _viewModel->save();
+    // The desktop scheduler plans the iqamah alerts: it plans again.
+    PrayerSettingsSignal::instance().raise();
     if (self)
         SnackBar::show(this, QStringLiteral("Iqamah settings saved"), {}, false, savedSnackMs);
 }
@@ -251,10 +254,14 @@ void IqamahSettingsScreen::_rebuild()
         _listLayout->addWidget(SettingsTile::toggle(colors, QStringLiteral("bell-ringing"), QStringLiteral("Iqamah Notification"),
             QStringLiteral("Send a notification when iqamah time begins"), config.notificationEnabled,
             [model](bool value) { model->setNotificationEnabled(value); }));
-        _listLayout->addWidget(SettingsTile::toggle(colors, QStringLiteral("clock-countdown"),
+        // Shown with its stored value, which is saved unchanged, but it cannot act here.
+        auto* liveCountdown = SettingsTile::toggle(colors, QStringLiteral("clock-countdown"),
             QStringLiteral("Live countdown on lock screen"),
             QStringLiteral("Keeps the iqamah countdown on your lock screen between adhan and iqamah - no need to open the app"),
-            config.liveActivityEnabled, [model](bool value) { model->setLiveActivityEnabled(value); }));
+            config.liveActivityEnabled, {});
+        liveCountdown->setToolTip(liveCountdownUnavailable);
+        liveCountdown->toggleSwitch()->setToolTip(liveCountdownUnavailable);
+        _listLayout->addWidget(liveCountdown);
         auto* heading = new QWidget;
         auto* headingRow = new QHBoxLayout(heading);
         headingRow->setContentsMargins(4, 12, 4, 0);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoro/QCoroTask>
+#include <QString>
 #include <QWidget>
 
 #include <memory>
@@ -17,6 +18,9 @@ class IqamahSettingsScreen final : public QWidget {
     Q_OBJECT
 public:
     static constexpr qint64 savedSnackMs = 2000;
+    // Why "Live countdown on lock screen" cannot be switched here.
+    static inline const QString liveCountdownUnavailable =
+        QStringLiteral("This computer has no lock-screen live countdown; the setting is kept as it is.");
 
     // The registry's repository unless one is given.
     explicit IqamahSettingsScreen(std::shared_ptr<IqamahRepository> repository = {}, QWidget* parent = nullptr);

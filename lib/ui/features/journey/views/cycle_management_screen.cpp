@@ -39,7 +39,12 @@ namespace {
 AppThemeColors restPageColors(const QWidget* widget) { return ThemeProvider::of(widget)->colors(); }
 QColor restBlueColor() { return QColor::fromRgba(restBlue); }
 QColor softBlueAt(double alpha) { return ColorUtils::withAlpha(QColor::fromRgba(softBlue), alpha); }
-ModalOptions restDialogBarrier() { return ModalOptions{QColor(0, 0, 0, qRound(255 * 0.55))}; }
+ModalOptions restDialogBarrier()
+{
+    ModalOptions options;
+    options.barrierColor = QColor(0, 0, 0, qRound(255 * 0.55));
+    return options;
+}
 
 GlyphIcon* restGlyph(const QString& name, double size, const QColor& color, bool fill = false)
 {

@@ -1319,6 +1319,7 @@ QCoro::Task<> QuranFreeRecitationScreen::adjacentSurah(int delta)
     }
     if (_services.player)
         _services.player->pause();
-    co_await openQuranReader(this, QuranReadingPosition { target->id, 1, target->startPage(), target->nameSimple },
-        QuranReadingMode::free, false, true);
+    // Named before the co_await (GCC 12 destroys a temporary record inside it twice).
+    QuranReadingPosition start(target->id, 1, target->startPage(), target->nameSimple);
+    co_await openQuranReader(this, std::move(start), QuranReadingMode::free, false, true);
 }

@@ -403,6 +403,8 @@ QCoro::Task<> QuranTranslationScreen::changeTranslation(QuranTranslationEntry en
     _loading = true;
     _rebuild();
     co_await _reading->pause();
+    if (!self)
+        co_return;
     try {
         QList<QuranVerse> translated;
         if (_translationCache.contains(entry.id))
@@ -686,6 +688,7 @@ QCoro::Task<QVariant> QuranTranslationScreen::_cover(QWidget* page, const QStrin
 
 QCoro::Task<> QuranTranslationScreen::_moveToSurah(int chapter, QString name, int ayah)
 {
+    QPointer<QuranTranslationScreen> self(this);
     ++_audioGeneration;
     _services.player->stop();
     _endAyahClip();
@@ -693,6 +696,8 @@ QCoro::Task<> QuranTranslationScreen::_moveToSurah(int chapter, QString name, in
     _surahName = std::move(name);
     _requestedAyah = ayah;
     co_await fetchData();
+    if (!self)
+        co_return;
     detached(_loadNotes(), QStringLiteral("verse reader notes"));
     if (_wordSheetRefresh)
         _wordSheetRefresh();
@@ -1250,11 +1255,15 @@ QCoro::Task<> QuranTranslationScreen::playWord(QuranWord word)
     const QUrl url = quranWordAudioUrl(_services.wordAudioUrl, word.verseKey, word.position);
     if (url.isEmpty() || !_services.wordPlayer)
         co_return;
+    QPointer<QuranTranslationScreen> self(this);
     try {
         _services.wordPlayer->stop();
         QList<QUrl> items;
         items << url;
         co_await _services.wordPlayer->setPlaylist(items);
+        // The word player goes with the screen.
+        if (!self)
+            co_return;
         _services.wordPlayer->play();
     } catch (...) {
         consolePrint(QStringLiteral("Word pronunciation error: ") + GuardedZone::describe(std::current_exception()));

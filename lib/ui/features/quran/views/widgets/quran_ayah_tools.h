@@ -42,7 +42,11 @@ using QuranNoteCommit = std::function<QCoro::Task<>(QuranNoteEdit)>;
 inline const QString quranNoteSaveFailedText = QStringLiteral("Could not save the Quran note.");
 inline const QString quranNoteDeleteFailedText = QStringLiteral("Could not delete the Quran note.");
 
+// Has a constructor, not an aggregate: GCC 12 destroys an aggregate temporary
+// (a defaulted argument too) inside a co_await expression twice.
 struct QuranNoteEditorOptions {
+    QuranNoteEditorOptions() = default;
+
     QString title = QStringLiteral("My note");
     QString hint = QStringLiteral("Write your thoughts about this ayah…");
     std::optional<QColor> background; // the palette's card colour when none
