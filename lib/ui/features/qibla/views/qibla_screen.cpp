@@ -271,7 +271,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         p.setRenderHint(QPainter::SmoothPixmapTransform);
 
-        const double infoHeight = (_model->hasCompass() ? 92 : 120) + (_model->positionSourceText().isEmpty() ? 0 : 22);
+        const double infoHeight = (_model->hasCompass() ? 92 : 120) + (_model->positionSourceText().isEmpty() ? 0 : 30);
         const QRectF views(0, 0, width(), height() - infoHeight);
         _paintCompassHeader(p, colors, views.width());
         const QRectF below(0, 96, views.width(), views.height() - 96);
