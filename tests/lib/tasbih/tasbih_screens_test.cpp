@@ -410,8 +410,9 @@ TEST_F(TasbihScreens, LongNamesElideWithinTheirCardsAndTheControlsStayInPlace)
                 EXPECT_GE(inViewport.left(), viewport->width() / 2) << "the control stays at the card's right";
             }
             bool sawElided = false;
-            for (ElidedLabel* label : screen->findChildren<ElidedLabel*>()) {
-                if (!label->isVisible() || !label->fullText().contains(QStringLiteral("very long")))
+            for (QLabel* plain : screen->findChildren<QLabel*>()) {
+                auto* label = dynamic_cast<ElidedLabel*>(plain); // no meta-object of its own
+                if (!label || !label->isVisible() || !label->fullText().contains(QStringLiteral("very long")))
                     continue;
                 sawElided = true;
                 EXPECT_TRUE(label->isElided());
