@@ -36,12 +36,38 @@ bool panelIsDark()
 
 QColor panelForeground() { return panelIsDark() ? QColor(Qt::white) : QColor(Qt::black); }
 
+// Puts the program-wide actions into every top-level window as it is shown: an
+// application shortcut fires only while a visible widget holds its action, and
+// the phone layout's window is built by the library, out of the host's reach.
+class EveryWindowActions final : public QObject {
+public:
+    EveryWindowActions(QList<QAction*> actions, QObject* parent) : QObject(parent), _actions(std::move(actions))
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+            auto* widget = static_cast<QWidget*>(watched);
+            if (widget->isWindow() && !(widget->windowType() == Qt::Popup || widget->windowType() == Qt::ToolTip))
+                widget->addActions(_actions);
+        }
+        return false;
+    }
+
+private:
+    QList<QAction*> _actions;
+};
+
 } // namespace
 
 AppDelegate::AppDelegate(Options options, QObject* parent)
     : QObject(parent)
     , _loginItem(options.loginItem ? std::move(options.loginItem) : std::make_unique<AutostartLoginItem>())
     , _statusModel(new StatusItemModel(this))
+    , _terminate(options.terminate ? std::move(options.terminate) : std::function<void()>([] { QCoreApplication::exit(0); }))
 {
     const QString storePath = options.storePath.isEmpty() ? AppGroupStore::defaultPath() : options.storePath;
     _menubar = std::make_unique<MenubarEndpoint>(*_statusModel, *_loginItem,
@@ -74,6 +100,12 @@ AppDelegate::AppDelegate(Options options, QObject* parent)
     _showPrayerTimes->setShortcutContext(Qt::ApplicationShortcut);
     connect(_showPrayerTimes, &QAction::triggered, this, &AppDelegate::togglePopover);
     _popover->addAction(_showPrayerTimes);
+    // Ctrl+Q ends the program from any of its windows, status area or not.
+    _quit = new QAction(QStringLiteral("Quit Velunor"), this);
+    _quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    _quit->setShortcutContext(Qt::ApplicationShortcut);
+    connect(_quit, &QAction::triggered, this, &AppDelegate::quit);
+    new EveryWindowActions({_quit}, this);
     connect(_mainWindow, &MainWindow::keptWithoutStatusArea, this, [this] {
         if (!_toldNoStatusArea)
             std::fprintf(stderr, "No status area on this desktop: Velunor keeps its window (minimised when closed).\n");
@@ -166,7 +198,8 @@ void AppDelegate::openPreferences()
 void AppDelegate::quit()
 {
     _mainWindow->allowClose();
-    QCoreApplication::exit(0);
+    if (_terminate)
+        _terminate();
 }
 
 void AppDelegate::togglePopover()

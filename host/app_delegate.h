@@ -35,6 +35,8 @@ public:
         bool useStatusArea = true;            // whether to put an item in the status area at all
         // Whether a status area exists now (decides what closing the window does); the system's answer by default.
         std::function<bool()> statusAreaAvailable;
+        // Ends the program; `QCoreApplication::exit(0)` by default.
+        std::function<void()> terminate;
     };
 
     explicit AppDelegate(Options options, QObject* parent = nullptr);
@@ -68,6 +70,8 @@ public:
     PopoverVisibility& popoverVisibility() { return _popoverVisibility; }
     QSystemTrayIcon* trayIcon() const { return _tray; }
     QAction* showPrayerTimesAction() const { return _showPrayerTimes; }
+    // "Quit Velunor" (Ctrl+Q), present in every window of the program.
+    QAction* quitAction() const { return _quit; }
 
     // The status menu: "Open Velunor", "Preferences…", a separator, "Quit Velunor".
     static QMenu* buildStatusMenu(AppDelegate& delegate, QWidget* parent = nullptr);
@@ -87,5 +91,7 @@ private:
     std::unique_ptr<QMenu> _statusMenu;
     QSystemTrayIcon* _tray = nullptr;
     QAction* _showPrayerTimes;
+    QAction* _quit;
+    std::function<void()> _terminate;
     bool _toldNoStatusArea = false;
 };

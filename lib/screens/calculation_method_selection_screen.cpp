@@ -1,4 +1,5 @@
 #include "screens/calculation_method_selection_screen.h"
+#include "utils/sri_lanka_districts.h"
 
 #include "app/service_locator.h"
 #include "data/repositories/prayer_times_repository.h"
@@ -178,6 +179,16 @@ void CalculationMethodSelectionScreen::_build()
         QStringLiteral("Choose the calculation method recommended in %1.").arg(_city),
         [this] { PlaceScreenKit::closeRoute(this); });
 
+    if (isSriLankaCountry(_country)) {
+        // Only reached without the hosted timetable: say why a method is asked for.
+        QLabel* note = PlaceScreenKit::label(
+            QStringLiteral("The official Sri Lanka timetable is not set up on this computer: prayer times are calculated here with the method you choose."),
+            DesktopType::sans(13), p.text2);
+        note->setObjectName(QStringLiteral("sriLankaTimetableNote"));
+        note->setWordWrap(true);
+        column->addWidget(note);
+        column->addSpacing(8);
+    }
     _bodyHost = new QVBoxLayout;
     _bodyHost->setContentsMargins(0, 0, 0, 0);
     column->addLayout(_bodyHost, 1);

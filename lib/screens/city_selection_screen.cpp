@@ -3,6 +3,7 @@
 #include "app/service_locator.h"
 #include "data/repositories/chosen_place.h"
 #include "data/repositories/prayer_times_repository.h"
+#include "data/repositories/sri_lanka_timetable.h"
 #include "data/services/crash_reporter.h"
 #include "data/services/prayer_settings_signal.h"
 #include "engine/app_clock.h"
@@ -508,7 +509,8 @@ QCoro::Task<> CitySelectionScreen::_selectCity(QString city, QString country, st
             qDebug().noquote() << QStringLiteral("Could not resolve coordinates for %1: %2").arg(city, QString::fromUtf8(error.what()));
         }
     }
-    const bool sriLanka = isSriLankaCountry(country);
+    // Without the hosted timetable a Sri Lanka district is computed like any place, with a chosen method.
+    const bool sriLanka = isSriLankaCountry(country) && sriLankaTimetableSetUp();
     if (sriLanka) {
         try {
             const std::optional<qint64> zone = co_await fetchPrayerZone(city);

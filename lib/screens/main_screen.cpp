@@ -112,8 +112,11 @@ std::optional<QString> MainScreen::pageFor(const QString& route)
 void MainScreen::openRoute(const QString& route)
 {
     const std::optional<QString> page = pageFor(route);
-    if (!page)
+    if (!page) {
+        // Said on the console: a route from the command line must not vanish silently.
+        consolePrint(QStringLiteral("Phone layout: \"%1\" names no page to open").arg(route));
         return;
+    }
     PhoneRoutes::push(this, *page);
 }
 

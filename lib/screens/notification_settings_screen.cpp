@@ -281,7 +281,9 @@ QCoro::Task<> NotificationSettingsScreen::_pickCustomAzan()
     _picking = true;
     try {
         const QStringList extensions{QStringLiteral("mp3"), QStringLiteral("wav"), QStringLiteral("aiff"),
-                                     QStringLiteral("aif"), QStringLiteral("m4a"), QStringLiteral("caf")};
+                                     QStringLiteral("aif"), QStringLiteral("m4a"), QStringLiteral("caf"),
+                                     QStringLiteral("ogg"), QStringLiteral("oga"), QStringLiteral("opus"),
+                                     QStringLiteral("flac"), QStringLiteral("aac")};
         auto pickTask = FilePicker::instance()->pickFile(QStringLiteral("Azan sound"), extensions);
         const std::optional<QString> file = co_await pickTask;
         if (file && !file->isEmpty()) {
@@ -298,6 +300,9 @@ QCoro::Task<> NotificationSettingsScreen::_pickCustomAzan()
                     self->_toast(QStringLiteral("Custom azan sound set"), false, QStringLiteral("check-circle"));
             }
         }
+    } catch (const AzanFileNotPlayable& refused) {
+        if (self)
+            self->_toast(QString::fromUtf8(refused.what()), true, QStringLiteral("warning-circle"));
     } catch (const std::exception&) {
         if (self)
             self->_toast(QStringLiteral("Could not set that file as your azan sound. Please try again."), true,

@@ -1,8 +1,11 @@
 #include "platform/audio/media_audio_player.h"
+// The file probe shares this backend; it lives beside the player that plays what it accepts.
+#include "platform/audio/sound_file_probe.h"
 
 #include "engine/app_clock.h"
 #include "engine/completer.h"
 
+#include <QAudioDecoder>
 #include <QAudioOutput>
 #include <QMediaPlayer>
 #include <QPointer>
@@ -193,4 +196,22 @@ void MediaAudioPlayer::_publishState()
         return;
     _state = next;
     emit stateChanged(_state);
+}
+
+QCoro::Task<bool> canDecodeSoundFile(QString path, qint64 timeLimitMs)
+{
+    auto decoder = std::make_unique<QAudioDecoder>();
+    if (!decoder->isSupported())
+        co_return false;
+    Completer<bool> answer;
+    QObject::connect(decoder.get(), &QAudioDecoder::bufferReady, decoder.get(), [answer]() mutable { answer.complete(true); });
+    QObject::connect(decoder.get(), qOverload<QAudioDecoder::Error>(&QAudioDecoder::error), decoder.get(),
+        [answer](QAudioDecoder::Error) mutable { answer.complete(false); });
+    QObject::connect(decoder.get(), &QAudioDecoder::finished, decoder.get(), [answer]() mutable { answer.complete(false); });
+    AppClock::singleShot(timeLimitMs, decoder.get(), [answer]() mutable { answer.complete(false); });
+    decoder->setSource(QUrl::fromLocalFile(path));
+    decoder->start();
+    const bool decodable = co_await answer.future();
+    decoder->stop();
+    co_return decodable;
 }

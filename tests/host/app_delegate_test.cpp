@@ -50,6 +50,7 @@ protected:
     std::unique_ptr<AppDelegate> makeDelegate(bool statusArea = true)
     {
         AppDelegate::Options options;
+        options.terminate = [this] { ++terminations; };
         options.storePath = dir.file("group.sqlite");
         options.loginItem = std::make_unique<NoLoginItem>();
         options.useStatusArea = false;
@@ -70,6 +71,7 @@ protected:
     TempDir dir;
     Preferences prefs;
     LibraryEvents library;
+    int terminations = 0;
 };
 
 } // namespace
@@ -183,6 +185,26 @@ TEST_F(AppDelegateTest, ShowPrayerTimesTogglesThePopoverFromTheMainWindow)
     EXPECT_FALSE(delegate->popover().isVisible());
     EXPECT_FALSE(delegate->popoverVisibility().isVisible());
     EXPECT_FALSE(delegate->popover().timerActive());
+}
+
+TEST_F(AppDelegateTest, CtrlQQuitsFromEitherWindowWithoutAStatusArea)
+{
+    auto delegate = makeDelegate(false);
+    EXPECT_EQ(delegate->quitAction()->text(), "Quit Velunor");
+    auto root = showRoot();
+    // The phone layout's window is another top-level window of the library.
+    auto phone = showRoot("phoneWindow");
+    for (QWidget* window : {root.get(), phone.get()}) {
+        SCOPED_TRACE(window->objectName().toStdString());
+        const int before = terminations;
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        QTest::keyClick(window, Qt::Key_Q, Qt::ControlModifier);
+        EXPECT_EQ(terminations, before + 1);
+    }
+    // Quitting lets the main window close instead of minimising it.
+    root->close();
+    EXPECT_FALSE(root->isVisible());
 }
 
 TEST_F(AppDelegateTest, TheStatusMenuHoldsItsThreeItems)

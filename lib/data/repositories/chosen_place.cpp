@@ -1,10 +1,34 @@
 #include "data/repositories/chosen_place.h"
+#include "data/repositories/stored_user_place.h"
 
 #include "data/repositories/prayer_times_repository.h"
 #include "platform/backend/backend_client.h"
 #include "platform/preferences/preferences.h"
 
 #include <stdexcept>
+
+std::optional<StoredUserPlace> readStoredUserPlace(const Preferences& preferences)
+try {
+    const QString city = preferences.getString(QStringLiteral("user_city"), QString()).trimmed();
+    const QString country = preferences.getString(QStringLiteral("user_country"), QString()).trimmed();
+    if (city.isEmpty())
+        return std::nullopt;
+    std::optional<double> latitude = preferences.getDouble(PrayerTimesRepository::placeLatitudeKey(city, country));
+    std::optional<double> longitude = preferences.getDouble(PrayerTimesRepository::placeLongitudeKey(city, country));
+    if (!latitude || !longitude) {
+        latitude = preferences.getDouble(QStringLiteral("city_lat"));
+        longitude = preferences.getDouble(QStringLiteral("city_lng"));
+    }
+    if (!latitude || !longitude)
+        return std::nullopt;
+    StoredUserPlace place;
+    place.city = city;
+    place.country = country;
+    place.coordinates = CityCoordinates{*latitude, *longitude};
+    return place;
+} catch (const PreferenceError&) {
+    return std::nullopt;
+}
 
 void storeChosenPlace(Preferences& preferences, const ChosenPlace& place)
 {

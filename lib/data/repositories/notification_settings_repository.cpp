@@ -1,5 +1,6 @@
 #include "data/repositories/notification_settings_repository.h"
 
+#include "platform/audio/sound_file_probe.h"
 #include "platform/paths/app_paths.h"
 #include "platform/preferences/preferences.h"
 
@@ -22,14 +23,25 @@ const QSet<QString> soundExtensions{QStringLiteral("wav"),  QStringLiteral("aiff
                                     QStringLiteral("caf"),  QStringLiteral("mp3"),  QStringLiteral("m4a"),
                                     QStringLiteral("aac"),  QStringLiteral("ogg"),  QStringLiteral("oga"),
                                     QStringLiteral("opus"), QStringLiteral("flac")};
-const QSet<QString> applePlayable{QStringLiteral("wav"), QStringLiteral("aiff"), QStringLiteral("aif"),
-                                  QStringLiteral("caf")};
+
+NotificationSettingsRepository::SoundProbe& soundProbe()
+{
+    static NotificationSettingsRepository::SoundProbe probe;
+    return probe;
+}
 
 QString soundKey(const QString& prayer) { return QStringLiteral("notification_sound_") + prayer.toLower(); }
 
 Preferences& prefs() { return Preferences::instance(); }
 
 } // namespace
+
+AzanFileNotPlayable::AzanFileNotPlayable()
+    : AzanFileError("This computer cannot play that file. Choose a sound file it can play, such as a .wav, .ogg or .mp3 recording.")
+{
+}
+
+void NotificationSettingsRepository::setSoundProbeForTesting(SoundProbe probe) { soundProbe() = std::move(probe); }
 
 const QString NotificationSettingsRepository::iosSoundWarning = QStringLiteral(
     "iOS needs a .wav or .aiff file to play a custom sound - this file may fall back to the default notification sound on iPhone.");
@@ -96,6 +108,11 @@ QCoro::Task<std::optional<QString>> NotificationSettingsRepository::setCustomAza
     const QString extension = QFileInfo(filePath).suffix().toLower();
     if (!soundExtensions.contains(extension))
         throw AzanFileError("not a sound file: " + filePath.toStdString());
+    // A name is no promise: the backend must decode the file before it is taken.
+    QCoro::Task<bool> probing = soundProbe() ? soundProbe()(filePath) : canDecodeSoundFile(filePath);
+    const bool playable = co_await probing;
+    if (!playable)
+        throw AzanFileNotPlayable();
     const QString directory = _customAzanDirectory();
     if (!QDir().mkpath(directory))
         throw AzanFileError("cannot create " + directory.toStdString());
@@ -116,9 +133,8 @@ QCoro::Task<std::optional<QString>> NotificationSettingsRepository::setCustomAza
     prefs().setString(customFileKey, name);
     prefs().setString(voiceKey, QStringLiteral("custom"));
     co_await _bumpChannelVersion();
-    if (applePlayable.contains(extension))
-        co_return std::nullopt;
-    co_return iosSoundWarning;
+    // The phone systems' format warning does not apply here: this computer plays what it decoded.
+    co_return std::nullopt;
 }
 
 QCoro::Task<> NotificationSettingsRepository::resetToDefaultAzan()

@@ -4,6 +4,7 @@
 #include <QMap>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <stdexcept>
 
@@ -11,6 +12,12 @@
 class AzanFileError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// A chosen file this computer cannot play: its what() is the sentence shown.
+class AzanFileNotPlayable : public AzanFileError {
+public:
+    AzanFileNotPlayable();
 };
 
 // The phone-style notification preferences: each prayer's sound, the call-to-
@@ -27,9 +34,16 @@ public:
     QCoro::Task<std::optional<QString>> getCustomAzanFilename();
     QCoro::Task<int> getAzanChannelVersion();
     QCoro::Task<QString> getAzanChannelId();
-    // Copies the file to "azan_sounds/custom_azan.<ext>" and makes it the voice.
-    // Answers a warning for formats other than wav/aiff/aif/caf. Throws
-    // AzanFileError when the file cannot be taken; preferences are then unchanged.
+    // Whether the audio backend can play a file; tests put a double in place
+    // (an empty function restores the backend's probe).
+    using SoundProbe = std::function<QCoro::Task<bool>(QString path)>;
+    static void setSoundProbeForTesting(SoundProbe probe);
+
+    // Copies the file to "azan_sounds/custom_azan.<ext>" and makes it the voice,
+    // once the audio backend has shown it can play it. Answers no warning on this
+    // computer (the value stays for callers). Throws AzanFileNotPlayable for a
+    // file that does not play and AzanFileError when the file cannot be taken;
+    // preferences and the stored file are then unchanged.
     QCoro::Task<std::optional<QString>> setCustomAzanFile(QString filePath);
     QCoro::Task<> resetToDefaultAzan();
 

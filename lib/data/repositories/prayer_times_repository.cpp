@@ -1,4 +1,5 @@
 #include "data/repositories/prayer_times_repository.h"
+#include "data/repositories/sri_lanka_timetable.h"
 
 #include "data/services/hijri_cache_service.h"
 #include "data/services/prayer_time_calculator.h"
@@ -116,6 +117,8 @@ QString PrayerTimesRepository::dayCacheKey(const QString& city, QDate date)
 
 QString PrayerTimesRepository::getCalculationMethodName(int id) { return PrayerTimeCalculator::methodDisplayName(id); }
 
+bool sriLankaTimetableSetUp() { return BackendClient::isInitialized(); }
+
 QCoro::Task<PrayerDayRecord> PrayerTimesRepository::fetchDay(QString city, QString country, QDateTime date)
 {
     co_return co_await fetchDay(std::move(city), std::move(country), date.date());
@@ -137,7 +140,7 @@ QCoro::Task<PrayerDayRecord> PrayerTimesRepository::fetchDay(QString city, QStri
 
     // Plain statements: GCC 12 mishandles co_await inside a conditional expression.
     PrayerDayRecord raw;
-    if (country == kSriLankaCountry)
+    if (country == kSriLankaCountry && sriLankaTimetableSetUp())
         raw = co_await _fetchFromBackend(city, date);
     else
         raw = co_await _calculate(city, country, date);
@@ -205,6 +208,16 @@ QCoro::Task<std::optional<CityCoordinates>> PrayerTimesRepository::resolveCoordi
     Preferences& preferences = Preferences::instance();
     if (const auto stored = storedPlace(preferences, city, country))
         co_return stored;
+    if (country == kSriLankaCountry) {
+        // A district is the place in Sri Lanka: its point stands for it.
+        for (const SriLankaDistrictPoint& district : sriLankaDistrictPoints()) {
+            if (city.compare(QString::fromUtf8(district.name), Qt::CaseInsensitive) == 0) {
+                const CityCoordinates at{district.latitude, district.longitude};
+                storePlace(preferences, city, country, at);
+                co_return at;
+            }
+        }
+    }
     const std::optional<CityCoordinates> found = co_await _getCoordsFromGeocoding(city, country);
     if (found)
         storePlace(preferences, city, country, *found);

@@ -1,6 +1,7 @@
 #include "data/services/phone_widget_background_refresh.h"
 
 #include "data/repositories/prayer_times_repository.h"
+#include "data/repositories/sri_lanka_timetable.h"
 #include "data/repositories/streak_repository.h"
 #include "data/services/app_log.h"
 #include "data/services/crash_reporter.h"
@@ -171,7 +172,7 @@ QCoro::Task<> backgroundCallback(QUrl)
             record = PrayerDayRecord::fromJsonText(*cached);
             consolePrint(QStringLiteral("📱 Using cached prayer data for widgets"));
         } else {
-            if (country == kSriLankaCountry)
+            if (country == kSriLankaCountry && sriLankaTimetableSetUp())
                 record = co_await PhoneWidgetBackgroundRefresh::_fetchFromSupabase(city, today);
             else
                 record = co_await PhoneWidgetBackgroundRefresh::_fetchFromOfflineEngine(city, country, today);

@@ -1,6 +1,7 @@
 #include "data/services/widget_scheduler_service.h"
 
 #include "data/repositories/prayer_times_repository.h"
+#include "data/repositories/sri_lanka_timetable.h"
 #include "data/services/crash_reporter.h"
 #include "data/services/hijri_cache_service.h"
 #include "data/services/prayer_time_calculator.h"
@@ -64,7 +65,7 @@ QCoro::Task<PrayerDayRecord> WidgetSchedulerService::_cachedOrFetched(QString ci
     if (tomorrow)
         CrashReporter::log(QStringLiteral("📡 Fetching tomorrow's prayer data..."));
     PrayerDayRecord record;
-    if (country == kSriLankaCountry)
+    if (country == kSriLankaCountry && sriLankaTimetableSetUp())
         record = co_await _fetchFromSupabase(city, date);
     else
         record = co_await _fetchFromOfflineEngine(city, country, date);

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -169,19 +170,30 @@ TEST_F(SettingsScreen, AllOffAsksFirst)
     EXPECT_EQ(ToastService::currentToast()->message(), "All prayers set to Default Ringtone");
 }
 
-TEST_F(SettingsScreen, OnePickerAtATimeAndAnM4aFileWarns)
+TEST_F(SettingsScreen, OnePickerAtATimeAndAFileThatDoesNotPlayIsRefused)
 {
     QFile sound(QDir::temp().filePath("velunor-recitation.m4a"));
     ASSERT_TRUE(sound.open(QIODevice::WriteOnly));
-    sound.write("not really audio");
+    sound.write("stands for a recording");
     sound.close();
+    QFile text(QDir::temp().filePath("velunor-notes.mp3"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("not really audio");
+    text.close();
+    // The audio backend's verdict: only the text file fails to decode.
+    QStringList probed;
+    NotificationSettingsRepository::setSoundProbeForTesting([&probed](QString path) -> QCoro::Task<bool> {
+        probed << QFileInfo(path).fileName();
+        co_return !path.endsWith(QLatin1String("notes.mp3"));
+    });
 
     button("Upload")->click();
     world.drain();
     button("Upload")->click();
     world.drain();
     ASSERT_EQ(picker->asked.size(), 1);
-    EXPECT_EQ(picker->asked[0].second, (QStringList{"mp3", "wav", "aiff", "aif", "m4a", "caf"}));
+    EXPECT_EQ(picker->asked[0].second,
+        (QStringList{"mp3", "wav", "aiff", "aif", "m4a", "caf", "ogg", "oga", "opus", "flac", "aac"}));
     EXPECT_TRUE(screen->isPicking());
 
     picker->answers[0].complete(sound.fileName());
@@ -192,7 +204,7 @@ TEST_F(SettingsScreen, OnePickerAtATimeAndAnM4aFileWarns)
     EXPECT_EQ(screen->customFileName().value_or(""), "custom_azan.m4a");
     EXPECT_TRUE(shows("custom_azan.m4a"));
     EXPECT_NE(button("Change"), nullptr);
-    EXPECT_EQ(ToastService::currentToast()->message(), NotificationSettingsRepository::iosSoundWarning);
+    EXPECT_EQ(ToastService::currentToast()->message(), "Custom azan sound set");
     EXPECT_EQ(schedulerRuns.size(), 1);
 
     // A cancelled choice changes nothing; a file that cannot be taken toasts the failure.
@@ -207,6 +219,17 @@ TEST_F(SettingsScreen, OnePickerAtATimeAndAnM4aFileWarns)
     world.drain();
     EXPECT_EQ(ToastService::currentToast()->message(), "Could not set that file as your azan sound. Please try again.");
     EXPECT_EQ(screen->customFileName().value_or(""), "custom_azan.m4a");
+    // A text file with a sound name is refused, saying why.
+    button("Change")->click();
+    world.drain();
+    picker->answers[3].complete(text.fileName());
+    world.drain();
+    world.drain();
+    EXPECT_EQ(ToastService::currentToast()->message(), "This computer cannot play that file. Choose a sound file it "
+                                                       "can play, such as a .wav, .ogg or .mp3 recording.");
+    EXPECT_EQ(screen->customFileName().value_or(""), "custom_azan.m4a");
+    EXPECT_EQ(schedulerRuns.size(), 1);
+    EXPECT_EQ(probed, (QStringList{"velunor-recitation.m4a", "velunor-notes.mp3"}));
 
     button("Default")->click();
     world.drain();
@@ -214,6 +237,8 @@ TEST_F(SettingsScreen, OnePickerAtATimeAndAnM4aFileWarns)
     EXPECT_EQ(screen->voice(), "default");
     EXPECT_EQ(ToastService::currentToast()->message(), "Default azan restored");
     QFile::remove(sound.fileName());
+    QFile::remove(text.fileName());
+    NotificationSettingsRepository::setSoundProbeForTesting({});
 }
 
 } // namespace

@@ -3,8 +3,13 @@
 #include "platform/paths/app_paths.h"
 #include "support/temp_dir.h"
 
+#include "platform/audio/sound_file_probe.h"
+
+#include <QAudioDecoder>
+#include <QDataStream>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -15,7 +20,15 @@ protected:
     void SetUp() override
     {
         QDir(NotificationSettingsRepository::_customAzanDirectory()).removeRecursively();
+        // The audio backend's verdict: every file plays unless its name is listed.
+        NotificationSettingsRepository::setSoundProbeForTesting([this](QString path) -> QCoro::Task<bool> {
+            probed << QFileInfo(path).fileName();
+            co_return !undecodable.contains(QFileInfo(path).fileName());
+        });
     }
+    void TearDown() override { NotificationSettingsRepository::setSoundProbeForTesting({}); }
+    QStringList probed;
+    QStringList undecodable;
     ScopedPreferences prefs;
     TempDir picked;
     NotificationSettingsRepository repo;
@@ -41,7 +54,8 @@ TEST_F(NotificationSettings, CustomFilesMoveTheChannelOn)
 {
     writeFile(picked.file("Adhan.MP3"), "mp3");
     writeFile(picked.file("adhan.wav"), "wav");
-    EXPECT_EQ(run(repo.setCustomAzanFile(picked.file("Adhan.MP3"))), NotificationSettingsRepository::iosSoundWarning);
+    // No phone system's format warning on this computer.
+    EXPECT_EQ(run(repo.setCustomAzanFile(picked.file("Adhan.MP3"))), std::nullopt);
     EXPECT_EQ(run(repo.getCustomAzanFilename()), "custom_azan.mp3");
     EXPECT_EQ(run(repo.getAzanVoice()), "custom");
     EXPECT_EQ(run(repo.getAzanChannelId()), "channel_azan_v2");
@@ -90,8 +104,8 @@ TEST_F(NotificationSettings, OnlySoundExtensionsFromTheFixedSetAreTaken)
     const Case cases[] = {
         {"call.CAF", "custom_azan.caf", false},
         {"call.aif", "custom_azan.aif", false},
-        {"call.Ogg", "custom_azan.ogg", true},
-        {"call.flac", "custom_azan.flac", true},
+        {"call.Ogg", "custom_azan.ogg", false},
+        {"call.flac", "custom_azan.flac", false},
         {"call.wav.exe", nullptr, false},
         {"call.sh", nullptr, false},
         {"call", nullptr, false},
@@ -124,6 +138,63 @@ TEST_F(NotificationSettings, AFileThatCannotBeReadChangesNothing)
 }
 
 } // namespace
+
+TEST_F(NotificationSettings, AFileTheAudioBackendCannotDecodeIsRefusedAndChangesNothing)
+{
+    writeFile(picked.file("adhan.wav"), "first");
+    run(repo.setCustomAzanFile(picked.file("adhan.wav")));
+    writeFile(picked.file("notes.mp3"), "just some text, not a recording");
+    undecodable << "notes.mp3";
+    probed.clear();
+    try {
+        run(repo.setCustomAzanFile(picked.file("notes.mp3")));
+        ADD_FAILURE() << "the file was taken";
+    } catch (const AzanFileNotPlayable& refused) {
+        EXPECT_STREQ(refused.what(), "This computer cannot play that file. Choose a sound file it can play, "
+                                     "such as a .wav, .ogg or .mp3 recording.");
+    }
+    EXPECT_EQ(probed, QStringList{"notes.mp3"});
+    EXPECT_EQ(run(repo.getCustomAzanFilename()), "custom_azan.wav");
+    EXPECT_EQ(run(repo.getAzanVoice()), "custom");
+    EXPECT_EQ(run(repo.getAzanChannelId()), "channel_azan_v2");
+    EXPECT_EQ(QDir(NotificationSettingsRepository::_customAzanDirectory()).entryList(QDir::Files),
+        QStringList{"custom_azan.wav"});
+}
+
+namespace {
+
+// A short mono 16-bit PCM WAV file of a quiet tone.
+void writeWav(const QString& path)
+{
+    const qint32 rate = 8000;
+    const qint32 samples = rate / 4;
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    QDataStream out(&file);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out.writeRawData("RIFF", 4);
+    out << qint32(36 + samples * 2);
+    out.writeRawData("WAVEfmt ", 8);
+    out << qint32(16) << qint16(1) << qint16(1) << rate << qint32(rate * 2) << qint16(2) << qint16(16);
+    out.writeRawData("data", 4);
+    out << qint32(samples * 2);
+    for (qint32 i = 0; i < samples; ++i)
+        out << qint16((i % 40 < 20) ? 800 : -800);
+}
+
+} // namespace
+
+TEST(SoundFileProbe, TheBackendDecodesARecordingAndRefusesTextWithASoundName)
+{
+    if (!QAudioDecoder().isSupported())
+        GTEST_SKIP() << "no audio decoder backend here";
+    TempDir dir;
+    writeWav(dir.file("tone.wav"));
+    writeFile(dir.file("notes.mp3"), "just some text, not a recording");
+    EXPECT_TRUE(run(canDecodeSoundFile(dir.file("tone.wav"))));
+    EXPECT_FALSE(run(canDecodeSoundFile(dir.file("notes.mp3"))));
+    EXPECT_FALSE(run(canDecodeSoundFile(dir.file("missing.ogg"))));
+}
 
 TEST_F(NotificationSettings, AFailedReplacementKeepsTheChosenCallToPrayer)
 {

@@ -1,4 +1,6 @@
 #include "data/repositories/prayer_times_repository.h"
+#include "data/repositories/sri_lanka_timetable.h"
+#include "utils/sri_lanka_districts.h"
 
 #include "app/service_locator.h"
 #include "data/repositories/prayer_window_repository.h"
@@ -404,6 +406,28 @@ TEST_P(PrayerTimesRepositoryTest, WithoutAZoneTheCityGoesToTheBackendAsALiteralV
     EXPECT_EQ(request.query, (QList<QPair<QString, QString>>{
                                  {"select", "*"}, {"city", "eq." + hostile}, {"date", "eq.2024-05-20"}, {"limit", "1"}}));
     EXPECT_TRUE(prefs().containsKey(hostile + "_2024-05-20"));
+}
+
+TEST_P(PrayerTimesRepositoryTest, WithoutTheBackendSriLankaDaysAreComputedWithTheChosenMethodAtTheDistrictPoint)
+{
+    BackendClient::reset();
+    ASSERT_FALSE(sriLankaTimetableSetUp());
+    prefs().setInt(QStringLiteral("prayer_calculation_method"), 3);
+    const SriLankaDistrictPoint& kandy = *std::find_if(sriLankaDistrictPoints().begin(), sriLankaDistrictPoints().end(),
+        [](const SriLankaDistrictPoint& point) { return QString::fromUtf8(point.name).startsWith(QLatin1String("Kandy")); });
+    const QString district = QString::fromUtf8(kandy.name);
+    const PrayerDayRecord day = fetch(district, kSriLanka);
+    EXPECT_EQ(server.requestCount(), 0);
+    const PrayerDayRecord expected
+        = PrayerTimeCalculator::calculatePrayerTimes(district, kDay, kandy.latitude, kandy.longitude, 3);
+    for (const char* prayer : {"fajr", "dhuhr", "asr", "maghrib", "isha"})
+        EXPECT_EQ(day.text(prayer), expected.text(prayer)) << prayer;
+    EXPECT_TRUE(prefs().containsKey(district + "_2024-05-20"));
+    // With the backend set up again, a day not cached comes from the timetable.
+    BackendClient::initialize(server.url(), QStringLiteral("anon-key"));
+    server.on("GET", "/rest/v1/prayer_times", timetableRow("x", 1));
+    fetch(district, kSriLanka, kDay.addDays(1));
+    EXPECT_EQ(server.requestCount(), 1);
 }
 
 TEST_P(PrayerTimesRepositoryTest, OnlyTheExactCountryNameTakesTheTimetable)

@@ -4,6 +4,7 @@
 #include "ui/core/theme/app_fonts.h"
 #include "ui/core/theme/app_themes.h"
 #include "providers/theme_provider.h"
+#include "ui/core/widgets/app_button.h"
 #include "ui/core/widgets/motion.h"
 #include "ui/features/qibla/views/qibla_screen.h"
 
@@ -72,6 +73,8 @@ TEST_F(QiblaScreens, LoadingErrorTurningAlignedUprightAndWithoutCompass)
             QiblaScreen* screen = open(navigator, look);
             ASSERT_EQ(screen->currentView(), screen->errorView());
             EXPECT_NE(screen->errorView()->findChild<QWidget*>(QStringLiteral("qiblaErrorCard")), nullptr);
+            // No location settings to open on this desktop: no "Open Settings" that does nothing.
+            EXPECT_TRUE(screen->errorView()->findChildren<AppButton*>().isEmpty());
             shoot(navigator, QStringLiteral("qibla_no_permission") + suffix);
             permissions->checked = LocationPermissions::Permission::whileInUse;
         }
@@ -105,6 +108,30 @@ TEST_F(QiblaScreens, LoadingErrorTurningAlignedUprightAndWithoutCompass)
             ASSERT_EQ(screen->currentView(), screen->readyView());
             shoot(navigator, QStringLiteral("qibla_no_compass") + suffix);
             sensors->compassPresent = true;
+        }
+        {
+            sensors->compassPresent = false;
+            position->hold = true;
+            Navigator navigator;
+            _theme = showPhoneNavigator(navigator, look, QSize(420, 860));
+            QiblaViewModel::Platform platform{position, permissions, sensors, haptics, {}, {}, {}};
+            platform.storedPlace = [] {
+                QiblaViewModel::StoredPlace place;
+                place.name = QStringLiteral("London");
+                place.latitude = 51.5074;
+                place.longitude = -0.1278;
+                return std::optional(place);
+            };
+            auto* screen = new QiblaScreen(platform);
+            navigator.push(Route::page(screen, {"QiblaScreen", {}}));
+            QCoreApplication::processEvents();
+            EXPECT_EQ(screen->currentView(), screen->loadingView());
+            clock.advanceMs(QiblaViewModel::storedPlaceAfterMs);
+            ASSERT_EQ(screen->currentView(), screen->readyView());
+            EXPECT_EQ(screen->viewModel()->positionSourceText(), QStringLiteral("From London's position"));
+            shoot(navigator, QStringLiteral("qibla_from_stored_place") + suffix);
+            sensors->compassPresent = true;
+            position->hold = false;
         }
     }
 }

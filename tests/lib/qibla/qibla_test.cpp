@@ -130,6 +130,7 @@ struct QiblaWorld {
                                                   ++useCounts;
                                                   co_return;
                                               }};
+            platform.storedPlace = [this] { return storedPlace; };
             _model = std::make_unique<QiblaViewModel>(platform);
         }
         return *_model;
@@ -148,6 +149,7 @@ struct QiblaWorld {
     std::shared_ptr<RecordingHaptics> haptics = std::make_shared<RecordingHaptics>();
     std::shared_ptr<RecordingCrashLog> crashLog = std::make_shared<RecordingCrashLog>();
     int useCounts = 0;
+    std::optional<QiblaViewModel::StoredPlace> storedPlace;
     std::unique_ptr<QiblaViewModel> _model;
 };
 
@@ -242,6 +244,77 @@ TEST(QiblaStreamFailures, FailuresBeforeTheCompassShowTheErrorWithTheirLogLine)
         EXPECT_EQ(fixture.useCounts, 0);
         fixture.sensors->sendHeading(0); // the stream has ended: readings change nothing
         EXPECT_EQ(fixture.model().phase(), QiblaViewModel::Phase::failed);
+    }
+}
+
+namespace {
+
+QiblaViewModel::StoredPlace london()
+{
+    QiblaViewModel::StoredPlace place;
+    place.name = QStringLiteral("London");
+    place.latitude = 51.5074;
+    place.longitude = -0.1278;
+    return place;
+}
+
+} // namespace
+
+TEST_F(QiblaStream, WithoutADeviceFixTheStoredPlaceShowsTheQiblaAfterThreeSecondsUntilAFixComes)
+{
+    sensors->compassPresent = false;
+    storedPlace = london();
+    position->hold = true;
+    startAndSettle();
+    clock.advanceMs(QiblaViewModel::storedPlaceAfterMs - 1);
+    EXPECT_EQ(model().phase(), QiblaViewModel::Phase::loading);
+    clock.advanceMs(1);
+    ASSERT_EQ(model().phase(), QiblaViewModel::Phase::ready);
+    EXPECT_NEAR(*model().relativeAngle(), 119.0, 0.5);
+    EXPECT_EQ(model().positionSourceText(), QStringLiteral("From London's position"));
+
+    // A fix that comes later takes over.
+    position->position = CityCoordinates{40.7128, -74.0060};
+    position->answer.complete();
+    QCoreApplication::processEvents();
+    EXPECT_NEAR(*model().relativeAngle(), 58.5, 0.5);
+    EXPECT_EQ(model().positionSourceText(), QString());
+    EXPECT_EQ(useCounts, 1);
+}
+
+TEST_F(QiblaStream, AFixWithinThreeSecondsIsUsedAndTheStoredPlaceNeverShows)
+{
+    sensors->compassPresent = false;
+    storedPlace = london();
+    position->position = CityCoordinates{40.7128, -74.0060};
+    startAndSettle();
+    EXPECT_NEAR(*model().relativeAngle(), 58.5, 0.5);
+    clock.advanceMs(QiblaViewModel::storedPlaceAfterMs * 2);
+    EXPECT_NEAR(*model().relativeAngle(), 58.5, 0.5);
+    EXPECT_EQ(model().positionSourceText(), QString());
+}
+
+TEST(QiblaStreamFailures, WithAStoredPlaceARefusalOrAFailedFixShowsTheQiblaAtOnce)
+{
+    const std::vector<std::pair<const char*, std::function<void(QiblaWorld&)>>> cases = {
+        {"refused", [](QiblaWorld& t) {
+             t.permissions->checked = LocationPermissions::Permission::denied;
+             t.permissions->requestAnswers = {LocationPermissions::Permission::deniedForever};
+         }},
+        {"position fails", [](QiblaWorld& t) { t.position->failure = QStringLiteral("GeoClue timed out"); }},
+    };
+    for (const auto& [name, arrange] : cases) {
+        SCOPED_TRACE(name);
+        QiblaWorld fixture;
+        fixture.sensors->compassPresent = false;
+        fixture.storedPlace = london();
+        arrange(fixture);
+        fixture.startAndSettle();
+        ASSERT_EQ(fixture.model().phase(), QiblaViewModel::Phase::ready);
+        EXPECT_NEAR(*fixture.model().relativeAngle(), 119.0, 0.5);
+        EXPECT_EQ(fixture.model().positionSourceText(), QStringLiteral("From London's position"));
+        EXPECT_EQ(fixture.crashLog->lines, QStringList{"No device position for the qibla: using the stored place."});
+        EXPECT_FALSE(fixture.model().canOpenLocationSettings());
     }
 }
 

@@ -8,6 +8,8 @@
 #include "ui/core/theme/app_fonts.h"
 #include "ui/core/widgets/app_button.h"
 #include "ui/core/widgets/app_dialog.h"
+#include "ui/core/widgets/app_switch.h"
+#include "ui/core/widgets/elided_label.h"
 #include "ui/core/widgets/motion.h"
 #include "ui/core/widgets/snack_bar.h"
 #include "ui/features/tasbih/view_models/tasbih_counter_state.h"
@@ -357,6 +359,68 @@ TEST_F(TasbihScreens, ManagementTabsCardsAndErrors)
             EXPECT_TRUE(screen->isShowingError());
             shoot(&navigator, "tasbih_management_error" + suffix(look));
         }
+    }
+}
+
+TEST_F(TasbihScreens, LongNamesElideWithinTheirCardsAndTheControlsStayInPlace)
+{
+    const QString longName = QStringLiteral("A very long remembrance name that goes on and on 🌙✨ سبحان الله وبحمده سبحان الله العظيم and more");
+    awaitTask(repository->initializeDefaultData());
+    QList<TasbihCategory> categories = awaitTask(repository->getCategories());
+    TasbihCategory category;
+    category.id = QStringLiteral("long_category");
+    category.name = longName;
+    category.order = 99;
+    categories.append(category);
+    awaitTask(repository->saveCategories(categories));
+    TasbihItem item;
+    item.id = QStringLiteral("long_item");
+    item.name = longName;
+    item.arabicText = QStringLiteral("سُبْحَانَ اللَّهِ وَبِحَمْدِهِ سُبْحَانَ اللَّهِ الْعَظِيمِ أَسْتَغْفِرُ اللَّهَ وَأَتُوبُ إِلَيْهِ مِائَةَ مَرَّةٍ فِي الْيَوْمِ");
+    item.categoryId = category.id;
+    item.isCustom = true;
+    awaitTask(repository->addItem(item));
+
+    for (const int width : {430, 800}) {
+        SCOPED_TRACE(width);
+        Navigator navigator;
+        _theme = showPhoneNavigator(navigator, kLightAndDarkLooks[0], QSize(width, 860));
+        auto* screen = new TasbihManagementScreen(repository, haptics);
+        navigator.push(Route::page(screen, {"tasbih_management", {}}));
+        settlePage();
+        for (const int tab : {0, 1}) {
+            SCOPED_TRACE(tab);
+            screen->setCurrentTab(tab);
+            settlePage();
+            QWidget* viewport = screen->findChild<QScrollArea*>()->viewport();
+            const QList<QWidget*> controls = [&] {
+                QList<QWidget*> found;
+                for (QWidget* more : screen->findChildren<QWidget*>(QStringLiteral("tasbihMore")))
+                    if (more->isVisible())
+                        found << more;
+                for (AppSwitch* toggle : screen->findChildren<AppSwitch*>())
+                    if (toggle->isVisible())
+                        found << toggle;
+                return found;
+            }();
+            ASSERT_FALSE(controls.isEmpty());
+            for (QWidget* control : controls) {
+                const QRect inViewport(control->mapTo(viewport, QPoint(0, 0)), control->size());
+                EXPECT_LE(inViewport.right(), viewport->width()) << control->accessibleName().toStdString();
+                EXPECT_GE(inViewport.left(), viewport->width() / 2) << "the control stays at the card's right";
+            }
+            bool sawElided = false;
+            for (QLabel* plain : screen->findChildren<QLabel*>()) {
+                auto* label = qobject_cast<ElidedLabel*>(plain);
+                if (!label || !label->isVisible() || !label->fullText().contains(QStringLiteral("very long")))
+                    continue;
+                sawElided = true;
+                EXPECT_TRUE(label->isElided());
+                EXPECT_LE(label->mapTo(viewport, QPoint(label->width(), 0)).x(), viewport->width());
+            }
+            EXPECT_TRUE(sawElided);
+        }
+        shoot(&navigator, QStringLiteral("tasbih_management_long_names_%1").arg(width));
     }
 }
 

@@ -50,7 +50,7 @@ class HomePicker : public testing::Test {
 protected:
     static void SetUpTestSuite() { Motion::setEnabled(false); }
 
-    HomeLocationPickerScreen* open(std::optional<HomeLocation> home)
+    HomeLocationPickerScreen* open(std::optional<HomeLocation> home, bool withCatalogue = false)
     {
         // Tiles from a local server that has none: the tests never reach the network.
         prefs->setString(SlippyMapView::tileServerKey, tiles.baseUrl());
@@ -61,7 +61,16 @@ protected:
         HomeLocationPickerScreen::Platform platform{geocoder, [this]() -> QCoro::Task<std::optional<CityCoordinates>> {
                                                         ++positionRequests;
                                                         co_return devicePosition;
-                                                    }};
+                                                    }, {}, {}};
+        if (withCatalogue) {
+            platform.storedPlace = [this] { return storedPlace; };
+            platform.findCity = [this](QString city, QString country) -> QCoro::Task<std::optional<CityCoordinates>> {
+                catalogueSearches << city + QStringLiteral(" | ") + country;
+                if (!catalogue.contains(city))
+                    co_return std::nullopt;
+                co_return catalogue.value(city);
+            };
+        }
         std::optional<double> latitude, longitude;
         std::optional<QString> label;
         if (home) {
@@ -81,6 +90,9 @@ protected:
     std::shared_ptr<ScriptedGeocoder> geocoder = std::make_shared<ScriptedGeocoder>();
     std::optional<CityCoordinates> devicePosition = CityCoordinates{6.9271, 79.8612};
     int positionRequests = 0;
+    std::optional<StoredUserPlace> storedPlace;
+    QHash<QString, CityCoordinates> catalogue; // the app's city list, by name
+    QStringList catalogueSearches;            // "city | country" in order
     Navigator navigator;
     QCoro::Task<QVariant> answer;
 };
@@ -113,6 +125,51 @@ TEST_F(HomePicker, WithoutAHomeItMovesToTheDeviceAndConfirmsCoordinatesWhenNothi
     EXPECT_EQ(chosen.value("label").toString(), "6.9271, 79.8612");
     EXPECT_DOUBLE_EQ(chosen.value("lat").toDouble(), 6.9271);
     EXPECT_DOUBLE_EQ(chosen.value("lng").toDouble(), 79.8612);
+}
+
+TEST_F(HomePicker, WithoutAHomeItStartsAtTheStoredPlaceAndConfirmWaitsForAChosenPoint)
+{
+    StoredUserPlace colombo;
+    colombo.city = QStringLiteral("Colombo");
+    colombo.country = QStringLiteral("Sri Lanka");
+    colombo.coordinates = CityCoordinates{6.9271, 79.8612};
+    storedPlace = colombo;
+    catalogue.insert(QStringLiteral("Kandy"), CityCoordinates{7.2906, 80.6337});
+    catalogue.insert(QStringLiteral("London"), CityCoordinates{51.5074, -0.1278});
+    HomeLocationPickerScreen* picker = open(std::nullopt, true);
+    EXPECT_EQ(positionRequests, 0);
+    EXPECT_DOUBLE_EQ(picker->map()->centreLatitude(), 6.9271);
+    EXPECT_DOUBLE_EQ(picker->map()->centreLongitude(), 79.8612);
+    EXPECT_FALSE(picker->hasChosenPoint());
+    EXPECT_FALSE(picker->confirmButton()->isEnabled());
+    EXPECT_FALSE(picker->confirmButton()->toolTip().isEmpty());
+    // Nothing is invented: confirming now stores nothing.
+    picker->_confirm();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(answer.isReady());
+
+    // The app's own list answers first, in the stored country or the one typed; the geocoder is not asked.
+    run(picker->_search(QStringLiteral("Kandy")));
+    run(picker->_search(QStringLiteral(" London ,  United Kingdom ")));
+    EXPECT_EQ(catalogueSearches, (QStringList{"Kandy | Sri Lanka", "London | United Kingdom"}));
+    EXPECT_TRUE(geocoder->calls.isEmpty());
+    EXPECT_DOUBLE_EQ(picker->pinLatitude(), 51.5074);
+    EXPECT_TRUE(picker->hasChosenPoint());
+    EXPECT_TRUE(picker->confirmButton()->isEnabled());
+
+    // A name the list lacks goes to the geocoder; its failure is told.
+    geocoder->fail = true;
+    SnackBar::dismiss();
+    run(picker->_search(QStringLiteral("Nowhere Street 5")));
+    EXPECT_EQ(geocoder->calls.value(0), "search Nowhere Street 5");
+    ASSERT_NE(SnackBar::current(), nullptr);
+    EXPECT_EQ(SnackBar::current()->message(), QStringLiteral("Could not find \"Nowhere Street 5\". Try \"City, Country\"."));
+
+    picker->_confirm();
+    QCoreApplication::processEvents();
+    const QVariantMap chosen = run(std::move(answer)).toMap();
+    EXPECT_DOUBLE_EQ(chosen.value("lat").toDouble(), 51.5074);
+    EXPECT_DOUBLE_EQ(chosen.value("lng").toDouble(), -0.1278);
 }
 
 TEST_F(HomePicker, ARestingMapIsLookedUpAfter600MsAndADragWithinThatCancelsIt)
@@ -171,7 +228,7 @@ TEST_F(HomePicker, SearchesAreTrimmedAndEveryOutcomeIsToldOrShown)
         QString snack;
     };
     const std::vector<SearchCase> cases = {
-        {"failure", true, {}, QStringLiteral("Could not find \"Kandy\"")},
+        {"failure", true, {}, QStringLiteral("Could not find \"Kandy\". Try \"City, Country\".")},
         {"nothing", false, {}, QStringLiteral("No results for \"Kandy\"")},
         {"found", false, {GeoLocation{7.2906, 80.6337}, GeoLocation{1, 1}}, QString()},
     };

@@ -236,35 +236,64 @@ TEST_F(WidgetConfigurationState, WidgetStoreReceivesTheValuesInOrderWithTheSaveT
         WidgetConfigurationModel model(QString::fromLatin1(c.id));
         model.startLoading();
         settle();
-        ASSERT_EQ(awaitTask(model.save()), Outcome::saved);
+        awaitTask(WidgetConfigurationRules::writeStored(*prefs, *bridge,
+            WidgetConfigurationRules::saveSteps(QString::fromLatin1(c.id), model.configuration(), now)));
         EXPECT_THAT(bridge->calls, ElementsAreArray(c.calls));
+
+        // The model's save sends those values to the host in one write, as texts.
+        widgetDataSaves.clear();
+        ASSERT_EQ(awaitTask(model.save()), Outcome::saved);
+        QMap<QString, QString> expected;
+        for (const BridgeCall& call : c.calls) {
+            if (call.operation == QLatin1String("save"))
+                expected.insert(call.key, call.value.toString());
+        }
+        ASSERT_EQ(widgetDataSaves.size(), 1);
+        EXPECT_EQ(widgetDataSaves.first(), expected);
     }
+    // The phone widget store with no native side is never asked.
+    bridge->calls.clear();
+    WidgetConfigurationModel model(QStringLiteral("hijri_date"));
+    ASSERT_EQ(awaitTask(model.save()), Outcome::saved);
+    EXPECT_TRUE(bridge->calls.isEmpty());
 }
 
-TEST_F(WidgetConfigurationState, WithoutAWidgetStoreTheSaveFailsAfterItsFirstStoreCallKeepingEarlierWrites)
+TEST_F(WidgetConfigurationState, ASavedConfigurationIsReadBackFromTheSharedStoreAfterARestart)
 {
-    useUnsupportedBridge();
-    struct Case {
-        const char* id;
-        QStringList keys;
+    const QString id = QStringLiteral("prayer_small_c");
+    useUnsupportedBridge(); // as on this desktop
+    ASSERT_TRUE(saveChoice(id, chosen(id)));
+    const qint64 savedAt = clock.nowMs();
+
+    // A restart: new store objects on the same files.
+    prefs.reset();
+    const Preferences shared(sharedStorePath());
+    const QList<std::pair<const char*, QString>> stored = {
+        {"prayer_small_c_theme", "glass_light"}, {"prayer_small_c_color", "purple"},
+        {"prayer_small_c_layout", "vertical"}, {"prayer_small_c_style", "rounded"},
+        {"prayer_small_c_display", "countdown"}, {"prayer_small_c_show_countdown", "true"},
+        {"prayer_small_c_last_updated", QString::number(savedAt)},
     };
-    const Case cases[] = {
-        {"ios_next_prayer", {"ios_next_prayer_color"}},
-        {"lock_screen_large", {"lock_screen_large_theme", "lock_screen_large_color", "lock_large_style"}},
-        {"lock_screen_small", {"lock_screen_small_theme", "lock_screen_small_color", "lock_small_text_color"}},
-        {"hijri_date", {"hijri_widget_theme", "hijri_date_color", "hijri_date_layout"}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.id);
-        prefs->clear();
-        WidgetConfigurationModel model(QString::fromLatin1(c.id));
-        model.startLoading();
-        settle();
-        model.setText(F::theme, QStringLiteral("glass"));
-        EXPECT_EQ(awaitTask(model.save()), Outcome::failed);
-        EXPECT_EQ(storedKeys(), QSet<QString>(c.keys.begin(), c.keys.end()));
-        EXPECT_FALSE(model.isSaving());
-    }
+    for (const auto& [key, value] : stored)
+        EXPECT_EQ(shared.getString(QString::fromLatin1(key)), std::optional<QString>(value)) << key;
+    prefs = std::make_unique<Preferences>(dir.file(QStringLiteral("preferences.sqlite")));
+    Preferences::setInstanceForTesting(prefs.get());
+    EXPECT_EQ(loaded(id), keptBy(id, chosen(id)));
+}
+
+TEST_F(WidgetConfigurationState, WithoutTheHostTheSaveFailsAndSaysSoKeepingThePreferences)
+{
+    answerWidgetData(false);
+    WidgetConfigurationModel model(QStringLiteral("hijri_date"));
+    model.startLoading();
+    settle();
+    model.setText(F::theme, QStringLiteral("glass"));
+    EXPECT_EQ(awaitTask(model.save()), Outcome::failed);
+    EXPECT_FALSE(model.isSaving());
+    ASSERT_FALSE(console.isEmpty());
+    EXPECT_TRUE(console.last().startsWith(
+        QStringLiteral("Error saving configuration: the program's widget store did not answer")))
+        << console.last().toStdString();
     // A reopened screen shows what was kept.
     EXPECT_EQ(loaded(QStringLiteral("hijri_date")).theme, "glass");
 }
@@ -340,7 +369,7 @@ TEST_F(WidgetConfigurationState, ASecondSaveWhileOneRunsIsRefused)
     WidgetConfigurationModel model(QStringLiteral("ios_next_prayer"));
     model.startLoading();
     settle();
-    bridge->gate = Completer<void>();
+    hostGate = Completer<void>();
     bool firstDone = false;
     Outcome firstResult = Outcome::refused;
     detached([](WidgetConfigurationModel* m, bool* done, Outcome* result) -> QCoro::Task<> {
@@ -351,12 +380,14 @@ TEST_F(WidgetConfigurationState, ASecondSaveWhileOneRunsIsRefused)
     settle();
     EXPECT_TRUE(model.isSaving());
     EXPECT_EQ(awaitTask(model.save()), Outcome::refused);
-    bridge->gate->complete();
-    bridge->gate.reset();
+    hostGate->complete();
+    hostGate.reset();
     settle();
     EXPECT_TRUE(firstDone);
     EXPECT_EQ(firstResult, Outcome::saved);
-    EXPECT_EQ(bridge->calls.size(), 2); // colour and display, once each
+    // One write to the host with the colour and the display.
+    ASSERT_EQ(widgetDataSaves.size(), 1);
+    EXPECT_EQ(widgetDataSaves.first().keys(), (QStringList{"ios_next_prayer_color", "ios_next_prayer_display"}));
 }
 
 TEST_F(WidgetConfigurationState, SectionsFollowThePlacementTable)

@@ -4,6 +4,7 @@
 #include "data/services/crash_reporter.h"
 #include "data/services/widget_update_service.h"
 #include "engine/completer.h"
+#include "engine/method_channel.h"
 #include "engine/method_exceptions.h"
 #include "platform/preferences/preferences.h"
 
@@ -93,9 +94,11 @@ protected:
         HomeWidgetBridge::setInstanceForTesting(bridge);
         CrashReporter::setBackend(crash);
         setConsoleSinkForTesting([this](const QString& line) { console << line; });
+        answerWidgetData(true);
     }
     ~WidgetScreensFixture() override
     {
+        answerWidgetData(false);
         setConsoleSinkForTesting({});
         CrashReporter::setBackend(nullptr);
         HomeWidgetBridge::setInstanceForTesting(nullptr);
@@ -104,6 +107,36 @@ protected:
 
     // The store without a native side, as on this platform.
     void useUnsupportedBridge() { HomeWidgetBridge::setInstanceForTesting(nullptr); }
+
+    // The host's side of the widget-data channel, as the host does it: each "save"
+    // goes into the shared store file in one transaction. Off, nothing answers.
+    void answerWidgetData(bool on)
+    {
+        MethodChannel channel(QStringLiteral("com.quillmark.velunor/widget_data"), BinaryMessenger::host());
+        if (!on) {
+            channel.setMethodCallHandler(nullptr);
+            return;
+        }
+        channel.setMethodCallHandler([this](const MethodCall& call) -> QCoro::Task<EncodableValue> {
+            QMap<QString, QString> pairs;
+            if (const EncodableMap* map = call.arguments.getIf<EncodableMap>()) {
+                for (const auto& [key, value] : *map)
+                    pairs.insert(key.toString(), value.toString());
+            }
+            if (hostGate) {
+                QCoro::Task<> waiting = hostGate->future();
+                co_await waiting;
+            }
+            widgetDataSaves.append(pairs);
+            Preferences store(sharedStorePath());
+            store.transaction([&] {
+                for (auto it = pairs.cbegin(); it != pairs.cend(); ++it)
+                    store.setString(it.key(), it.value());
+            });
+            co_return EncodableValue();
+        });
+    }
+    QString sharedStorePath() const { return dir.file(QStringLiteral("group.sqlite")); }
 
     static void settle()
     {
@@ -117,6 +150,8 @@ protected:
     std::shared_ptr<RecordingBridge> bridge;
     std::shared_ptr<RecordingCrashLog> crash;
     QStringList console;
+    QList<QMap<QString, QString>> widgetDataSaves; // every "save" the host received, in order
+    std::optional<Completer<void>> hostGate;        // while set, the host answers once it completes
 };
 
 } // namespace widgetscreens

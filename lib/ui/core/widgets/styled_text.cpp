@@ -1,5 +1,6 @@
 #include "ui/core/widgets/styled_text.h"
 
+#include <QEvent>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QTextLayout>

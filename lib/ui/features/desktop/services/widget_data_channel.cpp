@@ -4,17 +4,23 @@
 #include "engine/method_channel.h"
 #include "ui/features/desktop/services/desktop_clock.h"
 
-QCoro::Task<> WidgetDataChannel::save(QMap<QString, QString> data)
+QCoro::Task<> WidgetDataChannel::write(QMap<QString, QString> data)
 {
     static const MethodChannel* channel = new MethodChannel(QString::fromLatin1(channelName));
     EncodableMap arguments;
     for (auto it = data.cbegin(); it != data.cend(); ++it)
         arguments.emplace(EncodableValue(it.key()), EncodableValue(it.value()));
     const QString method = QStringLiteral("save");
+    QCoro::Task<EncodableValue> sending = channel->invokeMethod(method, EncodableValue(std::move(arguments)));
+    co_await sending;
+}
+
+QCoro::Task<> WidgetDataChannel::save(QMap<QString, QString> data)
+{
     std::exception_ptr failure;
     QString reason;
     try {
-        QCoro::Task<EncodableValue> sending = channel->invokeMethod(method, EncodableValue(std::move(arguments)));
+        QCoro::Task<> sending = write(std::move(data));
         co_await sending;
     } catch (const PlatformException&) {
         failure = std::current_exception();

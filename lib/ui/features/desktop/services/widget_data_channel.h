@@ -13,6 +13,9 @@ public:
     // Completes when the host has answered. A host error or a missing host is
     // reported as non-fatal and not retried; other failures reach the caller.
     static QCoro::Task<> save(QMap<QString, QString> data);
+    // The same save for a caller that reports the outcome itself: a host error
+    // (PlatformException) or a missing host (MissingPluginException) reaches it.
+    static QCoro::Task<> write(QMap<QString, QString> data);
 
     // Routes DesktopClock's clock-format pair through save(); idempotent.
     static void connectDesktopClock();

@@ -1,5 +1,9 @@
 #include "ui/features/home/views/home_screen_v2.h"
 
+#include "screens/city_selection_screen.h"
+
+#include <QPointer>
+
 #include "app/phone_routes.h"
 #include "data/services/navigation_service.h"
 #include "data/services/refresh_service.h"
@@ -543,6 +547,21 @@ HomeScreenV2::HomeScreenV2(HomeViewModel::Collaborators collaborators, QWidget* 
     auto* retry = pillButton(QStringLiteral("Retry"), Qt::transparent, colorsOf(this).primary);
     connect(retry, &QPushButton::clicked, this, [this] { detached(_vm->load(), QStringLiteral("home retry")); });
     errorLayout->addWidget(retry, 0, Qt::AlignHCenter);
+    // Whatever failed, the place itself may be the cause: it can always be changed from here.
+    auto* changePlace = pillButton(QStringLiteral("Change place"), Qt::transparent, colorsOf(this).primary);
+    changePlace->setObjectName(QStringLiteral("homeChangePlace"));
+    connect(changePlace, &QPushButton::clicked, this, [this] {
+        const QPointer<HomeScreenV2> self(this);
+        detached([](QPointer<HomeScreenV2> home) -> QCoro::Task<> {
+            QCoro::Task<bool> choosing = showCitySelectionDialog(home);
+            const bool changed = co_await choosing;
+            if (home && changed) {
+                QCoro::Task<> reloading = home->_vm->load();
+                co_await reloading;
+            }
+        }(self), QStringLiteral("home change place"));
+    });
+    errorLayout->addWidget(changePlace, 0, Qt::AlignHCenter);
     errorLayout->addStretch();
     _stack->addWidget(_errorView);
 

@@ -2,19 +2,57 @@
 
 #include "app/service_locator.h"
 #include "data/repositories/activity_tracker_repository.h"
+#include "data/repositories/stored_user_place.h"
 #include "data/services/crash_reporter.h"
 #include "engine/app_clock.h"
 #include "engine/guarded_zone.h"
 #include "platform/compass/compass_sensors.h"
 #include "platform/haptics/haptics.h"
+#include "platform/preferences/preferences.h"
+
+#include <QProcess>
+#include <QStandardPaths>
 
 #include <cmath>
 #include <numbers>
+#include <utility>
+
+namespace {
+
+std::optional<QiblaViewModel::StoredPlace> desktopStoredPlace()
+{
+    const std::optional<StoredUserPlace> stored = readStoredUserPlace(Preferences::instance());
+    if (!stored)
+        return std::nullopt;
+    QiblaViewModel::StoredPlace place;
+    place.name = stored->city;
+    place.latitude = stored->coordinates.latitude;
+    place.longitude = stored->coordinates.longitude;
+    return place;
+}
+
+// GNOME's settings have a location page; other desktops offer none we can name.
+std::function<void()> desktopLocationSettings()
+{
+    const QString settings = QStandardPaths::findExecutable(QStringLiteral("gnome-control-center"));
+    if (settings.isEmpty())
+        return {};
+    return [settings] {
+        if (!QProcess::startDetached(settings, {QStringLiteral("location")}))
+            CrashReporter::log(QStringLiteral("Could not open the location settings."));
+    };
+}
+
+} // namespace
 
 QiblaViewModel::Platform QiblaViewModel::Platform::desktop()
 {
-    return Platform{std::make_shared<QtDevicePositionSource>(), LocationPermissions::desktop(),
-        CompassSensors::desktop(), Haptics::desktop(), [] { return sl.get<ActivityTrackerRepository>()->incrementQiblaUsed(); }};
+    Platform platform{std::make_shared<QtDevicePositionSource>(), LocationPermissions::desktop(),
+        CompassSensors::desktop(), Haptics::desktop(), [] { return sl.get<ActivityTrackerRepository>()->incrementQiblaUsed(); },
+        {}, {}};
+    platform.storedPlace = &desktopStoredPlace;
+    platform.openLocationSettings = desktopLocationSettings();
+    return platform;
 }
 
 QiblaViewModel::QiblaViewModel(Platform platform, QObject* parent)
@@ -57,16 +95,27 @@ QCoro::Task<> QiblaViewModel::_getQiblaDirectionStream()
     const QPointer<QiblaViewModel> self(this);
     const std::shared_ptr<LocationPermissions> permissions = _platform.permissions;
     const std::shared_ptr<DevicePositionSource> position = _platform.position;
+    if (!_storedPlaceTimer && !_hasDeviceFix && _placeName.isEmpty()) {
+        // Many desktops never give a fix; the stored place stands in after a short wait.
+        _storedPlaceTimer = AppClock::singleShot(storedPlaceAfterMs, this, [this] {
+            _storedPlaceTimer = 0;
+            if (!_hasDeviceFix && _placeName.isEmpty())
+                _useStoredPlace();
+        });
+    }
     std::optional<CityCoordinates> here;
     try {
         Permission permission = co_await permissions->checkPermission();
+        if (!self)
+            co_return;
         if (permission != Permission::whileInUse && permission != Permission::always) {
             const Permission answered = co_await permissions->requestPermission();
             permission = answered;
             if (!self)
                 co_return;
             if (permission != Permission::whileInUse && permission != Permission::always) {
-                _fail(QStringLiteral("Location permission denied."));
+                if (_placeName.isEmpty() && !_useStoredPlace())
+                    _fail(QStringLiteral("Location permission denied."));
                 co_return;
             }
             // Granted at the request: a fresh run looks the permission up again.
@@ -78,14 +127,35 @@ QCoro::Task<> QiblaViewModel::_getQiblaDirectionStream()
         if (!here)
             throw std::runtime_error("no position came from the position service");
     } catch (const std::exception& error) {
-        if (self)
+        if (self && _placeName.isEmpty() && !_useStoredPlace())
             _fail(QStringLiteral("Error getting location: ") + QString::fromUtf8(error.what()));
         co_return;
     }
     if (!self)
         co_return;
-    _qiblaBearing = _calculateBearing(here->latitude, here->longitude, kaabaLatitude, kaabaLongitude);
-    if (_platform.countQiblaUse)
+    _hasDeviceFix = true;
+    if (_storedPlaceTimer)
+        AppClock::cancel(std::exchange(_storedPlaceTimer, 0));
+    _showBearingFrom(here->latitude, here->longitude, QString());
+}
+
+bool QiblaViewModel::_useStoredPlace()
+{
+    const std::optional<StoredPlace> place = _platform.storedPlace ? _platform.storedPlace() : std::nullopt;
+    if (!place)
+        return false;
+    if (_storedPlaceTimer)
+        AppClock::cancel(std::exchange(_storedPlaceTimer, 0));
+    CrashReporter::log(QStringLiteral("No device position for the qibla: using the stored place."));
+    _showBearingFrom(place->latitude, place->longitude, place->name);
+    return true;
+}
+
+void QiblaViewModel::_showBearingFrom(double latitude, double longitude, const QString& placeName)
+{
+    _placeName = placeName;
+    _qiblaBearing = _calculateBearing(latitude, longitude, kaabaLatitude, kaabaLongitude);
+    if (_platform.countQiblaUse && !std::exchange(_countedUse, true))
         detached(_platform.countQiblaUse(), QStringLiteral("qibla use count"));
     _lastReadingMs.reset();
     _hasCompass = _platform.sensors->hasCompass();
@@ -95,9 +165,23 @@ QCoro::Task<> QiblaViewModel::_getQiblaDirectionStream()
         _phase = Phase::ready;
         _checkAlignmentAndHaptic(*_relativeAngle);
         notifyListeners();
-        co_return;
+        return;
     }
     _listening = true;
+    notifyListeners();
+}
+
+QString QiblaViewModel::positionSourceText() const
+{
+    if (_placeName.isEmpty())
+        return QString();
+    return QStringLiteral("From %1's position").arg(_placeName);
+}
+
+void QiblaViewModel::openLocationSettings()
+{
+    if (_platform.openLocationSettings)
+        _platform.openLocationSettings();
 }
 
 void QiblaViewModel::_onCompassReading(double heading, bool hasHeading)

@@ -27,6 +27,15 @@ public:
     static constexpr double uprightTiltDegrees = 45;
     // The position source needs a bound; a minute stands in for "no time limit".
     static constexpr qint64 positionTimeLimitMs = 60'000;
+    // Without a device fix by then, the qibla is drawn from the user's stored place.
+    static constexpr qint64 storedPlaceAfterMs = 3'000;
+
+    // The place the user chose, by name, with its coordinates.
+    struct StoredPlace {
+        QString name;
+        double latitude = 0;
+        double longitude = 0;
+    };
 
     enum class Phase { loading, failed, ready };
 
@@ -37,6 +46,10 @@ public:
         std::shared_ptr<Haptics> haptics;
         // Counts one use of the qibla; not awaited, its outcome is ignored.
         std::function<QCoro::Task<>()> countQiblaUse;
+        // The user's stored place; none when no place with coordinates is stored.
+        std::function<std::optional<StoredPlace>()> storedPlace;
+        // Opens the desktop's location settings; empty where the desktop has none.
+        std::function<void()> openLocationSettings;
 
         static Platform desktop();
     };
@@ -58,6 +71,10 @@ public:
     bool wasAligned() const { return _wasAligned; }
     double tiltAngle() const { return _tiltAngle; }
     bool prefersDigitalView() const { return _tiltAngle < uprightTiltDegrees; }
+    // "From London's position" while the bearing comes from the stored place; empty for a device fix.
+    QString positionSourceText() const;
+    bool canOpenLocationSettings() const { return static_cast<bool>(_platform.openLocationSettings); }
+    void openLocationSettings();
 
     void setAppActive(bool active);
 
@@ -80,6 +97,10 @@ public:
 
 private:
     void _fail(const QString& logLine);
+    // Shows the qibla from `latitude`, `longitude`; `placeName` is empty for a device fix.
+    void _showBearingFrom(double latitude, double longitude, const QString& placeName);
+    // Falls back on the stored place; answers false when none is stored.
+    bool _useStoredPlace();
 
     Platform _platform;
     Phase _phase = Phase::loading;
@@ -95,4 +116,8 @@ private:
     std::optional<qint64> _lastHapticMs;
     double _tiltAngle = 90;
     double _smoothedTilt = 90;
+    QString _placeName;
+    bool _hasDeviceFix = false;
+    quint64 _storedPlaceTimer = 0;
+    bool _countedUse = false;
 };

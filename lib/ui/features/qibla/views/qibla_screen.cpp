@@ -145,7 +145,7 @@ private:
 
 class QiblaErrorView final : public QWidget {
 public:
-    QiblaErrorView()
+    explicit QiblaErrorView(QiblaViewModel* model)
     {
         auto* outer = new QVBoxLayout(this);
         outer->setContentsMargins(24, 24, 24, 24);
@@ -163,12 +163,15 @@ public:
         _message->setTextFormat(Qt::PlainText);
         _message->setAlignment(Qt::AlignCenter);
         _message->setWordWrap(true);
-        auto* settings = new AppButton(QStringLiteral("Open Settings"), [this] { _openSettings(); });
-        settings->setVariant(AppButtonVariant::text);
-        settings->setIcon(Glyph::named(QStringLiteral("gear")));
         column->addWidget(_title);
         column->addWidget(_message);
-        column->addWidget(settings, 0, Qt::AlignHCenter);
+        // Offered only where the desktop has location settings to open.
+        if (model->canOpenLocationSettings()) {
+            auto* settings = new AppButton(QStringLiteral("Open Settings"), [model] { model->openLocationSettings(); });
+            settings->setVariant(AppButtonVariant::text);
+            settings->setIcon(Glyph::named(QStringLiteral("gear")));
+            column->addWidget(settings, 0, Qt::AlignHCenter);
+        }
         outer->addWidget(_card, 0, Qt::AlignHCenter);
         outer->addStretch();
         _card->installEventFilter(this);
@@ -201,18 +204,6 @@ private:
         StyledText::apply(_title, AppTypography::_base(700, 18), colors.textPrimary);
         StyledText::apply(_message, AppTypography::_base(400, 14), colors.textSecondary);
     }
-    void _openSettings()
-    {
-        detached([]() -> QCoro::Task<> {
-            try {
-                PermissionRepository permissions;
-                co_await permissions.openAppSettings();
-            } catch (const std::exception& error) {
-                CrashReporter::log(QStringLiteral("Could not open the app settings: ") + QString::fromUtf8(error.what()));
-            }
-        }(), QStringLiteral("qibla settings"));
-    }
-
     QWidget* _card;
     QLabel* _title;
     QLabel* _message;
@@ -282,7 +273,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         p.setRenderHint(QPainter::SmoothPixmapTransform);
 
-        const double infoHeight = _model->hasCompass() ? 92 : 120;
+        const double infoHeight = (_model->hasCompass() ? 92 : 120) + (_model->positionSourceText().isEmpty() ? 0 : 30);
         const QRectF views(0, 0, width(), height() - infoHeight);
         _paintCompassHeader(p, colors, views.width());
         const QRectF below(0, 96, views.width(), views.height() - 96);
@@ -407,6 +398,13 @@ private:
                        QStringLiteral("No compass on this device: the dial shows the qibla from north (%1)")
                            .arg(QString::number(_model->qiblaBearing(), 'f', 1) + QStringLiteral("°")));
         }
+        if (const QString source = _model->positionSourceText(); !source.isEmpty()) {
+            p.setFont(AppTypography::_base(500, 12.5).font());
+            p.setPen(colors.textSecondary);
+            const QFontMetricsF metrics(p.font());
+            p.drawText(QRectF(area.left(), area.bottom() - 20, area.width(), 20), Qt::AlignCenter,
+                       metrics.elidedText(source, Qt::ElideMiddle, area.width()));
+        }
     }
 
     QiblaViewModel* _model;
@@ -430,7 +428,7 @@ QiblaScreen::QiblaScreen(QiblaViewModel::Platform platform, QWidget* parent)
     _header->setWatermark(QStringLiteral("قِبْلَة"));
     _transition = new Tween(400, QEasingCurve::Linear, this, [this] { _ready->update(); });
     _loading = new QiblaLoadingView;
-    _error = new QiblaErrorView;
+    _error = new QiblaErrorView(_viewModel);
     _ready = new QiblaReadyView(_viewModel, _transition);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

@@ -9,6 +9,7 @@
 #include "providers/theme_provider.h"
 #include "ui/core/theme/app_typography.h"
 #include "ui/core/theme/color_utils.h"
+#include "ui/core/widgets/elided_label.h"
 #include "ui/core/widgets/app_button.h"
 #include "ui/core/widgets/app_dialog.h"
 #include "ui/core/widgets/app_header_band.h"
@@ -44,11 +45,13 @@ namespace {
 
 AppThemeColors managementColors(const QWidget* widget) { return ThemeProvider::of(widget)->colors(); }
 
+// Names are the user's own text, of any length: one plain line that elides
+// within its card, so the controls beside it stay in place.
 QLabel* plainLabel(const QString& text, const TextStyle& style, const QColor& color)
 {
-    QLabel* label = StyledText::label(QString(), style, color);
-    label->setTextFormat(Qt::PlainText); // names are the user's own text
-    label->setText(text);
+    auto* label = new ElidedLabel;
+    StyledText::apply(label, style, color);
+    label->setFullText(text);
     return label;
 }
 

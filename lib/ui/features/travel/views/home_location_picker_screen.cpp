@@ -2,9 +2,11 @@
 
 #include "app/service_locator.h"
 #include "data/repositories/travel_mode_repository.h"
+#include "data/services/desktop_coordinate_resolver.h"
 #include "engine/app_clock.h"
 #include "engine/guarded_zone.h"
 #include "engine/navigator.h"
+#include "platform/preferences/preferences.h"
 #include "providers/theme_provider.h"
 #include "ui/core/theme/app_typography.h"
 #include "ui/core/theme/color_utils.h"
@@ -119,10 +121,17 @@ protected:
 
 HomeLocationPickerScreen::Platform HomeLocationPickerScreen::Platform::desktop()
 {
-    return Platform{Geocoder::desktop(), []() -> QCoro::Task<std::optional<CityCoordinates>> {
-                        std::optional<CityCoordinates> position = co_await sl.get<TravelModeRepository>()->getCurrentPosition();
-                        co_return position;
-                    }};
+    Platform platform{Geocoder::desktop(), []() -> QCoro::Task<std::optional<CityCoordinates>> {
+                          std::optional<CityCoordinates> position = co_await sl.get<TravelModeRepository>()->getCurrentPosition();
+                          co_return position;
+                      }, {}, {}};
+    platform.storedPlace = [] { return readStoredUserPlace(Preferences::instance()); };
+    platform.findCity = [](QString city, QString country) -> QCoro::Task<std::optional<CityCoordinates>> {
+        DesktopCoordinateResolver resolver;
+        std::optional<CityCoordinates> found = co_await resolver.coordinatesFor(city, country);
+        co_return found;
+    };
+    return platform;
 }
 
 HomeLocationPickerScreen::HomeLocationPickerScreen(std::optional<double> initialLatitude,
@@ -133,10 +142,18 @@ HomeLocationPickerScreen::HomeLocationPickerScreen(std::optional<double> initial
     , _platform(std::move(platform))
 {
     setObjectName(QStringLiteral("HomeLocationPickerScreen"));
+    const std::optional<StoredUserPlace> stored = _platform.storedPlace ? _platform.storedPlace() : std::nullopt;
+    if (stored)
+        _storedCountry = stored->country;
     if (initialLatitude && initialLongitude) {
         _pinLatitude = *initialLatitude;
         _pinLongitude = *initialLongitude;
         _label = initialLabel.value_or(QString());
+        _chosen = true;
+    } else if (stored) {
+        // Near the user's own city rather than anywhere else; the point is not chosen yet.
+        _pinLatitude = stored->coordinates.latitude;
+        _pinLongitude = stored->coordinates.longitude;
     } else {
         _locateAtFirstFrame = true;
     }
@@ -206,6 +223,7 @@ HomeLocationPickerScreen::HomeLocationPickerScreen(std::optional<double> initial
     confirm->setIcon(Glyph::named(QStringLiteral("check")));
     confirm->setFullWidth(true);
     bar->addWidget(confirm);
+    _confirmButton = confirm;
 
     new ThemeBinding(this, [this, headingRow, resolvingLine, field] {
         const AppThemeColors colors = pickerColors(this);
@@ -303,6 +321,8 @@ void HomeLocationPickerScreen::_layoutOverlay()
 
 QString HomeLocationPickerScreen::shownLabel() const
 {
+    if (!_chosen)
+        return QStringLiteral("Move the map or search to choose your home");
     return _label.isEmpty() ? QStringLiteral("Move the map to position the pin") : _label;
 }
 
@@ -316,6 +336,8 @@ void HomeLocationPickerScreen::_refresh()
     _labelText->setMaximumHeight(QFontMetrics(_labelText->font()).lineSpacing() * 2 + 2);
     static_cast<PickerFloatingButton*>(_locate)->setBusy(_locating);
     static_cast<PickerFloatingButton*>(_searchAction)->setBusy(_searching);
+    _confirmButton->setEnabled(_chosen);
+    _confirmButton->setToolTip(_chosen ? QString() : QStringLiteral("Choose a point first: move the map, search, or use your location"));
     _layoutOverlay();
 }
 
@@ -349,6 +371,7 @@ void HomeLocationPickerScreen::_onMapEvent(SlippyMapView::EventKind kind, double
 {
     if (kind == SlippyMapView::EventKind::other)
         return;
+    _chosen = true;
     _pinLatitude = latitude;
     _pinLongitude = longitude;
     AppClock::cancel(_addressTimer);
@@ -395,19 +418,38 @@ QCoro::Task<> HomeLocationPickerScreen::_search(QString query)
     _searchField->clearFocus();
     _searching = true;
     _refresh();
-    const std::shared_ptr<Geocoder> geocoder = _platform.geocoder;
+    // "City" (in the user's country) or "City, Country" is looked up in the app's catalogue first.
+    std::optional<CityCoordinates> inCatalogue;
+    if (_platform.findCity) {
+        const qsizetype comma = trimmed.indexOf(QLatin1Char(','));
+        const QString city = comma < 0 ? trimmed : trimmed.left(comma).trimmed();
+        const QString country = comma < 0 ? _storedCountry : trimmed.mid(comma + 1).trimmed();
+        try {
+            const std::optional<CityCoordinates> answered = co_await _platform.findCity(city, country);
+            inCatalogue = answered;
+        } catch (const std::exception&) {
+            // An unreadable catalogue leaves the search to the geocoder.
+        }
+        if (!self)
+            co_return;
+    }
     QList<GeoLocation> found;
     bool failed = false;
-    try {
-        QList<GeoLocation> answered = co_await geocoder->locationFromAddress(trimmed);
-        found = std::move(answered);
-    } catch (const std::exception&) {
-        failed = true;
+    if (inCatalogue) {
+        found.append(GeoLocation{inCatalogue->latitude, inCatalogue->longitude});
+    } else {
+        const std::shared_ptr<Geocoder> geocoder = _platform.geocoder;
+        try {
+            QList<GeoLocation> answered = co_await geocoder->locationFromAddress(trimmed);
+            found = std::move(answered);
+        } catch (const std::exception&) {
+            failed = true;
+        }
+        if (!self)
+            co_return;
     }
-    if (!self)
-        co_return;
     if (failed) {
-        _showSnack(QStringLiteral("Could not find \"%1\"").arg(trimmed));
+        _showSnack(QStringLiteral("Could not find \"%1\". Try \"City, Country\".").arg(trimmed));
     } else if (found.isEmpty()) {
         _showSnack(QStringLiteral("No results for \"%1\"").arg(trimmed));
     } else {
@@ -426,6 +468,8 @@ void HomeLocationPickerScreen::_showSnack(const QString& message)
 
 void HomeLocationPickerScreen::_confirm()
 {
+    if (!_chosen)
+        return;
     const QString label = _label.isEmpty() ? coordinatesLabel(_pinLatitude, _pinLongitude, 4) : _label;
     const QVariantMap result{{QStringLiteral("lat"), _pinLatitude}, {QStringLiteral("lng"), _pinLongitude},
         {QStringLiteral("label"), label}};

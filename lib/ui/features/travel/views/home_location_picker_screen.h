@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/repositories/auto_location_repository.h"
+#include "data/repositories/stored_user_place.h"
 #include "data/repositories/travel_mode_local_storage.h"
 #include "platform/geocoding/geocoder.h"
 #include "ui/features/travel/views/slippy_map_view.h"
@@ -31,8 +32,12 @@ public:
         std::shared_ptr<Geocoder> geocoder;
         // The device position or none; a failure reaches the app's handler.
         std::function<QCoro::Task<std::optional<CityCoordinates>>()> currentPosition;
+        // The user's stored place, where the map starts without a home; none when unset.
+        std::function<std::optional<StoredUserPlace>()> storedPlace;
+        // A city of the app's own catalogue (works offline), searched before the geocoder.
+        std::function<QCoro::Task<std::optional<CityCoordinates>>(QString city, QString country)> findCity;
 
-        // The desktop geocoder (none) and the travel repository's position.
+        // The desktop geocoder (none), the travel repository's position, the stored place and the catalogue.
         static Platform desktop();
     };
 
@@ -52,6 +57,9 @@ public:
     bool isResolving() const { return _resolving; }
     bool isLocating() const { return _locating; }
     bool isSearching() const { return _searching; }
+    // Whether a point was chosen: a stored home, or one the user moved, searched or located to.
+    bool hasChosenPoint() const { return _chosen; }
+    QWidget* confirmButton() const { return _confirmButton; }
     SlippyMapView* map() const { return _map; }
     QLineEdit* searchField() const { return _searchField; }
 
@@ -87,6 +95,9 @@ private:
     QWidget* _bottomBar;
     QLabel* _labelText;
     QWidget* _resolvingRow;
+    QWidget* _confirmButton;
+    QString _storedCountry;
+    bool _chosen = false;
     double _pinLatitude = defaultLatitude;
     double _pinLongitude = defaultLongitude;
     QString _label;

@@ -5,7 +5,9 @@
 #include "engine/app_clock.h"
 #include "engine/completer.h"
 #include "engine/guarded_zone.h"
+#include "engine/method_exceptions.h"
 #include "platform/preferences/preferences.h"
+#include "ui/features/desktop/services/widget_data_channel.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -445,6 +447,35 @@ void WidgetConfigurationModel::setFlag(WidgetConfigurationField field, bool valu
     notifyListeners();
 }
 
+namespace {
+
+// The widget store of this desktop is the host's shared store: the values of a
+// save are gathered and go to the host in one write. The host has the widgets
+// reload after every write, which stands in for the per-provider redraws.
+class SharedWidgetStoreWrite final : public HomeWidgetBridge {
+public:
+    QCoro::Task<> saveWidgetData(QString key, QVariant value) override
+    {
+        values.insert(key, value.toString());
+        co_return;
+    }
+    QCoro::Task<QVariant> getWidgetData(QString, QVariant defaultValue) override { co_return defaultValue; }
+    QCoro::Task<> updateWidget(QString) override { co_return; }
+
+    QMap<QString, QString> values;
+};
+
+QCoro::Task<> writeConfiguration(QList<WidgetSaveStep> steps)
+{
+    SharedWidgetStoreWrite store;
+    QCoro::Task<> gathering = WidgetConfigurationRules::writeStored(Preferences::instance(), store, std::move(steps));
+    co_await gathering;
+    QCoro::Task<> writing = WidgetDataChannel::write(store.values);
+    co_await writing;
+}
+
+} // namespace
+
 QCoro::Task<WidgetConfigurationModel::SaveOutcome> WidgetConfigurationModel::save()
 {
     if (_saving)
@@ -456,11 +487,15 @@ QCoro::Task<WidgetConfigurationModel::SaveOutcome> WidgetConfigurationModel::sav
     QPointer<WidgetConfigurationModel> self(this);
     bool succeeded = false;
     try {
-        QCoro::Task<> writing = WidgetConfigurationRules::writeStored(Preferences::instance(),
-            HomeWidgetBridge::instance(),
+        QCoro::Task<> writing = writeConfiguration(
             WidgetConfigurationRules::saveSteps(_widgetId, _configuration, AppClock::nowMs()));
         co_await writing;
         succeeded = true;
+    } catch (const MissingPluginException& error) {
+        consolePrint(QStringLiteral("Error saving configuration: the program's widget store did not answer (")
+            + error.message + QLatin1Char(')'));
+    } catch (const PlatformException& error) {
+        consolePrint(QStringLiteral("Error saving configuration: ") + error.message);
     } catch (const std::exception& error) {
         consolePrint(QStringLiteral("Error saving configuration: ") + QString::fromUtf8(error.what()));
     }
