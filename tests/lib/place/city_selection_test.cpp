@@ -206,9 +206,9 @@ TEST_F(CitySelectionTest, ADistrictStoresThePlaceAndItsZoneWithoutPlaceKeysAndCl
     EXPECT_EQ(prefs.getString("user_city"), QStringLiteral("Galle District"));
     EXPECT_EQ(prefs.getString("user_country"), QStringLiteral("Sri Lanka"));
     EXPECT_EQ(prefs.getInt("prayer_zone_id"), 7);
-    // The pick brings no coordinates; the name look-up finds the catalogue's Galle.
-    EXPECT_DOUBLE_EQ(prefs.getDouble("city_lat").value_or(0), 6.0367);
-    EXPECT_DOUBLE_EQ(prefs.getDouble("city_lat_Galle District_Sri Lanka").value_or(0), 6.0367);
+    // The pick brings no coordinates; the district's own point stands for it.
+    EXPECT_DOUBLE_EQ(prefs.getDouble("city_lat").value_or(0), 6.0535);
+    EXPECT_DOUBLE_EQ(prefs.getDouble("city_lat_Galle District_Sri Lanka").value_or(0), 6.0535);
     EXPECT_FALSE(prefs.containsKey("Galle District_2024-05-19"));
     EXPECT_TRUE(prefs.containsKey("Colombo District_2024-05-19"));
     ASSERT_EQ(world.zoneRequests.size(), 1);

@@ -332,7 +332,8 @@ TEST_F(WidgetScreens, SavingClosesTheScreenOrKeepsItOpenWithTheErrorToast)
     EXPECT_EQ(ToastService::currentToast()->color(), QColor::fromRgba(0xFF2E7D32));
     ToastService::_remove();
 
-    useUnsupportedBridge();
+    // The program's widget store does not answer: the screen stays with the error.
+    answerWidgetData(false);
     auto* failing = open(new WidgetConfigurationScreen(QStringLiteral("lock_screen_large")));
     failing->actionButton()->accessiblePress();
     ASSERT_TRUE(QTest::qWaitFor([&] { return ToastService::currentToast() != nullptr; }, 5000));
@@ -340,8 +341,8 @@ TEST_F(WidgetScreens, SavingClosesTheScreenOrKeepsItOpenWithTheErrorToast)
     EXPECT_EQ(ToastService::currentToast()->color(), QColor::fromRgba(0xFFC62828));
     EXPECT_EQ(navigator.routes().size(), 2);
     EXPECT_EQ(navigator.currentRoute()->widget(), failing);
+    // What was chosen is kept for the next try.
     EXPECT_EQ(prefs->getString(QStringLiteral("lock_large_style")), "vertical");
-    EXPECT_FALSE(prefs->containsKey(QStringLiteral("lock_large_theme")));
 }
 
 TEST_F(WidgetScreens, DesignPreviewsFollowTheSettingsTheyDraw)
