@@ -91,8 +91,9 @@ TEST_F(BookDownloads, AnythingButAWholePdfLeavesNoFile)
     EXPECT_EQ(download(QStringLiteral("a_1"), QStringLiteral("/page.html")), QStringLiteral("Download failed."));
     EXPECT_EQ(download(QStringLiteral("a_2"), QStringLiteral("/missing.pdf")), QStringLiteral("Download failed."));
     auto running = service.downloadBook(QStringLiteral("a_3"), {}, server.url(QStringLiteral("/cut.pdf")));
-    for (int i = 0; i < 100 && server.requestCount() < 3; ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    // Drop the connection only once the request is in: dropped earlier, the request
+    // would come after and stall for ever on a busy machine.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.requestCount() >= 3; }, 30000));
     for (int i = 0; i < 20; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     server.dropConnections();
