@@ -1,6 +1,7 @@
 #include "host/background_refresh_trigger.h"
 #include "host/menubar_endpoint.h"
 #include "support/fake_clock.h"
+#include "support/private_bus.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -93,13 +94,9 @@ TEST(BackgroundRefreshTrigger, OnlyWakingAsks)
 // logind's signal on a private bus standing in for the system bus.
 TEST(BackgroundRefreshTrigger, FollowsLogindsPrepareForSleepOnTheBus)
 {
-    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty()) << "dbus-daemon is not installed";
-    QProcess daemon;
-    daemon.start(QStringLiteral("dbus-daemon"),
-                 {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-    ASSERT_TRUE(daemon.waitForStarted(5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return daemon.canReadLine(); }, 5000));
-    const QString address = QString::fromUtf8(daemon.readLine()).trimmed();
+    const PrivateBus bus;
+    ASSERT_FALSE(bus.address().isEmpty()) << "dbus-daemon is not installed or did not start";
+    const QString& address = bus.address();
     {
         QDBusConnection logind = QDBusConnection::connectToBus(address, QStringLiteral("trigger-logind"));
         QDBusConnection host = QDBusConnection::connectToBus(address, QStringLiteral("trigger-host"));
@@ -131,8 +128,6 @@ TEST(BackgroundRefreshTrigger, FollowsLogindsPrepareForSleepOnTheBus)
     QDBusConnection::disconnectFromBus(QStringLiteral("trigger-logind"));
     QDBusConnection::disconnectFromBus(QStringLiteral("trigger-host"));
     QDBusConnection::disconnectFromBus(QStringLiteral("trigger-impostor"));
-    daemon.terminate();
-    daemon.waitForFinished(5000);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "host/widget_use_relay.h"
+#include "support/private_bus.h"
 
 #include <QDBusMessage>
 #include <QProcess>
@@ -28,13 +29,9 @@ TEST(WidgetUseRelay, WithoutABusItSaysSoAndHandsNothingOn)
 // The widget program's signal on a private bus standing in for the session bus.
 TEST(WidgetUseRelay, HandsEachWidgetShownSignalOnWithItsKind)
 {
-    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty()) << "dbus-daemon is not installed";
-    QProcess daemon;
-    daemon.start(QStringLiteral("dbus-daemon"),
-                 {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-    ASSERT_TRUE(daemon.waitForStarted(5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return daemon.canReadLine(); }, 5000));
-    const QString address = QString::fromUtf8(daemon.readLine()).trimmed();
+    const PrivateBus bus;
+    ASSERT_FALSE(bus.address().isEmpty()) << "dbus-daemon is not installed or did not start";
+    const QString& address = bus.address();
     {
         QDBusConnection widgets = QDBusConnection::connectToBus(address, QStringLiteral("relay-widgets"));
         QDBusConnection host = QDBusConnection::connectToBus(address, QStringLiteral("relay-host"));
@@ -56,8 +53,6 @@ TEST(WidgetUseRelay, HandsEachWidgetShownSignalOnWithItsKind)
     }
     QDBusConnection::disconnectFromBus(QStringLiteral("relay-widgets"));
     QDBusConnection::disconnectFromBus(QStringLiteral("relay-host"));
-    daemon.terminate();
-    daemon.waitForFinished(5000);
 }
 
 } // namespace

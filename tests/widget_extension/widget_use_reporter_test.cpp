@@ -1,6 +1,7 @@
 #include "widget_extension/widget_use_reporter.h"
 
 #include "support/fake_clock.h"
+#include "support/private_bus.h"
 
 #include <QDBusMessage>
 #include <QProcess>
@@ -32,13 +33,9 @@ TEST(WidgetUseReporter, WithoutABusNothingIsReported)
 // A private bus standing in for the session bus the host listens on.
 TEST(WidgetUseReporter, EachKindGoesOutOncePerLocalDay)
 {
-    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty()) << "dbus-daemon is not installed";
-    QProcess daemon;
-    daemon.start(QStringLiteral("dbus-daemon"),
-                 {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-    ASSERT_TRUE(daemon.waitForStarted(5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return daemon.canReadLine(); }, 5000));
-    const QString address = QString::fromUtf8(daemon.readLine()).trimmed();
+    const PrivateBus bus;
+    ASSERT_FALSE(bus.address().isEmpty()) << "dbus-daemon is not installed or did not start";
+    const QString& address = bus.address();
     {
         const QTimeZone london(QByteArrayLiteral("Europe/London"));
         FakeClock clock(QDateTime(QDate(2026, 3, 12), QTime(23, 58), london), london);
@@ -72,8 +69,6 @@ TEST(WidgetUseReporter, EachKindGoesOutOncePerLocalDay)
     }
     QDBusConnection::disconnectFromBus(QStringLiteral("reporter-widgets"));
     QDBusConnection::disconnectFromBus(QStringLiteral("reporter-host"));
-    daemon.terminate();
-    daemon.waitForFinished(5000);
 }
 
 } // namespace
