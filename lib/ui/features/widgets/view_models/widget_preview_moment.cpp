@@ -88,7 +88,7 @@ std::optional<WidgetPreviewMoment> widgetPreviewMomentAt(const WidgetPreviewDays
     moment.nextName = PrayerUtils::getPrayerDisplayName(next.name, next.time);
     moment.nextArabic = TodayPage::arabicPrayerName(moment.nextName, next.name);
     moment.nextTime = next.time;
-    moment.remainingSeconds = std::max<qint64>(0, (now.msecsTo(next.time) + 999) / 1000);
+    moment.remainingSeconds = std::max<qint64>(0, now.msecsTo(next.time) / 1000);
     moment.times = times;
     moment.nextIndex = static_cast<int>(PrayerNames::dailyList().indexOf(next.name));
     std::optional<QDateTime> windowStart;
