@@ -6,12 +6,16 @@
 #include "data/services/navigation_service.h"
 #include "data/services/prayer_settings_signal.h"
 #include "engine/guarded_zone.h"
+#include "engine/method_call_recorder.h"
 #include "engine/navigator.h"
 #include "platform/preferences/preferences.h"
 #include "providers/theme_provider.h"
 #include "ui/core/theme/app_themes.h"
 #include "ui/core/widgets/motion.h"
 #include "ui/features/desktop/desktop_design.h"
+#include "ui/features/desktop/services/desktop_window_events.h"
+#include "ui/features/desktop/services/menubar_channel.h"
+#include "platform/backend/await_task.h"
 
 #include "support/temp_dir.h"
 
@@ -150,6 +154,54 @@ TEST_F(PhoneShellWindowTest, LaunchRoutesWaitForTheMainScreenAndAreDroppedDuring
             EXPECT_EQ(console.filter(c.consoleLine).size(), 1) << console.join('\n').toStdString();
         delete window;
     }
+}
+
+TEST_F(PhoneShellWindowTest, ARouteHandedOverByASecondCopyOpensItsPageOverAnotherPageOrSaysWhyNot)
+{
+    prefs.setInt(QStringLiteral("onboarding_step"), 6);
+    // What a second `velunor --phone --route=NAME` reaches here: the host's "openPhoneShell".
+    MethodCallRecorder host(QString::fromLatin1(MenubarChannel::channelName));
+    DesktopWindowEvents::listen();
+    const auto handOver = [&](const QString& route) {
+        EncodableMap arguments;
+        arguments.emplace(EncodableValue("route"), EncodableValue(route));
+        awaitTask(host.invokeMethod(QString::fromLatin1(DesktopWindowEvents::openPhoneShellMethod),
+            EncodableValue(std::move(arguments))));
+    };
+    handOver(QStringLiteral("PrivacyPolicyScreen"));
+    PhoneShellWindow* window = PhoneShellWindow::current();
+    ASSERT_NE(window, nullptr);
+    window->setAttribute(Qt::WA_DontShowOnScreen);
+    const QStringList below{QStringLiteral("MainScreen"), QStringLiteral("PrivacyPolicyScreen")};
+    ASSERT_TRUE(settle([&] { return routeNames(window) == below; })) << routeNames(window).join(',').toStdString();
+
+    struct Case {
+        QString route;
+        QStringList routes;  // once settled
+        QString consoleLine; // part of the one line said, empty: none
+    };
+    const Case cases[] = {
+        {QStringLiteral("widget_config:prayer_small"), below + QStringList{QStringLiteral("widget_config:prayer_small")}, {}},
+        {QStringLiteral("widget_config:no_such_widget"), below, QStringLiteral("\"widget_config:no_such_widget\" names no page")},
+        {QStringLiteral("NoSuchPage"), below, QStringLiteral("no page named \"NoSuchPage\"")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.route.toStdString());
+        console.clear();
+        handOver(c.route);
+        EXPECT_TRUE(settle([&] { return routeNames(window) == c.routes && !window->heldRoute(); }))
+            << routeNames(window).join(',').toStdString();
+        QCoreApplication::processEvents();
+        if (c.consoleLine.isEmpty())
+            EXPECT_TRUE(console.filter(QStringLiteral("Phone layout")).isEmpty()) << console.join('\n').toStdString();
+        else
+            EXPECT_EQ(console.filter(c.consoleLine).size(), 1) << console.join('\n').toStdString();
+        while (routeNames(window).size() > below.size()) {
+            window->navigator()->pop();
+            settle([&] { return routeNames(window).size() == below.size(); });
+        }
+    }
+    DesktopWindowEvents::resetForTesting();
 }
 
 TEST_F(PhoneShellWindowTest, BothWindowsShareOneAppearanceWithTheirOwnColours)

@@ -305,6 +305,13 @@ TEST_F(HomeScreens, CalmDayCardsJourneyAndIntroInBothLooks)
             ASSERT_TRUE(journey && insights && apartment);
             EXPECT_TRUE(labelTexts(insights).contains(QStringLiteral("Dhuhr is your most consistent prayer")));
             EXPECT_TRUE(labelTexts(apartment).contains(QStringLiteral("6–35 stories  ·  24–140m")));
+            // Without the backend the Colombo days are calculated here, and the home says so.
+            auto* note = screen->findChild<QLabel*>(QStringLiteral("homeTimetableNote"));
+            ASSERT_NE(note, nullptr);
+            EXPECT_TRUE(note->isVisibleTo(screen));
+            EXPECT_EQ(note->text(), QStringLiteral("The official Sri Lanka timetable is not set up on this computer. "
+                                                   "Prayer times are calculated here with Islamic Society of North America (ISNA)."));
+            shoot(note->parentWidget(), QStringLiteral("home_sri_lanka_calculated_here") + suffix);
             QWidget both;
             shoot(journey, QStringLiteral("home_journey_insights") + suffix);
             shoot(insights, QStringLiteral("home_journey_insights_card") + suffix);

@@ -676,6 +676,7 @@ QString HomeScreenV2::_structureKey() const
     QString key;
     QTextStream out(&key);
     out << vm.isLoading << '|' << vm.error.value_or(QString()) << '|' << vm.city << '|' << vm.country << '|'
+        << vm.timetableNote.value_or(QString()) << '|'
         << vm.currentStreak << '|' << vm.longestStreak << '|' << vm.currentIndex << vm.currentWindowOpen << '|'
         << static_cast<int>(vm.skyState) << '|' << vm.isTodayInCycle << '|' << vm.windowClosingSoon() << '|'
         << _selectedOffset << '|' << _immersive << '|' << vm.hasInsights() << '|' << AppClock::now().date().toJulianDay()
@@ -988,6 +989,13 @@ QWidget* HomeScreenV2::_buildSheet()
     v->setContentsMargins(20, 22, 20, 28);
     v->setSpacing(16);
     v->addWidget(_buildTimesHeader());
+    if (_vm->timetableNote) {
+        // Sri Lanka days calculated here: the times are not the official ones, and the home says so.
+        QLabel* note = label(*_vm->timetableNote, homeFont(13), colors.textSecondary);
+        note->setObjectName(QStringLiteral("homeTimetableNote"));
+        note->setWordWrap(true);
+        v->addWidget(note);
+    }
     v->addWidget(_buildDateStrip());
     _daySwitch = new AnimatedSwitcher(_buildDayCard(), dayCardSwitchMs, 0.06);
     _daySwitch->switchFrom(std::exchange(_dayBefore, QPixmap()));
