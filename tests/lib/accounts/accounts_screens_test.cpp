@@ -140,6 +140,19 @@ TEST_F(AccountsScreens, PhoneStyleAccountScreens)
     EXPECT_GT(QFileInfo(saveScreenshot(&navigator, "sign_in_sheet")).size(), 0);
     navigator.pop();
 
+    // Without the web site's address sign-in is not offered, and both pages say why.
+    DotEnv::setCurrent(DotEnv());
+    auto* unconfigured = new LoginScreen;
+    navigator.push(Route::page(unconfigured, {"LoginScreen", {}}));
+    ASSERT_TRUE(settle([&] { return unconfigured->showsContent(); }));
+    EXPECT_GT(QFileInfo(saveScreenshot(&navigator, "login_screen_not_set_up")).size(), 0);
+    auto unconfiguredSheet = SignInSheet::show(unconfigured, "Sign in to keep your streaks and join a family circle.");
+    QCoreApplication::processEvents();
+    EXPECT_GT(QFileInfo(saveScreenshot(&navigator, "sign_in_sheet_not_set_up")).size(), 0);
+    navigator.pop();
+    navigator.pop();
+    DotEnv::setCurrent(DotEnv::parse(QStringLiteral("SITE_URL=https://velunor.example\n")));
+
     auto* guest = new UserScreen;
     navigator.push(Route::page(guest, {"UserScreen", {}}));
     QCoreApplication::processEvents();

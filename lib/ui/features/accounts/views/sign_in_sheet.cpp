@@ -87,6 +87,17 @@ SignInSheet::SignInSheet(const QString& message, QWidget* parent)
         {Qt::white, colors.primary, border, 14, 54, false});
     column->addWidget(_apple);
     column->addWidget(_google);
+    if (!AuthService::isSetUp()) {
+        const QString reason = AccountFlow::signInNotSetUpText();
+        for (SignInButton* button : {_apple, _google}) {
+            button->setEnabled(false);
+            button->setToolTip(reason);
+        }
+        _notSetUp = StyledText::label(reason, TextStyle::of(AppFonts::inter, 13, 500), QColor(0xFF5F6368),
+            QStringLiteral("signInNotSetUp"), true);
+        _notSetUp->setAlignment(Qt::AlignCenter);
+        column->addWidget(_notSetUp);
+    }
 
     auto* cancel = new AppButton(QStringLiteral("Cancel"));
     cancel->setVariant(AppButtonVariant::text);
@@ -150,8 +161,7 @@ QCoro::Task<> SignInSheet::signIn(SignInProvider provider)
         }
     } catch (...) {
         if (self)
-            ToastService::show(this, AccountFlow::sheetFailureMessage(GuardedZone::describe(std::current_exception())),
-                QColor::fromRgba(errorRed));
+            ToastService::show(this, AccountFlow::sheetFailureMessage(std::current_exception()), QColor::fromRgba(errorRed));
     }
     if (self) {
         _running.reset();
