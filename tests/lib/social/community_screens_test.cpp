@@ -1,5 +1,6 @@
 #include "app/service_locator.h"
 #include "platform/backend/backend_exception.h"
+#include "ui/core/theme/color_utils.h"
 #include "ui/core/widgets/app_button.h"
 #include "ui/core/widgets/app_empty_state.h"
 #include "ui/core/widgets/not_set_up_notice.h"
@@ -314,4 +315,25 @@ TEST_P(CommunityScreens, WithoutABackendThePageSaysItIsNotSetUpAndOffersNoForm)
     EXPECT_EQ(CommunityTexts::failureMessage(BackendException::fromResponse(500, "boom")),
         "Something went wrong. Please try again.");
     BackendClient::initialize(server.url(), QStringLiteral("anon-key"));
+}
+
+TEST_P(CommunityScreens, TheRequestSheetTitleReadsOnTheSheetInEitherLook)
+{
+    answer("GET", "/rest/v1/feature_request_list", nlohmann::json::array());
+    auto* screen = openCommunity();
+    detached(screen->showAddRequestSheet());
+    AddRequestSheet* sheet = nullptr;
+    ASSERT_TRUE(settle([&] { return (sheet = window.findChild<AddRequestSheet*>()) != nullptr; }));
+    pump();
+    // The title as drawn: its strongest ink against the sheet's card colour.
+    auto* title = sheet->findChild<QLabel*>("requestSheetTitle");
+    ASSERT_NE(title, nullptr);
+    const QColor card = theme.colors().backgroundCard;
+    const QImage drawn = sheet->grab(title->geometry()).toImage();
+    double strongest = 1;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x)
+            strongest = std::max(strongest, ColorUtils::contrast(drawn.pixelColor(x, y), card));
+    EXPECT_GE(strongest, 4.5) << "the title must read on the sheet";
+    shoot("community_request_sheet_title");
 }

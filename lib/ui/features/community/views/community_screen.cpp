@@ -129,6 +129,7 @@ AddRequestSheet::AddRequestSheet(SubmitAction onSubmit, std::optional<QString> i
     column->setSpacing(12);
     auto* heading = SocialViews::text(_editing ? QStringLiteral("Edit your request") : QStringLiteral("Request a Feature"),
         AppTypography::titleMedium(), QColor());
+    heading->setObjectName(QStringLiteral("requestSheetTitle"));
     auto* under = SocialViews::text(_editing ? QStringLiteral("Change the title or add more detail.")
                                              : QStringLiteral("Tell us what would make Velunor better for you."),
         AppTypography::bodyMedium(), QColor());
@@ -149,9 +150,12 @@ AddRequestSheet::AddRequestSheet(SubmitAction onSubmit, std::optional<QString> i
     column->addWidget(_button);
     const auto applyTheme = [this, heading, under] {
         const AppThemeColors colors = ThemeProvider::of(this)->colors();
+        // The field style goes on the fields alone: on the sheet it would reach the labels too and
+        // leave the title in the colours it had before the sheet knew its look.
+        _title->setStyleSheet(communityFieldStyle(colors));
+        _description->setStyleSheet(communityFieldStyle(colors));
         StyledText::apply(heading, AppTypography::titleMedium(), colors.textPrimary);
         StyledText::apply(under, AppTypography::bodyMedium(), colors.textSecondary);
-        setStyleSheet(communityFieldStyle(colors));
     };
     new ThemeBinding(this, applyTheme);
     applyTheme();
