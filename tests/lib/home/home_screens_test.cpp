@@ -9,6 +9,8 @@
 #include "screens/main_screen.h"
 #include "support/screenshot.h"
 #include "ui/core/theme/app_fonts.h"
+#include "ui/core/theme/app_themes.h"
+#include "ui/core/theme/color_utils.h"
 #include "ui/core/widgets/motion.h"
 #include "ui/core/widgets/toast_service.h"
 #include "ui/features/home/home_variant.h"
@@ -241,6 +243,15 @@ TEST_F(HomeScreens, LoadingErrorAndRestDay)
         settle();
         EXPECT_EQ(AppModeProvider::instance().mode(), AppMode::cycle);
         shoot(&navigator, QStringLiteral("home_rest_day"));
+        // The snowflake on the streak chip stands out from the chip in either look.
+        ASSERT_NE(screen->findChild<QLabel*>(QStringLiteral("streakChipGlyph")), nullptr);
+        for (const Look& look : kLightAndDarkLooks) {
+            ThemeProvider themed;
+            themed.setColorTheme(AppThemes::getThemeById(QString::fromLatin1(look.theme)));
+            themed.setThemeMode(look.mode);
+            const AppThemeColors colors = themed.colors();
+            EXPECT_GE(ColorUtils::contrast(HomeScreenV2::restGlyphColor(colors), colors.backgroundCard), 3.0) << look.label;
+        }
         // A past day inside the rest period: no history hint, the Arabic count instead.
         screen->setSelectedOffset(-1);
         settlePage();

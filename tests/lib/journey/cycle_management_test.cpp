@@ -216,6 +216,30 @@ TEST_F(RestPeriodPage, AdjustingTheActivePeriod)
     EXPECT_EQ(world.stored()[0].endDate, utcMidnight(QDate(2026, 3, 15)));
 }
 
+TEST_F(RestPeriodPage, AnEndBeforeTheStartIsShownAsSuchAndCannotBeApplied)
+{
+    // A five-day period covering today.
+    world.addRestDays(QDate(2026, 3, 8), QDate(2026, 3, 12));
+    CycleManagementScreen* screen = open();
+    auto task = screen->_adjustCurrentCycle();
+    settlePage();
+    auto* dialog = navigator.findChildren<QWidget*>("adjustCycleDialog").last();
+    for (int i = 0; i < 6; ++i) {
+        tapTarget(dialog, "One day less")->tap();
+        settlePage();
+    }
+    EXPECT_EQ(visibleTexts(dialog, "adjustOffset"), QStringList{"-6 days"});
+    EXPECT_EQ(visibleTexts(dialog, "adjustDuration"), QStringList{"The end would come before the start"});
+    TapArea* apply = tapTarget(dialog, "Apply");
+    ASSERT_NE(apply, nullptr);
+    EXPECT_FALSE(apply->isActive());
+    navigator.pop(0);
+    todaytest::finish(std::move(task));
+    settlePage();
+    EXPECT_EQ(snack(), "");
+    EXPECT_EQ(world.stored()[0].endDate, utcMidnight(QDate(2026, 3, 12)));
+}
+
 TEST_F(RestPeriodPage, AdjustRefusalShowsItsSentence)
 {
     world.addRestDays(QDate(2026, 3, 8), QDate(2026, 3, 12));

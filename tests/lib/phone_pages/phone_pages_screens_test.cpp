@@ -30,6 +30,13 @@ public:
     QCoro::Task<bool> checkout(DonationOption) override { co_return false; }
 };
 
+class NotSetUpDonations final : public DonationProvider {
+public:
+    bool isSetUp() const override { return false; }
+    QCoro::Task<DonationOfferings> offerings() override { co_return DonationOfferings{}; }
+    QCoro::Task<bool> checkout(DonationOption) override { co_return false; }
+};
+
 class Offers final : public DonationProvider {
 public:
     explicit Offers(DonationOfferings offered) : _offered(std::move(offered)) {}
@@ -133,6 +140,12 @@ TEST(PhonePagesScreens, EveryPageInBothLooks)
             {"donate_unavailable",
                 [](PageWorld&) {
                     return new DonateScreen(DonateScreen::Services{std::make_shared<Offers>(DonationOfferings{}),
+                                                []() -> QCoro::Task<QList<DonationReview>> { co_return QList<DonationReview>{}; }},
+                        nullptr);
+                }},
+            {"donate_not_set_up",
+                [](PageWorld&) {
+                    return new DonateScreen(DonateScreen::Services{std::make_shared<NotSetUpDonations>(),
                                                 []() -> QCoro::Task<QList<DonationReview>> { co_return QList<DonationReview>{}; }},
                         nullptr);
                 }},

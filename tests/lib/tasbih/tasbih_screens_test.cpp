@@ -182,6 +182,32 @@ TEST_F(TasbihScreens, CounterInItsMainStates)
     }
 }
 
+TEST_F(TasbihScreens, TheHapticSwitchIsOfferedOnlyWhereThereIsAMotor)
+{
+    const auto hapticChips = [](QWidget* screen) {
+        int count = 0;
+        for (QWidget* widget : screen->findChildren<QWidget*>())
+            count += widget->accessibleName().startsWith("Haptic");
+        return count;
+    };
+    {
+        Navigator navigator;
+        TasbihScreen* screen = openCounter(navigator, kLightAndDarkLooks[0]);
+        EXPECT_EQ(hapticChips(screen), 1) << "a device that vibrates keeps its switch";
+    }
+    Navigator navigator;
+    _theme = showPhoneNavigator(navigator, kLightAndDarkLooks[0], QSize(430, 860));
+    TasbihCounterState::Services services;
+    services.haptics = Haptics::desktop();
+    services.updateWidget = [](qint64, qint64) -> QCoro::Task<> { co_return; };
+    auto* screen = new TasbihScreen(repository, services);
+    navigator.push(Route::page(screen, {"tasbih", {}}));
+    settlePage();
+    EXPECT_FALSE(screen->state()->hapticsAvailable());
+    EXPECT_EQ(hapticChips(screen), 0) << "no switch for feedback nobody can feel";
+    shoot(&navigator, "tasbih_counter_no_motor");
+}
+
 TEST_F(TasbihScreens, EveryCategoryIconHasAGlyphInTheIconFace)
 {
     QFont face(AppFonts::materialIconsRound);

@@ -867,6 +867,15 @@ void HomeScreenV2::_updateTick()
     }
 }
 
+QColor HomeScreenV2::restGlyphColor(const AppThemeColors& colors)
+{
+    static const QColor blues[] = {restBlue, QColor(0xFF6FA8DC), QColor(0xFF3D7AB8), QColor(0xFF2A5C8F)};
+    for (const QColor& blue : blues)
+        if (ColorUtils::contrast(blue, colors.backgroundCard) >= 3.0)
+            return blue;
+    return blues[std::size(blues) - 1];
+}
+
 QWidget* HomeScreenV2::_buildHero()
 {
     // Tick labels keep a fixed size (see _updateTick): placed where a stretched label's text would be.
@@ -964,8 +973,10 @@ QWidget* HomeScreenV2::_buildControls()
     chip->onTap = [this] { _open(QStringLiteral("StreakDashboardScreen")); };
     auto* chipRow = new QHBoxLayout(chip);
     chipRow->setContentsMargins(10, 6, 12, 6);
-    chipRow->addWidget(_vm->isTodayInCycle ? glyphLabel(QStringLiteral("snowflake"), restBlue, 16)
-                                           : assetIcon(QStringLiteral("streak.png"), QStringLiteral("sparkle"), amber, 16));
+    QLabel* streakGlyph = _vm->isTodayInCycle ? glyphLabel(QStringLiteral("snowflake"), restGlyphColor(colors), 16)
+                                              : assetIcon(QStringLiteral("streak.png"), QStringLiteral("sparkle"), amber, 16);
+    streakGlyph->setObjectName(QStringLiteral("streakChipGlyph"));
+    chipRow->addWidget(streakGlyph);
     chipRow->addWidget(label(QString::number(_vm->currentStreak), homeFont(14, QFont::Bold), colors.textPrimary));
     row->addWidget(chip);
 

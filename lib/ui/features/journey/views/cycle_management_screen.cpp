@@ -335,9 +335,8 @@ private:
         _column->addLayout(stepper);
         _column->addWidget(StyledText::label(QStringLiteral("New end date: ") + dayText(adjustedEnd(_period, _offset)),
                                              AppTypography::_base(500, 13), muted, QStringLiteral("adjustNewEnd")));
-        const int span = adjustedSpanDays(_period, _offset);
         const bool allowed = canApplyAdjustment(_period, _offset);
-        _column->addWidget(StyledText::label(QStringLiteral("Duration: %1 days (max 15)").arg(span + 1),
+        _column->addWidget(StyledText::label(adjustedDurationText(_period, _offset),
                                              AppTypography::_base(600, 13), allowed ? muted : QColor(0xFFFF8A80),
                                              QStringLiteral("adjustDuration")));
         auto* actions = new QHBoxLayout;
