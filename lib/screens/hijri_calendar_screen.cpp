@@ -12,6 +12,7 @@
 #include "ui/core/theme/app_typography.h"
 #include "ui/core/theme/color_utils.h"
 #include "ui/core/widgets/glyph_icon.h"
+#include "ui/core/widgets/page_keys.h"
 #include "ui/core/widgets/painting.h"
 #include "ui/core/widgets/theme_binding.h"
 #include "utils/app_formatters.h"
@@ -247,6 +248,11 @@ HijriCalendarScreen::HijriCalendarScreen(QWidget* parent)
 {
     setFocusPolicy(Qt::StrongFocus);
     new ThemeBinding(this, [this] { _buildSelectedDayDetails(); });
+    (*new PageKeys(this))
+        .on(Qt::Key_Left, [this] { _onPageChanged(_page - 1); })
+        .on(Qt::Key_PageUp, [this] { _onPageChanged(_page - 1); })
+        .on(Qt::Key_Right, [this] { _onPageChanged(_page + 1); })
+        .on(Qt::Key_PageDown, [this] { _onPageChanged(_page + 1); });
 
     _header = new HijriHeaderBand(this);
     auto* headerRow = new QHBoxLayout(_header);
@@ -581,14 +587,5 @@ bool HijriCalendarScreen::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-void HijriCalendarScreen::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Left)
-        _onPageChanged(_page - 1);
-    else if (event->key() == Qt::Key_Right)
-        _onPageChanged(_page + 1);
-    else
-        QWidget::keyPressEvent(event);
-}
 
 } // namespace phone
