@@ -286,7 +286,8 @@ HijriCalendarScreen::HijriCalendarScreen(QWidget* parent)
     _todayPill = new QPushButton(QStringLiteral("Today"), _header);
     _todayPill->setAccessibleName(QStringLiteral("Today"));
     _todayPill->setFont(AppTypography::_base(700, 12).font());
-    _todayPill->setFixedWidth(64);
+    _todayPill->setMinimumWidth(64);
+    _todayPill->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     _todayPill->setStyleSheet(QStringLiteral("QPushButton { color: white; background: rgba(255, 255, 255, 0.16); "
                                              "border-radius: 14px; padding: 6px 10px; }"));
     connect(_todayPill, &QPushButton::clicked, this, [this] { _jumpToToday(); });
@@ -409,11 +410,22 @@ void HijriCalendarScreen::_showHeader()
     _gregorianLabel->setText(AppFormatters::pattern(QDateTime(_focusedMonth, QTime(12, 0)), QStringLiteral("MMMM yyyy")));
     _gregorianLabel->setAccessibleName(_gregorianLabel->text());
     _todayPill->setVisible(showsTodayPill());
+    // A title that now takes another line changes the band's height and the grid's room.
+    if (_header->height() != static_cast<int>(std::ceil(_headerHeight())))
+        resizeEvent(nullptr);
+}
+
+double HijriCalendarScreen::_headerHeight() const
+{
+    // A larger text size or a wrapped title makes the band taller, never cuts it.
+    const QLayout* rows = _header->layout();
+    const int needed = rows && rows->hasHeightForWidth() ? rows->totalHeightForWidth(width()) : _header->sizeHint().height();
+    return std::max(hijriHeaderHeight, static_cast<double>(needed));
 }
 
 double HijriCalendarScreen::_gridHeight() const
 {
-    return std::max(120.0, (height() - hijriHeaderHeight - sheetMinFraction * height()) - 40);
+    return std::max(120.0, (height() - _headerHeight() - sheetMinFraction * height()) - 40);
 }
 
 void HijriCalendarScreen::_buildGrid()
@@ -532,9 +544,10 @@ void HijriCalendarScreen::_layoutParts()
 {
     const int w = width();
     const int h = height();
-    _header->setGeometry(0, 0, w, static_cast<int>(hijriHeaderHeight));
+    const int headerHeight = static_cast<int>(std::ceil(_headerHeight()));
+    _header->setGeometry(0, 0, w, headerHeight);
     const int sheetTop = static_cast<int>(h * (1 - _sheetFraction));
-    const int pagerTop = static_cast<int>(hijriHeaderHeight) + 12;
+    const int pagerTop = headerHeight + 12;
     _pager->setGeometry(0, pagerTop, w, std::max(0, static_cast<int>(h * (1 - sheetMinFraction)) - pagerTop));
     if (_grid)
         _grid->setGeometry(_pager->rect());

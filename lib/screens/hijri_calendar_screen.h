@@ -91,6 +91,7 @@ private:
     void _buildGrid();
     void _buildSelectedDayDetails();
     void _layoutParts();
+    double _headerHeight() const;
     double _gridHeight() const;
 
     int _page = PhoneCalendar::todayPage;

@@ -1,6 +1,7 @@
 #include "desktop_shell_support.h"
 
 #include "lib/screen_looks.h"
+#include "lib/text_size.h"
 #include "support/screenshot.h"
 #include "ui/core/theme/app_fonts.h"
 #include "ui/core/widgets/desktop_modal.h"
@@ -192,3 +193,29 @@ TEST_F(ShellShots, TheMilestoneDialog)
 }
 
 } // namespace
+
+// At the largest text size the window offers, every word of the shell, Today and
+// the Calendar still shows at the window's first size: labels fit or wrap, the
+// sidebar keeps whole section names, chips keep whole words.
+TEST_F(ShellShots, EveryWordShowsAtTheLargestTextSize)
+{
+    const TextScaleForTest largest(DesktopApp::textScaleFor(ThemeProvider::maxFontScale, 1.0));
+    loadAt(at(wednesday, 16, 20));
+    const QSize size(1080, 780);
+    for (const Look& look : kLightAndDarkLooks) {
+        useTheme(look.theme, look.mode);
+        DesktopShell* shell = showShell(size, true);
+        for (const auto& [section, name] : {std::pair{DesktopSection::today, "today"},
+                 std::pair{DesktopSection::hijriCalendar, "calendar"}, std::pair{DesktopSection::settings, "preferences"}}) {
+            SCOPED_TRACE(std::string(name) + " " + look.label);
+            shell->select(section);
+            for (int i = 0; i < 50; ++i)
+                settle();
+            shoot(QStringLiteral("largest_text_shell_%1_%2").arg(QString::fromLatin1(name), QString::fromLatin1(look.label)), size);
+            for (const SidebarNavItem* item : shell->sidebar()->findChildren<SidebarNavItem*>())
+                EXPECT_EQ(item->shownLabel(), item->label());
+            { const QStringList cut = clippedLabels(shell); EXPECT_TRUE(cut.isEmpty()) << cut.join(QLatin1Char('\n')).toStdString(); }
+            { const QStringList cut = squeezedDesktopTexts(shell); EXPECT_TRUE(cut.isEmpty()) << cut.join(QLatin1Char('\n')).toStdString(); }
+        }
+    }
+}

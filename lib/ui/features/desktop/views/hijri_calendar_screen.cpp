@@ -8,6 +8,7 @@
 #include "ui/core/theme/color_utils.h"
 #include "ui/core/theme/desktop_palette.h"
 #include "ui/core/theme/desktop_type.h"
+#include "ui/core/theme/text_style.h"
 #include "ui/core/widgets/desktop_button.h"
 #include "ui/core/widgets/desktop_card.h"
 #include "ui/core/widgets/desktop_page.h"
@@ -808,7 +809,7 @@ void HijriCalendarScreen::_rebuildBody()
         _arrangeBody();
         return;
     }
-    const HijriCalendar::BodyLayout layout = HijriCalendar::bodyLayout(_body->width());
+    const HijriCalendar::BodyLayout layout = HijriCalendar::bodyLayout(_body->width(), TextStyle::textScale());
     _builtCompact = layout.compact;
     _grid = new CalendarMonthGrid(_days, _mode, _selected, layout.compact,
         [this](QDate date) { QTimer::singleShot(0, this, [this, date] { selectDay(date); }); }, _body);
@@ -831,7 +832,7 @@ void HijriCalendarScreen::_arrangeBody()
         _bodyContent->setGeometry(area);
     if (!_grid)
         return;
-    const HijriCalendar::BodyLayout layout = HijriCalendar::bodyLayout(area.width());
+    const HijriCalendar::BodyLayout layout = HijriCalendar::bodyLayout(area.width(), TextStyle::textScale());
     const int gridWidth = area.width() - layout.panelWidth - layout.gap;
     _grid->setGeometry(0, 0, gridWidth, area.height());
     _panel->setGeometry(gridWidth + layout.gap, 0, layout.panelWidth, area.height());
@@ -840,7 +841,7 @@ void HijriCalendarScreen::_arrangeBody()
 bool HijriCalendarScreen::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == _body && event->type() == QEvent::Resize) {
-        if (_grid && _builtCompact != HijriCalendar::bodyLayout(_body->width()).compact)
+        if (_grid && _builtCompact != HijriCalendar::bodyLayout(_body->width(), TextStyle::textScale()).compact)
             _rebuildBody();
         else
             _arrangeBody();
