@@ -62,7 +62,11 @@ public:
         row->setSpacing(12);
         auto* column = new QVBoxLayout;
         column->setSpacing(8);
-        column->addWidget(PlaceScreenKit::label(name, DesktopType::sans(15, std::nullopt, 600), p.text));
+        // A long name wraps, so that the card (border and mark) fits a phone-wide window.
+        QLabel* title = PlaceScreenKit::label(name, DesktopType::sans(15, std::nullopt, 600), p.text);
+        title->setObjectName(QStringLiteral("methodName"));
+        title->setWordWrap(true);
+        column->addWidget(title);
         auto* times = new WrapLayout(nullptr, 18, 4);
         for (const char* prayer : PrayerNames::daily) {
             const QString key = QString::fromLatin1(prayer).toLower();

@@ -424,6 +424,21 @@ TEST_F(AccountPages, DeletionOfflineOrUnconfirmedDoesNothing)
     EXPECT_TRUE(auth().currentSession());
 }
 
+// Both choice cards keep clear of the window's edges, in line with the title and footer.
+TEST_F(AccountPages, GenderCardsKeepTheStepsSideMargins)
+{
+    navigator.resize(430, 900);
+    auto* screen = open(new GenderSelectionScreen, "GenderSelectionScreen");
+    QCoreApplication::processEvents();
+    for (const QString& value : {QStringLiteral("male"), QStringLiteral("female")}) {
+        QWidget* card = screen->card(value);
+        ASSERT_TRUE(card) << value.toStdString();
+        const QRect shown(card->mapTo(screen, QPoint(0, 0)), card->size());
+        EXPECT_GE(shown.left(), 16) << value.toStdString();
+        EXPECT_LE(shown.right(), screen->width() - 16) << value.toStdString();
+    }
+}
+
 TEST_F(AccountPages, GenderChoiceStoresItAndOpensTheCityChoice)
 {
     struct Case {

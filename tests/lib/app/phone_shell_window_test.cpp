@@ -20,6 +20,10 @@
 #include "support/temp_dir.h"
 
 #include <QKeyEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
@@ -311,3 +315,39 @@ TEST_F(PhoneShellWindowTest, KeysAndTheMouseStandInForTouchGestures)
 }
 
 #include "phone_shell_window_test.moc"
+
+// Pages in the phone window scroll with the phone look's thin bar: no arrow
+// buttons, no wide bright track over a dark page.
+TEST_F(PhoneShellWindowTest, PagesScrollWithTheThinPhoneBar)
+{
+    PhoneRoutes::add(QStringLiteral("Tall"), [](const QVariant&) {
+        auto* page = new QScrollArea;
+        page->setObjectName(QStringLiteral("Tall"));
+        auto* content = new QWidget;
+        content->setMinimumSize(1200, 3000);
+        page->setWidget(content);
+        return page;
+    });
+    PhoneShellWindow* window = openWindow();
+    detached(window->navigator()->push(PhoneRoutes::route(QStringLiteral("Tall"))), QStringLiteral("tall page"));
+    ASSERT_TRUE(settle([&] { return window->navigator()->currentRoute()->name() == QStringLiteral("Tall"); }));
+    auto* page = qobject_cast<QScrollArea*>(window->navigator()->currentRoute()->widget());
+    ASSERT_TRUE(page);
+    QCoreApplication::processEvents();
+    for (QScrollBar* bar : {page->verticalScrollBar(), page->horizontalScrollBar()}) {
+        SCOPED_TRACE(bar->orientation() == Qt::Vertical ? "vertical" : "horizontal");
+        ASSERT_TRUE(bar->isVisible());
+        const int thickness = bar->orientation() == Qt::Vertical ? bar->width() : bar->height();
+        EXPECT_LE(thickness, 8);
+        QStyleOptionSlider option;
+        option.initFrom(bar);
+        option.orientation = bar->orientation();
+        option.minimum = bar->minimum();
+        option.maximum = bar->maximum();
+        option.pageStep = bar->pageStep();
+        for (const QStyle::SubControl arrow : {QStyle::SC_ScrollBarAddLine, QStyle::SC_ScrollBarSubLine}) {
+            const QRect drawn = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, arrow, bar);
+            EXPECT_TRUE(drawn.isEmpty()) << "an arrow button of " << drawn.width() << "x" << drawn.height();
+        }
+    }
+}

@@ -24,6 +24,9 @@
 #include <QLabel>
 #include <QPaintEvent>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
 #include <QRawFont>
 #include <QTextLayout>
 #include <QVariantAnimation>
@@ -523,6 +526,38 @@ TEST_F(HomeScreens, TheSelectedDayStaysInsideWhatAReloadBrings)
     // The strip's edges stop the arrows.
     screen->swipe(1);
     EXPECT_EQ(screen->selectedOffset(), 0);
+}
+
+// After a click inside the home (the focus then sits on its scroll area or a
+// card), the arrows and Page keys still move between days, and never scroll.
+TEST_F(HomeScreens, KeysMoveBetweenDaysAfterAClickInside)
+{
+    HomeWorld world(QDateTime(wednesday, QTime(13, 0), london));
+    Navigator navigator;
+    HomeScreenV2* screen = open(world, navigator);
+    ASSERT_GT(screen->viewModel()->days.size(), 2);
+    auto* scroll = screen->findChild<QScrollArea*>(QStringLiteral("homeScroll"));
+    ASSERT_TRUE(scroll);
+    scroll->setFocus();
+    struct Case {
+        QWidget* focused;
+        Qt::Key key;
+        int offset;
+    };
+    const Case cases[] = {
+        {scroll, Qt::Key_Right, 1},
+        {scroll->viewport(), Qt::Key_Right, 2},
+        {scroll, Qt::Key_Left, 1},
+        {scroll, Qt::Key_PageDown, 2},
+        {scroll->viewport(), Qt::Key_PageUp, 1},
+        {screen, Qt::Key_Left, 0},
+    };
+    for (const Case& c : cases) {
+        QTest::keyClick(c.focused, c.key);
+        settlePage();
+        EXPECT_EQ(screen->selectedOffset(), c.offset) << "key " << c.key;
+        EXPECT_EQ(scroll->verticalScrollBar()->value(), 0) << "key " << c.key;
+    }
 }
 
 TEST_F(HomeScreens, AyahOfTheDayFollowsTheLocalDate)

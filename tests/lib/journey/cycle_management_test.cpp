@@ -7,6 +7,8 @@
 
 #include "lib/journey/journey_test_support.h"
 
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -293,6 +295,14 @@ TEST_F(RestPeriodPage, CalendarPagesByArrowsKeysAndDragWithinTheSpan)
     QTest::mousePress(calendar, Qt::LeftButton, {}, from);
     QTest::mouseRelease(calendar, Qt::LeftButton, {}, from - QPoint(120, 0));
     EXPECT_EQ(calendar->title(), "March 2026");
+    // The Page keys keep turning the month when a click left the focus elsewhere in the page.
+    auto* list = screen->findChild<QScrollArea*>();
+    ASSERT_TRUE(list);
+    QTest::keyClick(list, Qt::Key_PageDown);
+    EXPECT_EQ(calendar->title(), "April 2026");
+    QTest::keyClick(list->viewport(), Qt::Key_PageUp);
+    EXPECT_EQ(calendar->title(), "March 2026");
+    EXPECT_EQ(list->verticalScrollBar()->value(), 0);
     // A tap on a day picks it.
     QTest::mouseClick(calendar, Qt::LeftButton, {}, calendar->dayRect(QDate(2026, 3, 20)).center().toPoint());
     EXPECT_EQ(screen->range().start, QDate(2026, 3, 20));

@@ -9,6 +9,7 @@
 
 #include "lib/accounts/avatar_picture.h"
 #include "lib/phone_pages/phone_pages_support.h"
+#include "lib/text_size.h"
 #include "support/screenshot.h"
 
 #include <QFileInfo>
@@ -211,4 +212,19 @@ TEST(PhonePagesScreens, ThemePreviewTurnsBothWindows)
     settlePage();
     EXPECT_EQ(mark->color(), AppThemes::getThemeById("rose_gold").light.primary);
     EXPECT_GT(QFileInfo(saveScreenshot(&desktop, "theme_gallery_preview_rose_gold_desktop")).size(), 0);
+}
+
+// At the largest offered text size the About cards grow and wrap inside the
+// phone window: no word runs off the edge or is cut.
+TEST(PhonePagesScreens, AboutAtTheLargestTextSize)
+{
+    const TextScaleForTest largest(ThemeProvider::maxFontScale / ThemeProvider::minFontScale);
+    for (const Look& look : kLightAndDarkLooks) {
+        SCOPED_TRACE(look.label);
+        PageWorld world;
+        QWidget* page = world.show(new AboutScreen, look, QSize(430, 900));
+        settlePage();
+        EXPECT_GT(QFileInfo(saveScreenshot(world.navigator.get(), QStringLiteral("largest_text_about_") + look.label)).size(), 0);
+        { const QStringList cut = clippedLabels(page); EXPECT_TRUE(cut.isEmpty()) << cut.join(QLatin1Char('\n')).toStdString(); }
+    }
 }

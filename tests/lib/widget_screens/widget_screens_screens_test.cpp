@@ -11,6 +11,7 @@
 #include "ui/features/widgets/views/widget_design_preview.h"
 #include "ui/features/widgets/views/widget_display_screen.h"
 
+#include "lib/text_size.h"
 #include "lib/screen_looks.h"
 #include "lib/widget_screens/widget_screens_support.h"
 #include "support/screenshot.h"
@@ -163,6 +164,25 @@ TEST_F(WidgetScreens, DisplayScreenListsTheCatalogueInItsTwoSections)
             steps << step->text();
         EXPECT_EQ(steps.value(1), "Tap \"Widgets\" in the menu");
         shoot(QStringLiteral("widget_display_%1").arg(QLatin1String(look.label)));
+        navigator.pop();
+        settle();
+    }
+}
+
+// At the largest offered text size the widget cards grow and wrap inside the
+// phone window: no word runs off the edge or is cut.
+TEST_F(WidgetScreens, DisplayScreenAtTheLargestTextSize)
+{
+    const TextScaleForTest largest(ThemeProvider::maxFontScale / ThemeProvider::minFontScale);
+    navigator.resize(430, 900);
+    for (const Look& look : kLightAndDarkLooks) {
+        SCOPED_TRACE(look.label);
+        useLook(look);
+        auto* screen = open(new WidgetDisplayScreen);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->isLoading(); }, 5000));
+        settle();
+        shoot(QStringLiteral("largest_text_widget_display_%1").arg(QLatin1String(look.label)));
+        { const QStringList cut = clippedLabels(screen); EXPECT_TRUE(cut.isEmpty()) << cut.join(QLatin1Char('\n')).toStdString(); }
         navigator.pop();
         settle();
     }

@@ -20,6 +20,7 @@
 #include "ui/core/widgets/animated_switcher.h"
 #include "ui/core/widgets/glyph_icon.h"
 #include "ui/core/widgets/motion.h"
+#include "ui/core/widgets/page_keys.h"
 #include "ui/core/widgets/page_route.h"
 #include "ui/core/widgets/toast_service.h"
 #include "ui/features/desktop/widgets/sky_layer.h"
@@ -524,6 +525,12 @@ HomeScreenV2::HomeScreenV2(HomeViewModel::Collaborators collaborators, QWidget* 
 {
     setObjectName(QStringLiteral("HomeScreenV2"));
     setAttribute(Qt::WA_StyledBackground);
+    // The days turn with the keys the window gives every page, even after a click inside.
+    (*new PageKeys(this))
+        .on(Qt::Key_Left, [this] { swipe(-1); })
+        .on(Qt::Key_PageUp, [this] { swipe(-1); })
+        .on(Qt::Key_Right, [this] { swipe(1); })
+        .on(Qt::Key_PageDown, [this] { swipe(1); });
     _stack = new QStackedLayout(this);
     _stack->setStackingMode(QStackedLayout::StackOne);
 
@@ -572,6 +579,7 @@ HomeScreenV2::HomeScreenV2(HomeViewModel::Collaborators collaborators, QWidget* 
     _watermark = new QLabel(_contentView);
     _watermark->setAttribute(Qt::WA_TransparentForMouseEvents);
     _scroll = new QScrollArea(_contentView);
+    _scroll->setObjectName(QStringLiteral("homeScroll"));
     _scroll->setWidgetResizable(true);
     _scroll->setFrameShape(QFrame::NoFrame);
     _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -14,6 +14,7 @@
 #include "ui/core/widgets/desktop_spinner.h"
 #include "ui/core/widgets/glyph_icon.h"
 #include "ui/core/widgets/max_width_body.h"
+#include "ui/core/widgets/page_keys.h"
 #include "ui/core/widgets/page_layout.h"
 #include "ui/core/widgets/painting.h"
 #include "ui/core/widgets/snack_bar.h"
@@ -371,6 +372,7 @@ CycleManagementScreen::CycleManagementScreen(std::shared_ptr<CycleTrackingReposi
     _header->setActions({AppHeaderBand::action([this] { detached(_showInfoDialog(), QStringLiteral("rest period info")); },
                                                QStringLiteral("info"), QStringLiteral("How rest periods work"))});
     _calendar = new RestPeriodCalendar([this](QDate day) { tapDay(day); }, [this](int months) { stepMonth(months); });
+    (*new PageKeys(this)).on(Qt::Key_PageUp, [this] { stepMonth(-1); }).on(Qt::Key_PageDown, [this] { stepMonth(1); });
     _progress = new DesktopSpinner(restPageColors(this).primary);
     _list = new QWidget;
     _listLayout = new QVBoxLayout(_list);
