@@ -30,6 +30,19 @@ std::optional<QString> viewerId()
     }
 }
 
+void onViewerChange(QObject* context, std::function<void()> changed)
+{
+    if (!BackendClient::isInitialized())
+        return;
+    BackendClient::instance().auth().onAuthStateChange(
+        context, [signedIn = viewerId().has_value(), changed = std::move(changed)](const AuthState&) mutable {
+            if (viewerId().has_value() == signedIn)
+                return;
+            signedIn = !signedIn;
+            changed();
+        });
+}
+
 QString displayNameOf(const AuthUser& user)
 {
     for (const char* key : {"full_name", "name"}) {

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include <exception>
+#include <functional>
 #include <optional>
 
 // What the buddy, family and community features share about the backend: the
@@ -27,6 +28,9 @@ std::optional<AuthUser> currentUser();
 std::optional<QString> currentUserId();
 // The same for screens: none also when the client was never set up.
 std::optional<QString> viewerId();
+// Calls `changed` whenever the viewer signs in or out (a sign-in started from a page
+// completes later), while `context` lives. Nothing when the client was never set up.
+void onViewerChange(QObject* context, std::function<void()> changed);
 
 // The user metadata's "full_name", else "name", else "A Velunor user".
 QString displayNameOf(const AuthUser& user);

@@ -131,6 +131,42 @@ protected:
         send(QEvent::MouseButtonRelease, end, _stamp + durationMs, Qt::NoButton);
     }
 
+    struct LongNamed {
+        QList<TasbihCategory> categories;
+        TasbihCategory category;
+        TasbihItem item;
+    };
+    // A custom category and a custom dhikr in it, both named `kLongName`; `described` also
+    // gives both that text as their description (and the dhikr as its translation).
+    LongNamed addLongNamedCategoryAndDhikr(bool described)
+    {
+        awaitTask(repository->initializeDefaultData());
+        QList<TasbihCategory> categories = awaitTask(repository->getCategories());
+        TasbihCategory category;
+        category.id = QStringLiteral("long_category");
+        category.name = kLongName;
+        if (described)
+            category.description = kLongName;
+        category.order = 99;
+        categories.append(category);
+        awaitTask(repository->saveCategories(categories));
+        TasbihItem item;
+        item.id = QStringLiteral("long_item");
+        item.name = kLongName;
+        item.arabicText = QStringLiteral("سُبْحَانَ اللَّهِ وَبِحَمْدِهِ سُبْحَانَ اللَّهِ الْعَظِيمِ أَسْتَغْفِرُ اللَّهَ وَأَتُوبُ إِلَيْهِ مِائَةَ مَرَّةٍ فِي الْيَوْمِ");
+        if (described) {
+            item.englishText = kLongName;
+            item.description = kLongName;
+            item.targetCount = 33;
+        }
+        item.categoryId = category.id;
+        item.isCustom = true;
+        awaitTask(repository->addItem(item));
+        return {categories, category, item};
+    }
+    static inline const QString kLongName = QStringLiteral(
+        "A very long remembrance name that goes on and on 🌙✨ سبحان الله وبحمده سبحان الله العظيم and more");
+
     TempDir _dir;
     std::unique_ptr<Preferences> _preferences;
     FakeClock clock{QDateTime(QDate(2025, 3, 7), QTime(16, 30), QTimeZone::utc())};
@@ -391,22 +427,7 @@ TEST_F(TasbihScreens, ManagementTabsCardsAndErrors)
 
 TEST_F(TasbihScreens, LongNamesElideWithinTheirCardsAndTheControlsStayInPlace)
 {
-    const QString longName = QStringLiteral("A very long remembrance name that goes on and on 🌙✨ سبحان الله وبحمده سبحان الله العظيم and more");
-    awaitTask(repository->initializeDefaultData());
-    QList<TasbihCategory> categories = awaitTask(repository->getCategories());
-    TasbihCategory category;
-    category.id = QStringLiteral("long_category");
-    category.name = longName;
-    category.order = 99;
-    categories.append(category);
-    awaitTask(repository->saveCategories(categories));
-    TasbihItem item;
-    item.id = QStringLiteral("long_item");
-    item.name = longName;
-    item.arabicText = QStringLiteral("سُبْحَانَ اللَّهِ وَبِحَمْدِهِ سُبْحَانَ اللَّهِ الْعَظِيمِ أَسْتَغْفِرُ اللَّهَ وَأَتُوبُ إِلَيْهِ مِائَةَ مَرَّةٍ فِي الْيَوْمِ");
-    item.categoryId = category.id;
-    item.isCustom = true;
-    awaitTask(repository->addItem(item));
+    addLongNamedCategoryAndDhikr(false);
 
     for (const int width : {430, 800}) {
         SCOPED_TRACE(width);
@@ -453,26 +474,7 @@ TEST_F(TasbihScreens, LongNamesElideWithinTheirCardsAndTheControlsStayInPlace)
 
 TEST_F(TasbihScreens, TheAddAndEditDialogsFitTheWindowWithLongNames)
 {
-    const QString longName = QStringLiteral("A very long remembrance name that goes on and on 🌙✨ سبحان الله وبحمده سبحان الله العظيم and more");
-    awaitTask(repository->initializeDefaultData());
-    QList<TasbihCategory> categories = awaitTask(repository->getCategories());
-    TasbihCategory category;
-    category.id = QStringLiteral("long_category");
-    category.name = longName;
-    category.description = longName;
-    category.order = 99;
-    categories.append(category);
-    awaitTask(repository->saveCategories(categories));
-    TasbihItem item;
-    item.id = QStringLiteral("long_item");
-    item.name = longName;
-    item.arabicText = QStringLiteral("سُبْحَانَ اللَّهِ وَبِحَمْدِهِ سُبْحَانَ اللَّهِ الْعَظِيمِ أَسْتَغْفِرُ اللَّهَ وَأَتُوبُ إِلَيْهِ مِائَةَ مَرَّةٍ فِي الْيَوْمِ");
-    item.englishText = longName;
-    item.description = longName;
-    item.categoryId = category.id;
-    item.isCustom = true;
-    item.targetCount = 33;
-    awaitTask(repository->addItem(item));
+    const auto [categories, category, item] = addLongNamedCategoryAndDhikr(true);
 
     for (const int width : {430, 800}) {
         SCOPED_TRACE(width);

@@ -7,7 +7,6 @@
 #include "engine/guarded_zone.h"
 #include "engine/navigator.h"
 #include "engine/route.h"
-#include "platform/backend/backend_client.h"
 #include "providers/theme_provider.h"
 #include "ui/core/theme/app_typography.h"
 #include "ui/core/widgets/app_button.h"
@@ -193,16 +192,10 @@ BuddyScreen::BuddyScreen(std::optional<QString> highlightLinkId, std::optional<Q
     _rebuild();
     detached(_model->load(), QStringLiteral("buddy list"));
     // A sign-in started from this page (its session arrives later) or a sign-out elsewhere.
-    if (BackendClient::isInitialized()) {
-        BackendClient::instance().auth().onAuthStateChange(this, [this, signedIn = SocialBackend::viewerId().has_value()](
-                                                                      const AuthState&) mutable {
-            if (SocialBackend::viewerId().has_value() == signedIn)
-                return;
-            signedIn = !signedIn;
-            _rebuild();
-            detached(_model->load(), QStringLiteral("buddy list"));
-        });
-    }
+    SocialBackend::onViewerChange(this, [this] {
+        _rebuild();
+        detached(_model->load(), QStringLiteral("buddy list"));
+    });
 }
 
 BuddyScreen::~BuddyScreen()

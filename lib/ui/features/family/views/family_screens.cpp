@@ -9,7 +9,6 @@
 #include "engine/guarded_zone.h"
 #include "engine/navigator.h"
 #include "engine/route.h"
-#include "platform/backend/backend_client.h"
 #include "providers/theme_provider.h"
 #include "ui/core/theme/app_typography.h"
 #include "ui/core/widgets/app_button.h"
@@ -94,16 +93,10 @@ FamilyListScreen::FamilyListScreen(std::shared_ptr<FamilyRepository> repository,
     _rebuild();
     detached(_model->load(), QStringLiteral("family list"));
     // A sign-in started from this page (its session arrives later) or a sign-out elsewhere.
-    if (BackendClient::isInitialized()) {
-        BackendClient::instance().auth().onAuthStateChange(this, [this, signedIn = SocialBackend::viewerId().has_value()](
-                                                                      const AuthState&) mutable {
-            if (SocialBackend::viewerId().has_value() == signedIn)
-                return;
-            signedIn = !signedIn;
-            _rebuild();
-            detached(_model->load(), QStringLiteral("family list"));
-        });
-    }
+    SocialBackend::onViewerChange(this, [this] {
+        _rebuild();
+        detached(_model->load(), QStringLiteral("family list"));
+    });
 }
 
 void FamilyListScreen::_rebuild()
