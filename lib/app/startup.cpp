@@ -2,7 +2,7 @@
 
 #include "app/damaged_store_notice.h"
 #include "app/service_locator.h"
-#include "app/startup_trace.h"
+#include "engine/startup_trace.h"
 #include "data/repositories/achievement_adapters.h"
 #include "data/repositories/activity_tracker_repository.h"
 #include "data/repositories/bookmark_adapters.h"
@@ -154,6 +154,7 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::Paint && _callback) {
+            StartupTrace::mark(QStringLiteral("first paint begins"));
             watched->removeEventFilter(this);
             QTimer::singleShot(0, watched, std::exchange(_callback, {}));
         }
@@ -354,6 +355,7 @@ QCoro::Task<> _bootstrap(StartupSteps steps)
     building.start();
     QWidget* root = steps.buildUiRoot();
     StartupTrace::step(QStringLiteral("UI root"), building.elapsed());
+    StartupTrace::mark(QStringLiteral("UI root built"));
     g_root = root;
     if (steps.listenToHost)
         steps.listenToHost();
