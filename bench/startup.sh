@@ -5,7 +5,8 @@
 # display and session bus.
 #
 # Warm starts: each program starts once untimed (its first start, which copies
-# the content packs), then the programs take turns, one run each per round; a
+# the content packs), then the programs take turns, one run each per round,
+# each round starting with the next one; a
 # run is the time from exec to the first painted frame. Printed: each
 # program's median and its ratio to the bare window's, and the median instant
 # of each start-up mark (ms after exec, with the time since the mark before)
@@ -82,25 +83,37 @@ use_home bare
 start_one "$bare" "$tmp/first-bare"
 stop_one "$pid"
 
+# run_in_round WHICH: one timed run of the bare window ("bare") or of a program
+# (its index), noted for the medians.
+run_in_round() {
+    if [ "$1" = bare ]; then
+        use_home bare
+        start_one "$bare" "$tmp/trace-bare-$i"
+        stop_one "$pid"
+        echo "$took" >>"$tmp/times-bare"
+        line="$line bare $took ms"
+        return
+    fi
+    use_home "$1"
+    start_one "${programs[$1]}" "$tmp/trace-$1-$i"
+    stop_one "$pid"
+    echo "$took" >>"$tmp/times-$1"
+    # Marks as ms after exec, steps as their duration.
+    sed -n 's/^\[startup\] mark \(.*\) at \([0-9]*\)$/\2 \1/p' "$tmp/trace-$1-$i" |
+        while read -r t what; do echo "$what|$((t - started))"; done >>"$tmp/marks-$1"
+    sed -n 's/^\[startup\] step \(.*\): \([0-9]*\) ms$/\1|\2/p' "$tmp/trace-$1-$i" >>"$tmp/steps-$1"
+    line="$line program $(($1 + 1)) $took ms"
+}
+
+# Each round starts with the next one in turn, so that no program always
+# follows the same other one.
+order=(bare "${!programs[@]}")
 i=0
 while [ "$i" -lt "$runs" ]; do
     i=$((i + 1))
     line="run $i:"
-    use_home bare
-    start_one "$bare" "$tmp/trace-bare-$i"
-    stop_one "$pid"
-    echo "$took" >>"$tmp/times-bare"
-    line="$line bare $took ms"
-    for p in "${!programs[@]}"; do
-        use_home "$p"
-        start_one "${programs[$p]}" "$tmp/trace-$p-$i"
-        stop_one "$pid"
-        echo "$took" >>"$tmp/times-$p"
-        # Marks as ms after exec, steps as their duration.
-        sed -n 's/^\[startup\] mark \(.*\) at \([0-9]*\)$/\2 \1/p' "$tmp/trace-$p-$i" |
-            while read -r t what; do echo "$what|$((t - started))"; done >>"$tmp/marks-$p"
-        sed -n 's/^\[startup\] step \(.*\): \([0-9]*\) ms$/\1|\2/p' "$tmp/trace-$p-$i" >>"$tmp/steps-$p"
-        line="$line, program $((p + 1)) $took ms"
+    for k in "${!order[@]}"; do
+        run_in_round "${order[$(((k + i - 1) % ${#order[@]}))]}"
     done
     echo "$line"
 done
