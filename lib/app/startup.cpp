@@ -14,6 +14,7 @@
 #include "data/services/crash_reporter.h"
 #include "data/services/notification_service.h"
 #include "engine/app_clock.h"
+#include "engine/first_frame_gate.h"
 #include "engine/guarded_zone.h"
 #include "platform/backend/backend_auth.h"
 #include "platform/backend/backend_client.h"
@@ -38,6 +39,7 @@
 namespace {
 
 QPointer<QWidget> g_root;
+constexpr int kFirstFrameGateLatestMs = 2000;
 
 // A step whose service is not in this build; the runner prints the skip line.
 class StepUnavailable : public std::runtime_error {
@@ -351,22 +353,30 @@ QCoro::Task<> _bootstrap(StartupSteps steps)
         printSkipped(QStringLiteral("UI root"));
         co_return;
     }
+    // Opened after the first frame, or at once without a first-frame hook; a
+    // window kept out of sight is never painted, so held work waits this long at most.
+    FirstFrameGate& gate = FirstFrameGate::instance();
+    gate.close();
+    AppClock::singleShot(kFirstFrameGateLatestMs, &gate, [] { FirstFrameGate::instance().open(); });
     QElapsedTimer building;
     building.start();
     QWidget* root = steps.buildUiRoot();
     StartupTrace::step(QStringLiteral("UI root"), building.elapsed());
     StartupTrace::mark(QStringLiteral("UI root built"));
     g_root = root;
+    QObject::connect(root, &QObject::destroyed, &gate, [] { FirstFrameGate::instance().open(); });
     if (steps.listenToHost)
         steps.listenToHost();
 
     if (!steps.afterFirstFrame) {
+        gate.open();
         DamagedStoreNotice::showIn(root);
         co_return;
     }
     const QPointer<QWidget> shownRoot(root);
     steps.afterFirstFrame(root, [steps, shownRoot] {
         StartupTrace::mark(QStringLiteral("first frame"));
+        FirstFrameGate::instance().open();
         DamagedStoreNotice::showIn(shownRoot);
         AppClock::singleShot(kPostFrameDelayMs, qApp, [steps] {
             detached(postFrame(steps), QStringLiteral("post-frame start-up"));
@@ -401,4 +411,5 @@ void resetStartupForTesting()
     DamagedStoreNotice::resetForTesting();
     delete g_root.data();
     g_root.clear();
+    FirstFrameGate::instance().open();
 }

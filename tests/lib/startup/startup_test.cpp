@@ -8,6 +8,8 @@
 #include "lib/today/today_test_support.h"
 #include "domain/models/achievement.h"
 #include "engine/guarded_zone.h"
+#include "engine/method_call_recorder.h"
+#include "ui/features/desktop/services/widget_data_channel.h"
 #include "platform/backend/backend_client.h"
 #include "platform/box_store/box_store.h"
 #include "platform/env/dotenv.h"
@@ -164,6 +166,42 @@ TEST_F(StartupTest, RunsTheStepsInOrderAndTheRestAfterTheFirstFrame)
     clock.advanceSeconds(3600);
     EXPECT_EQ(calls.count("app open"), 1);
     EXPECT_TRUE(crash->reports.empty());
+}
+
+TEST_F(StartupTest, WidgetSavesOfTheFirstWindowReachTheHostAfterItsFirstFrame)
+{
+    MethodCallRecorder host(QString::fromLatin1(WidgetDataChannel::channelName));
+    StartupSteps steps = fakeSteps();
+    steps.buildUiRoot = [] {
+        detached(WidgetDataChannel::save({{"next_prayer_name", "Dhuhr"}}));
+        return new QWidget();
+    };
+    bootstrap(std::move(steps));
+    detached(WidgetDataChannel::save({{"sky_scene", "day"}}));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(host.calls().isEmpty()) << "the host syncs each save to disk while the window waits";
+
+    firstFrame();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(host.calls().size(), 2);
+    EXPECT_EQ(host.calls()[0].arguments, EncodableValue(EncodableMap{{"next_prayer_name", "Dhuhr"}}));
+    EXPECT_EQ(host.calls()[1].arguments, EncodableValue(EncodableMap{{"sky_scene", "day"}}));
+    detached(WidgetDataChannel::save({{"a", "b"}}));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(host.calls().size(), 3) << "later saves go at once";
+}
+
+TEST_F(StartupTest, AWindowNeverPaintedHoldsWidgetSavesBackOnlyForAWhile)
+{
+    MethodCallRecorder host(QString::fromLatin1(WidgetDataChannel::channelName));
+    bootstrap(fakeSteps());
+    detached(WidgetDataChannel::save({{"sky_scene", "day"}}));
+    QCoreApplication::processEvents();
+    clock.advanceMs(1999);
+    EXPECT_TRUE(host.calls().isEmpty());
+    clock.advanceMs(1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(host.calls().size(), 1);
 }
 
 TEST_F(StartupTest, ConfigurationDecidesWhetherTheBackendStarts)
