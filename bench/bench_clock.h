@@ -10,6 +10,9 @@
 #include <string>
 #include <utility>
 
+// The zone the benchmarks' days are in.
+inline const QTimeZone london("Europe/London");
+
 // A clock that stands where the benchmark puts it; timers never fire, the
 // benchmark drives the work itself.
 class StillClock final : public ClockSource {

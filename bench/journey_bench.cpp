@@ -1,3 +1,5 @@
+#include "bench_clock.h"
+
 #include "app/service_locator.h"
 #include "data/repositories/cycle_local_storage.h"
 #include "data/repositories/cycle_tracking_repository.h"
@@ -23,8 +25,6 @@
 // real stores, and the first paint of the page once its figures are in.
 
 namespace {
-
-const QTimeZone london("Europe/London");
 
 class StillClock final : public ClockSource {
 public:

@@ -24,8 +24,6 @@
 
 namespace {
 
-const QTimeZone london("Europe/London");
-
 phone::SettingsScreen::Services inertSettings()
 {
     phone::SettingsScreen::Services s;

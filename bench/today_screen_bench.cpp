@@ -23,8 +23,6 @@
 
 namespace {
 
-const QTimeZone london("Europe/London");
-
 // Adds up the area of every paint.
 class PaintMeter final : public QObject {
 public:

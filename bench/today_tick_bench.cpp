@@ -1,3 +1,5 @@
+#include "bench_clock.h"
+
 #include "data/services/mac_azan_service.h"
 #include "engine/app_clock.h"
 #include "engine/method_call_recorder.h"
@@ -17,8 +19,6 @@
 // clock function, so no timers are involved.
 
 namespace {
-
-const QTimeZone london("Europe/London");
 
 PrayerDayRecord dayRecord(QDate day)
 {

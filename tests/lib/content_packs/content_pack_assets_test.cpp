@@ -29,9 +29,9 @@ json loadPackage(const QString& relative)
 }
 
 // A read-only view of one shipped pack; rows come back as column -> text.
-class Pack {
+class AssetPack {
 public:
-    explicit Pack(const char* file)
+    explicit AssetPack(const char* file)
     {
         const QByteArray path = (AppPaths::assets() + QStringLiteral("/content_packs/") + QLatin1String(file)).toUtf8();
         sqlite3* db = nullptr;
@@ -105,7 +105,7 @@ protected:
 TEST_F(ContentPackAssetsTest, PacksCarryAnIntegerVersion)
 {
     for (const char* file : { "quran.sqlite", "duas.sqlite" }) {
-        Pack pack(file);
+        AssetPack pack(file);
         ASSERT_TRUE(pack.isOpen()) << file;
         const auto rows = pack.rows("SELECT value FROM _pack_meta WHERE key = ?", { "version" });
         ASSERT_EQ(rows.size(), 1u) << file;
@@ -115,7 +115,7 @@ TEST_F(ContentPackAssetsTest, PacksCarryAnIntegerVersion)
 
 TEST_F(ContentPackAssetsTest, VersesMatchThePackageWordForWord)
 {
-    Pack pack("quran.sqlite");
+    AssetPack pack("quran.sqlite");
     ASSERT_TRUE(pack.isOpen());
     struct Case {
         int surah;
@@ -145,7 +145,7 @@ TEST_F(ContentPackAssetsTest, VersesMatchThePackageWordForWord)
 
 TEST_F(ContentPackAssetsTest, EverySurahHasThePackagesVerseCount)
 {
-    Pack pack("quran.sqlite");
+    AssetPack pack("quran.sqlite");
     ASSERT_TRUE(pack.isOpen());
     const auto surahs = pack.rows("SELECT id, verses_count, name_simple, pages FROM quran_surahs ORDER BY id");
     ASSERT_EQ(surahs.size(), 114u);
@@ -202,7 +202,7 @@ std::string joinedVerses(const json& source, const Reference& ref, const char* f
 
 TEST_F(ContentPackAssetsTest, SupplicationsAreCopiedFromTheirVerses)
 {
-    Pack pack("duas.sqlite");
+    AssetPack pack("duas.sqlite");
     ASSERT_TRUE(pack.isOpen());
     struct Table {
         const char* sql;
@@ -230,7 +230,7 @@ TEST_F(ContentPackAssetsTest, SupplicationsAreCopiedFromTheirVerses)
 
 TEST_F(ContentPackAssetsTest, EveryFeelingAndTheNamedCategoriesHaveDuas)
 {
-    Pack pack("duas.sqlite");
+    AssetPack pack("duas.sqlite");
     ASSERT_TRUE(pack.isOpen());
     const char* feelings[] = {
         "Sad", "Anxious", "Angry", "Overwhelmed", "Depressed", "Scared", "Lonely", "Hurt", "Tired", "Lost",

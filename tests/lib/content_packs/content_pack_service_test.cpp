@@ -51,7 +51,7 @@ void writePack(const QString& path, const QString& version, const QString& marke
     sqlite3_close(db);
 }
 
-QByteArray readAll(const QString& path)
+QByteArray readPackFile(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -127,7 +127,7 @@ protected:
     {
         const QString path = _dir.file(QStringLiteral("v8.sqlite"));
         writePack(path, QStringLiteral("8"), QStringLiteral("v8"));
-        return readAll(path);
+        return readPackFile(path);
     }
 
     TempDir _dir;
@@ -156,7 +156,7 @@ TEST_F(ContentPackServiceTest, FirstRunCopiesTheShippedPacksAndLaterRunsKeepTheC
         ContentPackService service(descriptor);
         awaitTask(service.ensureReady());
         const QString copy = folder + QLatin1Char('/') + descriptor.fileName;
-        EXPECT_EQ(readAll(copy), AssetBundle::instance().loadBytes(descriptor.assetPath)) << descriptor.name.toStdString();
+        EXPECT_EQ(readPackFile(copy), AssetBundle::instance().loadBytes(descriptor.assetPath)) << descriptor.name.toStdString();
         const qint64 shipped = PackDatabase::open(AssetBundle::instance().filePath(descriptor.assetPath))->packVersion();
         EXPECT_GE(shipped, 1);
         EXPECT_EQ(awaitTask(service._localVersion()), shipped) << descriptor.name.toStdString();
@@ -176,7 +176,7 @@ TEST_F(ContentPackServiceTest, ANewerShippedPackReplacesTheLocalCopyOnlyWhenItPa
     QDir().mkpath(QFileInfo(localPack()).path());
     const QString goodShipped = _dir.file(QStringLiteral("good.sqlite"));
     writePack(goodShipped, QStringLiteral("2"), QStringLiteral("shipped v2"));
-    const QByteArray good = readAll(goodShipped);
+    const QByteArray good = readPackFile(goodShipped);
     const QString noTables = _dir.file(QStringLiteral("no_tables.sqlite"));
     writePack(noTables, QStringLiteral("2"), QString(), false);
     // The second page's header overwritten: the file still opens.
@@ -194,7 +194,7 @@ TEST_F(ContentPackServiceTest, ANewerShippedPackReplacesTheLocalCopyOnlyWhenItPa
         { "newer shipped", "1", good, "shipped v2", "✅ [ContentPack:duas] replaced v1 with the shipped v2" },
         { "same version", "2", good, "local", nullptr },
         { "older shipped", "3", good, "local", nullptr },
-        { "shipped missing tables", "1", readAll(noTables), "local", "keeping v1" },
+        { "shipped missing tables", "1", readPackFile(noTables), "local", "keeping v1" },
         { "shipped garbage", "1", QByteArray("not a pack ").repeated(500), "local", "keeping the local copy" },
         { "shipped damaged page", "1", corrupt, "local", nullptr },
     };
@@ -237,7 +237,7 @@ TEST_F(ContentPackServiceTest, ADamagedCopyIsKeptAsideAndThePackCopiedAfresh)
     QList<DamagedStore> notices;
     DamagedStores::setReceiver([&](const QList<DamagedStore>& batch) { notices += batch; });
     QDir().mkpath(QFileInfo(localPack()).path());
-    const QByteArray shipped = readAll(assetPack());
+    const QByteArray shipped = readPackFile(assetPack());
     const std::pair<const char*, QByteArray> damages[] = {
         {"garbage", QByteArray("not a pack ").repeated(500)},
         {"truncated", shipped.left(shipped.size() / 2)},
@@ -253,7 +253,7 @@ TEST_F(ContentPackServiceTest, ADamagedCopyIsKeptAsideAndThePackCopiedAfresh)
         ASSERT_EQ(notices.size(), 1);
         EXPECT_EQ(notices[0].what, "The duas content pack");
         EXPECT_EQ(notices[0].path, localPack());
-        EXPECT_EQ(readAll(notices[0].keptAt), damaged);
+        EXPECT_EQ(readPackFile(notices[0].keptAt), damaged);
     }
     DamagedStores::resetForTesting();
 }
@@ -328,7 +328,7 @@ TEST_F(ContentPackServiceTest, RejectedDownloadsLeaveTheInstalledPackOpen)
     const QByteArray notADatabase = QByteArray(4096, 'x');
     const QString wrongShapePath = _dir.file(QStringLiteral("wrong.sqlite"));
     writePack(wrongShapePath, QStringLiteral("8"), QString(), false);
-    const QByteArray wrongShape = readAll(wrongShapePath);
+    const QByteArray wrongShape = readPackFile(wrongShapePath);
 
     struct Case {
         const char* name;
@@ -394,7 +394,7 @@ TEST_F(ContentPackServiceTest, PackThatNeverOpenedInstallsAnyPublishedVersion)
 
     const QString path = _dir.file(QStringLiteral("v1.sqlite"));
     writePack(path, QStringLiteral("1"), QStringLiteral("published v1"));
-    const QByteArray file = readAll(path);
+    const QByteArray file = readPackFile(path);
     publish(1, file, sha256(file));
 
     EXPECT_TRUE(awaitTask(service.checkForUpdate()));

@@ -36,7 +36,7 @@ QIcon whiteGlyph(const QString& name)
     return QIcon(QPixmap::fromImage(GlyphIcon::tinted(Glyph{name}, GlyphStyle::fill, 18, Qt::white, 2)));
 }
 
-struct Shot {
+struct ToastShot {
     const char* name;
     ThemeMode mode;
     const char* message;
@@ -44,7 +44,7 @@ struct Shot {
     bool primaryColour;
 };
 
-const Shot kShots[] = {
+const ToastShot kToastShots[] = {
     {"toast_success_light", ThemeMode::light, "Cycle tracking enabled. Streak freezes during cycle.", "check-circle", false},
     {"toast_primary_dark", ThemeMode::dark,
         "Reminders are on. You will hear an alert before each prayer window closes, every day.", "check-circle", true},
@@ -64,7 +64,7 @@ protected:
 
 TEST_F(ToastScreens, AToastOverADesktopPage)
 {
-    for (const Shot& s : kShots) {
+    for (const ToastShot& s : kToastShots) {
         DesktopThemeProvider provider;
         QCoreApplication::sendPostedEvents(&provider);
         provider.setThemeMode(s.mode);

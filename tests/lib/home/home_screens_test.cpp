@@ -31,8 +31,8 @@ using namespace std::chrono;
 
 namespace {
 
-const QDate wednesday(2026, 3, 4);
-const QSize phone(430, 932);
+const QDate homeWednesday(2026, 3, 4);
+const QSize phoneSize(430, 932);
 
 QStringList labelTexts(const QWidget* root)
 {
@@ -90,7 +90,7 @@ protected:
     {
         world.prefs->setBool(QString::fromLatin1(ImmersiveIntroNotice::seenKey), seenIntro);
         ImmersiveIntroNotice::resetForTesting();
-        _theme = showPhoneNavigator(navigator, look, phone);
+        _theme = showPhoneNavigator(navigator, look, phoneSize);
         auto* screen = new HomeScreenV2(world.collaborators());
         navigator.push(Route::page(screen, {"MainScreen", {}}));
         settle();
@@ -131,7 +131,7 @@ TEST_F(HomeScreens, ImmersiveMomentsOfTheDay)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        HomeWorld world(QDateTime(wednesday, c.now, london));
+        HomeWorld world(QDateTime(homeWednesday, c.now, london));
         Navigator navigator;
         HomeScreenV2* screen = open(world, navigator);
         const QStringList texts = labelTexts(screen);
@@ -152,7 +152,7 @@ TEST_F(HomeScreens, ImmersiveMomentsOfTheDay)
 
 TEST_F(HomeScreens, TicksChangeOnlyTheLiveLabels)
 {
-    HomeWorld world(QDateTime(wednesday, QTime(13, 0), london));
+    HomeWorld world(QDateTime(homeWednesday, QTime(13, 0), london));
     world.iqamahMinutes.insert(QStringLiteral("Dhuhr"), 40);
     Navigator navigator;
     HomeScreenV2* screen = open(world, navigator);
@@ -197,9 +197,9 @@ TEST_F(HomeScreens, CountdownTexts)
 TEST_F(HomeScreens, LoadingErrorAndRestDay)
 {
     {
-        HomeWorld world(QDateTime(wednesday, QTime(10, 0), london));
+        HomeWorld world(QDateTime(homeWednesday, QTime(10, 0), london));
         Completer<void> gate;
-        world.heldFetch = qMakePair(wednesday, gate);
+        world.heldFetch = qMakePair(homeWednesday, gate);
         Navigator navigator;
         HomeScreenV2* screen = open(world, navigator);
         EXPECT_TRUE(screen->viewModel()->isLoading);
@@ -209,7 +209,7 @@ TEST_F(HomeScreens, LoadingErrorAndRestDay)
         settle();
     }
     {
-        HomeWorld world(QDateTime(wednesday, QTime(10, 0), london));
+        HomeWorld world(QDateTime(homeWednesday, QTime(10, 0), london));
         world.authFailure = true;
         Navigator navigator;
         HomeScreenV2* screen = open(world, navigator);
@@ -225,11 +225,11 @@ TEST_F(HomeScreens, LoadingErrorAndRestDay)
         EXPECT_EQ(button(screen, QStringLiteral("Retry")), nullptr);
     }
     {
-        HomeWorld world(QDateTime(wednesday, QTime(6, 0), london));
+        HomeWorld world(QDateTime(homeWednesday, QTime(6, 0), london));
         world.tracksCycles = true;
-        world.restDays.insert(wednesday);
-        world.restDays.insert(wednesday.addDays(-1));
-        world.history.insert(wednesday.addDays(-1), {});
+        world.restDays.insert(homeWednesday);
+        world.restDays.insert(homeWednesday.addDays(-1));
+        world.history.insert(homeWednesday.addDays(-1), {});
         Navigator navigator;
         HomeScreenV2* screen = open(world, navigator);
         const QStringList texts = labelTexts(screen);
@@ -255,7 +255,7 @@ TEST_F(HomeScreens, CalmDayCardsJourneyAndIntroInBothLooks)
     for (const Look& look : kLightAndDarkLooks) {
         const QString suffix = QStringLiteral("_") + QString::fromLatin1(look.label);
         {
-            HomeWorld world(QDateTime(wednesday, QTime(13, 0), london));
+            HomeWorld world(QDateTime(homeWednesday, QTime(13, 0), london));
             world.prefs->setString(QStringLiteral("home_presentation"), QStringLiteral("calm"));
             HomeVariant::resetForTesting();
             Navigator navigator;
@@ -269,9 +269,9 @@ TEST_F(HomeScreens, CalmDayCardsJourneyAndIntroInBothLooks)
             EXPECT_EQ(world.fetched.size(), fetches);
         }
         {
-            HomeWorld world(QDateTime(wednesday, QTime(13, 0), london));
-            world.history.insert(wednesday.addDays(-2), marks({"Fajr", "Asr"}));
-            world.history.insert(wednesday.addDays(-1), marks({"Dhuhr"}));
+            HomeWorld world(QDateTime(homeWednesday, QTime(13, 0), london));
+            world.history.insert(homeWednesday.addDays(-2), marks({"Fajr", "Asr"}));
+            world.history.insert(homeWednesday.addDays(-1), marks({"Dhuhr"}));
             Navigator navigator;
             HomeScreenV2* screen = open(world, navigator, look);
             screen->setSelectedOffset(-2);
@@ -290,12 +290,12 @@ TEST_F(HomeScreens, CalmDayCardsJourneyAndIntroInBothLooks)
             shoot(card, QStringLiteral("home_day_card_tomorrow") + suffix);
         }
         {
-            HomeWorld world(QDateTime(wednesday, QTime(13, 0), london));
+            HomeWorld world(QDateTime(homeWednesday, QTime(13, 0), london));
             world.prefs->setString(QStringLiteral("user_city"), QStringLiteral("Colombo"));
             world.prefs->setString(QStringLiteral("user_country"), QStringLiteral("Sri Lanka"));
             for (int i = 1; i < 60; ++i)
-                world.history.insert(wednesday.addDays(-i), i % 3 == 0 ? marks({"Fajr", "Dhuhr", "Asr", "Maghrib", "Isha"}) : marks({"Dhuhr", "Maghrib"}));
-            world.restDays.insert(wednesday.addDays(-10));
+                world.history.insert(homeWednesday.addDays(-i), i % 3 == 0 ? marks({"Fajr", "Dhuhr", "Asr", "Maghrib", "Isha"}) : marks({"Dhuhr", "Maghrib"}));
+            world.restDays.insert(homeWednesday.addDays(-10));
             world.tracksCycles = true;
             Navigator navigator;
             HomeScreenV2* screen = open(world, navigator, look);
@@ -311,7 +311,7 @@ TEST_F(HomeScreens, CalmDayCardsJourneyAndIntroInBothLooks)
             shoot(apartment, QStringLiteral("home_apartment_card") + suffix);
         }
         {
-            HomeWorld world(QDateTime(wednesday, QTime(13, 0), london));
+            HomeWorld world(QDateTime(homeWednesday, QTime(13, 0), london));
             Navigator navigator;
             open(world, navigator, look, false);
             world.clock.advanceMs(ImmersiveIntroNotice::delayMs);
@@ -338,7 +338,7 @@ struct MotionOn {
 TEST_F(HomeScreens, AnotherDaySlidesTheCardInAndANewWindowFadesTheVerse)
 {
     MotionOn motion;
-    HomeWorld world(QDateTime(wednesday, QTime(15, 44, 55), london));
+    HomeWorld world(QDateTime(homeWednesday, QTime(15, 44, 55), london));
     Navigator navigator;
     HomeScreenV2* screen = open(world, navigator);
     ASSERT_NE(screen->dayCardSwitcher(), nullptr);
@@ -396,7 +396,7 @@ TEST_F(HomeScreens, AnotherDaySlidesTheCardInAndANewWindowFadesTheVerse)
 // until the home itself is in front.
 TEST_F(HomeScreens, TheIntroWaitsWhileAnotherPageIsInFront)
 {
-    HomeWorld world(QDateTime(wednesday, QTime(13, 0), london));
+    HomeWorld world(QDateTime(homeWednesday, QTime(13, 0), london));
     Navigator navigator;
     open(world, navigator, kLightAndDarkLooks[0], false);
     auto* other = new QWidget;
@@ -420,7 +420,7 @@ TEST_F(HomeScreens, TheIntroWaitsWhileAnotherPageIsInFront)
 TEST_F(HomeScreens, TheIntroDialogGrowsInWithASlightOvershoot)
 {
     MotionOn motion;
-    HomeWorld world(QDateTime(wednesday, QTime(13, 0), london));
+    HomeWorld world(QDateTime(homeWednesday, QTime(13, 0), london));
     Navigator navigator;
     open(world, navigator, kLightAndDarkLooks[0], false);
     world.clock.advanceMs(ImmersiveIntroNotice::delayMs);
@@ -472,7 +472,7 @@ TEST_F(HomeScreens, TrendGlyphsAreTheIconFacesTrendingIcons)
 
 TEST_F(HomeScreens, MarkingFromTheCardShowsTheResultAsAToast)
 {
-    HomeWorld world(QDateTime(wednesday, QTime(13, 0), london));
+    HomeWorld world(QDateTime(homeWednesday, QTime(13, 0), london));
     Navigator navigator;
     HomeScreenV2* screen = open(world, navigator);
     QPushButton* mark = button(screen, QStringLiteral("Mark Dhuhr"));
@@ -489,13 +489,13 @@ TEST_F(HomeScreens, MarkingFromTheCardShowsTheResultAsAToast)
 
 TEST_F(HomeScreens, TheSelectedDayStaysInsideWhatAReloadBrings)
 {
-    HomeWorld world(QDateTime(wednesday, QTime(13, 0), london));
+    HomeWorld world(QDateTime(homeWednesday, QTime(13, 0), london));
     Navigator navigator;
     HomeScreenV2* screen = open(world, navigator);
     screen->setSelectedOffset(5);
     EXPECT_EQ(screen->selectedOffset(), 5);
     for (int i = 1; i < 9; ++i)
-        world.failingDays.insert(wednesday.addDays(i), QStringLiteral("offline"));
+        world.failingDays.insert(homeWednesday.addDays(i), QStringLiteral("offline"));
     screen->pullToRefresh();
     settle();
     settlePage();
@@ -550,7 +550,7 @@ TEST_F(HomeScreens, MainScreenRoutesAndResume)
     for (const RouteCase& r : routes)
         EXPECT_EQ(MainScreen::pageFor(QString::fromLatin1(r.route)), r.page) << r.route;
 
-    HomeWorld world(QDateTime(wednesday, QTime(13, 0), london));
+    HomeWorld world(QDateTime(homeWednesday, QTime(13, 0), london));
     world.prefs->setBool(QString::fromLatin1(ImmersiveIntroNotice::seenKey), true);
     int syncs = 0;
     int publications = 0;
@@ -562,7 +562,7 @@ TEST_F(HomeScreens, MainScreenRoutesAndResume)
     c.home = world.collaborators();
     PhoneRoutes::registerAll();
     Navigator navigator;
-    _theme = showPhoneNavigator(navigator, kLightAndDarkLooks[0], phone);
+    _theme = showPhoneNavigator(navigator, kLightAndDarkLooks[0], phoneSize);
     auto* main = new MainScreen(c);
     navigator.push(Route::page(main, {"MainScreen", {}}));
     settle();
@@ -574,7 +574,7 @@ TEST_F(HomeScreens, MainScreenRoutesAndResume)
     EXPECT_EQ(syncs, 1);
     EXPECT_EQ(refreshes, 0);
     EXPECT_EQ(publications, 0);
-    world.clock.setNow(QDateTime(wednesday.addDays(1), QTime(9, 0), london));
+    world.clock.setNow(QDateTime(homeWednesday.addDays(1), QTime(9, 0), london));
     main->didResume();
     EXPECT_EQ(syncs, 2);
     EXPECT_EQ(refreshes, 1);

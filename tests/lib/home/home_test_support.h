@@ -8,6 +8,7 @@
 #include "lib/today/today_test_support.h"
 #include "platform/backend/backend_exception.h"
 #include "support/fake_clock.h"
+#include "support/shared_names.h"
 #include "ui/features/home/view_models/home_view_model.h"
 #include "utils/day_key.h"
 
@@ -22,8 +23,8 @@ namespace hometest {
 using todaytest::finish;
 using todaytest::settle;
 
-inline const QTimeZone london("Europe/London");
-inline const QTimeZone santiago("America/Santiago");
+using testnames::london;
+using testnames::santiago;
 
 // Wall-clock times of one day: Fajr, sunrise, Dhuhr, Asr, Maghrib, Isha.
 struct DayTimes {

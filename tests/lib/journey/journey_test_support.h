@@ -14,6 +14,7 @@
 #include "lib/phone_navigator.h"
 #include "lib/today/today_test_support.h"
 #include "support/fake_clock.h"
+#include "support/shared_names.h"
 
 #include <QLabel>
 #include <QTimeZone>
@@ -22,8 +23,8 @@
 
 namespace journeytest {
 
-inline const QTimeZone london("Europe/London");
-inline const QTimeZone santiago("America/Santiago");
+using testnames::london;
+using testnames::santiago;
 
 inline QDateTime utcMidnight(QDate day) { return QDateTime(day, QTime(0, 0), QTimeZone::utc()); }
 inline CyclePeriod restDays(QDate first, QDate last)

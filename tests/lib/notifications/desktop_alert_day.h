@@ -1,15 +1,15 @@
 #pragma once
 
 #include "domain/models/desktop_prayer_time.h"
+#include "support/shared_names.h"
 
 #include <QDateTime>
 #include <QList>
 #include <QTimeZone>
 
 // A London day of desktop prayer times shared by the alert tests.
-inline const QTimeZone london("Europe/London");
-
-inline QDateTime at(QDate day, int h, int m, int s = 0) { return QDateTime(day, QTime(h, m, s), london); }
+using testnames::at;
+using testnames::london;
 
 inline QList<DesktopPrayerTime> dayOf(QDate day)
 {

@@ -11,7 +11,7 @@
 
 namespace {
 
-const QDate kDay(2024, 3, 15);
+const QDate kCalculatedDay(2024, 3, 15);
 constexpr double kLondonLat = 51.5072;
 constexpr double kLondonLon = -0.1276;
 
@@ -25,7 +25,7 @@ std::vector<QString> times(const PrayerDayRecord& record)
     return out;
 }
 
-PrayerInstants rawInstants(const CalculationParameters& parameters, QDate day = kDay, double lat = kLondonLat,
+PrayerInstants rawInstants(const CalculationParameters& parameters, QDate day = kCalculatedDay, double lat = kLondonLat,
                            double lon = kLondonLon)
 {
     const auto result = computePrayerInstants(day.year(), day.month(), day.day(), lat, lon, parameters);
@@ -35,10 +35,10 @@ PrayerInstants rawInstants(const CalculationParameters& parameters, QDate day = 
 
 TEST(PrayerTimeCalculatorMethods, UnknownIdsCalculateAsNorthAmerica)
 {
-    FakeClock clock(utcNoon(kDay));
-    const auto reference = times(PrayerTimeCalculator::calculatePrayerTimes(std::nullopt, kDay, kLondonLat, kLondonLon, 2));
+    FakeClock clock(utcNoon(kCalculatedDay));
+    const auto reference = times(PrayerTimeCalculator::calculatePrayerTimes(std::nullopt, kCalculatedDay, kLondonLat, kLondonLon, 2));
     for (int id : {6, 0, -3, 16, 99}) {
-        EXPECT_EQ(times(PrayerTimeCalculator::calculatePrayerTimes(std::nullopt, kDay, kLondonLat, kLondonLon, id)),
+        EXPECT_EQ(times(PrayerTimeCalculator::calculatePrayerTimes(std::nullopt, kCalculatedDay, kLondonLat, kLondonLon, id)),
                   reference)
             << id;
         EXPECT_EQ(PrayerTimeCalculator::methodDisplayName(id), QStringLiteral("Unknown Method")) << id;
@@ -112,17 +112,17 @@ TEST(PrayerTimeCalculatorMethods, CustomAnglesSetOnlyTheTwilightAngles)
 TEST(PrayerTimeCalculatorMethods, FixedIntervalIshaIsNinetyMinutesAfterSunset)
 {
     for (int id : {4, 10}) {
-        const PrayerInstants t = rawInstants(PrayerTimeCalculator::parametersForMethod(id), kDay, 21.4225, 39.8262);
+        const PrayerInstants t = rawInstants(PrayerTimeCalculator::parametersForMethod(id), kCalculatedDay, 21.4225, 39.8262);
         EXPECT_EQ(t.isha - t.maghrib, 90 * 60) << id;
     }
 }
 
 TEST(PrayerTimeCalculatorMethods, MaghribAngleFollowsTheSunBelowTheHorizon)
 {
-    const PrayerInstants tehran = rawInstants(PrayerTimeCalculator::parametersForMethod(7), kDay, 35.6892, 51.3890);
+    const PrayerInstants tehran = rawInstants(PrayerTimeCalculator::parametersForMethod(7), kCalculatedDay, 35.6892, 51.3890);
     CalculationParameters withoutAngle = PrayerTimeCalculator::parametersForMethod(7);
     withoutAngle.maghribAngle.reset();
-    const PrayerInstants plain = rawInstants(withoutAngle, kDay, 35.6892, 51.3890);
+    const PrayerInstants plain = rawInstants(withoutAngle, kCalculatedDay, 35.6892, 51.3890);
     // 4.5 degrees below the horizon comes some 15-20 minutes after sunset at this latitude.
     EXPECT_GT(tehran.maghrib - plain.maghrib, 12 * 60);
     EXPECT_LT(tehran.maghrib - plain.maghrib, 25 * 60);
@@ -131,11 +131,11 @@ TEST(PrayerTimeCalculatorMethods, MaghribAngleFollowsTheSunBelowTheHorizon)
 
 TEST(PrayerTimeCalculatorAsr, HanafiMovesOnlyAsrLater)
 {
-    FakeClock clock(utcNoon(kDay));
+    FakeClock clock(utcNoon(kCalculatedDay));
     for (int id : {2, 3, 15}) {
-        const auto standard = times(PrayerTimeCalculator::calculatePrayerTimes(std::nullopt, kDay, kLondonLat, kLondonLon, id));
+        const auto standard = times(PrayerTimeCalculator::calculatePrayerTimes(std::nullopt, kCalculatedDay, kLondonLat, kLondonLon, id));
         const auto hanafi =
-            times(PrayerTimeCalculator::calculatePrayerTimes(std::nullopt, kDay, kLondonLat, kLondonLon, id, true));
+            times(PrayerTimeCalculator::calculatePrayerTimes(std::nullopt, kCalculatedDay, kLondonLat, kLondonLon, id, true));
         for (size_t i = 0; i < standard.size(); ++i) {
             if (PrayerDayRecord::timeKeys[i] == "asr")
                 EXPECT_GT(hanafi[i], standard[i]) << id;
@@ -161,8 +161,8 @@ TEST(PrayerTimeCalculatorRounding, HalfMinuteRoundsUp)
 
 TEST(PrayerTimeCalculatorRecord, KeysOrderCityAndMinuteText)
 {
-    FakeClock clock(utcNoon(kDay));
-    const PrayerDayRecord local = PrayerTimeCalculator::calculatePrayerTimes(std::nullopt, kDay, kLondonLat, kLondonLon, 3);
+    FakeClock clock(utcNoon(kCalculatedDay));
+    const PrayerDayRecord local = PrayerTimeCalculator::calculatePrayerTimes(std::nullopt, kCalculatedDay, kLondonLat, kLondonLon, 3);
     std::vector<std::string> keys;
     for (const auto& item : local.toJson().items())
         keys.push_back(item.key());
@@ -174,10 +174,10 @@ TEST(PrayerTimeCalculatorRecord, KeysOrderCityAndMinuteText)
     EXPECT_EQ(local.hijri()->date, QStringLiteral("5-9-1445"));
 
     const PrayerDayRecord named =
-        PrayerTimeCalculator::calculatePrayerTimes(QStringLiteral("London"), kDay, kLondonLat, kLondonLon, 3);
+        PrayerTimeCalculator::calculatePrayerTimes(QStringLiteral("London"), kCalculatedDay, kLondonLat, kLondonLon, 3);
     EXPECT_EQ(named.city(), QStringLiteral("London"));
     // Only the calendar day of a date-time counts, whatever its zone and hour.
-    const QDateTime lateInTokyo(kDay, QTime(23, 30), QTimeZone("Asia/Tokyo"));
+    const QDateTime lateInTokyo(kCalculatedDay, QTime(23, 30), QTimeZone("Asia/Tokyo"));
     EXPECT_EQ(times(PrayerTimeCalculator::calculatePrayerTimes(std::nullopt, lateInTokyo, kLondonLat, kLondonLon, 3)),
               times(local));
 }
@@ -192,17 +192,17 @@ TEST(PrayerTimeCalculatorZones, TimesAreDeviceLocalWallClock)
     };
     for (const char* zoneId : {"UTC", "Europe/London", "America/Santiago", "Asia/Tokyo"}) {
         const QTimeZone zone(zoneId);
-        FakeClock clock(utcNoon(kDay), zone);
+        FakeClock clock(utcNoon(kCalculatedDay), zone);
         const PrayerDayRecord record =
-            PrayerTimeCalculator::calculatePrayerTimes(std::nullopt, kDay, kLondonLat, kLondonLon, 3);
-        const int offset = zone.offsetFromUtc(utcNoon(kDay));
+            PrayerTimeCalculator::calculatePrayerTimes(std::nullopt, kCalculatedDay, kLondonLat, kLondonLon, 3);
+        const int offset = zone.offsetFromUtc(utcNoon(kCalculatedDay));
         EXPECT_EQ(record.text("fajr"), text(utc.fajr, offset)) << zoneId;
         EXPECT_EQ(record.text("isha"), text(utc.isha, offset)) << zoneId;
         EXPECT_EQ(record.date(), QStringLiteral("2024-03-15")) << zoneId;
     }
     // Tokyo is nine hours ahead: London's Isha falls on Tokyo's next morning.
-    FakeClock tokyo(utcNoon(kDay), QTimeZone("Asia/Tokyo"));
-    EXPECT_TRUE(PrayerTimeCalculator::calculatePrayerTimes(std::nullopt, kDay, kLondonLat, kLondonLon, 3)
+    FakeClock tokyo(utcNoon(kCalculatedDay), QTimeZone("Asia/Tokyo"));
+    EXPECT_TRUE(PrayerTimeCalculator::calculatePrayerTimes(std::nullopt, kCalculatedDay, kLondonLat, kLondonLon, 3)
                     .text("isha")
                     .startsWith(QStringLiteral("2024-03-16T04:")));
 }
@@ -239,7 +239,7 @@ TEST(PrayerTimeCalculatorZones, DaylightSavingChangesApplyPerInstant)
 
 TEST(PrayerTimeCalculatorFailures, PolarDaysFail)
 {
-    FakeClock clock(utcNoon(kDay));
+    FakeClock clock(utcNoon(kCalculatedDay));
     struct Case {
         QDate day;
         double lat, lon;

@@ -12,6 +12,7 @@
 #include "platform/preferences/preferences.h"
 #include "support/fake_clock.h"
 #include "support/http_server.h"
+#include "support/shared_names.h"
 #include "support/temp_dir.h"
 #include "support/test_env.h"
 
@@ -29,15 +30,10 @@ using Json = nlohmann::ordered_json;
 
 const QString kSriLanka = QStringLiteral("Sri Lanka");
 const QString kUk = QStringLiteral("United Kingdom");
-const QDate kDay(2024, 5, 20);
+const QDate kRepositoryDay(2024, 5, 20);
 const CityCoordinates kLondon{51.50853, -0.12574};
 
-// Lets detached work that is ready to go run to its end.
-void settle()
-{
-    for (int i = 0; i < 20; ++i)
-        QCoreApplication::processEvents();
-}
+using testnames::settle;
 
 class PrayerTimesRepositoryTest : public testing::TestWithParam<const char*> {
 protected:
@@ -45,7 +41,7 @@ protected:
     {
         _preferences = std::make_unique<Preferences>(_dir.file(QStringLiteral("preferences.sqlite")));
         Preferences::setInstanceForTesting(_preferences.get());
-        clock = std::make_unique<FakeClock>(QDateTime(kDay, QTime(15, 0), zone()), zone());
+        clock = std::make_unique<FakeClock>(QDateTime(kRepositoryDay, QTime(15, 0), zone()), zone());
         HijriCacheService::resetForTesting();
         hijriRows = std::make_shared<FakeHijriRows>();
         HijriCacheService::setSriLankaSource(hijriRows);
@@ -74,14 +70,14 @@ protected:
         });
     }
 
-    PrayerDayRecord fetch(const QString& city, const QString& country, QDate date = kDay)
+    PrayerDayRecord fetch(const QString& city, const QString& country, QDate date = kRepositoryDay)
     {
         return awaitTask(repository.fetchDay(city, country, date));
     }
 
     static PrayerDayRecord london(int method = 2, bool hanafi = false)
     {
-        return PrayerTimeCalculator::calculatePrayerTimes(QStringLiteral("London"), kDay, kLondon.latitude,
+        return PrayerTimeCalculator::calculatePrayerTimes(QStringLiteral("London"), kRepositoryDay, kLondon.latitude,
                                                           kLondon.longitude, method, hanafi);
     }
 
@@ -125,7 +121,7 @@ TEST_P(PrayerTimesRepositoryTest, AMissComputesAndCachesTheRawRecordAndAHitReads
     prefs().setString(QStringLiteral("London_2024-05-20"), stored.toJsonText());
     EXPECT_EQ(fetch("London", kUk).text("fajr"), QStringLiteral("2024-05-20T03:33"));
     // The date-time form counts only by its own calendar day.
-    EXPECT_EQ(awaitTask(repository.fetchDay("London", kUk, QDateTime(kDay, QTime(23, 59), QTimeZone::utc())))
+    EXPECT_EQ(awaitTask(repository.fetchDay("London", kUk, QDateTime(kRepositoryDay, QTime(23, 59), QTimeZone::utc())))
                   .text("fajr"),
               QStringLiteral("2024-05-20T03:33"));
 }
@@ -283,7 +279,7 @@ TEST_P(PrayerTimesRepositoryTest, CatalogueFailuresBecomeNoCoordinates)
     PrayerTimesRepository broken(std::make_shared<DesktopCoordinateResolver>(
         [](const QString&) -> QString { throw std::runtime_error("asset missing"); }));
     EXPECT_EQ(awaitTask(broken._getCoordsFromGeocoding("London", kUk)), std::nullopt);
-    EXPECT_THROW(awaitTask(broken.fetchDay("London", kUk, kDay)), PrayerTimesError);
+    EXPECT_THROW(awaitTask(broken.fetchDay("London", kUk, kRepositoryDay)), PrayerTimesError);
 }
 
 // ---- cache maintenance ----
@@ -365,7 +361,7 @@ HttpServerResponse timetableRow(const char* city, int zone)
 TEST_P(PrayerTimesRepositoryTest, SriLankaDaysComeFromTheTimetableOfTheStoredZone)
 {
     server.on("GET", "/rest/v1/prayer_times", timetableRow("Colombo District", 3));
-    hijriRows->addRow(kDay, 12, "Dhul Qa'dah", 1445);
+    hijriRows->addRow(kRepositoryDay, 12, "Dhul Qa'dah", 1445);
     prefs().setInt(QStringLiteral("prayer_zone_id"), 3);
     prefs().setInt(PrayerTimesRepository::offsetKey("fajr"), 2);
 
@@ -378,7 +374,7 @@ TEST_P(PrayerTimesRepositoryTest, SriLankaDaysComeFromTheTimetableOfTheStoredZon
     EXPECT_EQ(request.header("accept"), QByteArray("application/vnd.pgrst.object+json"));
 
     // The row's own columns stay; the Hijri object is the Hijri date service's.
-    const HijriDateRecord hijri = awaitTask(HijriCacheService::getHijriOverrideMap(kDay, kSriLanka));
+    const HijriDateRecord hijri = awaitTask(HijriCacheService::getHijriOverrideMap(kRepositoryDay, kSriLanka));
     EXPECT_EQ(day.hijri(), hijri);
     EXPECT_EQ(day.toJson().at("source"), "ACJU");
     EXPECT_EQ(day.toJson().at("id"), 7);
@@ -419,14 +415,14 @@ TEST_P(PrayerTimesRepositoryTest, WithoutTheBackendSriLankaDaysAreComputedWithTh
     const PrayerDayRecord day = fetch(district, kSriLanka);
     EXPECT_EQ(server.requestCount(), 0);
     const PrayerDayRecord expected
-        = PrayerTimeCalculator::calculatePrayerTimes(district, kDay, kandy.latitude, kandy.longitude, 3);
+        = PrayerTimeCalculator::calculatePrayerTimes(district, kRepositoryDay, kandy.latitude, kandy.longitude, 3);
     for (const char* prayer : {"fajr", "dhuhr", "asr", "maghrib", "isha"})
         EXPECT_EQ(day.text(prayer), expected.text(prayer)) << prayer;
     EXPECT_TRUE(prefs().containsKey(district + "_2024-05-20"));
     // With the backend set up again, a day not cached comes from the timetable.
     BackendClient::initialize(server.url(), QStringLiteral("anon-key"));
     server.on("GET", "/rest/v1/prayer_times", timetableRow("x", 1));
-    fetch(district, kSriLanka, kDay.addDays(1));
+    fetch(district, kSriLanka, kRepositoryDay.addDays(1));
     EXPECT_EQ(server.requestCount(), 1);
 }
 
@@ -436,7 +432,7 @@ TEST_P(PrayerTimesRepositoryTest, OnlyTheExactCountryNameTakesTheTimetable)
     EXPECT_EQ(server.requestCount(), 0);
     // Computed from the catalogue's Colombo, the only Sri Lanka city that matches.
     EXPECT_EQ(day.text("dhuhr"),
-              PrayerTimeCalculator::calculatePrayerTimes(QStringLiteral("Colombo District"), kDay, 6.93548, 79.84868, 2)
+              PrayerTimeCalculator::calculatePrayerTimes(QStringLiteral("Colombo District"), kRepositoryDay, 6.93548, 79.84868, 2)
                   .text("dhuhr"));
 }
 
@@ -454,20 +450,20 @@ TEST_P(PrayerTimesRepositoryTest, AMissingTimetableRowFailsAndCachesNothing)
 PrayerDayRecord sriLankaRecordWithUmmAlQuraHijri()
 {
     Json raw = {{"city", "Colombo District"}, {"date", "2024-05-20"}, {"fajr", "2024-05-20T04:36"},
-                {"hijri", PrayerTimeCalculator::getHijriDate(kDay).toJson()}, {"isha", "2024-05-20T19:22"}};
+                {"hijri", PrayerTimeCalculator::getHijriDate(kRepositoryDay).toJson()}, {"isha", "2024-05-20T19:22"}};
     return PrayerDayRecord::fromJson(raw);
 }
 
 TEST_P(PrayerTimesRepositoryTest, ACachedSriLankaDayTakesTheNewHijriDateOnce)
 {
-    hijriRows->addRow(kDay, 11, "Dhul Qa'dah", 1445);
+    hijriRows->addRow(kRepositoryDay, 11, "Dhul Qa'dah", 1445);
     const PrayerDayRecord stale = sriLankaRecordWithUmmAlQuraHijri();
     prefs().setString(QStringLiteral("Colombo District_2024-05-20"), stale.toJsonText());
     prefs().setInt(PrayerTimesRepository::offsetKey("isha"), 4);
 
     EXPECT_EQ(fetch("Colombo District", kSriLanka).text("isha"), QStringLiteral("2024-05-20T19:26"));
     settle();
-    const HijriDateRecord fresh = awaitTask(HijriCacheService::getHijriOverrideMap(kDay, kSriLanka));
+    const HijriDateRecord fresh = awaitTask(HijriCacheService::getHijriOverrideMap(kRepositoryDay, kSriLanka));
     ASSERT_NE(stale.hijri(), fresh);
     PrayerDayRecord expected = stale;
     expected.setHijri(fresh);
@@ -485,7 +481,7 @@ TEST_P(PrayerTimesRepositoryTest, ACachedSriLankaDayTakesTheNewHijriDateOnce)
 
 TEST_P(PrayerTimesRepositoryTest, TheHijriRevalidationNeverBringsBackAClearedDay)
 {
-    hijriRows->addRow(kDay, 11, "Dhul Qa'dah", 1445);
+    hijriRows->addRow(kRepositoryDay, 11, "Dhul Qa'dah", 1445);
     prefs().setString(QStringLiteral("Colombo District_2024-05-20"), sriLankaRecordWithUmmAlQuraHijri().toJsonText());
     hijriRows->hold();
     fetch("Colombo District", kSriLanka);
@@ -515,7 +511,7 @@ TEST_P(PrayerTimesRepositoryTest, AFailingHijriRevalidationLeavesTheDayAlone)
 TEST_P(PrayerTimesRepositoryTest, TheComparisonListsEveryMethodInTableOrder)
 {
     prefs().setBool(QStringLiteral("asr_hanafi"), true);
-    const QList<PrayerDayRecord> records = awaitTask(repository.fetchPrayerTimesComparison("London", kUk, kDay));
+    const QList<PrayerDayRecord> records = awaitTask(repository.fetchPrayerTimesComparison("London", kUk, kRepositoryDay));
     QList<int> ids;
     for (const PrayerDayRecord& record : records) {
         const int id = record.toJson().at("method").get<int>();
@@ -529,7 +525,7 @@ TEST_P(PrayerTimesRepositoryTest, TheComparisonListsEveryMethodInTableOrder)
     EXPECT_FALSE(prefs().containsKey("London_2024-05-20"));
 
     try {
-        awaitTask(repository.fetchPrayerTimesComparison("Atlantis", "Narnia", kDay));
+        awaitTask(repository.fetchPrayerTimesComparison("Atlantis", "Narnia", kRepositoryDay));
         ADD_FAILURE() << "an unknown place must fail";
     } catch (const PrayerTimesError& error) {
         EXPECT_STREQ(error.what(), "Could not find coordinates for Atlantis, Narnia");

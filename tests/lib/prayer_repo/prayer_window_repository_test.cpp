@@ -24,15 +24,15 @@ void PrintTo(const PrayerWindowValidation& v, std::ostream* os)
 
 namespace {
 
-const QDate kToday(2024, 6, 10);
+const QDate kWindowDay(2024, 6, 10);
 
 struct Clock {
     int hour;
     int minute;
-    int dayOffset = 0; // days from kToday
+    int dayOffset = 0; // days from kWindowDay
 };
 
-// A day's times as local wall-clock readings of kToday.
+// A day's times as local wall-clock readings of kWindowDay.
 struct DayTimes {
     Clock fajr, sunrise, dhuhr, asr, maghrib, isha;
 };
@@ -52,7 +52,7 @@ protected:
     void TearDown() override { Preferences::setInstanceForTesting(nullptr); }
 
     QTimeZone zone() const { return QTimeZone(QByteArray(GetParam())); }
-    QDateTime at(Clock c) const { return QDateTime(kToday.addDays(c.dayOffset), QTime(c.hour, c.minute), zone()); }
+    QDateTime at(Clock c) const { return QDateTime(kWindowDay.addDays(c.dayOffset), QTime(c.hour, c.minute), zone()); }
 
     // Stores today's times as the home writes them: local text, or UTC text when asked.
     void storeTimes(const DayTimes& times, bool asUtc = false)
@@ -261,7 +261,7 @@ TEST_P(PrayerWindowRepositoryTest, IshaAfterMidnightEndsAtTodaysFajrOrAtFiveWith
 TEST_P(PrayerWindowRepositoryTest, ALateIshaBelongsToThePreviousDayAlsoAfterAClockChange)
 {
     storeTimes(kUsualDay);
-    EXPECT_EQ(awaitTask(repository.getEffectivePrayerDate("Isha", at({3, 0}))), kToday.addDays(-1).startOfDay(zone()));
+    EXPECT_EQ(awaitTask(repository.getEffectivePrayerDate("Isha", at({3, 0}))), kWindowDay.addDays(-1).startOfDay(zone()));
     EXPECT_EQ(awaitTask(repository.getEffectivePrayerDate("Isha", at({20, 0}))), at({20, 0}));
     EXPECT_EQ(awaitTask(repository.getEffectivePrayerDate("Fajr", at({3, 0}))), at({3, 0}));
 

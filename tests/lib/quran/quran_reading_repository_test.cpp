@@ -33,7 +33,7 @@ public:
     QList<QMap<QString, QString>> writtenStops;
 };
 
-const QDate kToday(2026, 3, 29);
+const QDate kReadingDay(2026, 3, 29);
 
 QStringList keys(std::initializer_list<const char*> texts)
 {
@@ -52,7 +52,7 @@ protected:
     }
 
     ScopedPreferences prefs;
-    FakeClock clock{QDateTime(kToday, QTime(23, 30), QTimeZone("Europe/London")), QTimeZone("Europe/London")};
+    FakeClock clock{QDateTime(kReadingDay, QTime(23, 30), QTimeZone("Europe/London")), QTimeZone("Europe/London")};
     std::shared_ptr<RefusingStorage> storage = std::make_shared<RefusingStorage>();
     QuranReadingRepository repository{storage};
     QSignalSpy progressSpy{&repository, &QuranReadingRepository::progressChanges};
@@ -68,7 +68,7 @@ TEST_F(QuranReadingStore, OverlappingReadsStartedTogetherKeepTheUnion)
     EXPECT_EQ(finish(std::move(first)), keys({"1:1", "1:2", "1:3"}));
     EXPECT_EQ(finish(std::move(second)), keys({"1:4"}));
     const QuranReadingProgress progress = stored();
-    EXPECT_EQ(progress.day(kToday).ayahs, keys({"1:1", "1:2", "1:3", "1:4"}));
+    EXPECT_EQ(progress.day(kReadingDay).ayahs, keys({"1:1", "1:2", "1:3", "1:4"}));
     EXPECT_EQ(progress.position, at(1, 4));
     // A load started after them sees both.
     EXPECT_EQ(finish(repository.load()), progress);
@@ -78,14 +78,14 @@ TEST_F(QuranReadingStore, OverlappingReadsStartedTogetherKeepTheUnion)
 TEST_F(QuranReadingStore, GoalIsReachedByTheTenthNewAyahAndNeverCleared)
 {
     finish(repository.recordReads(keys({"2:1", "2:2", "2:3", "2:4", "2:5", "2:6", "2:7", "2:8", "2:9"}), at(2, 9)));
-    EXPECT_FALSE(stored().day(kToday).goalReached);
+    EXPECT_FALSE(stored().day(kReadingDay).goalReached);
     EXPECT_TRUE(finish(repository.recordReads(keys({"2:9"}), at(2, 9))).isEmpty());
-    EXPECT_FALSE(stored().day(kToday).goalReached);
+    EXPECT_FALSE(stored().day(kReadingDay).goalReached);
     EXPECT_EQ(finish(repository.recordReads(keys({"2:10"}), at(2, 10))), keys({"2:10"}));
-    EXPECT_TRUE(stored().day(kToday).goalReached);
+    EXPECT_TRUE(stored().day(kReadingDay).goalReached);
 
     finish(repository.setGoal(50));
-    EXPECT_TRUE(stored().day(kToday).goalReached);
+    EXPECT_TRUE(stored().day(kReadingDay).goalReached);
     EXPECT_EQ(stored().dailyGoal, 50);
     EXPECT_THROW(repository.setGoal(0), std::out_of_range);
     EXPECT_THROW(repository.setGoal(101), std::out_of_range);
@@ -95,7 +95,7 @@ TEST_F(QuranReadingStore, LoweringTheGoalReachesTodayAtOnce)
 {
     finish(repository.recordReads(keys({"3:1", "3:2", "3:3"}), at(3, 3)));
     finish(repository.setGoal(3));
-    EXPECT_TRUE(stored().day(kToday).goalReached);
+    EXPECT_TRUE(stored().day(kReadingDay).goalReached);
 }
 
 TEST_F(QuranReadingStore, AFailedWriteFailsOnlyItsOwnCallAndAnnouncesNothing)
@@ -105,15 +105,15 @@ TEST_F(QuranReadingStore, AFailedWriteFailsOnlyItsOwnCallAndAnnouncesNothing)
     ASSERT_EQ(progressSpy.count(), 1);
 
     storage->refuseWrites = true;
-    auto refused = repository.addReadingTime(kToday, 30);
+    auto refused = repository.addReadingTime(kReadingDay, 30);
     storage->refuseWrites = false;
-    auto next = repository.addReadingTime(kToday, 15);
+    auto next = repository.addReadingTime(kReadingDay, 15);
     EXPECT_THROW(finish(std::move(refused)), std::runtime_error);
     finish(std::move(next));
     settle();
-    EXPECT_EQ(stored().day(kToday).seconds, 15);
+    EXPECT_EQ(stored().day(kReadingDay).seconds, 15);
     EXPECT_EQ(progressSpy.count(), 2);
-    EXPECT_EQ(progressSpy.last().at(0).value<QuranReadingProgress>().day(kToday).seconds, 15);
+    EXPECT_EQ(progressSpy.last().at(0).value<QuranReadingProgress>().day(kReadingDay).seconds, 15);
 }
 
 TEST_F(QuranReadingStore, AnnouncementsComeOnALaterTurnAfterTheSave)
@@ -127,8 +127,8 @@ TEST_F(QuranReadingStore, AnnouncementsComeOnALaterTurnAfterTheSave)
 
 TEST_F(QuranReadingStore, NoReadingTimeForZeroOrNegativeSeconds)
 {
-    finish(repository.addReadingTime(kToday, 0));
-    finish(repository.addReadingTime(kToday, -5));
+    finish(repository.addReadingTime(kReadingDay, 0));
+    finish(repository.addReadingTime(kReadingDay, -5));
     EXPECT_TRUE(storage->written.isEmpty());
     EXPECT_FALSE(prefs->containsKey(QStringLiteral("quran_reading_progress_v1")));
 }
@@ -157,9 +157,9 @@ TEST_F(QuranReadingStore, StopsKeepTheNewest366Days)
 
 TEST_F(QuranReadingStore, AStopThatIsNoVerseKeyStoresNothing)
 {
-    EXPECT_THROW(finish(repository.setStopForDay(kToday, QStringLiteral("2:300"))), std::invalid_argument);
+    EXPECT_THROW(finish(repository.setStopForDay(kReadingDay, QStringLiteral("2:300"))), std::invalid_argument);
     EXPECT_TRUE(storage->writtenStops.isEmpty());
     // The chain goes on after the refusal.
-    finish(repository.setStopForDay(kToday, QStringLiteral("2:3")));
-    EXPECT_EQ(finish(repository.loadStops()).value(dayKey(kToday)), QStringLiteral("2:3"));
+    finish(repository.setStopForDay(kReadingDay, QStringLiteral("2:3")));
+    EXPECT_EQ(finish(repository.loadStops()).value(dayKey(kReadingDay)), QStringLiteral("2:3"));
 }

@@ -8,6 +8,7 @@
 #include "data/services/notification_service.h"
 #include "engine/completer.h"
 #include "platform/notifications/recording_local_notifications.h"
+#include "support/shared_names.h"
 #include "support/test_env.h"
 #include "ui/core/theme/app_fonts.h"
 #include "ui/core/widgets/app_switch.h"
@@ -31,7 +32,7 @@ using todaytest::london;
 using todaytest::settle;
 
 // Wednesday 4 March 2026, early enough that every prayer of the day is still to come.
-inline const QDate wednesday(2026, 3, 4);
+using testnames::wednesday;
 
 // One Preferences page over a real Today view model: prayer times computed for
 // London by the app's repository, alerts scheduled through the notification

@@ -8,6 +8,7 @@
 #include "platform/preferences/preferences.h"
 #include "support/fake_clock.h"
 #include "support/temp_dir.h"
+#include "support/shared_names.h"
 #include "ui/features/desktop/services/desktop_clock.h"
 #include "ui/features/desktop/services/menubar_channel.h"
 #include "ui/features/desktop/view_models/today_view_model.h"
@@ -30,14 +31,8 @@ public:
 };
 
 
-inline const QTimeZone london("Europe/London");
-
-// Lets queued channel messages and resumed coroutines run.
-inline void settle()
-{
-    for (int i = 0; i < 20; ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-}
+using testnames::london;
+using testnames::settle;
 
 // Runs a task to its end on the event loop (channel answers arrive from it).
 template <typename T>
@@ -70,7 +65,7 @@ T finish(QCoro::Task<T> task)
         return std::move(**value);
 }
 
-inline QDateTime at(QDate day, int h, int m, int s = 0) { return QDateTime(day, QTime(h, m, s), london); }
+using testnames::at;
 
 // A fixed day: Fajr 05:00, sunrise 06:30, Dhuhr 12:30, Asr 15:45, Maghrib 18:10, Isha 19:30.
 inline PrayerDayRecord dayRecord(QDate day, const QString& city = QStringLiteral("London"))

@@ -7,6 +7,7 @@
 #include "engine/method_call_recorder.h"
 #include "platform/preferences/preferences.h"
 #include "support/fake_clock.h"
+#include "support/shared_names.h"
 #include "support/temp_dir.h"
 #include "ui/core/theme/app_fonts.h"
 #include "ui/core/widgets/motion.h"
@@ -37,7 +38,7 @@ using todaytest::london;
 using todaytest::settle;
 
 // Wednesday 4 March 2026 and the Friday after it.
-inline const QDate wednesday(2026, 3, 4);
+using testnames::wednesday;
 inline const QDate friday(2026, 3, 6);
 
 // A view model loaded through its own load with fake collaborators, a fake

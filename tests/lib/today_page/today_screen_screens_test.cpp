@@ -27,13 +27,13 @@ const Scene kScenes[] = {
     {"reconnect", wednesday, 10, 0, State::reconnect},
 };
 
-struct Look {
+struct TodayLook {
     const char* theme;
     ThemeMode mode;
     const char* label;
 };
 
-const Look kLooks[] = {
+const TodayLook kLooks[] = {
     {"emerald_teal", ThemeMode::light, "emerald_light"},
     {"midnight_indigo", ThemeMode::dark, "indigo_dark"},
 };
@@ -43,7 +43,7 @@ const QSize kSizes[] = {{1280, 800}, {1000, 700}, {960, 800}};
 TEST(TodayScreenShots, EveryStateAtEverySizeInBothLooks)
 {
     for (const Scene& scene : kScenes) {
-        for (const Look& look : kLooks) {
+        for (const TodayLook& look : kLooks) {
             for (const QSize size : kSizes) {
                 TodayPageWorld world;
                 world.useTheme(look.theme, look.mode);

@@ -9,6 +9,7 @@
 #include "platform/preferences/preferences.h"
 
 #include "support/fake_clock.h"
+#include "support/shared_names.h"
 #include "support/temp_dir.h"
 
 #include <QCoreApplication>
@@ -21,7 +22,7 @@
 
 namespace widgetscreens {
 
-inline const QTimeZone london("Europe/London");
+using testnames::london;
 
 // One call the widget store received: a save (key, value) or a redraw (provider name, no value).
 struct BridgeCall {
