@@ -20,7 +20,6 @@
 #include <QMenu>
 #include <QScreen>
 #include <QSystemTrayIcon>
-#include <QTimer>
 
 #include <cstdio>
 
@@ -61,44 +60,6 @@ protected:
 private:
     QList<QAction*> _actions;
 };
-
-// Calls back once, on the event-loop turn after the program's first window was
-// painted, or after `latestMs` if no window is painted by then (a start that
-// keeps its window out of sight).
-class AfterFirstFrame final : public QObject {
-public:
-    AfterFirstFrame(int latestMs, std::function<void()> callback, QObject* parent)
-        : QObject(parent)
-        , _callback(std::move(callback))
-    {
-        qApp->installEventFilter(this);
-        QTimer::singleShot(latestMs, this, [this] { _fire(); });
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow()) {
-            qApp->removeEventFilter(this);
-            QTimer::singleShot(0, this, [this] { _fire(); });
-        }
-        return false;
-    }
-
-private:
-    void _fire()
-    {
-        qApp->removeEventFilter(this);
-        if (auto callback = std::exchange(_callback, {}))
-            callback();
-        deleteLater();
-    }
-
-    std::function<void()> _callback;
-};
-
-// The status item waits for the first frame at most this long.
-constexpr int kStatusItemLatestMs = 2000;
 
 } // namespace
 
@@ -151,10 +112,8 @@ AppDelegate::AppDelegate(Options options, QObject* parent)
         _toldNoStatusArea = true;
     });
 
-    // Its bus calls (looking up the panel's watcher, registering) would hold up the
-    // first window: the item follows the first frame.
     if (useStatusArea)
-        new AfterFirstFrame(kStatusItemLatestMs, [this] { _setUpStatusItem(); }, this);
+        _setUpStatusItem();
     // The window is taken over when App shows it; the action must live in it to fire there.
     connect(_mainWindow, &MainWindow::adopted, this, [this](QWidget* window) { window->addAction(_showPrayerTimes); });
 }
