@@ -49,6 +49,13 @@ public:
     std::vector<Report> reports;
 };
 
+// Every hop of a queued chain (a save resumes, then the message crosses to the host).
+void drainEvents()
+{
+    for (int pass = 0; pass < 10; ++pass)
+        QCoreApplication::processEvents();
+}
+
 StartupSteps::Async succeed(QStringList* calls, const QString& name)
 {
     return [calls, name]() -> QCoro::Task<> {
@@ -178,16 +185,16 @@ TEST_F(StartupTest, WidgetSavesOfTheFirstWindowReachTheHostAfterItsFirstFrame)
     };
     bootstrap(std::move(steps));
     detached(WidgetDataChannel::save({{"sky_scene", "day"}}));
-    QCoreApplication::processEvents();
+    drainEvents();
     EXPECT_TRUE(host.calls().isEmpty()) << "the host syncs each save to disk while the window waits";
 
     firstFrame();
-    QCoreApplication::processEvents();
+    drainEvents();
     ASSERT_EQ(host.calls().size(), 2);
     EXPECT_EQ(host.calls()[0].arguments, EncodableValue(EncodableMap{{"next_prayer_name", "Dhuhr"}}));
     EXPECT_EQ(host.calls()[1].arguments, EncodableValue(EncodableMap{{"sky_scene", "day"}}));
     detached(WidgetDataChannel::save({{"a", "b"}}));
-    QCoreApplication::processEvents();
+    drainEvents();
     EXPECT_EQ(host.calls().size(), 3) << "later saves go at once";
 }
 
@@ -196,11 +203,11 @@ TEST_F(StartupTest, AWindowNeverPaintedHoldsWidgetSavesBackOnlyForAWhile)
     MethodCallRecorder host(QString::fromLatin1(WidgetDataChannel::channelName));
     bootstrap(fakeSteps());
     detached(WidgetDataChannel::save({{"sky_scene", "day"}}));
-    QCoreApplication::processEvents();
+    drainEvents();
     clock.advanceMs(1999);
     EXPECT_TRUE(host.calls().isEmpty());
     clock.advanceMs(1);
-    QCoreApplication::processEvents();
+    drainEvents();
     EXPECT_EQ(host.calls().size(), 1);
 }
 
