@@ -109,7 +109,14 @@ public:
             return;
         }
         QSize wanted = options.size.isValid() ? options.size : _content->sizeHint().expandedTo(_content->minimumSizeHint());
-        wanted = wanted.boundedTo(area);
+        // A dialog that fixed its own width (or set a floor or ceiling) is centred at the size it
+        // will really take, not at its hint.
+        wanted = wanted.expandedTo(_content->minimumSize()).boundedTo(_content->maximumSize()).boundedTo(area);
+        // The room wins over the dialog's own floor, so that it stays inside the window.
+        if (_content->minimumWidth() > wanted.width())
+            _content->setMinimumWidth(wanted.width());
+        if (_content->minimumHeight() > wanted.height())
+            _content->setMinimumHeight(wanted.height());
         _content->setGeometry(QRect(QPoint((area.width() - wanted.width()) / 2, (area.height() - wanted.height()) / 2), wanted));
     }
 

@@ -105,6 +105,8 @@ AppDelegate::AppDelegate(Options options, QObject* parent)
     _quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     _quit->setShortcutContext(Qt::ApplicationShortcut);
     connect(_quit, &QAction::triggered, this, &AppDelegate::quit);
+    // "Quit Velunor" in the library's own pages (Preferences) ends the program the same way.
+    _menubar->setQuitHandler([this] { quit(); });
     new EveryWindowActions({_quit}, this);
     connect(_mainWindow, &MainWindow::keptWithoutStatusArea, this, [this] {
         if (!_toldNoStatusArea)

@@ -17,6 +17,7 @@ struct MenubarEndpoint::State {
     LoginItem* loginItem;
     AzanClipLoader loadAzan;
     std::shared_ptr<AzanClip> azanSound;
+    std::function<void()> quit;
 };
 
 namespace {
@@ -118,7 +119,7 @@ void sendRetriedAttempt(BinaryMessenger* messenger, QObject* timers, RetriedCall
 
 MenubarEndpoint::MenubarEndpoint(StatusItemModel& status, LoginItem& loginItem, AzanClipLoader loadAzan,
     BinaryMessenger& messenger)
-    : _state(std::make_shared<State>(State{&status, &loginItem, std::move(loadAzan), nullptr}))
+    : _state(std::make_shared<State>(State{&status, &loginItem, std::move(loadAzan), nullptr, {}}))
     , _messenger(&messenger)
 {
     std::weak_ptr<State> weakState = _state;
@@ -127,13 +128,17 @@ MenubarEndpoint::MenubarEndpoint(StatusItemModel& status, LoginItem& loginItem, 
             const QString& method = call.method;
             const bool known = method == QLatin1String("updateTitle") || method == QLatin1String("getLaunchAtLogin")
                 || method == QLatin1String("setLaunchAtLogin") || method == QLatin1String("playAzan")
-                || method == QLatin1String("stopAzan");
+                || method == QLatin1String("stopAzan") || method == QLatin1String("quit");
             if (!known)
                 throw MissingPluginException();
             std::shared_ptr<State> state = weakState.lock();
             if (!state)
                 co_return EncodableValue();
-            if (method == QLatin1String("updateTitle")) {
+            if (method == QLatin1String("quit")) {
+                if (!state->quit)
+                    throw MissingPluginException();
+                state->quit();
+            } else if (method == QLatin1String("updateTitle")) {
                 updateStatusTitle(*state, call.arguments);
             } else if (method == QLatin1String("getLaunchAtLogin")) {
                 co_return EncodableValue(state->loginItem->isEnabled());
@@ -154,6 +159,8 @@ MenubarEndpoint::~MenubarEndpoint()
     if (_state->azanSound)
         _state->azanSound->stop();
 }
+
+void MenubarEndpoint::setQuitHandler(std::function<void()> quit) { _state->quit = std::move(quit); }
 
 void MenubarEndpoint::sendWindowClosed() { _send(QStringLiteral("windowClosed")); }
 void MenubarEndpoint::sendOpenPreferences() { _send(QStringLiteral("openPreferences")); }

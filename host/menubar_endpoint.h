@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 #include <memory>
 #include <optional>
 
@@ -14,8 +16,8 @@ class LoginItem;
 class StatusItemModel;
 
 // The host's side of "com.quillmark.velunor/menubar": the title of the status
-// item, the login item and the call to prayer; and the two window events sent
-// the other way. Every call is answered once; refusals carry a code and a
+// item, the login item, the call to prayer and quitting; and the two window
+// events sent the other way. Every call is answered once; refusals carry a code and a
 // message and nothing is shown or logged.
 class MenubarEndpoint {
 public:
@@ -47,6 +49,10 @@ public:
     void sendWidgetShown(const QString& kind);
     static constexpr qint64 linkRetryMs = 500;
     static constexpr qint64 linkGiveUpMs = 30'000;
+
+    // What "quit" from the library does: the program's one way to end. Without
+    // one, "quit" is not implemented.
+    void setQuitHandler(std::function<void()> quit);
 
     // Whether a call-to-prayer clip is loaded (between "playAzan" and "stopAzan").
     bool hasAzanSound() const;

@@ -114,6 +114,14 @@ QStringList PhoneRoutes::placeholderNames()
     return names;
 }
 
+QStringList PhoneRoutes::names()
+{
+    registerAll();
+    QStringList names = table().names.keys() + table().prefixes.keys();
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 PhoneRoutes::Transition PhoneRoutes::transitionOf(const QString& name)
 {
     const Match match = find(name);

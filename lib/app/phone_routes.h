@@ -37,6 +37,8 @@ public:
     static bool isKnown(const QString& name);
     // Reserved names that have no factory yet, sorted.
     static QStringList placeholderNames();
+    // Every name and prefix in the table, built or reserved, sorted.
+    static QStringList names();
     // The transition registered for `name`; none for unknown names.
     static Transition transitionOf(const QString& name);
 

@@ -11,6 +11,7 @@
 #include "providers/theme_provider.h"
 #include "screens/calculation_method_selection_screen.h"
 #include "ui/core/widgets/onboarding_glass.h"
+#include "ui/core/widgets/thin_scroll_bar.h"
 #include "ui/features/accounts/view_models/account_flow.h"
 #include "ui/features/onboarding/views/widgets/onboarding_sky.h"
 
@@ -180,6 +181,12 @@ void PhoneShellWindow::_saveFrame()
 
 void PhoneShellWindow::_applyBackground()
 {
+    // Every page here scrolls with the phone look's thin bar, never the desktop's bar with arrows.
+    // Set before the palette: a new style sheet polishes the window again.
+    const QColor handle = _theme->colors().textTertiary;
+    const QString scrollBars = thinScrollBarStyleSheet(QColor(handle.red(), handle.green(), handle.blue(), 140));
+    if (styleSheet() != scrollBars)
+        setStyleSheet(scrollBars);
     QPalette colours = palette();
     colours.setColor(QPalette::Window, _theme->colors().background);
     setPalette(colours);

@@ -1,4 +1,5 @@
 #include "screens/calculation_method_selection_screen.h"
+#include "ui/core/widgets/not_set_up_notice.h"
 #include "utils/sri_lanka_districts.h"
 
 #include "app/service_locator.h"
@@ -61,7 +62,11 @@ public:
         row->setSpacing(12);
         auto* column = new QVBoxLayout;
         column->setSpacing(8);
-        column->addWidget(PlaceScreenKit::label(name, DesktopType::sans(15, std::nullopt, 600), p.text));
+        // A long name wraps, so that the card (border and mark) fits a phone-wide window.
+        QLabel* title = PlaceScreenKit::label(name, DesktopType::sans(15, std::nullopt, 600), p.text);
+        title->setObjectName(QStringLiteral("methodName"));
+        title->setWordWrap(true);
+        column->addWidget(title);
         auto* times = new WrapLayout(nullptr, 18, 4);
         for (const char* prayer : PrayerNames::daily) {
             const QString key = QString::fromLatin1(prayer).toLower();
@@ -182,7 +187,8 @@ void CalculationMethodSelectionScreen::_build()
     if (isSriLankaCountry(_country)) {
         // Only reached without the hosted timetable: say why a method is asked for.
         QLabel* note = PlaceScreenKit::label(
-            QStringLiteral("The official Sri Lanka timetable is not set up on this computer: prayer times are calculated here with the method you choose."),
+            NotSetUp::sentence(QStringLiteral("The official Sri Lanka timetable"))
+                + QStringLiteral(" Prayer times are calculated here with the method you choose."),
             DesktopType::sans(13), p.text2);
         note->setObjectName(QStringLiteral("sriLankaTimetableNote"));
         note->setWordWrap(true);

@@ -12,6 +12,7 @@
 #include "ui/core/theme/app_typography.h"
 #include "ui/core/theme/color_utils.h"
 #include "ui/core/widgets/glyph_icon.h"
+#include "ui/core/widgets/page_keys.h"
 #include "ui/core/widgets/painting.h"
 #include "ui/core/widgets/theme_binding.h"
 #include "utils/app_formatters.h"
@@ -247,6 +248,11 @@ HijriCalendarScreen::HijriCalendarScreen(QWidget* parent)
 {
     setFocusPolicy(Qt::StrongFocus);
     new ThemeBinding(this, [this] { _buildSelectedDayDetails(); });
+    (*new PageKeys(this))
+        .on(Qt::Key_Left, [this] { _onPageChanged(_page - 1); })
+        .on(Qt::Key_PageUp, [this] { _onPageChanged(_page - 1); })
+        .on(Qt::Key_Right, [this] { _onPageChanged(_page + 1); })
+        .on(Qt::Key_PageDown, [this] { _onPageChanged(_page + 1); });
 
     _header = new HijriHeaderBand(this);
     auto* headerRow = new QHBoxLayout(_header);
@@ -280,7 +286,8 @@ HijriCalendarScreen::HijriCalendarScreen(QWidget* parent)
     _todayPill = new QPushButton(QStringLiteral("Today"), _header);
     _todayPill->setAccessibleName(QStringLiteral("Today"));
     _todayPill->setFont(AppTypography::_base(700, 12).font());
-    _todayPill->setFixedWidth(64);
+    _todayPill->setMinimumWidth(64);
+    _todayPill->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     _todayPill->setStyleSheet(QStringLiteral("QPushButton { color: white; background: rgba(255, 255, 255, 0.16); "
                                              "border-radius: 14px; padding: 6px 10px; }"));
     connect(_todayPill, &QPushButton::clicked, this, [this] { _jumpToToday(); });
@@ -403,11 +410,22 @@ void HijriCalendarScreen::_showHeader()
     _gregorianLabel->setText(AppFormatters::pattern(QDateTime(_focusedMonth, QTime(12, 0)), QStringLiteral("MMMM yyyy")));
     _gregorianLabel->setAccessibleName(_gregorianLabel->text());
     _todayPill->setVisible(showsTodayPill());
+    // A title that now takes another line changes the band's height and the grid's room.
+    if (_header->height() != static_cast<int>(std::ceil(_headerHeight())))
+        resizeEvent(nullptr);
+}
+
+double HijriCalendarScreen::_headerHeight() const
+{
+    // A larger text size or a wrapped title makes the band taller, never cuts it.
+    const QLayout* rows = _header->layout();
+    const int needed = rows && rows->hasHeightForWidth() ? rows->totalHeightForWidth(width()) : _header->sizeHint().height();
+    return std::max(hijriHeaderHeight, static_cast<double>(needed));
 }
 
 double HijriCalendarScreen::_gridHeight() const
 {
-    return std::max(120.0, (height() - hijriHeaderHeight - sheetMinFraction * height()) - 40);
+    return std::max(120.0, (height() - _headerHeight() - sheetMinFraction * height()) - 40);
 }
 
 void HijriCalendarScreen::_buildGrid()
@@ -526,9 +544,10 @@ void HijriCalendarScreen::_layoutParts()
 {
     const int w = width();
     const int h = height();
-    _header->setGeometry(0, 0, w, static_cast<int>(hijriHeaderHeight));
+    const int headerHeight = static_cast<int>(std::ceil(_headerHeight()));
+    _header->setGeometry(0, 0, w, headerHeight);
     const int sheetTop = static_cast<int>(h * (1 - _sheetFraction));
-    const int pagerTop = static_cast<int>(hijriHeaderHeight) + 12;
+    const int pagerTop = headerHeight + 12;
     _pager->setGeometry(0, pagerTop, w, std::max(0, static_cast<int>(h * (1 - sheetMinFraction)) - pagerTop));
     if (_grid)
         _grid->setGeometry(_pager->rect());
@@ -581,14 +600,5 @@ bool HijriCalendarScreen::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-void HijriCalendarScreen::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Left)
-        _onPageChanged(_page - 1);
-    else if (event->key() == Qt::Key_Right)
-        _onPageChanged(_page + 1);
-    else
-        QWidget::keyPressEvent(event);
-}
 
 } // namespace phone

@@ -81,7 +81,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QCoro::Task<> _loadSelectedDayInfo();
@@ -92,6 +91,7 @@ private:
     void _buildGrid();
     void _buildSelectedDayDetails();
     void _layoutParts();
+    double _headerHeight() const;
     double _gridHeight() const;
 
     int _page = PhoneCalendar::todayPage;

@@ -371,6 +371,29 @@ QStringList MoreScreen::reordered(const QStringList& order, bool streakOn, int o
     return ids;
 }
 
+QList<QPair<QString, QStringList>> MoreScreen::sectionRuns(const QStringList& shown, bool userOrder)
+{
+    QList<QPair<QString, QStringList>> runs;
+    if (userOrder) {
+        for (const QString& id : shown) {
+            const QString section = featureById(id)->section;
+            if (runs.isEmpty() || runs.last().first != section)
+                runs.append({section, {}});
+            runs.last().second << id;
+        }
+        return runs;
+    }
+    for (const Section& section : exploreSections) {
+        QStringList members;
+        for (const QString& id : shown)
+            if (featureById(id)->section == QLatin1String(section.key))
+                members << id;
+        if (!members.isEmpty())
+            runs.append({QString::fromLatin1(section.key), members});
+    }
+    return runs;
+}
+
 QCoro::Task<> MoreScreen::loadSettings()
 {
     QPointer<MoreScreen> self(this);
@@ -387,8 +410,10 @@ QCoro::Task<> MoreScreen::loadSettings()
     if (!self)
         co_return;
     _streakTrackingEnabled = streakOn;
-    if (order && !order->isEmpty())
+    if (order && !order->isEmpty()) {
         _featureOrder = *order;
+        _userOrder = true;
+    }
     if (mode)
         _viewMode = *mode == QLatin1String("grid") ? ViewMode::grid : ViewMode::list;
     _setActions();
@@ -419,6 +444,7 @@ void MoreScreen::setReordering(bool reordering)
 void MoreScreen::onReorder(int oldIndex, int newIndex)
 {
     _featureOrder = reordered(_featureOrder, _streakTrackingEnabled, oldIndex, newIndex);
+    _userOrder = true;
     rebuild();
     try {
         Preferences::instance().setStringList(QString::fromLatin1(orderKey), _featureOrder);
@@ -577,13 +603,12 @@ void MoreScreen::build(QVBoxLayout* body, const AppThemeColors& colors)
     }
     banner();
 
-    for (const Section& section : exploreSections) {
+    for (const auto& [key, ids] : sectionRuns(shown, _userOrder)) {
+        const Section& section = *std::find_if(std::begin(exploreSections), std::end(exploreSections),
+            [&key](const Section& candidate) { return key == QLatin1String(candidate.key); });
         QList<const Feature*> members;
-        for (const QString& id : shown)
-            if (const Feature* feature = featureById(id); feature->section == QLatin1String(section.key))
-                members << feature;
-        if (members.isEmpty())
-            continue;
+        for (const QString& id : ids)
+            members << featureById(id);
         body->addWidget(PhonePageKit::sectionLabel(colors, QString::fromUtf8(section.label), QString::fromUtf8(section.arabic)));
         if (_viewMode == ViewMode::grid) {
             auto* grid = new QGridLayout;

@@ -52,7 +52,14 @@ public:
     // order, then the hidden ids of `order` in their previous order.
     static QStringList reordered(const QStringList& order, bool streakOn, int oldIndex, int newIndex);
 
+    // The sections the list and the grid show, each a section key with its
+    // feature ids: the fixed section order while the order is the app's own;
+    // once the user made one, that order as it is, a section label before each
+    // run of one section's features (a drag across sections stays where it was put).
+    static QList<QPair<QString, QStringList>> sectionRuns(const QStringList& shown, bool userOrder);
+
     QStringList featureOrder() const { return _featureOrder; }
+    bool hasUserOrder() const { return _userOrder; }
     QStringList shownIds() const { return orderedIds(_featureOrder, _streakTrackingEnabled); }
     ViewMode viewMode() const { return _viewMode; }
     bool isReordering() const { return _reordering; }
@@ -88,6 +95,7 @@ private:
     ViewMode _viewMode = ViewMode::list;
     bool _reordering = false;
     QStringList _featureOrder;
+    bool _userOrder = false;
     QList<QPointer<QWidget>> _reorderRows;
     QList<int> _rowCentres;
     int _dragIndex = -1;

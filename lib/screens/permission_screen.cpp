@@ -24,6 +24,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 QColor permissionWhite(double alpha) { return ColorUtils::withAlpha(ColorUtils::white, alpha); }
@@ -165,7 +167,23 @@ QString PermissionScreen::continueLabel() const
     return isGranted(QStringLiteral("location")) ? QStringLiteral("Continue") : QStringLiteral("Continue without location");
 }
 
-bool PermissionScreen::showsContinueAll() const { return grantedCount() < _items.size(); }
+bool PermissionScreen::showsContinueAll() const
+{
+    return std::any_of(_items.begin(), _items.end(),
+        [this](const Item& item) { return !isGranted(item.key) && !_refused.contains(item.key); });
+}
+
+QString PermissionScreen::refusalReason(const QString& key)
+{
+    if (key == QLatin1String("notification"))
+        return QStringLiteral("No notification service is running on this computer, so alerts cannot be shown. "
+                              "Start one, then check again.");
+    if (key == QLatin1String("location"))
+        return QStringLiteral("This computer offers no location service. You can choose your city on the next step.");
+    if (key == launchAtLoginKey)
+        return QStringLiteral("Launch at Login could not be turned on here.");
+    return QStringLiteral("This computer did not grant it.");
+}
 
 QCoro::Task<> PermissionScreen::checkExistingPermissions()
 {
@@ -223,6 +241,10 @@ QCoro::Task<> PermissionScreen::requestPermission(QString key)
         co_return;
     _status.insert(key, granted);
     _busy.insert(key, false);
+    if (granted)
+        _refused.remove(key);
+    else
+        _refused.insert(key);
     _rebuild();
 }
 
@@ -233,7 +255,8 @@ QCoro::Task<> PermissionScreen::requestAllPermissions()
     for (const Item& item : items) {
         if (!self)
             co_return;
-        if (isGranted(item.key))
+        // A refused item was answered already: asking again would change nothing (its card offers to check again).
+        if (isGranted(item.key) || wasRefused(item.key))
             continue;
         co_await requestPermission(item.key);
         co_await AppClock::delay(continueAllPauseMs);
@@ -312,6 +335,11 @@ void PermissionScreen::_rebuild()
         titleRow->addStretch();
         texts->addLayout(titleRow);
         texts->addWidget(permissionText(item.description, AppTypography::_base(400, 12), permissionWhite(0.75)));
+        if (wasRefused(item.key)) {
+            auto* reason = permissionText(refusalReason(item.key), AppTypography::_base(500, 12), QColor(0xFFFFD8A8));
+            reason->setObjectName(QStringLiteral("permissionReason_") + item.key);
+            texts->addWidget(reason);
+        }
         row->addLayout(texts, 1);
         if (isBusy(item.key)) {
             auto* spinner = new DesktopSpinner(Qt::white);
@@ -325,9 +353,10 @@ void PermissionScreen::_rebuild()
             row->addWidget(check, 0, Qt::AlignVCenter);
         } else {
             const QString key = item.key;
-            auto* ask = OnbGlass::dialogConfirm(QStringLiteral("Continue"),
+            const QString label = wasRefused(key) ? QStringLiteral("Check again") : QStringLiteral("Continue");
+            auto* ask = OnbGlass::dialogConfirm(label,
                 [this, key] { detached(requestPermission(key), QStringLiteral("permission request")); });
-            ask->setAccessibleName(item.title + QStringLiteral(": Continue"));
+            ask->setAccessibleName(item.title + QStringLiteral(": ") + label);
             row->addWidget(ask, 0, Qt::AlignVCenter);
         }
         _cards->addWidget(card);

@@ -3,6 +3,7 @@
 #include <QCoro/QCoroTask>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QWidget>
 
@@ -53,7 +54,14 @@ public:
     int grantedCount() const;
     QString chipText() const;
     QString continueLabel() const;
+    // While something is left that was not asked for yet: once every open item
+    // was refused, asking them all again would change nothing.
     bool showsContinueAll() const;
+    // Asked for and not granted: the card says why and offers to check again.
+    bool wasRefused(const QString& key) const { return _refused.contains(key) && !isGranted(key); }
+    // Why this computer did not grant `key` (nothing here prompts the user:
+    // the answer is what the computer offers).
+    static QString refusalReason(const QString& key);
 
     QCoro::Task<> checkExistingPermissions();
     QCoro::Task<> requestPermission(QString key);
@@ -75,6 +83,7 @@ private:
     QList<Item> _items;
     QHash<QString, bool> _status;
     QHash<QString, bool> _busy;
+    QSet<QString> _refused;
     OnboardingStepScaffold* _scaffold;
     QWidget* _chip = nullptr;
     QVBoxLayout* _cards;

@@ -5,6 +5,7 @@
 #include "ui/core/theme/desktop_type.h"
 #include "ui/core/widgets/glyph_icon.h"
 #include "ui/core/widgets/styled_text.h"
+#include "ui/core/widgets/thin_scroll_bar.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -109,12 +110,8 @@ void styleScrollArea(QScrollArea* area, const DesktopPalette& palette)
     area->setWidgetResizable(true);
     area->viewport()->setAutoFillBackground(false);
     area->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"
-                                       "QScrollArea > QWidget > QWidget { background: transparent; }"
-                                       "QScrollBar:vertical { background: transparent; width: 8px; margin: 0; }"
-                                       "QScrollBar::handle:vertical { background: %1; border-radius: 4px; min-height: 32px; }"
-                                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-                                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
-                            .arg(css(palette.lineStrong)));
+                                       "QScrollArea > QWidget > QWidget { background: transparent; }")
+        + thinScrollBarStyleSheet(palette.lineStrong));
 }
 
 void clearChildren(QWidget* screen)

@@ -7,6 +7,7 @@ namespace {
 class NoHaptics final : public Haptics {
 public:
     void perform(HapticKind) override {}
+    bool isAvailable() const override { return false; }
 };
 
 } // namespace

@@ -13,6 +13,8 @@ class Haptics {
 public:
     virtual ~Haptics() = default;
     virtual void perform(HapticKind kind) = 0;
+    // Whether there is a motor to feel: a switch for feedback nobody can feel is not offered.
+    virtual bool isAvailable() const { return true; }
 
     void lightImpact() { perform(HapticKind::lightImpact); }
     void mediumImpact() { perform(HapticKind::mediumImpact); }

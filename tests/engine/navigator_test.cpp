@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <functional>
+
 namespace {
 
 QWidget* pageNamed(const QString& name)
@@ -183,6 +186,36 @@ TEST_F(NavigatorTest, BarrierTapDismissesOnlyWhenAllowed)
     EXPECT_EQ(lockedBarrier->accessibleName(), "Immersive Home");
     QTest::mouseClick(lockedBarrier, Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_EQ(navigator.routes().size(), 2);
+}
+
+TEST_F(NavigatorTest, ADialogSitsInTheMiddleAtTheSizeItReallyTakes)
+{
+    struct Case {
+        const char* what;
+        std::function<void(QWidget*)> size;
+        QSize taken;
+    };
+    const Case cases[] = {
+        {"its hint", [](QWidget*) {}, QSize()},
+        {"a fixed width wider than its hint", [](QWidget* c) { c->setFixedWidth(340); }, QSize(340, -1)},
+        {"a floor above its hint", [](QWidget* c) { c->setMinimumSize(300, 120); }, QSize(300, 120)},
+        {"a ceiling under its hint", [](QWidget* c) { c->setMaximumWidth(40); }, QSize(40, -1)},
+        {"wider than the navigator", [](QWidget* c) { c->setFixedWidth(900); }, QSize(400, -1)},
+    };
+    for (const Case& c : cases) {
+        auto* content = new QLabel("Adjust duration");
+        c.size(content);
+        navigator.showDialog(content);
+        QCoreApplication::processEvents();
+        const QRect shown = content->geometry();
+        if (c.taken.width() > 0)
+            EXPECT_EQ(shown.width(), c.taken.width()) << c.what;
+        if (c.taken.height() > 0)
+            EXPECT_EQ(shown.height(), c.taken.height()) << c.what;
+        EXPECT_LE(std::abs(shown.center().x() * 2 + 1 - 400), 1) << c.what << ": x " << shown.x();
+        EXPECT_LE(std::abs(shown.center().y() * 2 + 1 - 300), 1) << c.what << ": y " << shown.y();
+        navigator.pop();
+    }
 }
 
 TEST_F(NavigatorTest, BottomSheetSitsAtTheBottom)

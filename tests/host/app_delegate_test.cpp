@@ -3,6 +3,7 @@
 #include "host/main_window.h"
 #include "host/menubar_endpoint.h"
 #include "host/menubar_popover_view.h"
+#include "tests/host/host_test_support.h"
 
 #include "engine/method_channel.h"
 #include "platform/preferences/preferences.h"
@@ -203,6 +204,20 @@ TEST_F(AppDelegateTest, CtrlQQuitsFromEitherWindowWithoutAStatusArea)
         EXPECT_EQ(terminations, before + 1);
     }
     // Quitting lets the main window close instead of minimising it.
+    root->close();
+    EXPECT_FALSE(root->isVisible());
+}
+
+TEST_F(AppDelegateTest, QuitFromTheLibraryEndsTheProgramThroughTheSameQuitAsCtrlQ)
+{
+    auto delegate = makeDelegate(false);
+    auto root = showRoot();
+    // What the library's "Quit Velunor" (Preferences) sends.
+    const hosttest::CallOutcome outcome = hosttest::callHost(BinaryMessenger::app(),
+        QString::fromLatin1(MenubarEndpoint::channelName), QStringLiteral("quit"));
+    EXPECT_EQ(outcome.kind, hosttest::CallOutcome::Success);
+    EXPECT_EQ(terminations, 1);
+    // As with Ctrl+Q, the main window may now close instead of minimising.
     root->close();
     EXPECT_FALSE(root->isVisible());
 }

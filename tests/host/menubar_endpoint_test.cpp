@@ -192,6 +192,17 @@ TEST_F(MenubarEndpointTest, UnknownMethodsAreNotImplementedAndWindowEventsReachT
     EXPECT_EQ(received, (QStringList{"windowClosed:null", "openPreferences:null"}));
 }
 
+TEST_F(MenubarEndpointTest, QuitRunsTheQuitHandlerOnceAndIsNotImplementedWithoutOne)
+{
+    EXPECT_EQ(call("quit").kind, CallOutcome::NotImplemented);
+    int quits = 0;
+    endpoint->setQuitHandler([&quits] { ++quits; });
+    const CallOutcome outcome = call("quit");
+    EXPECT_EQ(outcome.kind, CallOutcome::Success);
+    EXPECT_EQ(outcome.result, EncodableValue());
+    EXPECT_EQ(quits, 1);
+}
+
 TEST_F(MenubarEndpointTest, BackgroundRefreshReachesTheLibraryWithItsReason)
 {
     QStringList received;

@@ -35,11 +35,20 @@ DesktopSupportRepository& DesktopSupportRepository::instance()
 {
     // The product web site from the configuration (the same address sign-in uses).
     static DesktopSupportRepository* app = [] {
-        const QUrl configured(DotEnv::current().value(QStringLiteral("SITE_URL")).trimmed());
-        const bool usable = configured.isValid() && !configured.host().isEmpty();
-        return new DesktopSupportRepository(usable ? configured : QUrl(QString::fromLatin1(defaultSite)));
+        const std::optional<QUrl> configured = configuredSite();
+        auto* repository = new DesktopSupportRepository(configured.value_or(QUrl(QString::fromLatin1(defaultSite))));
+        repository->_siteConfigured = configured.has_value();
+        return repository;
     }();
     return g_testSupportRepository ? *g_testSupportRepository : *app;
+}
+
+std::optional<QUrl> DesktopSupportRepository::configuredSite()
+{
+    const QUrl configured(DotEnv::current().value(QStringLiteral("SITE_URL")).trimmed());
+    if (!configured.isValid() || configured.host().isEmpty())
+        return std::nullopt;
+    return configured;
 }
 
 void DesktopSupportRepository::setInstanceForTesting(DesktopSupportRepository* repository)

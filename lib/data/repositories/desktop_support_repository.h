@@ -36,6 +36,12 @@ public:
     static void setInstanceForTesting(DesktopSupportRepository* repository);
 
     static const QList<int>& milestones();
+    // The site the configuration's SITE_URL names; none when it names none.
+    static std::optional<QUrl> configuredSite();
+
+    // False for the app's repository when the configuration gave no SITE_URL
+    // (it then stands on defaultSite); true for a site given explicitly.
+    bool isSiteConfigured() const { return _siteConfigured; }
 
     QUrl statusUrl() const;
     QUrl supportPageUrl() const;
@@ -51,6 +57,7 @@ public:
 
 private:
     QUrl _site;
+    bool _siteConfigured = true;
     std::function<QCoro::Task<int>()> _daysSinceInstall;
     std::unique_ptr<QNetworkAccessManager> _client;
 };

@@ -117,12 +117,13 @@ QList<NearbyMasjid> NearbyMasjidsRepository::parsePlaces(const QByteArray& body,
 
 QCoro::Task<QList<NearbyMasjid>> NearbyMasjidsRepository::fetchNearbyMasjids()
 {
-    const std::optional<CityCoordinates> position = co_await _getCurrentPosition();
-    if (!position)
-        throw NearbyMasjidsError("Unable to get current location. Please enable GPS.");
+    // The missing key first: it is the cause whatever the location says, and no permission is asked for in vain.
     const QString key = _apiKey();
     if (key.isEmpty())
         throw MissingPlacesKeyError("The places search key (GOOGLE_PLACES_API_KEY) is missing from the configuration");
+    const std::optional<CityCoordinates> position = co_await _getCurrentPosition();
+    if (!position)
+        throw NearbyMasjidsError("Unable to get current location. Please enable GPS.");
 
     QUrl url = masjidHost(placesHostKey, defaultPlacesHost);
     // The key travels in a header: never in the clear to another machine.

@@ -108,8 +108,8 @@ QCoro::Task<QString> PrayerWindowRepository::getStrictnessLevel()
         // A value of another type is no level at all.
     }
     if (!level || *level == QLatin1String("none")) {
-        preferences.setString(kStrictnessKey, flexible);
-        co_return flexible;
+        preferences.setString(kStrictnessKey, defaultLevel());
+        co_return defaultLevel();
     }
     co_return *level;
 }

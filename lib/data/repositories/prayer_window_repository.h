@@ -27,6 +27,8 @@ class PrayerWindowRepository {
 public:
     static const QString strict;
     static const QString flexible;
+    // What a fresh install reads (and then stores) when no level is stored.
+    static const QString& defaultLevel() { return flexible; }
 
     QCoro::Task<QString> getStrictnessLevel();
     QCoro::Task<> setStrictnessLevel(QString level);

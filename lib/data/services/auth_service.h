@@ -25,8 +25,13 @@ public:
     // The configuration key of the product web site's address.
     static constexpr const char* siteUrlKey = "SITE_URL";
 
-    // Refuses with noConnectionMessage when the connectivity service reports
-    // "none"; otherwise answers whether the browser opened.
+    // Whether this install was given what a sign-in needs: the backend's keys and
+    // the web site's https address.
+    static bool isSetUp();
+
+    // Refuses with a not-configured BackendException when isSetUp() is false,
+    // with noConnectionMessage when the connectivity service reports "none";
+    // otherwise answers whether the browser opened.
     static QCoro::Task<bool> signIn(SignInProvider provider);
     static QCoro::Task<bool> _signInWithBrowser(QString providerName);
 

@@ -1,4 +1,6 @@
+#include "data/services/auth_service.h"
 #include "platform/backend/backend_auth.h"
+#include "platform/backend/backend_exception.h"
 #include "ui/features/accounts/view_models/account_flow.h"
 
 #include <gtest/gtest.h>
@@ -58,6 +60,31 @@ TEST(AccountFlowTest, FailureMessages)
         EXPECT_EQ(AccountFlow::loginFailureMessage(c.error), c.login);
         EXPECT_EQ(AccountFlow::sheetFailureMessage(c.error), c.sheet);
         EXPECT_EQ(AccountFlow::signOutFailureMessage(c.error), c.signOut);
+    }
+}
+
+TEST(AccountFlowTest, FailureMessagesByCause)
+{
+    const QString notSetUp = "Sign-in is not set up on this computer.";
+    EXPECT_EQ(AccountFlow::signInNotSetUpText(), notSetUp);
+    const auto failure = [](auto error) { return std::make_exception_ptr(error); };
+    struct Case {
+        std::exception_ptr failure;
+        QString login;
+        QString sheet;
+    };
+    const std::vector<Case> cases = {
+        {failure(BackendException::notConfigured()), notSetUp, notSetUp},
+        {failure(BackendException(BackendException::Kind::Network, 0, "network_error", "network_error: refused")),
+            "Network error. Please check your connection.", "Network error. Please check your connection."},
+        {failure(AccountError(AuthService::noConnectionMessage)), AuthService::noConnectionMessage,
+            AuthService::noConnectionMessage},
+        {failure(BackendException::fromResponse(500, "boom")), "Login Failed", "Sign-in failed. Please try again."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.login.toStdString());
+        EXPECT_EQ(AccountFlow::loginFailureMessage(c.failure), c.login);
+        EXPECT_EQ(AccountFlow::sheetFailureMessage(c.failure), c.sheet);
     }
 }
 

@@ -13,6 +13,7 @@
 
 #include "lib/accounts/accounts_test_support.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTest>
@@ -164,6 +165,58 @@ TEST_F(AccountPages, WelcomeOfflineShowsTheSentenceAndStaysUsable)
     awaitTask(screen->signIn(SignInProvider::google));
     EXPECT_EQ(snack(), QString());
     EXPECT_EQ(navigator.currentRoute()->name(), "LoginScreen");
+}
+
+TEST_F(AccountPages, WithoutItsConfigurationSignInIsNotOfferedAndSaysWhy)
+{
+    const QString reason = "Sign-in is not set up on this computer.";
+    for (const bool backend : {true, false}) {
+        SCOPED_TRACE(backend ? "no web site address" : "no backend keys");
+        DotEnv::setCurrent(DotEnv::parse(backend ? QString() : QStringLiteral("SITE_URL=https://velunor.example\n")));
+        if (!backend)
+            BackendClient::reset();
+        connectivity.kinds = {ConnectionKind::none};
+
+        auto* welcome = open(new LoginScreen, "LoginScreen");
+        ASSERT_TRUE(settle([&] { return welcome->showsContent(); }));
+        EXPECT_FALSE(welcome->googleButton()->isEnabled());
+        EXPECT_EQ(welcome->googleButton()->toolTip(), reason);
+        ASSERT_NE(welcome->notSetUpLine(), nullptr);
+        EXPECT_EQ(welcome->notSetUpLine()->text(), reason);
+        EXPECT_TRUE(welcome->guestButton()->isEnabled()) << "the guest path still works";
+        welcome->googleButton()->press();
+        awaitTask(welcome->signIn(SignInProvider::google));
+        EXPECT_EQ(snack(), reason) << "the cause, not the connection";
+        SnackBar::dismiss();
+
+        auto answer = SignInSheet::show(welcome, "Sign in to join a family circle.");
+        QCoreApplication::processEvents();
+        auto* sheet = qobject_cast<SignInSheet*>(navigator.currentRoute()->widget());
+        ASSERT_NE(sheet, nullptr);
+        for (SignInButton* button : {sheet->appleButton(), sheet->googleButton()}) {
+            EXPECT_FALSE(button->isEnabled());
+            EXPECT_EQ(button->toolTip(), reason);
+        }
+        ASSERT_NE(sheet->notSetUpLine(), nullptr);
+        EXPECT_EQ(sheet->notSetUpLine()->text(), reason);
+        awaitTask(sheet->signIn(SignInProvider::apple));
+        ASSERT_NE(ToastService::currentToast(), nullptr);
+        EXPECT_EQ(ToastService::currentToast()->message(), reason);
+        ToastService::_remove();
+        sheet->cancel();
+        EXPECT_FALSE(awaitTask(std::move(answer)));
+        EXPECT_TRUE(browser.launched.isEmpty());
+        navigator.pop();
+        if (!backend)
+            BackendClient::initialize(server.url(), QStringLiteral("anon-key"));
+    }
+
+    // Set up, nothing is withheld.
+    DotEnv::setCurrent(DotEnv::parse(QStringLiteral("SITE_URL=https://velunor.example\n")));
+    auto* welcome = open(new LoginScreen, "LoginScreen");
+    ASSERT_TRUE(settle([&] { return welcome->showsContent(); }));
+    EXPECT_TRUE(welcome->googleButton()->isEnabled());
+    EXPECT_EQ(welcome->notSetUpLine(), nullptr);
 }
 
 TEST_F(AccountPages, GuestPathStoresStepOne)
@@ -369,6 +422,21 @@ TEST_F(AccountPages, DeletionOfflineOrUnconfirmedDoesNothing)
     EXPECT_EQ(snack(), "Failed to delete account: No internet connection. Cannot delete account securely.");
     EXPECT_EQ(server.requestCount(), 0);
     EXPECT_TRUE(auth().currentSession());
+}
+
+// Both choice cards keep clear of the window's edges, in line with the title and footer.
+TEST_F(AccountPages, GenderCardsKeepTheStepsSideMargins)
+{
+    navigator.resize(430, 900);
+    auto* screen = open(new GenderSelectionScreen, "GenderSelectionScreen");
+    QCoreApplication::processEvents();
+    for (const QString& value : {QStringLiteral("male"), QStringLiteral("female")}) {
+        QWidget* card = screen->card(value);
+        ASSERT_TRUE(card) << value.toStdString();
+        const QRect shown(card->mapTo(screen, QPoint(0, 0)), card->size());
+        EXPECT_GE(shown.left(), 16) << value.toStdString();
+        EXPECT_LE(shown.right(), screen->width() - 16) << value.toStdString();
+    }
 }
 
 TEST_F(AccountPages, GenderChoiceStoresItAndOpensTheCityChoice)

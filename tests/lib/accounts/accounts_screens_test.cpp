@@ -1,6 +1,7 @@
 #include "engine/navigator.h"
 #include "app/phone_routes.h"
 #include "ui/core/theme/app_fonts.h"
+#include "ui/core/theme/app_themes.h"
 #include "ui/core/theme/desktop_palette.h"
 #include "ui/core/widgets/motion.h"
 #include "ui/features/accounts/views/gender_selection_screen.h"
@@ -14,6 +15,7 @@
 
 #include "lib/accounts/accounts_test_support.h"
 #include "lib/accounts/avatar_picture.h"
+#include "lib/screen_looks.h"
 #include "support/screenshot.h"
 
 #include <QFileInfo>
@@ -140,6 +142,19 @@ TEST_F(AccountsScreens, PhoneStyleAccountScreens)
     EXPECT_GT(QFileInfo(saveScreenshot(&navigator, "sign_in_sheet")).size(), 0);
     navigator.pop();
 
+    // Without the web site's address sign-in is not offered, and both pages say why.
+    DotEnv::setCurrent(DotEnv());
+    auto* unconfigured = new LoginScreen;
+    navigator.push(Route::page(unconfigured, {"LoginScreen", {}}));
+    ASSERT_TRUE(settle([&] { return unconfigured->showsContent(); }));
+    EXPECT_GT(QFileInfo(saveScreenshot(&navigator, "login_screen_not_set_up")).size(), 0);
+    auto unconfiguredSheet = SignInSheet::show(unconfigured, "Sign in to keep your streaks and join a family circle.");
+    QCoreApplication::processEvents();
+    EXPECT_GT(QFileInfo(saveScreenshot(&navigator, "sign_in_sheet_not_set_up")).size(), 0);
+    navigator.pop();
+    navigator.pop();
+    DotEnv::setCurrent(DotEnv::parse(QStringLiteral("SITE_URL=https://velunor.example\n")));
+
     auto* guest = new UserScreen;
     navigator.push(Route::page(guest, {"UserScreen", {}}));
     QCoreApplication::processEvents();
@@ -165,4 +180,30 @@ TEST_F(AccountsScreens, PhoneStyleAccountScreens)
     EXPECT_GT(QFileInfo(saveScreenshot(&navigator, "gender_cycle_prompt")).size(), 0);
     navigator.pop(false);
     awaitTask(std::move(choice));
+}
+
+TEST_F(AccountsScreens, TheSignInSheetFollowsTheLookOfThePageItCovers)
+{
+    for (const Look& look : kLightAndDarkLooks) {
+        ThemeProvider theme;
+        theme.setColorTheme(AppThemes::getThemeById(QString::fromLatin1(look.theme)));
+        theme.setThemeMode(look.mode);
+        Navigator navigator;
+        ThemeProvider::provide(&navigator, &theme);
+        navigator.resize(430, 860);
+        navigator.setAttribute(Qt::WA_DontShowOnScreen);
+        navigator.show();
+        navigator.push(Route::page(new QWidget, {"settings", {}}));
+        auto sheet = SignInSheet::show(navigator.currentRoute()->widget(), "Sign in to sync your data and access all features.");
+        QCoreApplication::processEvents();
+        auto* shown = qobject_cast<SignInSheet*>(navigator.currentRoute()->widget());
+        ASSERT_NE(shown, nullptr);
+        const AppThemeColors colors = theme.colors();
+        const auto ink = [&](const char* name) { return shown->findChild<QLabel*>(name)->palette().color(QPalette::WindowText); };
+        EXPECT_EQ(ink("signInSheetTitle"), colors.textPrimary) << look.label;
+        EXPECT_EQ(ink("signInSheetMessage"), colors.textSecondary) << look.label;
+        EXPECT_EQ(shown->grab().toImage().pixelColor(shown->width() / 2, shown->height() - 4), colors.backgroundCard) << look.label;
+        EXPECT_GT(QFileInfo(saveScreenshot(&navigator, QStringLiteral("sign_in_sheet_") + QLatin1String(look.label))).size(), 0);
+        navigator.pop();
+    }
 }

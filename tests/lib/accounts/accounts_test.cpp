@@ -117,16 +117,37 @@ TEST_F(SignInFlow, OfflineSignInRefusesWithTheSentenceAndOpensNothing)
     EXPECT_EQ(browser.launched.size(), 1);
 }
 
-TEST_F(SignInFlow, WithoutTheSitesAddressSignInFailsAsASignInFailure)
+TEST_F(SignInFlow, WithoutItsConfigurationSignInIsNotSetUpWhateverTheConnection)
 {
-    DotEnv::setCurrent(DotEnv::parse(QStringLiteral("SITE_URL=http://velunor.example\n")));
-    try {
-        awaitTask(AuthService::signIn(SignInProvider::google));
-        ADD_FAILURE() << "a plain http site must be refused";
-    } catch (const AccountError& error) {
-        EXPECT_THAT(error.what(), testing::HasSubstr("sign_in_failed"));
+    // What a sign-in needs: the web site's https address and the backend's keys.
+    const struct {
+        const char* what;
+        const char* env;
+        bool backend;
+    } cases[] = {
+        {"a plain http site", "SITE_URL=http://velunor.example\n", true},
+        {"no site at all", "", true},
+        {"no backend keys", "SITE_URL=https://velunor.example\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DotEnv::setCurrent(DotEnv::parse(QString::fromLatin1(c.env)));
+        if (!c.backend)
+            BackendClient::reset();
+        connectivity.kinds = {ConnectionKind::none};
+        EXPECT_FALSE(AuthService::isSetUp());
+        try {
+            awaitTask(AuthService::signIn(SignInProvider::google));
+            ADD_FAILURE() << "a sign-in without its configuration must fail";
+        } catch (const BackendException& error) {
+            EXPECT_EQ(error.kind(), BackendException::Kind::NotConfigured) << "the cause, not the connection";
+        }
+        EXPECT_TRUE(browser.launched.isEmpty());
+        if (!c.backend)
+            BackendClient::initialize(server.url(), QStringLiteral("anon-key"));
     }
-    EXPECT_TRUE(browser.launched.isEmpty());
+    DotEnv::setCurrent(DotEnv::parse(QStringLiteral("SITE_URL=https://velunor.example\n")));
+    EXPECT_TRUE(AuthService::isSetUp());
 }
 
 TEST_F(SignInFlow, SignOutWithAFailingBackendLeavesTheUserSignedOutAndReportsIt)

@@ -6,16 +6,24 @@
 #include "data/services/navigation_service.h"
 #include "data/services/prayer_settings_signal.h"
 #include "engine/guarded_zone.h"
+#include "engine/method_call_recorder.h"
 #include "engine/navigator.h"
 #include "platform/preferences/preferences.h"
 #include "providers/theme_provider.h"
 #include "ui/core/theme/app_themes.h"
 #include "ui/core/widgets/motion.h"
 #include "ui/features/desktop/desktop_design.h"
+#include "ui/features/desktop/services/desktop_window_events.h"
+#include "ui/features/desktop/services/menubar_channel.h"
+#include "platform/backend/await_task.h"
 
 #include "support/temp_dir.h"
 
 #include <QKeyEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
@@ -152,6 +160,54 @@ TEST_F(PhoneShellWindowTest, LaunchRoutesWaitForTheMainScreenAndAreDroppedDuring
     }
 }
 
+TEST_F(PhoneShellWindowTest, ARouteHandedOverByASecondCopyOpensItsPageOverAnotherPageOrSaysWhyNot)
+{
+    prefs.setInt(QStringLiteral("onboarding_step"), 6);
+    // What a second `velunor --phone --route=NAME` reaches here: the host's "openPhoneShell".
+    MethodCallRecorder host(QString::fromLatin1(MenubarChannel::channelName));
+    DesktopWindowEvents::listen();
+    const auto handOver = [&](const QString& route) {
+        EncodableMap arguments;
+        arguments.emplace(EncodableValue("route"), EncodableValue(route));
+        awaitTask(host.invokeMethod(QString::fromLatin1(DesktopWindowEvents::openPhoneShellMethod),
+            EncodableValue(std::move(arguments))));
+    };
+    handOver(QStringLiteral("PrivacyPolicyScreen"));
+    PhoneShellWindow* window = PhoneShellWindow::current();
+    ASSERT_NE(window, nullptr);
+    window->setAttribute(Qt::WA_DontShowOnScreen);
+    const QStringList below{QStringLiteral("MainScreen"), QStringLiteral("PrivacyPolicyScreen")};
+    ASSERT_TRUE(settle([&] { return routeNames(window) == below; })) << routeNames(window).join(',').toStdString();
+
+    struct Case {
+        QString route;
+        QStringList routes;  // once settled
+        QString consoleLine; // part of the one line said, empty: none
+    };
+    const Case cases[] = {
+        {QStringLiteral("widget_config:prayer_small"), below + QStringList{QStringLiteral("widget_config:prayer_small")}, {}},
+        {QStringLiteral("widget_config:no_such_widget"), below, QStringLiteral("\"widget_config:no_such_widget\" names no page")},
+        {QStringLiteral("NoSuchPage"), below, QStringLiteral("no page named \"NoSuchPage\"")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.route.toStdString());
+        console.clear();
+        handOver(c.route);
+        EXPECT_TRUE(settle([&] { return routeNames(window) == c.routes && !window->heldRoute(); }))
+            << routeNames(window).join(',').toStdString();
+        QCoreApplication::processEvents();
+        if (c.consoleLine.isEmpty())
+            EXPECT_TRUE(console.filter(QStringLiteral("Phone layout")).isEmpty()) << console.join('\n').toStdString();
+        else
+            EXPECT_EQ(console.filter(c.consoleLine).size(), 1) << console.join('\n').toStdString();
+        while (routeNames(window).size() > below.size()) {
+            window->navigator()->pop();
+            settle([&] { return routeNames(window).size() == below.size(); });
+        }
+    }
+    DesktopWindowEvents::resetForTesting();
+}
+
 TEST_F(PhoneShellWindowTest, BothWindowsShareOneAppearanceWithTheirOwnColours)
 {
     DesktopThemeProvider desktop;
@@ -259,3 +315,39 @@ TEST_F(PhoneShellWindowTest, KeysAndTheMouseStandInForTouchGestures)
 }
 
 #include "phone_shell_window_test.moc"
+
+// Pages in the phone window scroll with the phone look's thin bar: no arrow
+// buttons, no wide bright track over a dark page.
+TEST_F(PhoneShellWindowTest, PagesScrollWithTheThinPhoneBar)
+{
+    PhoneRoutes::add(QStringLiteral("Tall"), [](const QVariant&) {
+        auto* page = new QScrollArea;
+        page->setObjectName(QStringLiteral("Tall"));
+        auto* content = new QWidget;
+        content->setMinimumSize(1200, 3000);
+        page->setWidget(content);
+        return page;
+    });
+    PhoneShellWindow* window = openWindow();
+    detached(window->navigator()->push(PhoneRoutes::route(QStringLiteral("Tall"))), QStringLiteral("tall page"));
+    ASSERT_TRUE(settle([&] { return window->navigator()->currentRoute()->name() == QStringLiteral("Tall"); }));
+    auto* page = qobject_cast<QScrollArea*>(window->navigator()->currentRoute()->widget());
+    ASSERT_TRUE(page);
+    QCoreApplication::processEvents();
+    for (QScrollBar* bar : {page->verticalScrollBar(), page->horizontalScrollBar()}) {
+        SCOPED_TRACE(bar->orientation() == Qt::Vertical ? "vertical" : "horizontal");
+        ASSERT_TRUE(bar->isVisible());
+        const int thickness = bar->orientation() == Qt::Vertical ? bar->width() : bar->height();
+        EXPECT_LE(thickness, 8);
+        QStyleOptionSlider option;
+        option.initFrom(bar);
+        option.orientation = bar->orientation();
+        option.minimum = bar->minimum();
+        option.maximum = bar->maximum();
+        option.pageStep = bar->pageStep();
+        for (const QStyle::SubControl arrow : {QStyle::SC_ScrollBarAddLine, QStyle::SC_ScrollBarSubLine}) {
+            const QRect drawn = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, arrow, bar);
+            EXPECT_TRUE(drawn.isEmpty()) << "an arrow button of " << drawn.width() << "x" << drawn.height();
+        }
+    }
+}

@@ -1,5 +1,6 @@
 #include "lib/calendars/phone_calendars_support.h"
 #include "lib/screen_looks.h"
+#include "lib/text_size.h"
 
 #include "data/repositories/rest_day_source.h"
 #include "data/services/prayer_time_calculator.h"
@@ -8,10 +9,12 @@
 #include "screens/hijri_month_grid.h"
 #include "screens/prayer_calendar_screen.h"
 #include "support/screenshot.h"
+#include "ui/core/theme/app_fonts.h"
 #include "ui/core/widgets/app_screen.h"
 
 #include <QFileInfo>
 #include <QLabel>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -72,6 +75,45 @@ TEST(PhoneCalendarScreens, HijriCalendarInRamadan)
             const QString path = saveScreenshot(screen, QStringLiteral("phone_hijri_calendar_%1_%2")
                                                             .arg(QString::fromLatin1(scene.name), QString::fromLatin1(look.label)));
             EXPECT_TRUE(QFileInfo::exists(path));
+        }
+    }
+}
+
+// At the largest offered text size the header band grows to hold the wrapped
+// month names, the Arabic names, the Gregorian month and the Today pill, in the
+// phone window's first width and its narrowest.
+TEST(PhoneCalendarScreens, HijriCalendarAtTheLargestTextSize)
+{
+    AppFonts::registerAll();
+    const TextScaleForTest largest(ThemeProvider::maxFontScale / ThemeProvider::minFontScale);
+    for (const int width : {430, 360})
+    for (const Look& look : kLightAndDarkLooks) {
+        SCOPED_TRACE(QStringLiteral("%1 %2").arg(width).arg(QLatin1String(look.label)).toStdString());
+        CalendarWorld world(QDateTime(QDate(2026, 3, 6), QTime(10, 0), calendarLondon));
+        world.useTheme(look.theme, look.mode);
+        world.prefs->setString("user_country", "United Kingdom");
+        QWidget* host = world.host(QSize(width, 900));
+        auto* screen = new phone::HijriCalendarScreen(host);
+        screen->resize(width, 900);
+        host->show();
+        world.drain();
+        screen->_selectDate(QDate(2026, 3, 9));
+        world.drain();
+        world.drain();
+        EXPECT_EQ(screen->hijriMonthTitle(), "Ramadan / Shawwal");
+        const QString path = saveScreenshot(screen, QStringLiteral("largest_text_phone_hijri_calendar_%1_%2").arg(width).arg(QString::fromLatin1(look.label)));
+        EXPECT_TRUE(QFileInfo::exists(path));
+        { const QStringList cut = clippedLabels(screen); EXPECT_TRUE(cut.isEmpty()) << cut.join(QLatin1Char('\n')).toStdString(); }
+        // Every header line sits inside the band.
+        for (const QLabel* label : screen->findChildren<QLabel*>()) {
+            const QWidget* band = label->parentWidget();
+            if (!label->isVisibleTo(screen) || label->text().isEmpty() || !band || band->parentWidget() != screen)
+                continue;
+            EXPECT_LE(label->geometry().bottom(), band->height()) << label->text().toStdString();
+        }
+        for (const QPushButton* pill : screen->findChildren<QPushButton*>()) {
+            if (pill->isVisibleTo(screen) && !pill->text().isEmpty())
+                EXPECT_GE(pill->width(), pill->sizeHint().width()) << pill->text().toStdString();
         }
     }
 }

@@ -10,6 +10,8 @@
 #include "screens/prayer_calendar_screen.h"
 #include "utils/day_key.h"
 
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -208,6 +210,33 @@ TEST_F(HeldLookups, PagingAndToday)
     screen._onPageChanged(0);
     screen._onPageChanged(-1);
     EXPECT_EQ(screen.page(), 0);
+}
+
+// The month turns with Left/Right and PageUp/PageDown, also after a click
+// left the focus on the grid or elsewhere in the page.
+TEST_F(HeldLookups, KeysTurnTheMonthWhateverHasTheFocus)
+{
+    QWidget* host = world.host(QSize(400, 800));
+    auto* screen = new phone::HijriCalendarScreen(host);
+    screen->resize(400, 800);
+    host->show();
+    world.drain();
+    struct Case {
+        Qt::Key key;
+        QDate month;
+    };
+    const Case cases[] = {
+        {Qt::Key_PageDown, QDate(2026, 4, 1)},
+        {Qt::Key_Right, QDate(2026, 5, 1)},
+        {Qt::Key_PageUp, QDate(2026, 4, 1)},
+        {Qt::Key_Left, QDate(2026, 3, 1)},
+    };
+    for (QWidget* focused : {static_cast<QWidget*>(screen), static_cast<QWidget*>(screen->grid())}) {
+        for (const Case& c : cases) {
+            QTest::keyClick(focused, c.key);
+            EXPECT_EQ(screen->focusedMonth(), c.month) << focused->metaObject()->className() << " key " << c.key;
+        }
+    }
 }
 
 TEST(ExpandableTextRule, ReadMoreOnlyPastEightyCharacters)

@@ -258,6 +258,18 @@ TEST(AppButtonRules, ColoursAndDisabledHalfOpacity)
     EXPECT_EQ(AppButton::colorsFor(theme, AppButtonVariant::danger, false).fill, ColorUtils::withAlpha(theme.error, 0.12));
 }
 
+TEST(AppButtonRules, TheDangerInkReadsOnTheCardInEveryThemeAndLook)
+{
+    for (const AppTheme& appTheme : AppThemes::themes()) {
+        for (const AppThemeColors& colors : {appTheme.light, appTheme.dark}) {
+            const QColor ink = AppButton::colorsFor(colors, AppButtonVariant::danger, false).content;
+            EXPECT_GE(ColorUtils::contrast(ink, colors.backgroundCard), 4.5) << appTheme.id.toStdString();
+            // Still the error colour's hue: a warning, not a neutral grey.
+            EXPECT_NEAR(ink.hslHueF(), colors.error.hslHueF(), 0.03) << appTheme.id.toStdString();
+        }
+    }
+}
+
 TEST_F(BlocksTest, LoadingAppButtonShowsSpinnerOnlyAndIgnoresTaps)
 {
     int presses = 0;

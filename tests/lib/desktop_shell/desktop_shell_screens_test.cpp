@@ -1,7 +1,9 @@
 #include "desktop_shell_support.h"
 
 #include "lib/screen_looks.h"
+#include "lib/text_size.h"
 #include "support/screenshot.h"
+#include "ui/core/theme/app_fonts.h"
 #include "ui/core/widgets/desktop_modal.h"
 #include "ui/features/desktop/views/hijri_calendar_screen.h"
 #include "ui/features/desktop/views/support_milestone_dialog.h"
@@ -64,6 +66,67 @@ TEST_F(ShellShots, TheShellOnEachSection)
         settle();
         shoot(QStringLiteral("shell_update_banner_%1").arg(QString::fromLatin1(look.label)), size);
     }
+}
+
+// At the window's first size (and a wider one) a day's tag chip keeps its whole
+// words, wrapping where the cell is narrow.
+TEST_F(ShellShots, CalendarChipsKeepWholeWordsAtTheFirstWindowSize)
+{
+    HijriCacheService::resetForTesting();
+    loadAt(at(QDate(2026, 3, 4), 13, 0));
+    for (const QSize size : {QSize(1080, 780), QSize(1280, 860)}) {
+        for (const Look& look : kLightAndDarkLooks) {
+            SCOPED_TRACE(QStringLiteral("%1 %2").arg(size.width()).arg(QLatin1String(look.label)).toStdString());
+            useTheme(look.theme, look.mode);
+            DesktopShell* shell = showShell(size, true);
+            shell->select(DesktopSection::hijriCalendar);
+            for (int i = 0; i < 100; ++i)
+                settle();
+            shoot(QStringLiteral("calendar_chips_%1_%2").arg(size.width()).arg(QLatin1String(look.label)), size);
+            int chips = 0;
+            for (const CalendarDayCell* cell : shell->findChildren<CalendarDayCell*>()) {
+                const QStringList tags = cell->texts().tags;
+                if (tags.isEmpty() || cell->isCompact())
+                    continue;
+                const std::optional<CalendarChip> chip = cell->chip();
+                ASSERT_TRUE(chip) << tags.first().toStdString() << " shows no chip";
+                ++chips;
+                EXPECT_EQ(chip->lines.join(QLatin1Char(' ')), tags.first()) << "cell " << cell->width() << "x" << cell->height() << " chip " << chip->box.width();
+                EXPECT_TRUE(QRectF(cell->rect()).contains(chip->box)) << tags.first().toStdString();
+            }
+            EXPECT_GE(chips, 5);
+        }
+    }
+    HijriCacheService::resetForTesting();
+}
+
+TEST(CalendarChipLayout, OneLineBesideThePaddingElseWrappedAcrossTheCell)
+{
+    AppFonts::registerAll();
+    struct Case {
+        const char* label;
+        double cellWidth;
+        int lines;
+    };
+    const Case cases[] = {
+        {"Today", 90, 1},
+        {"Jumu'ah", 64, 1},
+        {"White day", 56, 2},
+        {"Battle of Badr", 72, 2},
+        {"Ramadan", 64, 1},
+        {"Shawwal", 64, 1},
+        {"Battle of Badr", 200, 1},
+    };
+    for (const Case& c : cases) {
+        const CalendarChip chip = CalendarChip::layout(QString::fromLatin1(c.label), c.cellWidth, 10, 100, 40);
+        EXPECT_EQ(chip.lines.size(), c.lines) << c.label << " in " << c.cellWidth;
+        EXPECT_EQ(chip.lines.join(QLatin1Char(' ')), QString::fromLatin1(c.label));
+        EXPECT_GE(chip.box.left(), 3);
+        EXPECT_LE(chip.box.right(), c.cellWidth - 3);
+        EXPECT_DOUBLE_EQ(chip.box.bottom(), 100);
+    }
+    // No room below the date line: the chip starts there and runs lower.
+    EXPECT_DOUBLE_EQ(CalendarChip::layout(QStringLiteral("Ramadan"), 90, 10, 50, 45).box.top(), 45);
 }
 
 TEST_F(ShellShots, TheCalendarInBothModesOnRamadanAndDhuAlHijjah)
@@ -130,3 +193,29 @@ TEST_F(ShellShots, TheMilestoneDialog)
 }
 
 } // namespace
+
+// At the largest text size the window offers, every word of the shell, Today and
+// the Calendar still shows at the window's first size: labels fit or wrap, the
+// sidebar keeps whole section names, chips keep whole words.
+TEST_F(ShellShots, EveryWordShowsAtTheLargestTextSize)
+{
+    const TextScaleForTest largest(DesktopApp::textScaleFor(ThemeProvider::maxFontScale, 1.0));
+    loadAt(at(wednesday, 16, 20));
+    const QSize size(1080, 780);
+    for (const Look& look : kLightAndDarkLooks) {
+        useTheme(look.theme, look.mode);
+        DesktopShell* shell = showShell(size, true);
+        for (const auto& [section, name] : {std::pair{DesktopSection::today, "today"},
+                 std::pair{DesktopSection::hijriCalendar, "calendar"}, std::pair{DesktopSection::settings, "preferences"}}) {
+            SCOPED_TRACE(std::string(name) + " " + look.label);
+            shell->select(section);
+            for (int i = 0; i < 50; ++i)
+                settle();
+            shoot(QStringLiteral("largest_text_shell_%1_%2").arg(QString::fromLatin1(name), QString::fromLatin1(look.label)), size);
+            for (const SidebarNavItem* item : shell->sidebar()->findChildren<SidebarNavItem*>())
+                EXPECT_EQ(item->shownLabel(), item->label());
+            { const QStringList cut = clippedLabels(shell); EXPECT_TRUE(cut.isEmpty()) << cut.join(QLatin1Char('\n')).toStdString(); }
+            { const QStringList cut = squeezedDesktopTexts(shell); EXPECT_TRUE(cut.isEmpty()) << cut.join(QLatin1Char('\n')).toStdString(); }
+        }
+    }
+}

@@ -9,6 +9,8 @@
 #include "screens/main_screen.h"
 #include "support/screenshot.h"
 #include "ui/core/theme/app_fonts.h"
+#include "ui/core/theme/app_themes.h"
+#include "ui/core/theme/color_utils.h"
 #include "ui/core/widgets/motion.h"
 #include "ui/core/widgets/toast_service.h"
 #include "ui/features/home/home_variant.h"
@@ -22,6 +24,9 @@
 #include <QLabel>
 #include <QPaintEvent>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
 #include <QRawFont>
 #include <QTextLayout>
 #include <QVariantAnimation>
@@ -241,6 +246,15 @@ TEST_F(HomeScreens, LoadingErrorAndRestDay)
         settle();
         EXPECT_EQ(AppModeProvider::instance().mode(), AppMode::cycle);
         shoot(&navigator, QStringLiteral("home_rest_day"));
+        // The snowflake on the streak chip stands out from the chip in either look.
+        ASSERT_NE(screen->findChild<QLabel*>(QStringLiteral("streakChipGlyph")), nullptr);
+        for (const Look& look : kLightAndDarkLooks) {
+            ThemeProvider themed;
+            themed.setColorTheme(AppThemes::getThemeById(QString::fromLatin1(look.theme)));
+            themed.setThemeMode(look.mode);
+            const AppThemeColors colors = themed.colors();
+            EXPECT_GE(ColorUtils::contrast(HomeScreenV2::restGlyphColor(colors), colors.backgroundCard), 3.0) << look.label;
+        }
         // A past day inside the rest period: no history hint, the Arabic count instead.
         screen->setSelectedOffset(-1);
         settlePage();
@@ -305,6 +319,13 @@ TEST_F(HomeScreens, CalmDayCardsJourneyAndIntroInBothLooks)
             ASSERT_TRUE(journey && insights && apartment);
             EXPECT_TRUE(labelTexts(insights).contains(QStringLiteral("Dhuhr is your most consistent prayer")));
             EXPECT_TRUE(labelTexts(apartment).contains(QStringLiteral("6–35 stories  ·  24–140m")));
+            // Without the backend the Colombo days are calculated here, and the home says so.
+            auto* note = screen->findChild<QLabel*>(QStringLiteral("homeTimetableNote"));
+            ASSERT_NE(note, nullptr);
+            EXPECT_TRUE(note->isVisibleTo(screen));
+            EXPECT_EQ(note->text(), QStringLiteral("The official Sri Lanka timetable is not set up on this computer. "
+                                                   "Prayer times are calculated here with Islamic Society of North America (ISNA)."));
+            shoot(note->parentWidget(), QStringLiteral("home_sri_lanka_calculated_here") + suffix);
             QWidget both;
             shoot(journey, QStringLiteral("home_journey_insights") + suffix);
             shoot(insights, QStringLiteral("home_journey_insights_card") + suffix);
@@ -505,6 +526,38 @@ TEST_F(HomeScreens, TheSelectedDayStaysInsideWhatAReloadBrings)
     // The strip's edges stop the arrows.
     screen->swipe(1);
     EXPECT_EQ(screen->selectedOffset(), 0);
+}
+
+// After a click inside the home (the focus then sits on its scroll area or a
+// card), the arrows and Page keys still move between days, and never scroll.
+TEST_F(HomeScreens, KeysMoveBetweenDaysAfterAClickInside)
+{
+    HomeWorld world(QDateTime(wednesday, QTime(13, 0), london));
+    Navigator navigator;
+    HomeScreenV2* screen = open(world, navigator);
+    ASSERT_GT(screen->viewModel()->days.size(), 2);
+    auto* scroll = screen->findChild<QScrollArea*>(QStringLiteral("homeScroll"));
+    ASSERT_TRUE(scroll);
+    scroll->setFocus();
+    struct Case {
+        QWidget* focused;
+        Qt::Key key;
+        int offset;
+    };
+    const Case cases[] = {
+        {scroll, Qt::Key_Right, 1},
+        {scroll->viewport(), Qt::Key_Right, 2},
+        {scroll, Qt::Key_Left, 1},
+        {scroll, Qt::Key_PageDown, 2},
+        {scroll->viewport(), Qt::Key_PageUp, 1},
+        {screen, Qt::Key_Left, 0},
+    };
+    for (const Case& c : cases) {
+        QTest::keyClick(c.focused, c.key);
+        settlePage();
+        EXPECT_EQ(screen->selectedOffset(), c.offset) << "key " << c.key;
+        EXPECT_EQ(scroll->verticalScrollBar()->value(), 0) << "key " << c.key;
+    }
 }
 
 TEST_F(HomeScreens, AyahOfTheDayFollowsTheLocalDate)

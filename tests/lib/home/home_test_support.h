@@ -171,6 +171,7 @@ public:
             return adhan.addSecs(60 * iqamahMinutes.value(prayer));
         };
         c.console = [this](const QString& line) { console << line; };
+        c.officialSriLankaTimetable = [this] { return officialSriLankaTimetable; };
         return c;
     }
 
@@ -203,6 +204,7 @@ public:
     QMap<QDate, DayTimes> times;
     QMap<QDate, QString> failingDays;
     bool authFailure = false;
+    bool officialSriLankaTimetable = false; // no backend, as on a computer without its set-up
     std::optional<QPair<QDate, Completer<void>>> heldFetch;
     QMap<QString, bool> today;
     QMap<QDate, QMap<QString, bool>> history;

@@ -62,6 +62,33 @@ TEST(HomeLoad, WithoutAStoredPlaceColomboIsShownAndFetched)
     EXPECT_EQ(world.fetched.first().first, "Colombo/Sri Lanka");
 }
 
+TEST(HomeLoad, ASriLankaPlaceCalculatedHereSaysTheOfficialTimetableIsNotSetUp)
+{
+    const QString notSetUp = QStringLiteral(
+        "The official Sri Lanka timetable is not set up on this computer. Prayer times are calculated here with Muslim World League (MWL).");
+    struct Case {
+        const char* country;
+        bool official;
+        std::optional<QString> note;
+    };
+    const Case cases[] = {
+        {"Sri Lanka", false, notSetUp},
+        {"Sri Lanka", true, std::nullopt},
+        {"United Kingdom", false, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.country) + (c.official ? " official" : " calculated"));
+        HomeWorld world(QDateTime(wednesday, QTime(10, 0), london));
+        world.prefs->setString(QStringLiteral("user_city"), QStringLiteral("Colombo"));
+        world.prefs->setString(QStringLiteral("user_country"), QString::fromLatin1(c.country));
+        world.prefs->setInt(QStringLiteral("prayer_calculation_method"), 3);
+        world.officialSriLankaTimetable = c.official;
+        HomeViewModel& vm = world.start();
+        EXPECT_EQ(vm.timetableNote, c.note);
+        EXPECT_EQ(vm.days.size(), 9);
+    }
+}
+
 TEST(HomeLoad, AFailedDayAheadIsLeftOutWithOneLine)
 {
     HomeWorld world(QDateTime(wednesday, QTime(10, 0), london));

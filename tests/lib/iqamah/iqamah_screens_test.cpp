@@ -5,6 +5,7 @@
 #include "ui/core/theme/app_fonts.h"
 #include "ui/core/theme/app_themes.h"
 #include "providers/theme_provider.h"
+#include "ui/core/widgets/app_dialog.h"
 #include "ui/core/widgets/app_switch.h"
 #include "ui/core/widgets/motion.h"
 #include "ui/core/widgets/snack_bar.h"
@@ -146,5 +147,67 @@ TEST_F(IqamahScreens, TheLockScreenCountdownShowsItsStoredValueCannotBeSwitchedA
         EXPECT_TRUE(config.notificationEnabled);
         EXPECT_EQ(config.liveActivityEnabled, stored);
         EXPECT_EQ(replans.count(), 1);
+    }
+}
+
+TEST_F(IqamahScreens, LeavingWithUnsavedEditsAsksToDiscardOrKeepEditing)
+{
+    const auto openDialog = [](Navigator& navigator) -> AppDialog* {
+        for (AppDialog* dialog : navigator.findChildren<AppDialog*>())
+            if (dialog->isVisible())
+                return dialog;
+        return nullptr;
+    };
+    const auto names = [](Navigator& navigator) {
+        QStringList shown;
+        for (const Route* route : navigator.routes())
+            if (route->isPageRoute())
+                shown << route->name();
+        return shown;
+    };
+    for (const Look& look : kLightAndDarkLooks) {
+        const QString suffix = QStringLiteral("_") + QString::fromLatin1(look.label);
+        store.box("iqamah_data").clear();
+        Navigator navigator;
+        open(navigator, look);
+        settlePage();
+        // Nothing changed: the back key leaves at once.
+        QTest::keyClick(&navigator, Qt::Key_Escape);
+        navigator.maybePop(); // what the phone window does with a back key nobody took
+        settlePage();
+        EXPECT_EQ(names(navigator), QStringList{"Previous"});
+
+        IqamahSettingsScreen* screen = open(navigator, look);
+        settlePage();
+        screen->viewModel()->setEnabled(true);
+        screen->viewModel()->adjustOffset("Maghrib", 5);
+        settlePage();
+        QTest::keyClick(&navigator, Qt::Key_Escape);
+        settlePage();
+        EXPECT_EQ(names(navigator).last(), "IqamahSettingsScreen") << "unsaved edits are not dropped by the back key";
+        AppDialog* dialog = openDialog(navigator);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->titleLabel()->text(), "Discard your changes?");
+        shoot(navigator, QStringLiteral("iqamah_settings_unsaved_back") + suffix);
+        dialog->finish(false); // "Keep editing"
+        settlePage();
+        EXPECT_EQ(names(navigator).last(), "IqamahSettingsScreen");
+        EXPECT_TRUE(screen->viewModel()->isDirty());
+
+        // The header's arrow asks the same; discarding leaves and stores nothing.
+        QWidget* back = nullptr;
+        for (QWidget* widget : screen->findChildren<QWidget*>())
+            if (widget->accessibleName() == "Back" && widget->isVisibleTo(screen))
+                back = widget;
+        ASSERT_NE(back, nullptr);
+        QTest::mouseClick(back, Qt::LeftButton);
+        settlePage();
+        dialog = openDialog(navigator);
+        ASSERT_NE(dialog, nullptr);
+        dialog->finish(true); // "Discard"
+        settlePage();
+        EXPECT_EQ(names(navigator).last(), "Previous");
+        EXPECT_FALSE(names(navigator).contains("IqamahSettingsScreen"));
+        EXPECT_FALSE(IqamahRepository(std::make_shared<IqamahLocalStorage>(), {}).getConfig().enabled);
     }
 }

@@ -7,6 +7,8 @@
 
 #include "lib/journey/journey_test_support.h"
 
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -216,6 +218,30 @@ TEST_F(RestPeriodPage, AdjustingTheActivePeriod)
     EXPECT_EQ(world.stored()[0].endDate, utcMidnight(QDate(2026, 3, 15)));
 }
 
+TEST_F(RestPeriodPage, AnEndBeforeTheStartIsShownAsSuchAndCannotBeApplied)
+{
+    // A five-day period covering today.
+    world.addRestDays(QDate(2026, 3, 8), QDate(2026, 3, 12));
+    CycleManagementScreen* screen = open();
+    auto task = screen->_adjustCurrentCycle();
+    settlePage();
+    auto* dialog = navigator.findChildren<QWidget*>("adjustCycleDialog").last();
+    for (int i = 0; i < 6; ++i) {
+        tapTarget(dialog, "One day less")->tap();
+        settlePage();
+    }
+    EXPECT_EQ(visibleTexts(dialog, "adjustOffset"), QStringList{"-6 days"});
+    EXPECT_EQ(visibleTexts(dialog, "adjustDuration"), QStringList{"The end would come before the start"});
+    TapArea* apply = tapTarget(dialog, "Apply");
+    ASSERT_NE(apply, nullptr);
+    EXPECT_FALSE(apply->isActive());
+    navigator.pop(0);
+    todaytest::finish(std::move(task));
+    settlePage();
+    EXPECT_EQ(snack(), "");
+    EXPECT_EQ(world.stored()[0].endDate, utcMidnight(QDate(2026, 3, 12)));
+}
+
 TEST_F(RestPeriodPage, AdjustRefusalShowsItsSentence)
 {
     world.addRestDays(QDate(2026, 3, 8), QDate(2026, 3, 12));
@@ -269,6 +295,14 @@ TEST_F(RestPeriodPage, CalendarPagesByArrowsKeysAndDragWithinTheSpan)
     QTest::mousePress(calendar, Qt::LeftButton, {}, from);
     QTest::mouseRelease(calendar, Qt::LeftButton, {}, from - QPoint(120, 0));
     EXPECT_EQ(calendar->title(), "March 2026");
+    // The Page keys keep turning the month when a click left the focus elsewhere in the page.
+    auto* list = screen->findChild<QScrollArea*>();
+    ASSERT_TRUE(list);
+    QTest::keyClick(list, Qt::Key_PageDown);
+    EXPECT_EQ(calendar->title(), "April 2026");
+    QTest::keyClick(list->viewport(), Qt::Key_PageUp);
+    EXPECT_EQ(calendar->title(), "March 2026");
+    EXPECT_EQ(list->verticalScrollBar()->value(), 0);
     // A tap on a day picks it.
     QTest::mouseClick(calendar, Qt::LeftButton, {}, calendar->dayRect(QDate(2026, 3, 20)).center().toPoint());
     EXPECT_EQ(screen->range().start, QDate(2026, 3, 20));

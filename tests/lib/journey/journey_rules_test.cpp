@@ -119,20 +119,30 @@ TEST(RestAdjustDialog, OffsetTextsSpansAndApply)
         const char* text;
         int span;
         bool apply;
+        const char* duration;
     };
     // A 14-day period: 13 days from start to end.
     const CyclePeriod fourteen = period(march(1), march(14));
+    const char* before = "The end would come before the start";
     const Case cases[] = {
-        {0, "+0 days", 13, true},  {1, "+1 day", 14, true},  {2, "+2 days", 15, false},
-        {-1, "-1 day", 12, true},  {-3, "-3 days", 10, true},
-        // Without sign: an end moved before the start still shows a length and may be applied.
-        {-20, "-20 days", 7, true},
+        {0, "+0 days", 13, true, "Duration: 14 days (max 15)"}, {1, "+1 day", 14, true, "Duration: 15 days (max 15)"},
+        {2, "+2 days", 15, false, "Duration: 16 days (max 15)"}, {-1, "-1 day", 12, true, "Duration: 13 days (max 15)"},
+        {-3, "-3 days", 10, true, "Duration: 11 days (max 15)"},
+        // The end on the start: one day.
+        {-13, "-13 days", 0, true, "Duration: 1 day (max 15)"},
+        // An end before the start has no duration and cannot be applied, however near or far.
+        {-14, "-14 days", -1, false, before}, {-20, "-20 days", -7, false, before},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(offsetText(c.offset), c.text);
         EXPECT_EQ(adjustedSpanDays(fourteen, c.offset), c.span) << c.offset;
         EXPECT_EQ(canApplyAdjustment(fourteen, c.offset), c.apply) << c.offset;
+        EXPECT_EQ(adjustedDurationText(fourteen, c.offset), c.duration) << c.offset;
     }
+    // The walk's case: six days off a five-day period.
+    const CyclePeriod five = period(march(1), march(5));
+    EXPECT_EQ(adjustedDurationText(five, -6), before);
+    EXPECT_FALSE(canApplyAdjustment(five, -6));
     EXPECT_EQ(dayText(adjustedEnd(fourteen, 1)), "15/3/2026");
 }
 

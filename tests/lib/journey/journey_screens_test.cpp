@@ -1,6 +1,9 @@
 #include "engine/navigator.h"
 #include "ui/features/accounts/views/tap_area.h"
 #include "ui/features/journey/views/achievements_screen.h"
+#include "ui/core/theme/color_utils.h"
+#include "ui/core/widgets/app_button.h"
+#include "ui/core/widgets/app_dialog.h"
 #include "ui/features/journey/views/cycle_management_screen.h"
 #include "ui/features/journey/views/streak_dashboard_screen.h"
 #include "ui/features/journey/views/milestone_celebration.h"
@@ -53,6 +56,22 @@ TEST(JourneyScreens, RestPeriods)
             settlePage();
             shoot(navigator, "rest_periods_adjust", look);
             navigator.pop(0);
+            settlePage();
+            // Deleting is confirmed with "Delete" in the danger colour.
+            auto deleting = screen->_deleteCycle(0);
+            settlePage();
+            AppDialog* dialog = navigator.findChild<AppDialog*>();
+            ASSERT_NE(dialog, nullptr);
+            AppButton* remove = nullptr;
+            for (AppButton* button : dialog->findChildren<AppButton*>())
+                if (button->label() == "Delete")
+                    remove = button;
+            ASSERT_NE(remove, nullptr);
+            const AppThemeColors colors = ThemeProvider::of(remove)->colors();
+            EXPECT_NEAR(remove->currentColors().content.hslHueF(), colors.error.hslHueF(), 0.03) << look.label;
+            EXPECT_GE(ColorUtils::contrast(remove->currentColors().content, colors.backgroundCard), 4.5) << look.label;
+            shoot(navigator, "rest_periods_delete", look);
+            dialog->finish(false);
             settlePage();
         }
         {

@@ -9,6 +9,8 @@
 #include "lib/journey/journey_test_support.h"
 #include "support/temp_dir.h"
 
+#include <QLabel>
+
 #include <gtest/gtest.h>
 
 using namespace journeytest;
@@ -79,6 +81,12 @@ TEST_F(StreakSettingsPage, FirstVisitStoresFlexibleAndShowsTheStrictnessCard)
     EXPECT_TRUE(shows(screen, "strictness_flexible"));
     EXPECT_EQ(screen->findChild<QWidget*>("strictness_flexible")->findChild<QWidget*>("strictnessCheck") != nullptr, true);
     EXPECT_EQ(screen->findChild<QWidget*>("strictness_strict")->findChild<QWidget*>("strictnessCheck"), nullptr);
+    // "(Default)" marks the level a fresh install gets, the one just selected.
+    const auto subtitleOf = [&](const char* row) {
+        return screen->findChild<QWidget*>(row)->findChild<QLabel*>("strictnessSubtitle")->text();
+    };
+    EXPECT_EQ(subtitleOf("strictness_flexible"), "Warnings shown, but marking allowed (Default)");
+    EXPECT_EQ(subtitleOf("strictness_strict"), "Only within prayer time windows");
     EXPECT_TRUE(log.calls.isEmpty());
 }
 

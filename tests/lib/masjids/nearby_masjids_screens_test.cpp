@@ -3,6 +3,7 @@
 #include "ui/core/theme/app_fonts.h"
 #include "ui/core/theme/app_themes.h"
 #include "ui/core/widgets/motion.h"
+#include "ui/core/widgets/not_set_up_notice.h"
 #include "ui/core/widgets/shared_animated_views.h"
 #include "ui/core/widgets/toast_service.h"
 #include "ui/features/nearby_masjids/view_models/nearby_masjids_view_model.h"
@@ -117,14 +118,25 @@ TEST_F(MasjidScreens, LoadingListDetailsEmptyAndErrors)
         failWith(3, std::make_exception_ptr(NearbyMasjidsError("Unable to get current location. Please enable GPS.")));
         shoot(navigator, QStringLiteral("masjids_no_permission") + suffix);
 
+        EXPECT_TRUE(screen->searchAgainAction()->isVisibleTo(screen)) << "a failed search can be made again";
+
+        // The missing key is no network fault: the page says it is not set up and offers no search.
         screen->_fetchMasjids();
         failWith(4, std::make_exception_ptr(MissingPlacesKeyError("GOOGLE_PLACES_API_KEY missing")));
-        offline = nullptr;
-        for (auto* candidate : screen->errorBody()->findChildren<OfflineAnimation*>())
-            if (candidate->isVisibleTo(screen))
-                offline = candidate;
-        ASSERT_NE(offline, nullptr);
-        EXPECT_TRUE(offline->message().contains("key is missing"));
+        settle();
+        const auto visibleIn = [&](auto* type) {
+            using Widget = std::remove_pointer_t<decltype(type)>;
+            QList<Widget*> shown;
+            for (Widget* candidate : screen->errorBody()->findChildren<Widget*>())
+                if (candidate->isVisibleTo(screen))
+                    shown << candidate;
+            return shown;
+        };
+        const QList<NotSetUpNotice*> notices = visibleIn(static_cast<NotSetUpNotice*>(nullptr));
+        ASSERT_EQ(notices.size(), 1);
+        EXPECT_EQ(notices.first()->text(), "Nearby masjid search is not set up on this computer.");
+        EXPECT_TRUE(visibleIn(static_cast<OfflineAnimation*>(nullptr)).isEmpty()) << "no network wording, no retry";
+        EXPECT_FALSE(screen->searchAgainAction()->isVisibleTo(screen));
         shoot(navigator, QStringLiteral("masjids_missing_key") + suffix);
     }
 }

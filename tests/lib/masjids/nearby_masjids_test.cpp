@@ -180,7 +180,12 @@ TEST_F(MasjidSearch, NoPositionOrNoKeyFailsBeforeAnyRequest)
          }, "Unable to get current location. Please enable GPS.", {"check", "request"}},
         {"service off", [](MasjidSearch& t) { t.position->serviceEnabled = false; },
             "Unable to get current location. Please enable GPS.", {}},
-        {"no key", [](MasjidSearch& t) { t.apiKey.clear(); }, "GOOGLE_PLACES_API_KEY", {"check"}},
+        // The missing key is named before the position is asked for: no location advice mends it.
+        {"no key", [](MasjidSearch& t) { t.apiKey.clear(); }, "GOOGLE_PLACES_API_KEY", {}},
+        {"no key and no location", [](MasjidSearch& t) {
+             t.apiKey.clear();
+             t.permissions->checked = LocationPermissions::Permission::deniedForever;
+         }, "GOOGLE_PLACES_API_KEY", {}},
     };
     for (const EarlyCase& c : cases) {
         SCOPED_TRACE(c.name);

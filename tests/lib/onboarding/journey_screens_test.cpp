@@ -79,6 +79,9 @@ TEST_F(OnboardingJourneyScreens, PermissionsAndTheLocationDialog)
     drain();
     EXPECT_EQ(screen->chipText(), QStringLiteral("1 of 3 granted"));
     shoot(QStringLiteral("onboarding_permissions"));
+    detached(screen->requestPermission(QStringLiteral("location")));
+    drain();
+    shoot(QStringLiteral("onboarding_permissions_refused"));
     detached(PermissionScreen::showLocationRequired(screen));
     shoot(QStringLiteral("onboarding_location_required"));
 }

@@ -237,6 +237,49 @@ TEST_F(PermissionTest, ContinueAllAsksForTheRestInOrder200MsApart)
     EXPECT_FALSE(screen->showsContinueAll());
 }
 
+TEST_F(PermissionTest, ARefusedRequestSaysWhyOnItsCardAndContinueAllStopsOfferingTheSame)
+{
+    answers.insert("location", true);
+    launch.reset();
+    PermissionScreen* screen = openPermissions();
+    const auto reasonOn = [&](const QString& key) {
+        auto* label = screen->findChild<QLabel*>(QStringLiteral("permissionReason_") + key);
+        return label && label->isVisibleTo(screen) ? label->text() : QString();
+    };
+    EXPECT_EQ(reasonOn("notification"), QString()) << "nothing said before asking";
+
+    // No notification service here: the card says so instead of staying as it was.
+    detached(screen->requestPermission(QStringLiteral("notification")));
+    drain();
+    EXPECT_TRUE(screen->wasRefused("notification"));
+    EXPECT_EQ(reasonOn("notification"), PermissionScreen::refusalReason("notification"));
+    EXPECT_TRUE(reasonOn("notification").contains("No notification service")) << reasonOn("notification").toStdString();
+    const auto asks = [&](const QString& name) {
+        int count = 0;
+        for (QWidget* widget : screen->findChildren<QWidget*>())
+            count += widget->isVisibleTo(screen) && widget->accessibleName() == name;
+        return count;
+    };
+    EXPECT_EQ(asks("Notifications: Check again"), 1);
+    EXPECT_EQ(asks("Notifications: Continue"), 0);
+    EXPECT_TRUE(screen->showsContinueAll()) << "location was never asked";
+
+    detached(screen->requestAllPermissions());
+    drain();
+    clock.advanceMs(PermissionScreen::continueAllPauseMs);
+    drain();
+    EXPECT_EQ(calls, (QStringList{"notification@0", "location@0"})) << "the refused item is not asked again by Continue All";
+    EXPECT_TRUE(screen->isGranted("location"));
+    EXPECT_FALSE(screen->showsContinueAll()) << "asking all again would change nothing";
+
+    // Granted later (a service started): the reason goes.
+    answers.insert("notification", true);
+    detached(screen->requestPermission(QStringLiteral("notification")));
+    drain();
+    EXPECT_FALSE(screen->wasRefused("notification"));
+    EXPECT_EQ(reasonOn("notification"), QString());
+}
+
 TEST_F(PermissionTest, AHostThatCannotSayLeavesLaunchAtLoginOutAndPushStartsAfterNotifications)
 {
     launch.reset();

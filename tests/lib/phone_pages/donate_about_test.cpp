@@ -4,6 +4,7 @@
 #include "platform/env/dotenv.h"
 #include "platform/url_launcher/url_launcher.h"
 #include "ui/core/widgets/app_header_band.h"
+#include "ui/core/widgets/not_set_up_notice.h"
 #include "ui/features/about/views/about_screen.h"
 #include "ui/features/donate/views/donate_screen.h"
 
@@ -12,6 +13,7 @@
 #include "support/http_server.h"
 
 #include <QGraphicsOpacityEffect>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -24,6 +26,7 @@ namespace {
 // Offerings and checkouts as the test sets them; records every checkout asked for.
 class ScriptedDonations final : public DonationProvider {
 public:
+    bool isSetUp() const override { return setUp; }
     QCoro::Task<DonationOfferings> offerings() override
     {
         ++offeringRequests;
@@ -37,6 +40,7 @@ public:
         co_return accepts;
     }
     DonationOfferings offered;
+    bool setUp = true;
     bool fails = false;
     bool accepts = true;
     int offeringRequests = 0;
@@ -173,6 +177,61 @@ TEST_F(DonateTest, TheDonateButtonPaysTheSelectedOptionAndEndsWhenTheLauncherAns
     EXPECT_EQ(provider->checkouts, QList<DonationOption>{monthly});
     EXPECT_FALSE(screen->isPurchasing());
     EXPECT_EQ(snackText(), "Could not open link");
+}
+
+TEST_F(DonateTest, WithoutItsSiteDonationsAreNotSetUpAndNothingIsOffered)
+{
+    provider->setUp = false;
+    provider->offered = {{monthly}, {oneTime}};
+    open();
+    EXPECT_EQ(provider->offeringRequests, 0) << "nothing asked of a provider this install was never given";
+    auto* notice = screen->findChild<NotSetUpNotice*>("donationsNotSetUp");
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->text(), "Donations are not set up on this computer.");
+    EXPECT_EQ(screen->findChild<QWidget*>("unavailableBanner"), nullptr) << "no connection advice";
+    EXPECT_EQ(screen->findChild<QWidget*>("tryAgain"), nullptr);
+    EXPECT_EQ(screen->findChild<QWidget*>("tier_monthly"), nullptr);
+    auto* donate = screen->findChild<QPushButton*>("donateButton");
+    EXPECT_FALSE(donate->isEnabled());
+    EXPECT_EQ(donate->toolTip(), "Donations are not set up on this computer.");
+
+    // Set up: the network wording stays for a real failure, and the button says what it waits for.
+    provider->setUp = true;
+    provider->offered = {};
+    open();
+    EXPECT_TRUE(visibleTexts(screen).contains(
+        "Donation options couldn't be loaded. Please make sure you have a stable internet connection and try again."));
+    EXPECT_EQ(screen->findChild<NotSetUpNotice*>("donationsNotSetUp"), nullptr);
+    EXPECT_EQ(screen->findChild<QPushButton*>("donateButton")->toolTip(), "There is no donation option to choose.");
+    provider->offered = {{monthly}, {oneTime}};
+    open();
+    donate = screen->findChild<QPushButton*>("donateButton");
+    EXPECT_FALSE(donate->isEnabled());
+    EXPECT_EQ(donate->toolTip(), "Choose a donation option first.");
+    click(screen->findChild<QWidget*>("tier_one_time"));
+    donate = screen->findChild<QPushButton*>("donateButton");
+    EXPECT_TRUE(donate->isEnabled());
+    EXPECT_EQ(donate->toolTip(), QString());
+}
+
+TEST(WebDonations, AreSetUpOnlyForASiteTheConfigurationNames)
+{
+    const struct {
+        const char* env;
+        std::optional<QUrl> site;
+    } cases[] = {
+        {"", std::nullopt},
+        {"SITE_URL=   \n", std::nullopt},
+        {"SITE_URL=not a url\n", std::nullopt},
+        {"SITE_URL=https://velunor.example\n", QUrl("https://velunor.example")},
+    };
+    for (const auto& c : cases) {
+        DotEnv::setCurrent(DotEnv::parse(QString::fromLatin1(c.env)));
+        EXPECT_EQ(DesktopSupportRepository::configuredSite(), c.site) << c.env;
+    }
+    DotEnv::setCurrent(DotEnv());
+    DesktopSupportRepository given(QUrl("https://velunor.example"), []() -> QCoro::Task<int> { co_return 0; });
+    EXPECT_TRUE(WebDonationProvider(&given).isSetUp());
 }
 
 TEST_F(DonateTest, TimersRunOnlyWhileThePageIsShown)

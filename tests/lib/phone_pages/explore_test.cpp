@@ -88,8 +88,9 @@ TEST_F(ExploreTest, StoredViewModeAndOrderAreReadBack)
         {"GRID is not grid", QString("GRID"), std::nullopt, MoreScreen::ViewMode::list, defaultTitles},
         {"grid", QString("grid"), std::nullopt, MoreScreen::ViewMode::grid, defaultTitles},
         {"empty order", std::nullopt, QStringList{}, MoreScreen::ViewMode::list, defaultTitles},
+        // The user's own order is shown as it is, not folded back into the fixed sections.
         {"masjids first", std::nullopt, QStringList{"masjids", "travel"}, MoreScreen::ViewMode::list,
-            {"Streak Dashboard", "Achievements", "Nearby Masjids", "Travel Mode", "Community", "What's New"}},
+            {"Nearby Masjids", "Travel Mode", "Community", "What's New", "Streak Dashboard", "Achievements"}},
     };
     for (const Case& c : cases) {
         world.prefs.clear();
@@ -147,6 +148,26 @@ TEST_F(ExploreTest, DraggingTheLastHandleToTheTopStoresTheNewOrder)
     // A card in reorder mode opens nothing.
     click(screen->findChild<QWidget*>("feature_community"));
     EXPECT_TRUE(world.opened.isEmpty());
+    // "Done": the list keeps the order just made, in the list and in the grid alike.
+    screen->setReordering(false);
+    settlePage();
+    EXPECT_EQ(shownTitles(), (QStringList{"Nearby Masjids", "Community", "What's New", "Achievements", "Travel Mode"}));
+    screen->toggleViewMode();
+    settlePage();
+    EXPECT_EQ(shownTitles(), (QStringList{"Nearby Masjids", "Community", "What's New", "Achievements", "Travel Mode"}));
+}
+
+TEST(ExploreOrder, SectionsFollowTheUsersOrderOnceThereIsOne)
+{
+    using Runs = QList<QPair<QString, QStringList>>;
+    const QStringList defaults = MoreScreen::orderedIds(MoreScreen::defaultOrder(), true);
+    EXPECT_EQ(MoreScreen::sectionRuns(defaults, false),
+        (Runs{{"journey", {"streak", "achievements"}}, {"away", {"travel", "masjids"}}, {"community", {"community", "whats_new"}}}))
+        << "the app's own order keeps the fixed sections";
+    EXPECT_EQ(MoreScreen::sectionRuns({"masjids", "community", "whats_new", "achievements", "travel"}, true),
+        (Runs{{"away", {"masjids"}}, {"community", {"community", "whats_new"}}, {"journey", {"achievements"}}, {"away", {"travel"}}}))
+        << "a label before each run of one section";
+    EXPECT_EQ(MoreScreen::sectionRuns({}, true), Runs{});
 }
 
 TEST_F(ExploreTest, CardsOpenTheirScreensAndTheDashboardReloadsTheStreakFlagWhenClosed)

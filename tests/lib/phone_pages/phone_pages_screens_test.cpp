@@ -9,6 +9,7 @@
 
 #include "lib/accounts/avatar_picture.h"
 #include "lib/phone_pages/phone_pages_support.h"
+#include "lib/text_size.h"
 #include "support/screenshot.h"
 
 #include <QFileInfo>
@@ -27,6 +28,13 @@ public:
         co_await AppClock::delay(3'600'000);
         co_return DonationOfferings{};
     }
+    QCoro::Task<bool> checkout(DonationOption) override { co_return false; }
+};
+
+class NotSetUpDonations final : public DonationProvider {
+public:
+    bool isSetUp() const override { return false; }
+    QCoro::Task<DonationOfferings> offerings() override { co_return DonationOfferings{}; }
     QCoro::Task<bool> checkout(DonationOption) override { co_return false; }
 };
 
@@ -136,6 +144,12 @@ TEST(PhonePagesScreens, EveryPageInBothLooks)
                                                 []() -> QCoro::Task<QList<DonationReview>> { co_return QList<DonationReview>{}; }},
                         nullptr);
                 }},
+            {"donate_not_set_up",
+                [](PageWorld&) {
+                    return new DonateScreen(DonateScreen::Services{std::make_shared<NotSetUpDonations>(),
+                                                []() -> QCoro::Task<QList<DonationReview>> { co_return QList<DonationReview>{}; }},
+                        nullptr);
+                }},
             {"donate_options_monthly",
                 [](PageWorld&) {
                     return new DonateScreen(DonateScreen::Services{std::make_shared<Offers>(DonationOfferings{
@@ -198,4 +212,19 @@ TEST(PhonePagesScreens, ThemePreviewTurnsBothWindows)
     settlePage();
     EXPECT_EQ(mark->color(), AppThemes::getThemeById("rose_gold").light.primary);
     EXPECT_GT(QFileInfo(saveScreenshot(&desktop, "theme_gallery_preview_rose_gold_desktop")).size(), 0);
+}
+
+// At the largest offered text size the About cards grow and wrap inside the
+// phone window: no word runs off the edge or is cut.
+TEST(PhonePagesScreens, AboutAtTheLargestTextSize)
+{
+    const TextScaleForTest largest(ThemeProvider::maxFontScale / ThemeProvider::minFontScale);
+    for (const Look& look : kLightAndDarkLooks) {
+        SCOPED_TRACE(look.label);
+        PageWorld world;
+        QWidget* page = world.show(new AboutScreen, look, QSize(430, 900));
+        settlePage();
+        EXPECT_GT(QFileInfo(saveScreenshot(world.navigator.get(), QStringLiteral("largest_text_about_") + look.label)).size(), 0);
+        { const QStringList cut = clippedLabels(page); EXPECT_TRUE(cut.isEmpty()) << cut.join(QLatin1Char('\n')).toStdString(); }
+    }
 }

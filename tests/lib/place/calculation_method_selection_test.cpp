@@ -121,6 +121,29 @@ TEST_F(MethodSelectionTest, TheOnboardingStepPreselectsNothing)
     EXPECT_FALSE(screen->selectedMethod());
 }
 
+// The journey's step in the phone window: every card, its border and its mark,
+// stays inside the window, and a long method name wraps rather than widening it.
+TEST_F(MethodSelectionTest, TheOnboardingCardsFitAPhoneWideWindow)
+{
+    open(QStringLiteral("London"), kUk, false);
+    screen->setGeometry(0, 0, 430, 900);
+    settle();
+    ASSERT_FALSE(screen->cardMethods().isEmpty());
+    for (const int id : screen->cardMethods()) {
+        SCOPED_TRACE(id);
+        auto* card = screen->findChild<QWidget*>(QStringLiteral("methodCard%1").arg(id));
+        ASSERT_TRUE(card);
+        const QRect onScreen(card->mapTo(screen, QPoint(0, 0)), card->size());
+        EXPECT_GE(onScreen.left(), 8);
+        EXPECT_LE(onScreen.right(), screen->width() - 8);
+        auto* name = card->findChild<QLabel*>(QStringLiteral("methodName"));
+        ASSERT_TRUE(name);
+        const bool fitsOneLine = QFontMetrics(name->font()).horizontalAdvance(name->text()) <= name->width();
+        EXPECT_TRUE(fitsOneLine || name->wordWrap()) << name->text().toStdString();
+        EXPECT_GE(name->height(), name->heightForWidth(name->width())) << name->text().toStdString();
+    }
+}
+
 TEST_F(MethodSelectionTest, APlaceWithoutCoordinatesShowsTheErrorViewAndTriesAgain)
 {
     open(QStringLiteral("Atlantis"), kUk);

@@ -78,7 +78,7 @@ TEST_F(SettingsPage, WithNothingStoredEverySwitchIsOnButNotificationsAndEveryOff
     EXPECT_EQ(world.rowTitles(QStringLiteral("Reminders")), QStringList{QStringLiteral("Prayer notifications")});
     EXPECT_FALSE(world.control<AppSwitch>(QStringLiteral("Prayer notifications"))->value());
     // No answer from the host about the login item: only the title format.
-    EXPECT_EQ(world.rowTitles(QStringLiteral("Menu bar")), QStringList{QStringLiteral("Menu bar shows")});
+    EXPECT_EQ(world.rowTitles(QStringLiteral("Menu bar")), (QStringList{"Menu bar shows", "Quit Velunor"}));
     EXPECT_NE(world.row(QStringLiteral("London")), nullptr);
 }
 
@@ -102,7 +102,7 @@ TEST_F(SettingsPage, StoredValuesAreShownWithNotificationsOnAndALoginItemAnswer)
     EXPECT_EQ(world.control<DesktopSegmented>(QStringLiteral("Alert sound"))->selected().toInt(),
               int(WindowsAlertSound::silent));
     EXPECT_EQ(world.stepper(QStringLiteral("Isha"))->accessibleName(), QStringLiteral("Isha adjustment, -4 minutes"));
-    EXPECT_EQ(world.rowTitles(QStringLiteral("Menu bar")), (QStringList{"Open at login", "Menu bar shows"}));
+    EXPECT_EQ(world.rowTitles(QStringLiteral("Menu bar")), (QStringList{"Open at login", "Menu bar shows", "Quit Velunor"}));
     EXPECT_TRUE(world.control<AppSwitch>(QStringLiteral("Open at login"))->value());
     auto* method = world.row(QStringLiteral("Calculation method"));
     ASSERT_NE(method, nullptr);
@@ -612,6 +612,25 @@ TEST_F(SettingsPage, ARefusedLoginItemSwitchesBackAndTheCardStaysAfterALaterSucc
     EXPECT_TRUE(world.control<AppSwitch>(QStringLiteral("Open at login"))->value());
     EXPECT_EQ(world.statusText(), refused);
     EXPECT_EQ(world.log, (QStringList{"set login item on", "set login item on"}));
+}
+
+TEST_F(SettingsPage, QuitVelunorAsksTheHostToQuitAndARefusalIsSaid)
+{
+    world.open();
+    auto* quit = world.screen->findChild<DesktopButton*>(QStringLiteral("settingsQuit"));
+    ASSERT_NE(quit, nullptr);
+    EXPECT_EQ(quit->accessibleName(), QStringLiteral("Quit Velunor"));
+    QTest::mouseClick(quit, Qt::LeftButton, {}, quit->rect().center());
+    settle();
+    EXPECT_EQ(world.log, QStringList{"quit"});
+    EXPECT_TRUE(world.statusText().isEmpty());
+
+    world.refuseQuit = true;
+    quit = world.screen->findChild<DesktopButton*>(QStringLiteral("settingsQuit"));
+    QTest::mouseClick(quit, Qt::LeftButton, {}, quit->rect().center());
+    settle();
+    EXPECT_EQ(world.log, (QStringList{"quit", "quit"}));
+    EXPECT_EQ(world.statusText(), QStringLiteral("Velunor could not quit from here. Press Ctrl+Q to quit."));
 }
 
 // ---- account ----

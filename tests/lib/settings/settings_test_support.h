@@ -7,6 +7,7 @@
 #include "data/services/auth_service.h"
 #include "data/services/notification_service.h"
 #include "engine/completer.h"
+#include "engine/method_exceptions.h"
 #include "platform/notifications/recording_local_notifications.h"
 #include "support/shared_names.h"
 #include "support/test_env.h"
@@ -134,6 +135,12 @@ public:
             log << QStringLiteral("set login item %1").arg(enabled ? "on" : "off");
             if (refuseLoginItem)
                 throw std::runtime_error("not allowed");
+            co_return;
+        };
+        s.quit = [this]() -> QCoro::Task<> {
+            log << QStringLiteral("quit");
+            if (refuseQuit)
+                throw MissingPluginException();
             co_return;
         };
         s.account = WindowsAccountService([this] { return userId; },
@@ -334,6 +341,7 @@ public:
     bool acceptPlace = true;
     std::optional<bool> loginItem;
     bool refuseLoginItem = false;
+    bool refuseQuit = false;
 
     // The account double: the backend's current user, what the browser
     // sign-in answers, and the auth stream's latest state and listener; its

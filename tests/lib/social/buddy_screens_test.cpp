@@ -1,6 +1,8 @@
 #include "ui/core/widgets/app_button.h"
 #include "ui/core/widgets/app_empty_state.h"
 #include "ui/core/widgets/app_list_tile.h"
+#include "ui/core/widgets/not_set_up_notice.h"
+#include "ui/features/accounts/views/sign_in_sheet.h"
 #include "ui/features/buddy/view_models/buddy_view_model.h"
 #include "ui/features/buddy/views/buddy_screens.h"
 #include "ui/features/buddy/views/social_views.h"
@@ -34,12 +36,85 @@ SOCIAL_LOOKS(BuddyScreens);
 
 } // namespace
 
-TEST_P(BuddyScreens, SignedOutAsksForASignIn)
+TEST_P(BuddyScreens, SignedOutOffersASignInThatOpensTheSheetAndTheSessionShowsTheList)
 {
+    answer("GET", "/rest/v1/buddy_links", nlohmann::json::array());
+    auto* screen = open(new BuddyScreen(std::nullopt, std::nullopt, repository), "BuddyScreen");
+    EXPECT_TRUE(settle([&] { return emptyTitle() == "Sign in required"; }));
+    auto* state = window.findChild<AppEmptyState*>();
+    EXPECT_EQ(state->messageLabel()->text(), "Sign in to link a Spiritual Buddy.");
+    auto* signInButton = state->findChild<AppButton*>();
+    ASSERT_NE(signInButton, nullptr);
+    EXPECT_EQ(signInButton->label(), "Sign In");
+    EXPECT_FALSE(signInButton->isDisabled());
+    EXPECT_FALSE(screen->enterCodeAction()->isVisibleTo(screen)) << "no code to enter without an account";
+    shoot("buddy_signed_out");
+    signInButton->accessiblePress();
+    ASSERT_TRUE(settle([&] { return window.findChild<SignInSheet*>() != nullptr; }));
+    EXPECT_EQ(window.findChild<SignInSheet*>()->message(), "Sign in to link a Spiritual Buddy.");
+    navigator->pop(false);
+    pump();
+
+    // The session arrives after the browser: the page follows without being reopened.
+    signIn();
+    EXPECT_TRUE(settle([&] { return emptyTitle() == "No buddy yet"; }));
+    EXPECT_TRUE(screen->enterCodeAction()->isVisibleTo(screen));
+}
+
+TEST_P(BuddyScreens, WithoutItsConfigurationTheSignInSaysWhy)
+{
+    DotEnv::setCurrent(DotEnv());
     open(new BuddyScreen(std::nullopt, std::nullopt, repository), "BuddyScreen");
     EXPECT_TRUE(settle([&] { return emptyTitle() == "Sign in required"; }));
-    EXPECT_EQ(window.findChild<AppEmptyState*>()->messageLabel()->text(), "Sign in to link a Spiritual Buddy.");
-    shoot("buddy_signed_out");
+    auto* signInButton = window.findChild<AppEmptyState*>()->findChild<AppButton*>();
+    ASSERT_NE(signInButton, nullptr);
+    EXPECT_TRUE(signInButton->isDisabled());
+    EXPECT_EQ(signInButton->toolTip(), "Sign-in is not set up on this computer.");
+    navigator->pop();
+    pump();
+
+    BackendClient::reset();
+    auto* screen = open(new BuddyScreen(std::nullopt, std::nullopt, repository), "BuddyScreen");
+    pump();
+    auto* notice = screen->findChild<NotSetUpNotice*>();
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->text(), "Spiritual Buddy is not set up on this computer.");
+    EXPECT_EQ(screen->findChild<AppEmptyState*>(), nullptr) << "nothing to press";
+    shoot("buddy_not_set_up");
+    auto* accept = open(new BuddyAcceptScreen(repository), "BuddyAcceptScreen");
+    accept->codeField()->setText("K7Q2MX");
+    EXPECT_TRUE(accept->acceptButton()->isDisabled());
+    EXPECT_EQ(accept->acceptButton()->toolTip(), "Spiritual Buddy is not set up on this computer.");
+    BackendClient::initialize(server.url(), QStringLiteral("anon-key"));
+}
+
+TEST_P(BuddyScreens, AcceptInviteActsOrSaysWhyItCannot)
+{
+    auto* screen = open(new BuddyAcceptScreen(repository), "BuddyAcceptScreen");
+    auto* line = screen->findChild<QLabel*>("acceptBlocked");
+    ASSERT_NE(line, nullptr);
+    screen->codeField()->setText("K7Q2MX");
+    EXPECT_TRUE(screen->acceptButton()->isDisabled());
+    EXPECT_EQ(screen->acceptButton()->toolTip(), "Sign in to accept an invite.");
+    EXPECT_TRUE(line->isVisibleTo(screen));
+    EXPECT_EQ(line->text(), "Sign in to accept an invite.");
+    shoot("buddy_accept_signed_out");
+    emit screen->codeField()->returnPressed();
+    EXPECT_TRUE(settle([&] { return snack() == "Sign in to accept an invite."; })) << "Enter answers too";
+    EXPECT_EQ(server.requestCount(), 0);
+    navigator->pop();
+
+    signIn();
+    screen = open(new BuddyAcceptScreen(repository), "BuddyAcceptScreen");
+    line = screen->findChild<QLabel*>("acceptBlocked");
+    EXPECT_FALSE(line->isVisibleTo(screen));
+    EXPECT_TRUE(screen->acceptButton()->isDisabled());
+    EXPECT_EQ(screen->acceptButton()->toolTip(), "Enter the code your buddy shared.");
+    screen->codeField()->setText("  K7Q2MX ");
+    EXPECT_FALSE(screen->acceptButton()->isDisabled());
+    EXPECT_EQ(screen->acceptButton()->toolTip(), QString());
+    screen->codeField()->setText("   ");
+    EXPECT_TRUE(screen->acceptButton()->isDisabled());
 }
 
 TEST_P(BuddyScreens, LoadingThenNoBuddyAndAFailedLoadLooksTheSame)

@@ -1,5 +1,9 @@
 #include "app/service_locator.h"
+#include "platform/backend/backend_exception.h"
+#include "ui/core/theme/color_utils.h"
+#include "ui/core/widgets/app_button.h"
 #include "ui/core/widgets/app_empty_state.h"
+#include "ui/core/widgets/not_set_up_notice.h"
 #include "ui/features/community/view_models/community_texts.h"
 #include "ui/features/community/views/community_screen.h"
 
@@ -266,4 +270,70 @@ TEST_P(CommunityScreens, ARequestHeldForReviewIsAcknowledgedAndTheListReloads)
             shoot("community_request_held");
         SnackBar::dismiss();
     }
+}
+
+TEST_P(CommunityScreens, WithoutABackendThePageSaysItIsNotSetUpAndOffersNoForm)
+{
+    BackendClient::reset();
+    const QString reason = "Community is not set up on this computer.";
+    auto* screen = openCommunity();
+    EXPECT_TRUE(screen->isNotSetUp());
+    EXPECT_FALSE(screen->loadFailed() && emptyTitle() == "Could not load requests") << "no network wording";
+    const auto notices = [&] {
+        QStringList texts;
+        for (NotSetUpNotice* notice : window.findChildren<NotSetUpNotice*>())
+            if (notice->isVisible())
+                texts << notice->text();
+        return texts;
+    };
+    const auto visibleButtons = [&](const QString& label) {
+        int count = 0;
+        for (AppButton* button : window.findChildren<AppButton*>())
+            count += button->isVisible() && button->label() == label;
+        return count;
+    };
+    EXPECT_EQ(notices(), QStringList {reason});
+    EXPECT_EQ(visibleButtons("Request"), 0) << "no request that cannot be sent";
+    EXPECT_EQ(visibleButtons("Try again"), 0) << "no retry that cannot mend it";
+    shoot("community_not_set_up");
+    screen->setTab(1);
+    pump();
+    EXPECT_EQ(notices(), QStringList {reason});
+    EXPECT_EQ(visibleButtons("Submit Feedback"), 0);
+    EXPECT_EQ(screen->feedbackField()->isVisible(), false);
+    shoot("community_feedback_not_set_up");
+
+    // A send that meets the missing set-up names it; any other failure keeps the generic sentence.
+    auto* sheet = open(new AddRequestSheet([](QString, QString) -> QCoro::Task<> {
+        throw BackendException::notConfigured();
+        co_return;
+    }),
+        "AddRequestSheet");
+    sheet->titleField()->setText("Qibla on the tray");
+    awaitTask(sheet->submit());
+    EXPECT_EQ(snack(), reason);
+    EXPECT_EQ(CommunityTexts::failureMessage(BackendException::fromResponse(500, "boom")),
+        "Something went wrong. Please try again.");
+    BackendClient::initialize(server.url(), QStringLiteral("anon-key"));
+}
+
+TEST_P(CommunityScreens, TheRequestSheetTitleReadsOnTheSheetInEitherLook)
+{
+    answer("GET", "/rest/v1/feature_request_list", nlohmann::json::array());
+    auto* screen = openCommunity();
+    detached(screen->showAddRequestSheet());
+    AddRequestSheet* sheet = nullptr;
+    ASSERT_TRUE(settle([&] { return (sheet = window.findChild<AddRequestSheet*>()) != nullptr; }));
+    pump();
+    // The title as drawn: its strongest ink against the sheet's card colour.
+    auto* title = sheet->findChild<QLabel*>("requestSheetTitle");
+    ASSERT_NE(title, nullptr);
+    const QColor card = theme.colors().backgroundCard;
+    const QImage drawn = sheet->grab(title->geometry()).toImage();
+    double strongest = 1;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x)
+            strongest = std::max(strongest, ColorUtils::contrast(drawn.pixelColor(x, y), card));
+    EXPECT_GE(strongest, 4.5) << "the title must read on the sheet";
+    shoot("community_request_sheet_title");
 }

@@ -1,5 +1,8 @@
+#include "ui/core/widgets/app_button.h"
 #include "ui/core/widgets/app_empty_state.h"
 #include "ui/core/widgets/app_list_tile.h"
+#include "ui/core/widgets/not_set_up_notice.h"
+#include "ui/features/accounts/views/sign_in_sheet.h"
 #include "ui/features/buddy/views/social_views.h"
 #include "ui/features/family/view_models/family_view_model.h"
 #include "ui/features/family/views/family_screens.h"
@@ -49,8 +52,25 @@ TEST_P(FamilyScreens, ListSignedOutEmptyFailedAndLoaded)
 {
     open(new FamilyListScreen(repository), "FamilyListScreen");
     EXPECT_TRUE(settle([&] { return emptyTitle() == "Sign in required"; }));
+    auto* signInButton = window.findChild<AppEmptyState*>()->findChild<AppButton*>();
+    ASSERT_NE(signInButton, nullptr) << "a way to sign in from here";
+    EXPECT_EQ(signInButton->label(), "Sign In");
+    signInButton->accessiblePress();
+    ASSERT_TRUE(settle([&] { return window.findChild<SignInSheet*>() != nullptr; }));
+    EXPECT_EQ(window.findChild<SignInSheet*>()->message(), "Sign in to create or join a Family Circle.");
+    navigator->pop(false);
+    pump();
     shoot("family_list_signed_out");
     navigator->pop();
+
+    BackendClient::reset();
+    auto* unconfigured = open(new FamilyListScreen(repository), "FamilyListScreen");
+    pump();
+    ASSERT_NE(unconfigured->findChild<NotSetUpNotice*>(), nullptr);
+    EXPECT_EQ(unconfigured->findChild<NotSetUpNotice*>()->text(), "Family Circle is not set up on this computer.");
+    shoot("family_list_not_set_up");
+    navigator->pop();
+    BackendClient::initialize(server.url(), QStringLiteral("anon-key"));
 
     signIn();
     answer("GET", "/rest/v1/families", {{"message", "boom"}}, 500);

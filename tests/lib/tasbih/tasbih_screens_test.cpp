@@ -16,6 +16,7 @@
 #include "ui/features/tasbih/view_models/tasbih_management_view_model.h"
 #include "ui/features/tasbih/view_models/tasbih_view_model.h"
 #include "ui/features/tasbih/views/bead_string_painter.h"
+#include "ui/features/tasbih/views/tasbih_dialogs.h"
 #include "ui/features/tasbih/views/tasbih_kit.h"
 #include "ui/features/tasbih/views/tasbih_management_screen.h"
 #include "ui/features/tasbih/views/tasbih_screen.h"
@@ -179,6 +180,32 @@ TEST_F(TasbihScreens, CounterInItsMainStates)
             shoot(&navigator, "tasbih_counter_empty" + suffix(look));
         }
     }
+}
+
+TEST_F(TasbihScreens, TheHapticSwitchIsOfferedOnlyWhereThereIsAMotor)
+{
+    const auto hapticChips = [](QWidget* screen) {
+        int count = 0;
+        for (QWidget* widget : screen->findChildren<QWidget*>())
+            count += widget->accessibleName().startsWith("Haptic");
+        return count;
+    };
+    {
+        Navigator navigator;
+        TasbihScreen* screen = openCounter(navigator, kLightAndDarkLooks[0]);
+        EXPECT_EQ(hapticChips(screen), 1) << "a device that vibrates keeps its switch";
+    }
+    Navigator navigator;
+    _theme = showPhoneNavigator(navigator, kLightAndDarkLooks[0], QSize(430, 860));
+    TasbihCounterState::Services services;
+    services.haptics = Haptics::desktop();
+    services.updateWidget = [](qint64, qint64) -> QCoro::Task<> { co_return; };
+    auto* screen = new TasbihScreen(repository, services);
+    navigator.push(Route::page(screen, {"tasbih", {}}));
+    settlePage();
+    EXPECT_FALSE(screen->state()->hapticsAvailable());
+    EXPECT_EQ(hapticChips(screen), 0) << "no switch for feedback nobody can feel";
+    shoot(&navigator, "tasbih_counter_no_motor");
 }
 
 TEST_F(TasbihScreens, EveryCategoryIconHasAGlyphInTheIconFace)
@@ -421,6 +448,71 @@ TEST_F(TasbihScreens, LongNamesElideWithinTheirCardsAndTheControlsStayInPlace)
             EXPECT_TRUE(sawElided);
         }
         shoot(&navigator, QStringLiteral("tasbih_management_long_names_%1").arg(width));
+    }
+}
+
+TEST_F(TasbihScreens, TheAddAndEditDialogsFitTheWindowWithLongNames)
+{
+    const QString longName = QStringLiteral("A very long remembrance name that goes on and on 🌙✨ سبحان الله وبحمده سبحان الله العظيم and more");
+    awaitTask(repository->initializeDefaultData());
+    QList<TasbihCategory> categories = awaitTask(repository->getCategories());
+    TasbihCategory category;
+    category.id = QStringLiteral("long_category");
+    category.name = longName;
+    category.description = longName;
+    category.order = 99;
+    categories.append(category);
+    awaitTask(repository->saveCategories(categories));
+    TasbihItem item;
+    item.id = QStringLiteral("long_item");
+    item.name = longName;
+    item.arabicText = QStringLiteral("سُبْحَانَ اللَّهِ وَبِحَمْدِهِ سُبْحَانَ اللَّهِ الْعَظِيمِ أَسْتَغْفِرُ اللَّهَ وَأَتُوبُ إِلَيْهِ مِائَةَ مَرَّةٍ فِي الْيَوْمِ");
+    item.englishText = longName;
+    item.description = longName;
+    item.categoryId = category.id;
+    item.isCustom = true;
+    item.targetCount = 33;
+    awaitTask(repository->addItem(item));
+
+    for (const int width : {430, 800}) {
+        SCOPED_TRACE(width);
+        Navigator navigator;
+        _theme = showPhoneNavigator(navigator, kLightAndDarkLooks[0], QSize(width, 860));
+        auto* screen = new TasbihManagementScreen(repository, haptics);
+        navigator.push(Route::page(screen, {"tasbih_management", {}}));
+        settlePage();
+        const TasbihDialogs::Context context{screen, repository, haptics, {}};
+        const std::pair<const char*, std::function<AppDialog*()>> dialogs[] = {
+            {"add_tasbih", [&] { return TasbihDialogs::showAddTasbih(context, categories); }},
+            {"edit_tasbih", [&] { return TasbihDialogs::showEditTasbih(context, item, categories); }},
+            {"add_category", [&] { return TasbihDialogs::showAddCategory(context); }},
+            {"edit_category", [&] { return TasbihDialogs::showEditCategory(context, category); }},
+        };
+        for (const auto& [name, show] : dialogs) {
+            SCOPED_TRACE(name);
+            AppDialog* dialog = show();
+            settlePage();
+            QWidget* window = navigator.window();
+            QWidget* panel = dialog->panel();
+            const QRect panelInWindow(panel->mapTo(window, QPoint(0, 0)), panel->size());
+            EXPECT_TRUE(QRect(QPoint(0, 0), window->size()).contains(panelInWindow))
+                << panelInWindow.x() << "," << panelInWindow.y() << " " << panelInWindow.width() << "x" << panelInWindow.height();
+            int fields = 0;
+            for (QWidget* field : panel->findChildren<QWidget*>()) {
+                if (!field->objectName().startsWith(QLatin1String("tasbihField_")) || !field->isVisibleTo(panel))
+                    continue;
+                ++fields;
+                // Every field lies whole inside the panel's padding, none cut at its right.
+                const QRect inPanel(field->mapTo(panel, QPoint(0, 0)), field->size());
+                EXPECT_GE(inPanel.left(), 20) << field->objectName().toStdString();
+                EXPECT_LE(inPanel.right(), panel->width() - 20) << field->objectName().toStdString();
+            }
+            EXPECT_GE(fields, 3);
+            if (width == 430 && QByteArray(name).startsWith("edit"))
+                shoot(&navigator, QStringLiteral("tasbih_dialog_%1_long_names_430").arg(QLatin1String(name)));
+            dialog->finish(false);
+            settlePage();
+        }
     }
 }
 

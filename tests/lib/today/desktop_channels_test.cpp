@@ -124,6 +124,18 @@ TEST_F(Channels, LaunchAtLoginAnswersNoneWhenTheHostCannotSay)
     EXPECT_THROW(std::rethrow_exception(error), PlatformException);
 }
 
+TEST_F(Channels, QuitAsksTheHostWithNoArgumentsAndAHostThatCannotQuitReachesTheCaller)
+{
+    MethodCallRecorder host(QString::fromLatin1(MenubarChannel::channelName));
+    EXPECT_FALSE(runToEnd(MenubarChannel::quit()));
+    ASSERT_EQ(host.callsOf("quit").size(), 1);
+    EXPECT_EQ(host.callsOf("quit").first().arguments, EncodableValue());
+    host.notImplemented("quit");
+    const auto error = runToEnd(MenubarChannel::quit());
+    ASSERT_TRUE(error);
+    EXPECT_THROW(std::rethrow_exception(error), MissingPluginException);
+}
+
 TEST_F(Channels, WindowEventsCountEveryCallAndAnswerEmptySuccess)
 {
     MethodCallRecorder host(QString::fromLatin1(MenubarChannel::channelName));

@@ -1,4 +1,5 @@
 #include "ui/features/widgets/view_models/widget_configuration.h"
+#include "ui/features/widgets/view_models/widget_preview_moment.h"
 #include "engine/guarded_zone.h"
 
 #include "lib/widget_screens/widget_screens_support.h"
@@ -440,4 +441,63 @@ TEST_F(WidgetConfigurationState, TitlesAndDisplayModeValues)
     EXPECT_EQ(WidgetConfigurationRules::displayModeValue(QStringLiteral("prayer_small"), "countdown"), "countdown");
     EXPECT_EQ(WidgetConfigurationRules::displayModeValue(QStringLiteral("ios_next_prayer"), "countdown_only"),
         "countdown_only");
+}
+
+TEST_F(WidgetConfigurationState, ThePreviewMomentIsTheUsersNextPrayerWithItsCountdownAndDay)
+{
+    using widgetscreens::london;
+    using widgetscreens::previewDay;
+    const QDate thursday(2026, 4, 16);
+    const WidgetPreviewDays days{QStringLiteral("London"), previewDay(thursday, widgetscreens::kLondonApril16),
+        previewDay(thursday.addDays(1), widgetscreens::kLondonApril17)};
+    struct Case {
+        QTime now;
+        const char* name;
+        const char* time;
+        const char* countdown;
+        int nextIndex;
+        int elapsedPercent;
+        QDate day;
+    };
+    const Case cases[] = {
+        // Between Dhuhr (13:02) and Asr (16:47): 142 of 225 minutes gone.
+        {QTime(15, 24), "Asr", "4:47 PM", "1:23:00", 2, 63, thursday},
+        {QTime(15, 24, 30), "Asr", "4:47 PM", "1:22:30", 2, 63, thursday},
+        // Before Fajr no window is open.
+        {QTime(3, 0), "Fajr", "4:35 AM", "1:35:00", 0, 0, thursday},
+        // After Isha the day shown is tomorrow, whose Fajr is next.
+        {QTime(22, 0), "Fajr", "4:33 AM", "6:33:00", 0, 7, thursday.addDays(1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.now.toString().toStdString());
+        const auto moment = widgetPreviewMomentAt(days, QDateTime(thursday, c.now, london));
+        ASSERT_TRUE(moment);
+        EXPECT_EQ(moment->nextName, c.name);
+        EXPECT_EQ(WidgetPreviewText::clock(moment->nextTime), c.time);
+        EXPECT_EQ(WidgetPreviewText::clock(moment->nextTime, false), QString::fromLatin1(c.time).section(u' ', 0, 0));
+        EXPECT_EQ(WidgetPreviewText::countdown(moment->remainingSeconds), c.countdown);
+        EXPECT_EQ(moment->nextIndex, c.nextIndex);
+        EXPECT_EQ(moment->elapsedPercent, c.elapsedPercent);
+        EXPECT_EQ(moment->date, c.day);
+        EXPECT_EQ(moment->place, "London");
+    }
+
+    // A Friday's Dhuhr is Jummah, in both scripts.
+    const WidgetPreviewDays friday{QStringLiteral("London"), previewDay(thursday.addDays(1), widgetscreens::kLondonApril17),
+        previewDay(thursday.addDays(2), widgetscreens::kLondonApril17)};
+    const auto jummah = widgetPreviewMomentAt(friday, QDateTime(thursday.addDays(1), QTime(12, 0), london));
+    ASSERT_TRUE(jummah);
+    EXPECT_EQ(jummah->nextName, "Jummah");
+    EXPECT_EQ(jummah->nextArabic, QStringLiteral("الجمعة"));
+    EXPECT_EQ(WidgetPreviewText::words(jummah->remainingSeconds), "1h 2m");
+
+    // A day without one of its times gives no moment: the previews keep their sample.
+    PrayerDayRecord broken = previewDay(thursday, widgetscreens::kLondonApril16);
+    broken = PrayerDayRecord::fromJson([&] {
+        auto json = broken.toJson();
+        json.erase("asr");
+        return json;
+    }());
+    EXPECT_FALSE(widgetPreviewMomentAt(WidgetPreviewDays{QStringLiteral("London"), broken, days.tomorrow},
+        QDateTime(thursday, QTime(15, 24), london)));
 }

@@ -11,6 +11,7 @@
 #include "ui/features/widgets/views/widget_design_preview.h"
 #include "ui/features/widgets/views/widget_display_screen.h"
 
+#include "lib/text_size.h"
 #include "lib/screen_looks.h"
 #include "lib/widget_screens/widget_screens_support.h"
 #include "support/screenshot.h"
@@ -35,13 +36,14 @@ QStringList inkTexts(const QList<PreviewInk>& inks)
     return texts;
 }
 
-QList<PreviewInk> designInks(const QString& id, const WidgetConfiguration& config, double width = 320)
+QList<PreviewInk> designInks(const QString& id, const WidgetConfiguration& config, double width = 320,
+    const WidgetPreviewMoment* moment = nullptr)
 {
     QImage image(int(width), 400, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     QList<PreviewInk> inks;
-    WidgetDesignPreview::paintDesign(painter, id, config, WidgetDesignPreview::designSize(id, config, width), &inks);
+    WidgetDesignPreview::paintDesign(painter, id, config, WidgetDesignPreview::designSize(id, config, width), &inks, moment);
     return inks;
 }
 
@@ -162,6 +164,25 @@ TEST_F(WidgetScreens, DisplayScreenListsTheCatalogueInItsTwoSections)
             steps << step->text();
         EXPECT_EQ(steps.value(1), "Tap \"Widgets\" in the menu");
         shoot(QStringLiteral("widget_display_%1").arg(QLatin1String(look.label)));
+        navigator.pop();
+        settle();
+    }
+}
+
+// At the largest offered text size the widget cards grow and wrap inside the
+// phone window: no word runs off the edge or is cut.
+TEST_F(WidgetScreens, DisplayScreenAtTheLargestTextSize)
+{
+    const TextScaleForTest largest(ThemeProvider::maxFontScale / ThemeProvider::minFontScale);
+    navigator.resize(430, 900);
+    for (const Look& look : kLightAndDarkLooks) {
+        SCOPED_TRACE(look.label);
+        useLook(look);
+        auto* screen = open(new WidgetDisplayScreen);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->isLoading(); }, 5000));
+        settle();
+        shoot(QStringLiteral("largest_text_widget_display_%1").arg(QLatin1String(look.label)));
+        { const QStringList cut = clippedLabels(screen); EXPECT_TRUE(cut.isEmpty()) << cut.join(QLatin1Char('\n')).toStdString(); }
         navigator.pop();
         settle();
     }
@@ -348,16 +369,23 @@ TEST_F(WidgetScreens, SavingClosesTheScreenOrKeepsItOpenWithTheErrorToast)
 TEST_F(WidgetScreens, DesignPreviewsFollowTheSettingsTheyDraw)
 {
     WidgetConfiguration c;
-    // The theme is drawn by no design.
-    WidgetConfiguration light = c;
-    light.theme = QStringLiteral("light");
-    for (const char* id : {"prayer_small", "prayer_large_b", "lock_screen_large", "hijri_date"}) {
-        SCOPED_TRACE(id);
-        const auto a = designInks(QString::fromLatin1(id), c);
-        const auto b = designInks(QString::fromLatin1(id), light);
-        EXPECT_EQ(inkTexts(a), inkTexts(b));
-        for (int i = 0; i < qMin(a.size(), b.size()); ++i)
-            EXPECT_EQ(a[i].color, b[i].color);
+    // Light and Glass Light draw the light look: the same texts in the light ink; the
+    // lock-screen designs keep their own backgrounds and text colour.
+    for (const char* theme : {"light", "glass_light"}) {
+        WidgetConfiguration light = c;
+        light.theme = QString::fromLatin1(theme);
+        for (const char* id : {"prayer_small", "prayer_large_b", "lock_screen_large", "hijri_date"}) {
+            SCOPED_TRACE(std::string(id) + " " + theme);
+            const bool lock = QByteArray(id).startsWith("lock_screen");
+            EXPECT_EQ(WidgetDesignPreview::drawsLight(QString::fromLatin1(id), light), !lock);
+            const auto a = designInks(QString::fromLatin1(id), c);
+            const auto b = designInks(QString::fromLatin1(id), light);
+            EXPECT_EQ(inkTexts(a), inkTexts(b));
+            bool anyInkChanged = false;
+            for (int i = 0; i < qMin(a.size(), b.size()); ++i)
+                anyInkChanged = anyInkChanged || a[i].color != b[i].color;
+            EXPECT_EQ(anyInkChanged, !lock);
+        }
     }
 
     struct AccentCase {
@@ -414,6 +442,81 @@ TEST_F(WidgetScreens, DesignPreviewsFollowTheSettingsTheyDraw)
     lock.layout = QStringLiteral("diagonal");
     EXPECT_TRUE(inkTexts(designInks("lock_screen_large", lock)).contains("FAJR"));
     EXPECT_TRUE(inkTexts(designInks("prayer_streak", lock)).isEmpty());
+}
+
+TEST_F(WidgetScreens, TheLivePreviewShowsTheUsersNextPrayerAndCountdownInTheChosenLook)
+{
+    using widgetscreens::previewDay;
+    const QDate thursday(2026, 4, 16);
+    QStringList asked;
+    // Built outside the coroutine: GCC 12 miscompiles braced temporaries in coroutine bodies.
+    const std::optional<WidgetPreviewDays> londonDays = WidgetPreviewDays{QStringLiteral("London"),
+        previewDay(thursday, widgetscreens::kLondonApril16), previewDay(thursday.addDays(1), widgetscreens::kLondonApril17)};
+    const auto source = [&asked, londonDays](QDate today) -> QCoro::Task<std::optional<WidgetPreviewDays>> {
+        asked << today.toString(Qt::ISODate);
+        const std::optional<WidgetPreviewDays> days = londonDays;
+        co_return days;
+    };
+    // Tall enough for the whole page, the preview included.
+    navigator.resize(420, 1500);
+    for (const Look& look : kLightAndDarkLooks) {
+        useLook(look);
+        SCOPED_TRACE(look.label);
+        clock.setNow(QDateTime(thursday, QTime(15, 24), widgetscreens::london));
+        asked.clear();
+        auto* screen = open(new WidgetConfigurationScreen(QStringLiteral("prayer_small"), source));
+        EXPECT_EQ(asked, QStringList{"2026-04-16"});
+        WidgetDesignPreview* preview = screen->designPreview();
+        ASSERT_NE(preview, nullptr);
+        ASSERT_TRUE(preview->moment());
+        // 15:24 in London: Asr at 4:47 PM is next, 1:23:00 away.
+        tap(option(screen, "Time + Countdown"));
+        settle();
+        WidgetConfiguration config = screen->model().configuration();
+        auto inks = designInks("prayer_small", config, 320, &*preview->moment());
+        EXPECT_TRUE(inkTexts(inks).contains("Asr"));
+        EXPECT_TRUE(inkTexts(inks).contains("4:47 PM"));
+        EXPECT_TRUE(inkTexts(inks).contains("1:23:00"));
+        EXPECT_FALSE(inkTexts(inks).contains("3:16 PM"));
+        // The countdown follows the clock.
+        clock.advanceSeconds(1);
+        settle();
+        ASSERT_TRUE(preview->moment());
+        EXPECT_EQ(WidgetPreviewText::countdown(preview->moment()->remainingSeconds), "1:22:59");
+
+        // Dark is the default look; Light turns the card pale with navy ink.
+        EXPECT_EQ(inkOf(inks, "Asr"), onWorld(1));
+        tap(option(screen, "Light"));
+        settle();
+        config = screen->model().configuration();
+        EXPECT_EQ(config.theme, "light");
+        inks = designInks("prayer_small", config, 320, &*preview->moment());
+        EXPECT_EQ(inkOf(inks, "Asr"), QColor::fromRgba(WidgetDesignPreview::lightInk));
+        shoot(QStringLiteral("widget_config_live_preview_light_card_%1").arg(QLatin1String(look.label)));
+        tap(option(screen, "Dark"));
+        settle();
+        shoot(QStringLiteral("widget_config_live_preview_dark_card_%1").arg(QLatin1String(look.label)));
+        navigator.pop();
+        settle();
+    }
+    // The designs with a day of columns, live in the light look.
+    for (const char* id : {"prayer_large", "prayer_large_b", "prayer_small_d"}) {
+        SCOPED_TRACE(id);
+        auto* screen = open(new WidgetConfigurationScreen(QString::fromLatin1(id), source));
+        if (QWidget* light = option(screen, "Light"))
+            tap(light);
+        settle();
+        ASSERT_TRUE(screen->designPreview()->moment());
+        const auto inks = designInks(QString::fromLatin1(id), screen->model().configuration(), 320,
+            &*screen->designPreview()->moment());
+        EXPECT_FALSE(inkTexts(inks).contains("3:16 PM"));
+        EXPECT_FALSE(inkTexts(inks).contains("3:16"));
+        // Afternoon times in the 12-hour form, with or without the period.
+        EXPECT_FALSE(inkTexts(inks).contains("16:47"));
+        shoot(QStringLiteral("widget_config_live_preview_%1").arg(QLatin1String(id)));
+        navigator.pop();
+        settle();
+    }
 }
 
 TEST_F(WidgetScreens, IosPreviewsFollowTheirChoices)

@@ -3,6 +3,7 @@
 #include "data/services/app_log.h"
 #include "data/services/crash_reporter.h"
 #include "data/services/widget_update_service.h"
+#include "domain/models/prayer_day_record.h"
 #include "engine/completer.h"
 #include "engine/method_channel.h"
 #include "engine/method_exceptions.h"
@@ -80,6 +81,27 @@ public:
     QCoro::Task<> recordError(QString, QString, QString, bool) override { co_return; }
     QStringList breadcrumbs;
 };
+
+// The five times of one day and its sunrise, wall-clock "HH:mm" in London, as a day record.
+struct PreviewDayTimes {
+    const char* fajr;
+    const char* sunrise;
+    const char* dhuhr;
+    const char* asr;
+    const char* maghrib;
+    const char* isha;
+};
+
+inline PrayerDayRecord previewDay(QDate day, const PreviewDayTimes& t)
+{
+    const auto at = [&](const char* time) { return (day.toString(Qt::ISODate) + u'T' + QString::fromLatin1(time)).toStdString(); };
+    return PrayerDayRecord::fromJson({{"date", day.toString(Qt::ISODate).toStdString()}, {"fajr", at(t.fajr)},
+        {"sunrise", at(t.sunrise)}, {"dhuhr", at(t.dhuhr)}, {"asr", at(t.asr)}, {"maghrib", at(t.maghrib)},
+        {"isha", at(t.isha)}});
+}
+
+inline const PreviewDayTimes kLondonApril16{"04:35", "06:05", "13:02", "16:47", "19:58", "21:30"};
+inline const PreviewDayTimes kLondonApril17{"04:33", "06:03", "13:02", "16:48", "20:00", "21:32"};
 
 // A preference file, a clock in London, a recording widget store, the crash
 // breadcrumbs and the console lines; all put back afterwards.

@@ -117,9 +117,16 @@ AppButton::Colors AppButton::colorsFor(const AppThemeColors& theme, AppButtonVar
     case AppButtonVariant::text:
         c = {QColor::fromRgba(0x00000000u), theme.primary};
         break;
-    case AppButtonVariant::danger:
-        c = {ColorUtils::withAlpha(theme.error, 0.12), theme.error};
+    case AppButtonVariant::danger: {
+        // The error colour, lifted toward the card's opposite until it reads on the card (4.5:1): a dark
+        // look's deep red would otherwise sink into its dark dialog and stop looking like a warning.
+        const QColor away = ColorUtils::luminance(theme.backgroundCard) < 0.5 ? QColor(Qt::white) : QColor(Qt::black);
+        QColor ink = theme.error;
+        for (int step = 1; step <= 10 && ColorUtils::contrast(ink, theme.backgroundCard) < 4.5; ++step)
+            ink = ColorUtils::lerp(theme.error, away, step / 10.0);
+        c = {ColorUtils::withAlpha(theme.error, 0.12), ink};
         break;
+    }
     }
     if (disabled)
         c = {halfOwnOpacity(c.fill), halfOwnOpacity(c.content)};

@@ -1,6 +1,7 @@
 #include "ui/core/widgets/app_header_band.h"
 
 #include "engine/navigator.h"
+#include "providers/theme_provider.h"
 #include "ui/core/theme/app_typography.h"
 #include "ui/core/theme/color_utils.h"
 #include "ui/core/widgets/glyph_icon.h"
@@ -18,14 +19,17 @@
 namespace {
 
 
-// A round, clipped icon button drawn in white.
+// A round, clipped icon button drawn in white, or in `tint` when one is given
+// (an invalid tint follows the theme's primary text colour).
 class BandIconButton final : public QWidget {
 public:
-    BandIconButton(const Glyph& glyph, QColor background, int padding, std::function<void()> onTap)
+    BandIconButton(const Glyph& glyph, QColor background, int padding, std::function<void()> onTap,
+        QColor tint = ColorUtils::white)
         : _glyph(glyph)
         , _background(background)
         , _padding(padding)
         , _onTap(std::move(onTap))
+        , _tint(tint)
     {
         setFixedSize(20 + 2 * padding, 20 + 2 * padding);
         setCursor(Qt::PointingHandCursor);
@@ -41,7 +45,8 @@ protected:
             p.setBrush(_background);
             p.drawEllipse(QRectF(rect()));
         }
-        GlyphIcon::paint(p, QRectF(_padding, _padding, 20, 20), _glyph, GlyphStyle::regular, ColorUtils::white);
+        const QColor tint = _tint.isValid() ? _tint : ThemeProvider::of(this)->colors().textPrimary;
+        GlyphIcon::paint(p, QRectF(_padding, _padding, 20, 20), _glyph, GlyphStyle::regular, tint);
     }
     void mouseReleaseEvent(QMouseEvent* event) override
     {
@@ -54,6 +59,7 @@ private:
     QColor _background;
     int _padding;
     std::function<void()> _onTap;
+    QColor _tint;
 };
 
 } // namespace
@@ -192,9 +198,9 @@ void AppHeaderBand::paintEvent(QPaintEvent*)
     }
 }
 
-QWidget* AppHeaderBand::backButton(std::function<void()> maybePop)
+QWidget* AppHeaderBand::backButton(std::function<void()> maybePop, const QColor& tint)
 {
-    auto* button = new BandIconButton(Glyph{QStringLiteral("arrow-left")}, Qt::transparent, 8, std::move(maybePop));
+    auto* button = new BandIconButton(Glyph{QStringLiteral("arrow-left")}, Qt::transparent, 8, std::move(maybePop), tint);
     button->setAccessibleName(QStringLiteral("Back"));
     return button;
 }

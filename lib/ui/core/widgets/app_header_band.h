@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QList>
 #include <QWidget>
 
@@ -35,8 +36,9 @@ public:
     double titleSize() const { return _compact ? 22 : 25; }
     QMargins padding() const;
 
-    // A white back arrow (20) that asks `maybePop` to leave the page.
-    static QWidget* backButton(std::function<void()> maybePop);
+    // A white back arrow (20) that asks `maybePop` to leave the page; off the band,
+    // an invalid `tint` draws it in the theme's primary text colour.
+    static QWidget* backButton(std::function<void()> maybePop, const QColor& tint = Qt::white);
     // A round translucent button with a white search icon (20).
     static QWidget* action(std::function<void()> onTap);
     // The same round button with another glyph and its accessible name.

@@ -1,6 +1,8 @@
 #include "ui/core/widgets/app_screen.h"
 
 #include "providers/theme_provider.h"
+#include "ui/core/widgets/app_header_band.h"
+#include "ui/core/widgets/page_route.h"
 #include "ui/core/theme/app_typography.h"
 #include "ui/core/widgets/styled_text.h"
 #include "ui/core/widgets/theme_binding.h"
@@ -8,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QVBoxLayout>
 
 AppScreen::AppScreen(const QString& title, QWidget* body, const QList<QWidget*>& actions, QWidget* parent)
@@ -20,11 +23,11 @@ AppScreen::AppScreen(const QString& title, QWidget* body, const QList<QWidget*>&
     column->setSpacing(0);
     auto* bar = new QWidget;
     bar->setFixedHeight(56);
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(16, 0, 8, 0);
-    row->addWidget(_title, 1);
+    _bar = new QHBoxLayout(bar);
+    _bar->setContentsMargins(16, 0, 8, 0);
+    _bar->addWidget(_title, 1);
     for (QWidget* action : actions)
-        row->addWidget(action);
+        _bar->addWidget(action);
     column->addWidget(bar);
     if (body)
         column->addWidget(body, 1);
@@ -35,6 +38,29 @@ AppScreen::AppScreen(const QString& title, QWidget* body, const QList<QWidget*>&
 void AppScreen::_applyTheme()
 {
     StyledText::apply(_title, AppTypography::headlineMedium(), ThemeProvider::of(this)->colors().textPrimary);
+}
+
+void AppScreen::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    _showBackWhenPushed();
+}
+
+void AppScreen::_showBackWhenPushed()
+{
+    if (_back)
+        return;
+    // A page embedded in the bottom route (a tab of the main screen) has nowhere to go back to.
+    const Route* route = enclosingPageRoute(this);
+    if (!route || route->isFirst())
+        return;
+    const QPointer<AppScreen> self(this);
+    _back = AppHeaderBand::backButton([self] {
+        if (Navigator* navigator = self ? Navigator::of(self) : nullptr)
+            navigator->maybePop();
+    }, QColor());
+    _bar->setContentsMargins(4, 0, 8, 0);
+    _bar->insertWidget(0, _back);
 }
 
 void AppScreen::paintEvent(QPaintEvent*)

@@ -11,6 +11,7 @@
 #include "ui/core/widgets/painting.h"
 #include "ui/core/widgets/snack_bar.h"
 #include "ui/core/widgets/styled_text.h"
+#include "ui/core/widgets/wrap_layout.h"
 #include "ui/features/accounts/view_models/account_flow.h"
 #include "ui/features/desktop/views/desktop_sidebar.h"
 #include "engine/guarded_zone.h"
@@ -56,10 +57,13 @@ QWidget* linkRow(const AppThemeColors& colors, const QString& glyph, const QStri
     auto* icon = new GlyphIcon(Glyph::named(glyph), 20);
     icon->setColor(colors.primary);
     line->addWidget(icon);
-    line->addWidget(text(label, AppTypography::_base(600, 14), colors.textPrimary, false));
-    line->addStretch();
+    // The value sits at the far end, or under the label when both do not fit one line.
+    auto* texts = new WrapLayout(nullptr, 12, 2);
+    texts->setSpaceBetween(true);
+    texts->addWidget(text(label, AppTypography::_base(600, 14), colors.textPrimary, false));
     if (!value.isEmpty())
-        line->addWidget(text(value, AppTypography::_base(500, 13), colors.primary, false));
+        texts->addWidget(text(value, AppTypography::_base(500, 13), colors.primary, false));
+    line->addLayout(texts, 1);
     auto* end = new GlyphIcon(Glyph::named(trailing), 14);
     end->setColor(colors.textTertiary);
     line->addWidget(end);
@@ -248,7 +252,8 @@ void AboutScreen::build(QVBoxLayout* body, const AppThemeColors& colors)
     made->addWidget(text(QStringLiteral(" for the Ummah"), AppTypography::_base(400, 13), colors.textSecondary, false));
     made->addStretch();
     body->addLayout(made);
-    auto* rights = text(rightsLine(), AppTypography::_base(400, 12), colors.textTertiary, false);
+    // The footer lines wrap: at a large text size they would otherwise widen the whole page past the window.
+    auto* rights = text(rightsLine(), AppTypography::_base(400, 12), colors.textTertiary);
     rights->setObjectName(QStringLiteral("aboutRights"));
     rights->setAlignment(Qt::AlignCenter);
     body->addWidget(rights);
@@ -259,11 +264,11 @@ void AboutScreen::build(QVBoxLayout* body, const AppThemeColors& colors)
     iconLine->setContentsMargins(0, 0, 0, 0);
     auto* iconText = text(QStringLiteral("Icons by Phosphor Icons (MIT License)")
             + (iconSite.isEmpty() ? QString() : QStringLiteral(" - ") + domainOf(iconSite)),
-        AppTypography::_base(400, 11), colors.textTertiary, false);
+        AppTypography::_base(400, 11), colors.textTertiary);
     QFont underlined = iconText->font();
     underlined.setUnderline(true);
     iconText->setFont(underlined);
     iconText->setAlignment(Qt::AlignCenter);
     iconLine->addWidget(iconText);
-    body->addWidget(iconCredit, 0, Qt::AlignHCenter);
+    body->addWidget(iconCredit);
 }

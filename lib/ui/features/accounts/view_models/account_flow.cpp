@@ -1,6 +1,8 @@
 #include "ui/features/accounts/view_models/account_flow.h"
 
+#include "engine/guarded_zone.h"
 #include "platform/backend/backend_auth.h"
+#include "ui/core/widgets/not_set_up_notice.h"
 #include "utils/iso_time.h"
 
 namespace {
@@ -72,6 +74,18 @@ QString sheetFailureMessage(const QString& error)
     if (error.contains(QLatin1String("network_error")))
         return QStringLiteral("Network error. Please check your connection.");
     return QStringLiteral("Sign-in failed. Please try again.");
+}
+
+QString signInNotSetUpText() { return NotSetUp::sentence(QStringLiteral("Sign-in")); }
+
+QString loginFailureMessage(const std::exception_ptr& failure)
+{
+    return NotSetUp::isCause(failure) ? signInNotSetUpText() : loginFailureMessage(GuardedZone::describe(failure));
+}
+
+QString sheetFailureMessage(const std::exception_ptr& failure)
+{
+    return NotSetUp::isCause(failure) ? signInNotSetUpText() : sheetFailureMessage(GuardedZone::describe(failure));
 }
 
 QString signOutFailureMessage(const QString& error)

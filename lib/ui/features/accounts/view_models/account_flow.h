@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <exception>
 #include <optional>
 
 struct AuthUser;
@@ -41,9 +42,15 @@ struct AfterSignIn {
 // Where a sign-in answered true leads from the step read afterwards.
 AfterSignIn afterSignIn(int onboardingStep);
 
+// What the sign-in controls say when this install was never given sign-in's configuration.
+QString signInNotSetUpText();
+
 // The welcome screen's snack and the sheet's toast for a failed sign-in.
 QString loginFailureMessage(const QString& error);
 QString sheetFailureMessage(const QString& error);
+// The same by cause: a missing configuration says so, anything else by its text.
+QString loginFailureMessage(const std::exception_ptr& failure);
+QString sheetFailureMessage(const std::exception_ptr& failure);
 // The account screen's snack for a failed sign-out.
 QString signOutFailureMessage(const QString& error);
 

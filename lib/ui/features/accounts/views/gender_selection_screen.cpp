@@ -141,7 +141,8 @@ GenderSelectionScreen::GenderSelectionScreen(QWidget* parent)
     _body = new QWidget;
     fadeNestedContent(_body, Motion::enabled() ? 0 : 1);
     auto* column = new QVBoxLayout(_body);
-    column->setContentsMargins(0, 0, 0, 0);
+    // The cards keep the title's and the footer's side margins.
+    column->setContentsMargins(24, 0, 24, 0);
     column->setSpacing(14);
     auto* greeting = new QLabel(QStringLiteral("السَّلَامُ عَلَيْكُمْ"));
     greeting->setAlignment(Qt::AlignCenter);

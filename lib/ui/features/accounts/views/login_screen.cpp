@@ -195,6 +195,16 @@ void LoginScreen::_showContent()
     _google->setDimmedWhenInert(true);
     _google->setSpinnerOnly(true);
     panelColumn->addWidget(_google);
+    // Without its configuration a sign-in cannot start: the pill says why instead of failing later.
+    if (!AuthService::isSetUp()) {
+        const QString reason = AccountFlow::signInNotSetUpText();
+        _google->setEnabled(false);
+        _google->setToolTip(reason);
+        _notSetUp = StyledText::label(reason, TextStyle::of(AppFonts::inter, 13, 500), QColor(255, 255, 255, 200),
+            QStringLiteral("signInNotSetUp"), true);
+        _notSetUp->setAlignment(Qt::AlignCenter);
+        panelColumn->addWidget(_notSetUp);
+    }
 
     auto* guest = new LoginTextButton(QStringLiteral("Continue without an account  →"), [this] { continueAsGuest(); });
     guest->setAccessibleName(QStringLiteral("Continue without an account"));
@@ -260,8 +270,8 @@ QCoro::Task<> LoginScreen::signIn(SignInProvider provider)
         }
     } catch (...) {
         if (self)
-            SnackBar::show(this, AccountFlow::loginFailureMessage(GuardedZone::describe(std::current_exception())),
-                QColor::fromRgba(errorRed), true);
+            SnackBar::show(this, AccountFlow::loginFailureMessage(std::current_exception()), QColor::fromRgba(errorRed),
+                true);
     }
     if (self)
         _setBusy(false);

@@ -26,6 +26,8 @@ public:
     SignInButton* googleButton() const { return _google; }
     QWidget* guestButton() const { return _guest; }
     QLabel* termsLine() const { return _terms; }
+    // The line under the sign-in pill when this install cannot sign in; null otherwise.
+    QLabel* notSetUpLine() const { return _notSetUp; }
 
     QCoro::Task<> signIn(SignInProvider provider);
     void continueAsGuest();
@@ -44,6 +46,7 @@ private:
     SignInButton* _google = nullptr;
     QWidget* _guest = nullptr;
     QLabel* _terms = nullptr;
+    QLabel* _notSetUp = nullptr;
     Tween* _fadeIn;
     Tween* _calligraphy;
     bool _busy = false;

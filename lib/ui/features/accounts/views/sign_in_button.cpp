@@ -54,7 +54,7 @@ void SignInButton::setDimmedWhenInert(bool dimmed)
 
 void SignInButton::press()
 {
-    if (_onPressed)
+    if (_onPressed && isEnabled())
         _onPressed();
 }
 
@@ -70,11 +70,18 @@ void SignInButton::mouseReleaseEvent(QMouseEvent* event)
         press();
 }
 
+void SignInButton::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange)
+        setCursor(isEnabled() ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
 void SignInButton::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    if (_dimmed && !_onPressed)
+    if ((_dimmed && !_onPressed) || !isEnabled())
         p.setOpacity(0.55);
     const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -3);
     const double radius = _look.radius < 0 ? box.height() / 2 : _look.radius;

@@ -12,7 +12,8 @@ class Tween;
 
 // The sign-in buttons of the welcome screen (fully rounded pills) and of the
 // sign-in sheet (radius 14): an icon and a label, a spinner in place of the
-// icon while loading, inert without an action.
+// icon while loading, inert without an action. A disabled button (a sign-in
+// this install cannot make) is drawn dimmed and says why in its tooltip.
 class SignInButton final : public QWidget {
     Q_OBJECT
 public:
@@ -43,6 +44,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     QString _label;

@@ -12,6 +12,7 @@
 #include "ui/core/widgets/glyph_icon.h"
 #include "ui/core/widgets/painting.h"
 #include "ui/core/widgets/styled_text.h"
+#include "ui/core/widgets/theme_binding.h"
 #include "ui/features/accounts/view_models/account_flow.h"
 #include "ui/features/accounts/views/sign_in_button.h"
 
@@ -64,19 +65,17 @@ SignInSheet::SignInSheet(const QString& message, QWidget* parent)
 
     auto* handle = new QWidget;
     handle->setFixedSize(40, 4);
-    handle->setStyleSheet(QStringLiteral("background: #D0D0D0; border-radius: 2px;"));
     column->addWidget(handle, 0, Qt::AlignHCenter);
     column->addWidget(new SheetLockBadge(colors.primary), 0, Qt::AlignHCenter);
 
     auto* title = new QLabel(QStringLiteral("Sign In Required"));
+    title->setObjectName(QStringLiteral("signInSheetTitle"));
     title->setAlignment(Qt::AlignCenter);
-    StyledText::apply(title, TextStyle::of(AppFonts::inter, 20, 700), QColor(0xFF1A1A1A));
     column->addWidget(title);
     auto* text = new QLabel(message);
     text->setObjectName(QStringLiteral("signInSheetMessage"));
     text->setAlignment(Qt::AlignCenter);
     text->setWordWrap(true);
-    StyledText::apply(text, TextStyle::of(AppFonts::inter, 14, 400), QColor(0xFF5F6368));
     column->addWidget(text);
     column->addSpacing(6);
 
@@ -87,12 +86,35 @@ SignInSheet::SignInSheet(const QString& message, QWidget* parent)
         {Qt::white, colors.primary, border, 14, 54, false});
     column->addWidget(_apple);
     column->addWidget(_google);
+    if (!AuthService::isSetUp()) {
+        const QString reason = AccountFlow::signInNotSetUpText();
+        for (SignInButton* button : {_apple, _google}) {
+            button->setEnabled(false);
+            button->setToolTip(reason);
+        }
+        _notSetUp = StyledText::label(reason, TextStyle::of(AppFonts::inter, 13, 500), QColor(),
+            QStringLiteral("signInNotSetUp"), true);
+        _notSetUp->setAlignment(Qt::AlignCenter);
+        column->addWidget(_notSetUp);
+    }
 
     auto* cancel = new AppButton(QStringLiteral("Cancel"));
     cancel->setVariant(AppButtonVariant::text);
     cancel->setAccessibleName(QStringLiteral("Cancel"));
     _cancel = cancel;
     column->addWidget(cancel, 0, Qt::AlignHCenter);
+    // The sheet follows the look of the page it covers, light or dark.
+    const auto applyTheme = [this, handle, title, text] {
+        const AppThemeColors themed = ThemeProvider::of(this)->colors();
+        handle->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;")
+                                  .arg(ColorUtils::withAlpha(themed.textTertiary, 0.5).name(QColor::HexArgb)));
+        StyledText::apply(title, TextStyle::of(AppFonts::inter, 20, 700), themed.textPrimary);
+        StyledText::apply(text, TextStyle::of(AppFonts::inter, 14, 400), themed.textSecondary);
+        if (_notSetUp)
+            StyledText::apply(_notSetUp, TextStyle::of(AppFonts::inter, 13, 500), themed.textSecondary);
+    };
+    new ThemeBinding(this, applyTheme);
+    applyTheme();
     _refresh();
 }
 
@@ -150,8 +172,7 @@ QCoro::Task<> SignInSheet::signIn(SignInProvider provider)
         }
     } catch (...) {
         if (self)
-            ToastService::show(this, AccountFlow::sheetFailureMessage(GuardedZone::describe(std::current_exception())),
-                QColor::fromRgba(errorRed));
+            ToastService::show(this, AccountFlow::sheetFailureMessage(std::current_exception()), QColor::fromRgba(errorRed));
     }
     if (self) {
         _running.reset();
@@ -166,5 +187,5 @@ void SignInSheet::paintEvent(QPaintEvent*)
     QPainterPath panel;
     const QRectF box(rect());
     panel.addRoundedRect(box.adjusted(0, 0, 0, kSheetRadius), kSheetRadius, kSheetRadius);
-    p.fillPath(panel, Qt::white);
+    p.fillPath(panel, ThemeProvider::of(this)->colors().backgroundCard);
 }

@@ -8,6 +8,7 @@
 
 #include <optional>
 
+class QLabel;
 class SignInButton;
 
 // The modal sheet that asks for a sign-in with the caller's message; both
@@ -31,6 +32,8 @@ public:
     SignInButton* appleButton() const { return _apple; }
     SignInButton* googleButton() const { return _google; }
     QWidget* cancelButton() const { return _cancel; }
+    // The line that says this install cannot sign in; null when it can.
+    QLabel* notSetUpLine() const { return _notSetUp; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -43,4 +46,5 @@ private:
     SignInButton* _apple;
     SignInButton* _google;
     QWidget* _cancel;
+    QLabel* _notSetUp = nullptr;
 };

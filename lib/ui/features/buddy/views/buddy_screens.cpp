@@ -7,6 +7,7 @@
 #include "engine/guarded_zone.h"
 #include "engine/navigator.h"
 #include "engine/route.h"
+#include "platform/backend/backend_client.h"
 #include "providers/theme_provider.h"
 #include "ui/core/theme/app_typography.h"
 #include "ui/core/widgets/app_button.h"
@@ -183,14 +184,25 @@ BuddyScreen::BuddyScreen(std::optional<QString> highlightLinkId, std::optional<Q
     auto* bodyWidget = new QWidget;
     _body = new QVBoxLayout(bodyWidget);
     _body->setContentsMargins(0, 0, 0, 0);
-    auto* enterCode = new AppIconButton(Glyph::named(QStringLiteral("qr-code")), QStringLiteral("Enter an invite code"),
+    _enterCode = new AppIconButton(Glyph::named(QStringLiteral("qr-code")), QStringLiteral("Enter an invite code"),
         [this] { detached(openAccept(), QStringLiteral("buddy accept page")); });
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new AppScreen(QStringLiteral("Spiritual Buddy"), bodyWidget, {enterCode}));
+    layout->addWidget(new AppScreen(QStringLiteral("Spiritual Buddy"), bodyWidget, {_enterCode}));
     connect(_model, &ChangeNotifier::changed, this, [this] { _rebuild(); });
     _rebuild();
     detached(_model->load(), QStringLiteral("buddy list"));
+    // A sign-in started from this page (its session arrives later) or a sign-out elsewhere.
+    if (BackendClient::isInitialized()) {
+        BackendClient::instance().auth().onAuthStateChange(this, [this, signedIn = SocialBackend::viewerId().has_value()](
+                                                                      const AuthState&) mutable {
+            if (SocialBackend::viewerId().has_value() == signedIn)
+                return;
+            signedIn = !signedIn;
+            _rebuild();
+            detached(_model->load(), QStringLiteral("buddy list"));
+        });
+    }
 }
 
 BuddyScreen::~BuddyScreen()
@@ -222,9 +234,11 @@ void BuddyScreen::_rebuild()
     retireLayoutItems(_body);
     _list = nullptr;
     const QList<BuddyLink> links = _model->links();
-    if (!SocialBackend::viewerId()) {
-        _body->addWidget(new AppEmptyState(QStringLiteral("Sign in required"),
-            QStringLiteral("Sign in to link a Spiritual Buddy."), Glyph::named(QStringLiteral("lock"))));
+    const bool signedIn = SocialBackend::viewerId().has_value();
+    _enterCode->setVisible(signedIn);
+    if (!signedIn) {
+        _body->addWidget(SocialViews::signInRequired(QStringLiteral("Spiritual Buddy"),
+            QStringLiteral("Sign in to link a Spiritual Buddy.")));
     } else if (_model->isLoading()) {
         _body->addWidget(new AppLoadingView);
     } else if (!links.isEmpty()) {
@@ -339,13 +353,53 @@ BuddyAcceptScreen::BuddyAcceptScreen(std::shared_ptr<BuddyRepository> repository
     applyTheme();
     connect(_field, &QLineEdit::returnPressed, this, [this] { detached(accept(), QStringLiteral("buddy accept")); });
     column->addWidget(_field);
-    _accept = new AppButton(QStringLiteral("Accept Invite"), [this] { detached(accept(), QStringLiteral("buddy accept")); });
+    _accept = new AppButton(QStringLiteral("Accept Invite"));
     _accept->setFullWidth(true);
     column->addWidget(_accept);
+    _blocked = SocialViews::text(QString(), AppTypography::bodySmall(), QColor());
+    _blocked->setObjectName(QStringLiteral("acceptBlocked"));
+    _blocked->setAlignment(Qt::AlignHCenter);
+    const auto applyBlockedTheme = [this] {
+        StyledText::apply(_blocked, AppTypography::bodySmall(), ThemeProvider::of(this)->colors().textSecondary);
+    };
+    new ThemeBinding(_blocked, applyBlockedTheme);
+    applyBlockedTheme();
+    column->addWidget(_blocked);
     column->addStretch();
+    connect(_field, &QLineEdit::textChanged, this, [this] { _refreshAccept(); });
+    _refreshAccept();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new AppScreen(QStringLiteral("Enter Invite Code"), new MaxWidthBody(body)));
+}
+
+namespace {
+
+QString buddyAccountBlockedReason()
+{
+    return SocialViews::accountBlockedReason(QStringLiteral("Spiritual Buddy"), QStringLiteral("Sign in to accept an invite."));
+}
+
+} // namespace
+
+QString BuddyAcceptScreen::blockedReason() const
+{
+    const QString account = buddyAccountBlockedReason();
+    if (!account.isEmpty())
+        return account;
+    return _field->text().trimmed().isEmpty() ? QStringLiteral("Enter the code your buddy shared.") : QString();
+}
+
+void BuddyAcceptScreen::_refreshAccept()
+{
+    const QString blocked = blockedReason();
+    _accept->setOnPressed(blocked.isEmpty() ? std::function<void()>([this] { detached(accept(), QStringLiteral("buddy accept")); })
+                                            : std::function<void()>());
+    _accept->setToolTip(blocked);
+    // The account gets a line of its own; an empty field speaks for itself.
+    const QString account = buddyAccountBlockedReason();
+    _blocked->setText(account);
+    _blocked->setVisible(!account.isEmpty());
 }
 
 void BuddyAcceptScreen::_setBusy(bool busy)
@@ -359,6 +413,11 @@ QCoro::Task<> BuddyAcceptScreen::accept()
     const QString code = _field->text().trimmed();
     if (code.isEmpty() || _busy)
         co_return;
+    // Enter in the field reaches here even while the button is disabled: say why, once.
+    if (const QString blocked = blockedReason(); !blocked.isEmpty()) {
+        SnackBar::show(this, blocked);
+        co_return;
+    }
     QPointer<BuddyAcceptScreen> self(this);
     std::shared_ptr<BuddyRepository> repository = _repository;
     _setBusy(true);

@@ -71,6 +71,8 @@ public:
     QList<BuddyLinkCard*> cards() const;
     BuddyLinkCard* cardFor(const QString& linkId) const { return _cards.value(linkId); }
     QScrollArea* list() const { return _list; }
+    // The header's "Enter an invite code"; offered only to a signed-in user.
+    QWidget* enterCodeAction() const { return _enterCode; }
 
     // Opens a page and loads again when it closes while this screen is shown.
     QCoro::Task<> openInvite();
@@ -88,6 +90,7 @@ private:
     QHash<QString, QPointer<BuddyLinkCard>> _cards;
     QVBoxLayout* _body;
     QScrollArea* _list = nullptr;
+    QWidget* _enterCode;
 };
 
 // Creates a code to share with a future buddy.
@@ -105,15 +108,20 @@ public:
     QLineEdit* codeField() const { return _field; }
     AppButton* acceptButton() const { return _accept; }
     bool isBusy() const { return _busy; }
+    // Why "Accept Invite" cannot act now (no account, no code); empty when it can.
+    QString blockedReason() const;
 
-    // Ignored when the code is blank or an acceptance is running.
+    // Ignored when the code is blank or an acceptance is running; says why
+    // when nobody is signed in.
     QCoro::Task<> accept();
 
 private:
     void _setBusy(bool busy);
+    void _refreshAccept();
 
     std::shared_ptr<BuddyRepository> _repository;
     QLineEdit* _field;
     AppButton* _accept;
+    QLabel* _blocked;
     bool _busy = false;
 };

@@ -1,6 +1,8 @@
 #include "ui/features/buddy/views/social_views.h"
 
 #include "data/repositories/social_backend.h"
+#include "data/services/auth_service.h"
+#include "platform/backend/backend_client.h"
 #include "data/services/share_sheet.h"
 #include "engine/guarded_zone.h"
 #include "providers/theme_provider.h"
@@ -10,14 +12,18 @@
 #include "ui/core/theme/app_typography.h"
 #include "ui/core/widgets/app_button.h"
 #include "ui/core/widgets/app_card.h"
+#include "ui/core/widgets/app_empty_state.h"
 #include "ui/core/widgets/app_screen.h"
 #include "ui/core/widgets/glyph_icon.h"
 #include "ui/core/widgets/max_width_body.h"
+#include "ui/core/widgets/not_set_up_notice.h"
 #include "ui/core/widgets/page_layout.h"
 #include "ui/core/widgets/snack_bar.h"
 #include "ui/core/widgets/styled_text.h"
 #include "ui/core/widgets/text_prompt.h"
 #include "ui/core/widgets/theme_binding.h"
+#include "ui/features/accounts/view_models/account_flow.h"
+#include "ui/features/accounts/views/sign_in_sheet.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -51,6 +57,34 @@ QScrollArea* scrollingColumn(QVBoxLayout** column)
     area->setWidget(new MaxWidthBody(content));
     area->widget()->setAttribute(Qt::WA_TranslucentBackground);
     return area;
+}
+
+QWidget* signInRequired(const QString& feature, const QString& reason)
+{
+    if (!BackendClient::isInitialized())
+        return new NotSetUpNotice(NotSetUp::sentence(feature));
+    auto* signIn = new AppButton(QStringLiteral("Sign In"));
+    signIn->setIcon(Glyph::named(QStringLiteral("sign-in")));
+    if (AuthService::isSetUp()) {
+        signIn->setOnPressed([signIn, reason] {
+            detached(
+                [](QPointer<AppButton> button, QString message) -> QCoro::Task<> {
+                    if (button)
+                        co_await SignInSheet::show(button, message);
+                }(QPointer<AppButton>(signIn), reason),
+                QStringLiteral("sign-in sheet"));
+        });
+    } else {
+        signIn->setToolTip(AccountFlow::signInNotSetUpText());
+    }
+    return new AppEmptyState(QStringLiteral("Sign in required"), reason, Glyph::named(QStringLiteral("lock")), signIn);
+}
+
+QString accountBlockedReason(const QString& feature, const QString& signedOutReason)
+{
+    if (!BackendClient::isInitialized())
+        return NotSetUp::sentence(feature);
+    return SocialBackend::viewerId() ? QString() : signedOutReason;
 }
 
 void scrollToCard(QScrollArea* area, QWidget* card)

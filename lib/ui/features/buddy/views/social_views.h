@@ -29,6 +29,15 @@ QScrollArea* scrollingColumn(QVBoxLayout** column);
 void scrollToCard(QScrollArea* area, QWidget* card);
 // A glyph in one colour role of the theme it ends up under.
 GlyphIcon* themedIcon(const QString& glyph, QColor AppThemeColors::*role, double size = 22);
+// What a feature that needs an account shows when nobody is signed in:
+// "Sign in required" with a "Sign In" button that opens the sign-in sheet
+// (disabled, saying why, when this install cannot sign in); without a backend
+// at all, "<feature> is not set up on this computer." and nothing to press.
+QWidget* signInRequired(const QString& feature, const QString& reason);
+// The same decision for a page's own controls: why a signed-out or unconfigured
+// viewer cannot act here; empty when signed in.
+QString accountBlockedReason(const QString& feature, const QString& signedOutReason);
+
 // The rename dialog of a buddy or family card: the trimmed text (empty removes
 // the nickname), or none when cancelled.
 QCoro::Task<std::optional<QString>> askNickname(QWidget* context, QString title, std::optional<QString> current,

@@ -2,11 +2,20 @@
 
 #include "platform/env/dotenv.h"
 #include "platform/url_launcher/url_launcher.h"
+#include "data/repositories/social_backend.h"
 #include "platform/network/remote_address.h"
+#include "ui/core/widgets/not_set_up_notice.h"
 
 #include <algorithm>
 
 namespace CommunityTexts {
+
+QString notSetUpText() { return NotSetUp::sentence(QStringLiteral("Community")); }
+
+QString failureMessage(const std::exception& failure)
+{
+    return NotSetUp::isCause(failure) ? notSetUpText() : QString::fromLatin1(SocialBackend::genericFailure);
+}
 
 Badge statusBadge(const QString& status, const AppThemeColors& colors)
 {

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <exception>
+
 // The community pages' decisions that need no widget.
 namespace CommunityTexts {
 
@@ -25,6 +27,11 @@ QString ago(const QDateTime& time, const QDateTime& now);
 int clampTab(int tab);
 // "Terrible" … "Love it!" for 1 to 5; empty otherwise.
 QString ratingLabel(int rating);
+
+// "Community is not set up on this computer.": the page without a backend.
+QString notSetUpText();
+// What a failed send says: the missing set-up by name, anything else the generic sentence.
+QString failureMessage(const std::exception& failure);
 
 // A new request the backend keeps for review before it is listed.
 inline constexpr const char* heldRequestMessage = "Thanks \u2014 your request will appear after review.";

@@ -19,6 +19,7 @@
 #include "ui/core/widgets/app_list_tile.h"
 #include "ui/core/widgets/app_screen.h"
 #include "ui/core/widgets/max_width_body.h"
+#include "ui/core/widgets/not_set_up_notice.h"
 #include "ui/core/widgets/page_layout.h"
 #include "ui/core/widgets/snack_bar.h"
 #include "ui/core/widgets/styled_text.h"
@@ -128,6 +129,7 @@ AddRequestSheet::AddRequestSheet(SubmitAction onSubmit, std::optional<QString> i
     column->setSpacing(12);
     auto* heading = SocialViews::text(_editing ? QStringLiteral("Edit your request") : QStringLiteral("Request a Feature"),
         AppTypography::titleMedium(), QColor());
+    heading->setObjectName(QStringLiteral("requestSheetTitle"));
     auto* under = SocialViews::text(_editing ? QStringLiteral("Change the title or add more detail.")
                                              : QStringLiteral("Tell us what would make Velunor better for you."),
         AppTypography::bodyMedium(), QColor());
@@ -148,9 +150,12 @@ AddRequestSheet::AddRequestSheet(SubmitAction onSubmit, std::optional<QString> i
     column->addWidget(_button);
     const auto applyTheme = [this, heading, under] {
         const AppThemeColors colors = ThemeProvider::of(this)->colors();
+        // The field style goes on the fields alone: on the sheet it would reach the labels too and
+        // leave the title in the colours it had before the sheet knew its look.
+        _title->setStyleSheet(communityFieldStyle(colors));
+        _description->setStyleSheet(communityFieldStyle(colors));
         StyledText::apply(heading, AppTypography::titleMedium(), colors.textPrimary);
         StyledText::apply(under, AppTypography::bodyMedium(), colors.textSecondary);
-        setStyleSheet(communityFieldStyle(colors));
     };
     new ThemeBinding(this, applyTheme);
     applyTheme();
@@ -181,18 +186,18 @@ QCoro::Task<> AddRequestSheet::submit()
     QPointer<AddRequestSheet> self(this);
     _submitting = true;
     _button->setLoading(true);
-    bool failed = false;
+    std::optional<QString> failure;
     try {
         co_await _onSubmit(title, _description->toPlainText());
-    } catch (const std::exception&) {
-        failed = true;
+    } catch (const std::exception& error) {
+        failure = CommunityTexts::failureMessage(error);
     }
     if (!self)
         co_return;
-    if (failed) {
+    if (failure) {
         _submitting = false;
         _button->setLoading(false);
-        SnackBar::show(this, QString::fromLatin1(SocialBackend::genericFailure));
+        SnackBar::show(this, *failure);
         co_return;
     }
     if (Navigator* navigator = Navigator::of(this))
@@ -460,7 +465,7 @@ void CommunityScreen::setTab(int tab)
     _pages->setCurrentIndex(_tab);
     for (int i = 0; i < _tabButtons.size(); ++i)
         _tabButtons[i]->setVariant(i == _tab ? AppButtonVariant::primary : AppButtonVariant::text);
-    _requestButton->setVisible(_tab == 0);
+    _requestButton->setVisible(_tab == 0 && !_notSetUp);
 }
 
 bool CommunityScreen::isMine(const FeatureRequest& request) const
@@ -523,7 +528,10 @@ QWidget* CommunityScreen::_requestCard(const SharedFeatureRequest& request)
 void CommunityScreen::_rebuildRequests()
 {
     retireLayoutItems(_requestsColumn);
-    if (_loading) {
+    _requestButton->setVisible(_tab == 0 && !_notSetUp);
+    if (_notSetUp) {
+        _requestsColumn->addWidget(new NotSetUpNotice(CommunityTexts::notSetUpText()));
+    } else if (_loading) {
         _requestsColumn->addWidget(new AppLoadingView);
     } else if (_loadFailed) {
         auto* retry = new AppButton(QStringLiteral("Try again"), [this] { detached(loadRequests(), QStringLiteral("community requests")); });
@@ -548,6 +556,11 @@ void CommunityScreen::_rebuildFeedback()
     retireLayoutItems(_feedbackColumn);
     const AppThemeColors colors = ThemeProvider::of(this)->colors();
     const QColor gold(0xFFE3C666);
+    // Nothing here can be sent without the backend: the form is not offered.
+    if (_notSetUp) {
+        _feedbackColumn->addWidget(new NotSetUpNotice(CommunityTexts::notSetUpText()));
+        return;
+    }
     if (_feedbackSent || _limitMessage) {
         _feedbackColumn->addWidget(SocialViews::text(QStringLiteral("JazakAllah Khair!"), AppTypography::headlineSmall(),
             colors.textPrimary));
@@ -606,13 +619,19 @@ QCoro::Task<> CommunityScreen::loadRequests()
     _loadFailed = false;
     _rebuildRequests();
     std::optional<QList<FeatureRequest>> loaded;
+    bool notSetUp = false;
     try {
         QList<FeatureRequest> list = co_await repository->getFeatureRequests();
         loaded = std::move(list);
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+        notSetUp = NotSetUp::isCause(error);
     }
     if (!self)
         co_return;
+    if (notSetUp && !_notSetUp) {
+        _notSetUp = true;
+        _rebuildFeedback();
+    }
     if (loaded) {
         _requests.clear();
         for (const FeatureRequest& request : *loaded)
@@ -697,8 +716,13 @@ QCoro::Task<> CommunityScreen::_checkFeedbackLimit()
     try {
         std::optional<QString> answer = co_await repository->checkFeedbackLimit();
         message = answer;
-    } catch (const std::exception&) {
-        // The form stays usable.
+    } catch (const std::exception& error) {
+        // A refused or failed check leaves the form usable; a backend this install never had does not.
+        if (self && NotSetUp::isCause(error) && !_notSetUp) {
+            _notSetUp = true;
+            _rebuildRequests();
+            _rebuildFeedback();
+        }
     }
     if (self && message) {
         _limitMessage = message;
@@ -720,17 +744,17 @@ QCoro::Task<> CommunityScreen::submitFeedback()
     _rebuildFeedback();
     const QString message = _feedbackField->toPlainText();
     const int rating = _rating;
-    bool failed = false;
+    std::optional<QString> failure;
     try {
         co_await repository->submitFeedback(message, rating);
-    } catch (const std::exception&) {
-        failed = true;
+    } catch (const std::exception& error) {
+        failure = CommunityTexts::failureMessage(error);
     }
     if (!self)
         co_return;
     _submittingFeedback = false;
-    if (failed)
-        SnackBar::show(this, QString::fromLatin1(SocialBackend::genericFailure));
+    if (failure)
+        SnackBar::show(this, *failure);
     else
         _feedbackSent = true;
     _rebuildFeedback();

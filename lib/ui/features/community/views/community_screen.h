@@ -91,6 +91,8 @@ public:
     bool showsRequestButton() const { return _tab == 0; }
     bool isLoading() const { return _loading; }
     bool loadFailed() const { return _loadFailed; }
+    // The backend was never set up here: neither list nor form is offered.
+    bool isNotSetUp() const { return _notSetUp; }
     const QList<SharedFeatureRequest>& requests() const { return _requests; }
     bool isVoting(const QString& id) const { return _voting.contains(id); }
     bool isMine(const FeatureRequest& request) const;
@@ -128,6 +130,7 @@ private:
     QList<SharedFeatureRequest> _requests;
     bool _loading = true;
     bool _loadFailed = false;
+    bool _notSetUp = false;
     QSet<QString> _voting;
     QSet<QString> _deleting;
     QStackedWidget* _pages;

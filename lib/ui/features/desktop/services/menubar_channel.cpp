@@ -121,6 +121,13 @@ QCoro::Task<> MenubarChannel::setLaunchAtLogin(bool enabled)
     co_await sending;
 }
 
+QCoro::Task<> MenubarChannel::quit()
+{
+    const QString method = QStringLiteral("quit");
+    QCoro::Task<EncodableValue> sending = channel().invokeMethod(method);
+    co_await sending;
+}
+
 QCoro::Task<> MenubarChannel::loadFormat()
 {
     setFormatValue(menubarTitleFormatFromId(Preferences::instance().getString(QString::fromLatin1(formatPreferenceKey))));

@@ -18,7 +18,7 @@ QString menubarTitleFormatId(MenubarTitleFormat format);
 MenubarTitleFormat menubarTitleFormatFromId(const std::optional<QString>& id);
 
 // The library side of "com.quillmark.velunor/menubar": the title, the login
-// item, and the chosen title format with its preference.
+// item, quitting, and the chosen title format with its preference.
 class MenubarChannel {
 public:
     static constexpr const char* channelName = "com.quillmark.velunor/menubar";
@@ -38,6 +38,9 @@ public:
     static QCoro::Task<std::optional<bool>> launchAtLogin();
     // "setLaunchAtLogin" {"enabled"}; every failure reaches the caller.
     static QCoro::Task<> setLaunchAtLogin(bool enabled);
+    // "quit": asks the host to end the program, the way its own Ctrl+Q does.
+    // Every failure reaches the caller.
+    static QCoro::Task<> quit();
     // Reads the stored format; a store failure reaches the caller.
     static QCoro::Task<> loadFormat();
     // Takes effect at once, then is stored; a store failure reaches the caller.

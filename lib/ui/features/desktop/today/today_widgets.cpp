@@ -50,6 +50,9 @@ constexpr int kPrayerGap = 12;
 constexpr int kInfoCardHeight = 108;
 constexpr int kInfoGap = 14;
 
+// A fixed row height at the standard text size, grown with a larger one so that its lines keep their room.
+int grownWithText(int height) { return static_cast<int>(std::lround(height * std::max(1.0, TextStyle::textScale()))); }
+
 QWidget* bare(QWidget* parent = nullptr)
 {
     auto* w = new QWidget(parent);
@@ -549,7 +552,7 @@ TodayPrayerCard::TodayPrayerCard(const TodayPage::Card& card, const DesktopPalet
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    setFixedHeight(kPrayerRowHeight);
+    setFixedHeight(grownWithText(kPrayerRowHeight));
     const bool next = card.state == CardState::next;
     const bool passed = card.state == CardState::passed;
 
@@ -629,7 +632,7 @@ QWidget* infoCard(const QString& glyph, const QString& label, QWidget* body, con
     card->setRadius(18);
     card->setBorderWidth(1);
     card->setPadding(QMargins(16, 12, 16, 8));
-    card->setFixedHeight(kInfoCardHeight);
+    card->setFixedHeight(grownWithText(kInfoCardHeight));
     card->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     auto* inner = bare();
     auto* column = tight(new QVBoxLayout(inner));
@@ -656,7 +659,7 @@ TodayInfoRow::TodayInfoRow(const TodayPage::Snapshot& s, const DesktopPalette& p
     auto* row = tight(new QHBoxLayout(this), kInfoGap);
     // The gap above the row belongs to it, so a hidden row leaves none.
     row->setContentsMargins(0, kInfoGap, 0, 0);
-    setFixedHeight(kInfoGap + kInfoCardHeight);
+    setFixedHeight(kInfoGap + grownWithText(kInfoCardHeight));
 
     if (s.sunriseStats) {
         auto* body = bare();
@@ -867,7 +870,7 @@ TodaySchedule::TodaySchedule(const TodayPage::Snapshot& s, std::function<void()>
     column->addSpacing(12);
 
     _prayerRow = bare();
-    _prayerRow->setFixedHeight(kPrayerRowHeight);
+    _prayerRow->setFixedHeight(grownWithText(kPrayerRowHeight));
     auto* prayers = tight(new QHBoxLayout(_prayerRow), kPrayerGap);
     for (const TodayPage::Card& card : s.cards) {
         auto* view = new TodayPrayerCard(card, p);

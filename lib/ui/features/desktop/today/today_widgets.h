@@ -46,6 +46,7 @@ public:
     QString text() const;
     QString runText(int run) const { return _runs.value(run).text; }
     const TextStyle& runStyle(int run) const { return _runs.at(run).style; }
+    Fit fit() const { return _fit; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

@@ -8,6 +8,7 @@
 #include "utils/arabic_digits.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace HijriCalendar {
 
@@ -115,13 +116,15 @@ QString subtitle(Mode mode, const QList<Day>& days)
         + QStringLiteral(" · ") + QString::number(days.size()) + QStringLiteral(" days");
 }
 
-BodyLayout bodyLayout(int width)
+BodyLayout bodyLayout(int width, double textScale)
 {
     BodyLayout layout{kPanelNarrow, 16, 0, false};
     if (width >= 860)
         layout = {kPanelWide, 24, 0, false};
     else if (width >= 600)
         layout = {kPanelMedium, 16, 0, false};
+    // The day panel's lines need more room at a larger text size; the grid gives it.
+    layout.panelWidth = static_cast<int>(std::lround(layout.panelWidth * std::max(1.0, textScale)));
     layout.cellWidth = (width - layout.panelWidth - layout.gap) / 7.0;
     layout.compact = layout.cellWidth < kCompactCell;
     return layout;

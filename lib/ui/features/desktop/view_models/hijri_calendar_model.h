@@ -58,14 +58,15 @@ QDate stepFocus(Mode mode, const QList<Day>& days, QDate focus, int delta);
 QString title(Mode mode, QDate focus, const std::optional<HijriDateInfo>& focusHijri);
 QString subtitle(Mode mode, const QList<Day>& days);
 
-// Widths of the body: the day panel, the gap and a grid cell, by the body's width.
+// Widths of the body: the day panel, the gap and a grid cell, by the body's width
+// (the panel widened by a text scale above 1).
 struct BodyLayout {
     int panelWidth;
     int gap;
     double cellWidth;
     bool compact; // cells under 64 wide
 };
-BodyLayout bodyLayout(int width);
+BodyLayout bodyLayout(int width, double textScale = 1.0);
 
 // Empty cells before the first day (weeks start on Sunday).
 int leadingBlanks(const QList<Day>& days);

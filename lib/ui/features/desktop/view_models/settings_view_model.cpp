@@ -9,6 +9,7 @@
 #include "ui/features/desktop/view_models/today_view_model.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace {
 
@@ -364,6 +365,21 @@ QCoro::Task<> SettingsViewModel::setLaunchAtLogin(bool enabled)
     } catch (...) {
         if (self && isShown())
             fail(QStringLiteral("Your desktop did not allow that. Check the autostart settings of your session."),
+                 settingsErrorText(std::current_exception()));
+    }
+}
+
+QCoro::Task<> SettingsViewModel::quit()
+{
+    const QPointer<SettingsViewModel> self(this);
+    try {
+        if (!_services.quit)
+            throw std::runtime_error("no host to quit through");
+        QCoro::Task<> asking = _services.quit();
+        co_await asking;
+    } catch (...) {
+        if (self && isShown())
+            fail(QStringLiteral("Velunor could not quit from here. Press Ctrl+Q to quit."),
                  settingsErrorText(std::current_exception()));
     }
 }

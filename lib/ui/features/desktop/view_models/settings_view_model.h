@@ -35,6 +35,8 @@ struct SettingsServices {
     // None when the host gives no answer.
     std::function<QCoro::Task<std::optional<bool>>()> launchAtLogin;
     std::function<QCoro::Task<>(bool enabled)> setLaunchAtLogin;
+    // Ends the program through the host ("Quit Velunor").
+    std::function<QCoro::Task<>()> quit;
 
     // The account: the current user's id and sign-out.
     WindowsAccountService account;
@@ -118,6 +120,8 @@ public:
     // Clock format and login item.
     QCoro::Task<> setUse24(bool use24);
     QCoro::Task<> setLaunchAtLogin(bool enabled);
+    // "Quit Velunor": the host ends the program; a refusal is said on the page.
+    QCoro::Task<> quit();
 
     // Account. The card asks the backend again on every build.
     AccountCardState accountCard() const;

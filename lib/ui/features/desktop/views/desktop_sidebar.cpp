@@ -9,6 +9,7 @@
 #include "ui/core/theme/color_utils.h"
 #include "ui/core/theme/desktop_palette.h"
 #include "ui/core/theme/desktop_type.h"
+#include "ui/core/theme/text_style.h"
 #include "ui/core/widgets/desktop_button.h"
 #include "ui/core/widgets/desktop_card.h"
 #include "ui/core/widgets/motion.h"
@@ -31,6 +32,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -194,13 +196,22 @@ void SidebarNavItem::paintEvent(QPaintEvent*)
     p.setPen(palette.text3);
     p.drawText(hintRect, Qt::AlignVCenter | Qt::AlignRight, _hint);
 
-    const TextStyle labelStyle = DesktopType::sans(14, std::nullopt, _selected ? 600 : 500);
-    p.setFont(labelStyle.font());
-    const double left = glyphRect.right() + 12;
-    const QRectF labelRect(left, 0, hintRect.left() - 8 - left, height());
+    p.setFont(DesktopType::sans(14, std::nullopt, _selected ? 600 : 500).font());
     p.setPen(labelColor);
-    const QString shown = QFontMetricsF(p.font()).elidedText(_label, Qt::ElideRight, labelRect.width());
-    p.drawText(labelRect, Qt::AlignVCenter | Qt::AlignLeft, shown);
+    p.drawText(_labelRect(hintWidth), Qt::AlignVCenter | Qt::AlignLeft, shownLabel());
+}
+
+QRectF SidebarNavItem::_labelRect(double hintWidth) const
+{
+    const double left = 12 + kNavGlyph + 12;
+    return QRectF(left, 0, width() - 12 - hintWidth - 8 - left, height());
+}
+
+QString SidebarNavItem::shownLabel() const
+{
+    const double hintWidth = QFontMetricsF(DesktopType::sans(11).font()).horizontalAdvance(_hint);
+    const QFont font = DesktopType::sans(14, std::nullopt, _selected ? 600 : 500).font();
+    return QFontMetricsF(font).elidedText(_label, Qt::ElideRight, _labelRect(hintWidth).width());
 }
 
 // ---- Account row ----
@@ -454,13 +465,19 @@ void WindowsUpdateService::openInstaller(const DesktopUpdate& update)
 
 // ---- Sidebar ----
 
+int DesktopSidebar::widthFor(double textScale) { return static_cast<int>(std::lround(sidebarWidth * std::max(1.0, textScale))); }
+
 DesktopSidebar::DesktopSidebar(TodayViewModel* viewModel, std::function<void(DesktopSection)> onSelect,
     std::function<void()> onAccount, QWidget* parent)
     : QWidget(parent)
     , _onAccount(std::move(onAccount))
 {
     setObjectName(QStringLiteral("desktopSidebar"));
-    setFixedWidth(sidebarWidth);
+    setFixedWidth(widthFor(TextStyle::textScale()));
+    // Queued: the window sets the new text size on the same change.
+    new ThemeBinding(this, [this] {
+        QMetaObject::invokeMethod(this, [this] { setFixedWidth(widthFor(TextStyle::textScale())); }, Qt::QueuedConnection);
+    });
     const DesktopPalette palette = DesktopPalette::of(parent);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(14, 22, 14, 14);

@@ -56,6 +56,8 @@ public:
     bool isHovered() const { return _hovered; }
     QString label() const { return _label; }
     QString hint() const { return _hint; }
+    // The label as painted at the current width (elided when it has no room).
+    QString shownLabel() const;
 
     QSize sizeHint() const override { return {200, 38}; }
     QAccessible::Role accessibleRole() const override { return QAccessible::Button; }
@@ -70,6 +72,7 @@ protected:
 
 private:
     QColor _backgroundTarget() const;
+    QRectF _labelRect(double hintWidth) const;
 
     Glyph _glyph;
     QString _label;
@@ -163,6 +166,8 @@ class DesktopSidebar final : public QWidget {
     Q_OBJECT
 public:
     static constexpr int sidebarWidth = 232;
+    // The column grows with a text size above the standard one, so its labels keep their room.
+    static int widthFor(double textScale);
 
     DesktopSidebar(TodayViewModel* viewModel, std::function<void(DesktopSection)> onSelect,
         std::function<void()> onAccount, QWidget* parent = nullptr);

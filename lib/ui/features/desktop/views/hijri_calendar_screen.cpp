@@ -8,6 +8,7 @@
 #include "ui/core/theme/color_utils.h"
 #include "ui/core/theme/desktop_palette.h"
 #include "ui/core/theme/desktop_type.h"
+#include "ui/core/theme/text_style.h"
 #include "ui/core/widgets/desktop_button.h"
 #include "ui/core/widgets/desktop_card.h"
 #include "ui/core/widgets/desktop_page.h"
@@ -34,6 +35,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
 using HijriCalendar::Day;
 using HijriCalendar::Mode;
 
@@ -48,20 +53,19 @@ QLabel* calendarLabel(const QString& text, const TextStyle& style, const QColor&
     return StyledText::label(text, style, color, QString::fromLatin1(name));
 }
 
+QFont calendarChipFont(double size = 10) { return DesktopType::sans(size, std::nullopt, 600).font(); }
+
 // A small rounded chip painted in place.
-void paintCalendarChip(QPainter& p, QPointF topLeft, double maxWidth, const QString& label, const QColor& background,
-    const QColor& foreground)
+void paintCalendarChip(QPainter& p, const CalendarChip& chip, const QColor& background, const QColor& foreground)
 {
-    const QFont font = DesktopType::sans(10, std::nullopt, 600).font();
-    const QFontMetricsF metrics(font);
-    const QString text = metrics.elidedText(label, Qt::ElideRight, std::max(0.0, maxWidth - 12));
-    const QRectF box(topLeft, QSizeF(metrics.horizontalAdvance(text) + 12, metrics.height() + 4));
+    const QFont font = calendarChipFont(chip.fontSize);
+    const double radius = std::min(chip.box.height(), QFontMetricsF(font).height() + 4) / 2;
     p.setPen(Qt::NoPen);
     p.setBrush(background);
-    p.drawRoundedRect(box, box.height() / 2, box.height() / 2);
+    p.drawRoundedRect(chip.box, radius, radius);
     p.setFont(font);
     p.setPen(foreground);
-    p.drawText(box, Qt::AlignCenter, text);
+    p.drawText(chip.box, Qt::AlignCenter, chip.lines.join(QLatin1Char('\n')));
 }
 
 // A circular button with a glyph; its tooltip is its label.
@@ -221,15 +225,13 @@ void CalendarDayCell::paintEvent(QPaintEvent*)
         QFontMetricsF(secondFont).elidedText(t.second, Qt::ElideRight, secondRect.width()));
 
     // The chip goes under the second line; a cell too short for it shows the dot instead.
-    const double chipHeight = QFontMetricsF(DesktopType::sans(10, std::nullopt, 600).font()).height() + 4;
-    const double chipTop = std::max(secondRect.bottom() + 4, height() - pad - chipHeight);
-    const bool chipFits = chipTop + chipHeight <= height() - 2;
-    if (!compact && !t.tags.isEmpty() && !chipFits) {
+    const std::optional<CalendarChip> shownChip = chip();
+    if (!compact && !t.tags.isEmpty() && !shownChip) {
         p.setPen(Qt::NoPen);
         p.setBrush(t.tags.first() == QLatin1String("White day") ? palette.positiveStrong : palette.highlight);
         p.drawEllipse(QPointF(width() - pad - 3, numberRect.top() + numberMetrics.ascent() / 2), 3, 3);
     }
-    if (!compact && !t.tags.isEmpty() && chipFits) {
+    if (shownChip) {
         const QString& tag = t.tags.first();
         QColor background = palette.highlightSoft;
         QColor foreground = palette.highlight;
@@ -240,8 +242,79 @@ void CalendarDayCell::paintEvent(QPaintEvent*)
             background = palette.positiveSoft;
             foreground = palette.positiveStrong;
         }
-        paintCalendarChip(p, QPointF(pad, chipTop), width() - 2 * pad, tag, background, foreground);
+        paintCalendarChip(p, *shownChip, background, foreground);
     }
+}
+
+std::optional<CalendarChip> CalendarDayCell::chip() const
+{
+    const HijriCalendar::CellTexts t = texts();
+    if (isCompact() || t.tags.isEmpty())
+        return std::nullopt;
+    const double pad = 10;
+    const double numberBottom = pad - 2 + QFontMetricsF(DesktopType::numeral(24).font()).height();
+    const double secondBottom = numberBottom + QFontMetricsF(DesktopType::sans(11, std::nullopt, 500).font()).height();
+    const CalendarChip shown = CalendarChip::layout(t.tags.first(), width(), pad, height() - pad, secondBottom + 4);
+    if (shown.box.bottom() > height() - 2)
+        return std::nullopt;
+    return shown;
+}
+
+namespace {
+
+// `label` in lines no wider than `room`, broken at spaces; none when a word is wider.
+std::optional<QStringList> wrappedChipLines(const QString& label, const QFontMetricsF& metrics, double room)
+{
+    QStringList lines;
+    for (const QString& word : label.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (metrics.horizontalAdvance(word) > room)
+            return std::nullopt;
+        const QString joined = lines.isEmpty() ? word : lines.last() + QLatin1Char(' ') + word;
+        if (!lines.isEmpty() && metrics.horizontalAdvance(joined) <= room)
+            lines.last() = joined;
+        else
+            lines << word;
+    }
+    return lines;
+}
+
+} // namespace
+
+CalendarChip CalendarChip::layout(const QString& label, double cellWidth, double pad, double bottom, double lowestTop)
+{
+    constexpr double padX = 6;      // inside the chip, each side, when it sits beside the cell's padding
+    constexpr double tightPadX = 4; // when it takes the cell's width
+    constexpr double inset = 3;     // from the cell's edge when it takes the cell's width
+    CalendarChip chip;
+    double chipPadX = padX;
+    if (pad + QFontMetricsF(calendarChipFont()).horizontalAdvance(label) + 2 * padX <= cellWidth - pad) {
+        chip.lines = {label};
+    } else {
+        // As wide as the cell allows, wrapped at spaces; a word still too long takes a
+        // slightly smaller face before it would be elided.
+        chipPadX = tightPadX;
+        const double room = cellWidth - 2 * inset - 2 * tightPadX;
+        for (const double size : {10.0, 9.0, 8.0}) {
+            chip.fontSize = size;
+            if (const std::optional<QStringList> lines = wrappedChipLines(label, QFontMetricsF(calendarChipFont(size)), room)) {
+                chip.lines = *lines;
+                break;
+            }
+        }
+        if (chip.lines.isEmpty()) {
+            const QFontMetricsF smallest(calendarChipFont(chip.fontSize));
+            for (const QString& word : label.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                chip.lines << smallest.elidedText(word, Qt::ElideRight, std::max(0.0, room));
+        }
+    }
+    const QFontMetricsF metrics(calendarChipFont(chip.fontSize));
+    double widest = 0;
+    for (const QString& line : std::as_const(chip.lines))
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    const QSizeF size(std::ceil(widest) + 2 * chipPadX, chip.lines.size() * metrics.height() + 4);
+    const double left = pad + size.width() <= cellWidth - pad ? pad : std::max(inset, (cellWidth - size.width()) / 2);
+    chip.box = QRectF(QPointF(left, std::max(lowestTop, bottom - size.height())), size);
+    return chip;
 }
 
 // ---- Month grid ----
@@ -280,9 +353,8 @@ protected:
             Qt::AlignLeft | Qt::AlignTop,
             AppFormatters::pattern(QDateTime(_day.date, QTime(0, 0)), _compact ? QStringLiteral("d") : QStringLiteral("d MMM")));
         if (!_compact && !_day.label.isEmpty()) {
-            const double chipHeight = QFontMetricsF(DesktopType::sans(10).font()).height() + 4;
-            paintCalendarChip(p, QPointF(pad, height() - pad - chipHeight), width() - 2 * pad, _day.label, palette.highlightSoft,
-                palette.highlight);
+            const CalendarChip chip = CalendarChip::layout(_day.label, width(), pad, height() - pad, 0);
+            paintCalendarChip(p, chip, palette.highlightSoft, palette.highlight);
         }
     }
 
@@ -737,7 +809,7 @@ void HijriCalendarScreen::_rebuildBody()
         _arrangeBody();
         return;
     }
-    const HijriCalendar::BodyLayout layout = HijriCalendar::bodyLayout(_body->width());
+    const HijriCalendar::BodyLayout layout = HijriCalendar::bodyLayout(_body->width(), TextStyle::textScale());
     _builtCompact = layout.compact;
     _grid = new CalendarMonthGrid(_days, _mode, _selected, layout.compact,
         [this](QDate date) { QTimer::singleShot(0, this, [this, date] { selectDay(date); }); }, _body);
@@ -760,7 +832,7 @@ void HijriCalendarScreen::_arrangeBody()
         _bodyContent->setGeometry(area);
     if (!_grid)
         return;
-    const HijriCalendar::BodyLayout layout = HijriCalendar::bodyLayout(area.width());
+    const HijriCalendar::BodyLayout layout = HijriCalendar::bodyLayout(area.width(), TextStyle::textScale());
     const int gridWidth = area.width() - layout.panelWidth - layout.gap;
     _grid->setGeometry(0, 0, gridWidth, area.height());
     _panel->setGeometry(gridWidth + layout.gap, 0, layout.panelWidth, area.height());
@@ -769,7 +841,7 @@ void HijriCalendarScreen::_arrangeBody()
 bool HijriCalendarScreen::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == _body && event->type() == QEvent::Resize) {
-        if (_grid && _builtCompact != HijriCalendar::bodyLayout(_body->width()).compact)
+        if (_grid && _builtCompact != HijriCalendar::bodyLayout(_body->width(), TextStyle::textScale()).compact)
             _rebuildBody();
         else
             _arrangeBody();

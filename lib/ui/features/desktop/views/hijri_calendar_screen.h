@@ -6,6 +6,8 @@
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
+#include <QRectF>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -20,6 +22,19 @@ class TodayViewModel;
 // A day's prayer record for a place (the prayer day repository by default).
 using CalendarFetchDay = std::function<QCoro::Task<PrayerDayRecord>(QString city, QString country, QDate date)>;
 
+// Where a day's tag chip sits in its cell and the lines it shows: one line
+// beside the cell's padding when it fits there, else as wide as the cell allows
+// and wrapped at spaces (in a face down to 8 when a word needs it), so that a
+// word is not cut.
+struct CalendarChip {
+    QRectF box;
+    QStringList lines;
+    double fontSize = 10;
+
+    // A chip whose bottom is at `bottom` unless that is above `lowestTop`.
+    static CalendarChip layout(const QString& label, double cellWidth, double pad, double bottom, double lowestTop);
+};
+
 // One day of the month grid.
 class CalendarDayCell final : public QWidget, public AccessibleBlock {
     Q_OBJECT
@@ -32,6 +47,8 @@ public:
     // The grid is compact or the cell is under 64 high.
     bool isCompact() const;
     HijriCalendar::CellTexts texts() const;
+    // The tag chip as painted; none in a compact cell, without a tag, or when only a dot has room.
+    std::optional<CalendarChip> chip() const;
 
     QAccessible::Role accessibleRole() const override { return QAccessible::Button; }
     QAccessible::State accessibleState() const override;

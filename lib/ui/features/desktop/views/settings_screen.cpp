@@ -455,6 +455,13 @@ QWidget* SettingsScreen::_menuBarGroup()
         });
     rows << new Row(settingsGlyph("text-align-left"), QStringLiteral("Menu bar shows"),
                     QStringLiteral("The ring keeps Velunor visible when the top bar is crowded."), {}, format, this);
+    // Closing the window keeps Velunor running for the alerts: this is the way out (as Ctrl+Q is).
+    auto* quit = rowButton(QStringLiteral("Quit"), [this] { detached(_model->quit(), QStringLiteral("Quit Velunor")); });
+    quit->setObjectName(QStringLiteral("settingsQuit"));
+    quit->setAccessibleName(QStringLiteral("Quit Velunor"));
+    rows << new Row(settingsGlyph("sign-out"), QStringLiteral("Quit Velunor"),
+                    QStringLiteral("Prayer alerts and reminders stop until Velunor is opened again."), {quit}, nullptr,
+                    this);
     return new Group(QStringLiteral("Menu bar"), rows, this);
 }
 

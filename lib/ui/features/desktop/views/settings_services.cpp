@@ -39,6 +39,7 @@ SettingsServices SettingsServices::app()
     s.sendTestAlert = &NotificationService::showMacTestAlert;
     s.launchAtLogin = &MenubarChannel::launchAtLogin;
     s.setLaunchAtLogin = &MenubarChannel::setLaunchAtLogin;
+    s.quit = &MenubarChannel::quit;
     // `account` is built with the backend's current user id and sign-out.
     s.accountEmail = []() -> std::optional<QString> {
         if (!BackendClient::isInitialized())

@@ -21,6 +21,8 @@ DesktopSupportRepository& WebDonationProvider::_repository() const
 
 UrlLauncher& WebDonationProvider::_launcher() const { return _launcherOverride ? *_launcherOverride : UrlLauncher::instance(); }
 
+bool WebDonationProvider::isSetUp() const { return _repository().isSiteConfigured(); }
+
 QCoro::Task<DonationOfferings> WebDonationProvider::offerings()
 {
     DonationOfferings offered;

@@ -28,6 +28,8 @@ struct DonationOfferings {
 class DonationProvider {
 public:
     virtual ~DonationProvider() = default;
+    // Whether this install was given what the provider needs; when not, nothing is asked of it.
+    virtual bool isSetUp() const { return true; }
     // Failures reach the caller.
     virtual QCoro::Task<DonationOfferings> offerings() = 0;
     // True once the checkout was handed over (for the web: the browser took the page).
@@ -41,6 +43,8 @@ public:
     // Null: the app's repository and launcher.
     explicit WebDonationProvider(DesktopSupportRepository* repository = nullptr, UrlLauncher* launcher = nullptr);
 
+    // Only with a web site given by the configuration: the built-in address is no donation page of this install.
+    bool isSetUp() const override;
     QCoro::Task<DonationOfferings> offerings() override;
     QCoro::Task<bool> checkout(DonationOption option) override;
 

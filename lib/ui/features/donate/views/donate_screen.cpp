@@ -10,6 +10,7 @@
 #include "ui/core/theme/color_utils.h"
 #include "ui/core/widgets/glyph_icon.h"
 #include "ui/core/widgets/motion.h"
+#include "ui/core/widgets/not_set_up_notice.h"
 #include "ui/core/widgets/painting.h"
 #include "ui/core/widgets/snack_bar.h"
 #include "ui/core/widgets/styled_text.h"
@@ -275,9 +276,30 @@ QString DonateScreen::footerNote() const
     return QStringLiteral("One-time donation - No recurring charges");
 }
 
+QString DonateScreen::notSetUpText() { return NotSetUp::sentence(QStringLiteral("Donations"), true); }
+
+QString DonateScreen::donateBlockedReason() const
+{
+    if (!_services.provider->isSetUp())
+        return notSetUpText();
+    if (_isPurchasing || _selectedOption)
+        return QString();
+    if (_isLoadingProducts)
+        return QStringLiteral("Donation options are loading.");
+    if (_monthlyOptions.isEmpty() && _oneTimeOptions.isEmpty())
+        return QStringLiteral("There is no donation option to choose.");
+    return QStringLiteral("Choose a donation option first.");
+}
+
 QCoro::Task<> DonateScreen::fetchProducts()
 {
     QPointer<DonateScreen> self(this);
+    // Nothing to ask a provider this install was never given.
+    if (!_services.provider->isSetUp()) {
+        _isLoadingProducts = false;
+        rebuild();
+        co_return;
+    }
     _isLoadingProducts = true;
     rebuild();
     try {
@@ -551,7 +573,11 @@ void DonateScreen::build(QVBoxLayout* body, const AppThemeColors& colors)
     };
 
     // Monthly section, or the spinner, or the unavailable banner.
-    if (_isLoadingProducts) {
+    if (!_services.provider->isSetUp()) {
+        auto* notice = new NotSetUpNotice(notSetUpText());
+        notice->setObjectName(QStringLiteral("donationsNotSetUp"));
+        body->addWidget(notice);
+    } else if (_isLoadingProducts) {
         body->addWidget(donateText(QStringLiteral("Loading donation options…"), AppTypography::_base(500, 13), colors.primary, true,
             QStringLiteral("productsLoading")));
     } else if (_monthlyOptions.isEmpty() && _oneTimeOptions.isEmpty()) {
@@ -615,9 +641,14 @@ void DonateScreen::build(QVBoxLayout* body, const AppThemeColors& colors)
     donateButton->setText(label);
     if (!_isPurchasing)
         donateButton->setIcon(PhonePageKit::glyphIcon(QStringLiteral("hand-heart"), Qt::white));
-    donateButton->setEnabled(!_isPurchasing);
-    donateButton->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 16px; padding: 6px; }")
-            .arg(colors.primary.name()));
+    // A button that cannot pay is disabled and says why, rather than ignoring the tap.
+    const QString blocked = donateBlockedReason();
+    donateButton->setEnabled(!_isPurchasing && blocked.isEmpty());
+    donateButton->setToolTip(blocked);
+    donateButton->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 16px; padding: 6px; } "
+                                               "QPushButton:disabled { background: %2; color: %3; }")
+            .arg(colors.primary.name(), ColorUtils::withAlpha(colors.primary, 0.45).name(QColor::HexArgb),
+                ColorUtils::withAlpha(Qt::white, 0.85).name(QColor::HexArgb)));
     connect(donateButton, &QPushButton::clicked, this, [this] { detached(donate(), QStringLiteral("donate: checkout")); });
     body->addWidget(donateButton);
 

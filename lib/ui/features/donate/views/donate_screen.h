@@ -60,6 +60,10 @@ public:
     // The opacity of the quote card's content as drawn now.
     double quoteOpacity() const;
     QString donateLabel() const;
+    // Why the donate button cannot act now (empty when it can).
+    QString donateBlockedReason() const;
+    // "Donations are not set up on this computer."
+    static QString notSetUpText();
     QString footerNote() const;
     QScrollArea* reviewStrip() const { return _reviewStrip; }
 

@@ -9,6 +9,7 @@
 #include "engine/guarded_zone.h"
 #include "engine/navigator.h"
 #include "engine/route.h"
+#include "platform/backend/backend_client.h"
 #include "providers/theme_provider.h"
 #include "ui/core/theme/app_typography.h"
 #include "ui/core/widgets/app_button.h"
@@ -92,6 +93,17 @@ FamilyListScreen::FamilyListScreen(std::shared_ptr<FamilyRepository> repository,
     connect(_model, &ChangeNotifier::changed, this, [this] { _rebuild(); });
     _rebuild();
     detached(_model->load(), QStringLiteral("family list"));
+    // A sign-in started from this page (its session arrives later) or a sign-out elsewhere.
+    if (BackendClient::isInitialized()) {
+        BackendClient::instance().auth().onAuthStateChange(this, [this, signedIn = SocialBackend::viewerId().has_value()](
+                                                                      const AuthState&) mutable {
+            if (SocialBackend::viewerId().has_value() == signedIn)
+                return;
+            signedIn = !signedIn;
+            _rebuild();
+            detached(_model->load(), QStringLiteral("family list"));
+        });
+    }
 }
 
 void FamilyListScreen::_rebuild()
@@ -99,8 +111,8 @@ void FamilyListScreen::_rebuild()
     retireLayoutItems(_body);
     const QList<Family> families = _model->families();
     if (!SocialBackend::viewerId()) {
-        _body->addWidget(new AppEmptyState(QStringLiteral("Sign in required"),
-            QStringLiteral("Sign in to create or join a Family Circle."), Glyph::named(QStringLiteral("lock"))));
+        _body->addWidget(SocialViews::signInRequired(QStringLiteral("Family Circle"),
+            QStringLiteral("Sign in to create or join a Family Circle.")));
     } else if (_model->isLoading()) {
         _body->addWidget(new AppLoadingView);
     } else if (!families.isEmpty()) {

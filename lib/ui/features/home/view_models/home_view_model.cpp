@@ -5,6 +5,7 @@
 #include "data/repositories/iqamah_repository.h"
 #include "data/repositories/prayer_times_repository.h"
 #include "data/repositories/prayer_window_repository.h"
+#include "data/repositories/sri_lanka_timetable.h"
 #include "data/repositories/streak_repository.h"
 #include "data/services/app_log.h"
 #include "data/services/notification_service.h"
@@ -16,9 +17,12 @@
 #include "platform/backend/backend_exception.h"
 #include "platform/box_store/box_store.h"
 #include "platform/preferences/preferences.h"
+#include "ui/core/widgets/not_set_up_notice.h"
+#include "utils/astronomy/calculation_method.h"
 #include "utils/day_key.h"
 #include "utils/iso_time.h"
 #include "utils/prayer_utils.h"
+#include "utils/sri_lanka_districts.h"
 #include "utils/umm_al_qura.h"
 
 #include <QPointer>
@@ -128,6 +132,8 @@ HomeViewModel::Collaborators withDefaults(HomeViewModel::Collaborators c)
         c.fetchDay = [](QString city, QString country, QDate date) {
             return sl.get<PrayerTimesRepository>()->fetchDay(city, country, date);
         };
+    if (!c.officialSriLankaTimetable)
+        c.officialSriLankaTimetable = &sriLankaTimetableSetUp;
     if (!c.getPrayerStreak)
         c.getPrayerStreak = [] { return sl.get<StreakRepository>()->getPrayerStreak(); };
     if (!c.completionForDate)
@@ -207,6 +213,15 @@ void HomeViewModel::_print(const QString& line) const { _c.console(line); }
 
 QString HomeViewModel::dayKey(const QDateTime& date) { return ::dayKey(date.date()); }
 
+std::optional<QString> HomeViewModel::timetableNoteFor(const QString& country, bool officialTimetable,
+                                                       const QString& methodName)
+{
+    if (!isSriLankaCountry(country) || officialTimetable)
+        return std::nullopt;
+    return NotSetUp::sentence(QStringLiteral("The official Sri Lanka timetable"))
+        + QStringLiteral(" Prayer times are calculated here with %1.").arg(methodName);
+}
+
 QString HomeViewModel::hijriLabel(const QDateTime& date) const
 {
     const auto hijri = UmmAlQura::fromGregorian(date.date());
@@ -242,6 +257,9 @@ QCoro::Task<> HomeViewModel::_load(quint64 generation)
         const QString loadCountry = prefs.getString(QStringLiteral("user_country"), QStringLiteral("Sri Lanka"));
         city = loadCity;
         country = loadCountry;
+        const int method = static_cast<int>(prefs.getInt(QStringLiteral("prayer_calculation_method"), kDefaultCalculationMethodId));
+        timetableNote = timetableNoteFor(loadCountry, _c.officialSriLankaTimetable(),
+                                         PrayerTimesRepository::getCalculationMethodName(method));
 
         const PrayerStreak streak = co_await _c.getPrayerStreak();
         if (!current())

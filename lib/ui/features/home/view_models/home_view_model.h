@@ -85,6 +85,8 @@ public:
         std::function<std::optional<QDateTime>(const QString& prayer, const QDateTime& adhanTime)> iqamahTime;
         // Console lines (tests collect them).
         std::function<void(const QString& line)> console;
+        // Whether the official Sri Lanka timetable can be had here (the backend is set up).
+        std::function<bool()> officialSriLankaTimetable;
     };
 
     static constexpr int daysAhead = 9;
@@ -102,11 +104,16 @@ public:
 
     QString hijriLabel(const QDateTime& date) const;
     static QString dayKey(const QDateTime& date);
+    // Said on the home of a Sri Lanka place whose days are calculated here because the
+    // official timetable is not set up; none elsewhere.
+    static std::optional<QString> timetableNoteFor(const QString& country, bool officialTimetable,
+                                                   const QString& methodName);
 
     bool isLoading = true;
     std::optional<QString> error;
     QString city;
     QString country;
+    std::optional<QString> timetableNote;
     QList<HomeDay> days;
     QList<HomeDay> pastDays;
     int currentStreak = 0;

@@ -20,6 +20,7 @@
 #include "ui/core/widgets/animated_switcher.h"
 #include "ui/core/widgets/glyph_icon.h"
 #include "ui/core/widgets/motion.h"
+#include "ui/core/widgets/page_keys.h"
 #include "ui/core/widgets/page_route.h"
 #include "ui/core/widgets/toast_service.h"
 #include "ui/features/desktop/widgets/sky_layer.h"
@@ -524,6 +525,12 @@ HomeScreenV2::HomeScreenV2(HomeViewModel::Collaborators collaborators, QWidget* 
 {
     setObjectName(QStringLiteral("HomeScreenV2"));
     setAttribute(Qt::WA_StyledBackground);
+    // The days turn with the keys the window gives every page, even after a click inside.
+    (*new PageKeys(this))
+        .on(Qt::Key_Left, [this] { swipe(-1); })
+        .on(Qt::Key_PageUp, [this] { swipe(-1); })
+        .on(Qt::Key_Right, [this] { swipe(1); })
+        .on(Qt::Key_PageDown, [this] { swipe(1); });
     _stack = new QStackedLayout(this);
     _stack->setStackingMode(QStackedLayout::StackOne);
 
@@ -572,6 +579,7 @@ HomeScreenV2::HomeScreenV2(HomeViewModel::Collaborators collaborators, QWidget* 
     _watermark = new QLabel(_contentView);
     _watermark->setAttribute(Qt::WA_TransparentForMouseEvents);
     _scroll = new QScrollArea(_contentView);
+    _scroll->setObjectName(QStringLiteral("homeScroll"));
     _scroll->setWidgetResizable(true);
     _scroll->setFrameShape(QFrame::NoFrame);
     _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -676,6 +684,7 @@ QString HomeScreenV2::_structureKey() const
     QString key;
     QTextStream out(&key);
     out << vm.isLoading << '|' << vm.error.value_or(QString()) << '|' << vm.city << '|' << vm.country << '|'
+        << vm.timetableNote.value_or(QString()) << '|'
         << vm.currentStreak << '|' << vm.longestStreak << '|' << vm.currentIndex << vm.currentWindowOpen << '|'
         << static_cast<int>(vm.skyState) << '|' << vm.isTodayInCycle << '|' << vm.windowClosingSoon() << '|'
         << _selectedOffset << '|' << _immersive << '|' << vm.hasInsights() << '|' << AppClock::now().date().toJulianDay()
@@ -866,6 +875,15 @@ void HomeScreenV2::_updateTick()
     }
 }
 
+QColor HomeScreenV2::restGlyphColor(const AppThemeColors& colors)
+{
+    static const QColor blues[] = {restBlue, QColor(0xFF6FA8DC), QColor(0xFF3D7AB8), QColor(0xFF2A5C8F)};
+    for (const QColor& blue : blues)
+        if (ColorUtils::contrast(blue, colors.backgroundCard) >= 3.0)
+            return blue;
+    return blues[std::size(blues) - 1];
+}
+
 QWidget* HomeScreenV2::_buildHero()
 {
     // Tick labels keep a fixed size (see _updateTick): placed where a stretched label's text would be.
@@ -963,8 +981,10 @@ QWidget* HomeScreenV2::_buildControls()
     chip->onTap = [this] { _open(QStringLiteral("StreakDashboardScreen")); };
     auto* chipRow = new QHBoxLayout(chip);
     chipRow->setContentsMargins(10, 6, 12, 6);
-    chipRow->addWidget(_vm->isTodayInCycle ? glyphLabel(QStringLiteral("snowflake"), restBlue, 16)
-                                           : assetIcon(QStringLiteral("streak.png"), QStringLiteral("sparkle"), amber, 16));
+    QLabel* streakGlyph = _vm->isTodayInCycle ? glyphLabel(QStringLiteral("snowflake"), restGlyphColor(colors), 16)
+                                              : assetIcon(QStringLiteral("streak.png"), QStringLiteral("sparkle"), amber, 16);
+    streakGlyph->setObjectName(QStringLiteral("streakChipGlyph"));
+    chipRow->addWidget(streakGlyph);
     chipRow->addWidget(label(QString::number(_vm->currentStreak), homeFont(14, QFont::Bold), colors.textPrimary));
     row->addWidget(chip);
 
@@ -988,6 +1008,13 @@ QWidget* HomeScreenV2::_buildSheet()
     v->setContentsMargins(20, 22, 20, 28);
     v->setSpacing(16);
     v->addWidget(_buildTimesHeader());
+    if (_vm->timetableNote) {
+        // Sri Lanka days calculated here: the times are not the official ones, and the home says so.
+        QLabel* note = label(*_vm->timetableNote, homeFont(13), colors.textSecondary);
+        note->setObjectName(QStringLiteral("homeTimetableNote"));
+        note->setWordWrap(true);
+        v->addWidget(note);
+    }
     v->addWidget(_buildDateStrip());
     _daySwitch = new AnimatedSwitcher(_buildDayCard(), dayCardSwitchMs, 0.06);
     _daySwitch->switchFrom(std::exchange(_dayBefore, QPixmap()));

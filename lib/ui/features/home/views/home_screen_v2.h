@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/route_observer.h"
+#include "ui/core/theme/app_theme.h"
 #include "ui/core/widgets/animated_switcher.h"
 #include "ui/features/desktop/widgets/living_sky.h"
 #include "ui/features/home/view_models/home_view_model.h"
@@ -63,6 +64,9 @@ public:
     AnimatedSwitcher* ayahSwitcher() const { return _ayahSwitch; }
     static constexpr int dayCardSwitchMs = 350;
     static constexpr int ayahFadeMs = 450;
+    // The rest-day snowflake on the streak chip: the lightest rest blue that
+    // stands out (3:1) on the chip's card colour.
+    static QColor restGlyphColor(const AppThemeColors& colors);
 
     void didPopNext() override;
 

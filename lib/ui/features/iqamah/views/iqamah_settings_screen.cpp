@@ -5,10 +5,13 @@
 #include "data/services/prayer_settings_signal.h"
 #include "domain/models/prayer_names.h"
 #include "engine/guarded_zone.h"
+#include "engine/navigator.h"
+#include "engine/route.h"
 #include "providers/theme_provider.h"
 #include "ui/core/theme/app_typography.h"
 #include "ui/core/theme/color_utils.h"
 #include "ui/core/widgets/app_button.h"
+#include "ui/core/widgets/app_dialog.h"
 #include "ui/core/widgets/app_header_band.h"
 #include "ui/core/widgets/app_switch.h"
 #include "ui/core/widgets/glyph_icon.h"
@@ -23,6 +26,7 @@
 #include "ui/features/iqamah/view_models/iqamah_settings_view_model.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
@@ -202,10 +206,62 @@ IqamahSettingsScreen::IqamahSettingsScreen(std::shared_ptr<IqamahRepository> rep
 void IqamahSettingsScreen::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (!_backChecked) {
-        _backChecked = true;
-        _header->showBackWhenPoppable(this);
+    if (_backChecked)
+        return;
+    _backChecked = true;
+    Navigator* navigator = Navigator::of(this);
+    if (!navigator || !navigator->canPop())
+        return;
+    // Every way back (the back keys reaching the window, the header's arrow) asks first while edits are unsaved.
+    if (window() != this)
+        window()->installEventFilter(this);
+    _header->setLeading(AppHeaderBand::backButton([self = QPointer<IqamahSettingsScreen>(this)] {
+        if (self)
+            self->goBack();
+    }));
+}
+
+void IqamahSettingsScreen::goBack()
+{
+    Navigator* navigator = Navigator::of(this);
+    if (!navigator)
+        return;
+    if (_viewModel->isDirty())
+        detached(confirmLeave(), QStringLiteral("iqamah unsaved changes"));
+    else
+        navigator->maybePop();
+}
+
+bool IqamahSettingsScreen::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && _viewModel->isDirty()) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool back = key->key() == Qt::Key_Escape || (key->key() == Qt::Key_Left && key->modifiers() == Qt::AltModifier);
+        Navigator* navigator = Navigator::of(this);
+        // Only while this page is on top: a dialog above it takes the key for itself.
+        if (back && navigator && navigator->currentRoute() && navigator->currentRoute()->widget() == this) {
+            goBack();
+            return true;
+        }
     }
+    return QWidget::eventFilter(watched, event);
+}
+
+QCoro::Task<> IqamahSettingsScreen::confirmLeave()
+{
+    if (_askingToLeave)
+        co_return;
+    _askingToLeave = true;
+    const QPointer<IqamahSettingsScreen> self(this);
+    const bool discard = co_await AppDialog::confirm(this, QStringLiteral("Discard your changes?"),
+        QStringLiteral("Your iqamah changes are not saved yet. Save them first, or discard them and leave."),
+        QStringLiteral("Discard"), QStringLiteral("Keep editing"), true);
+    if (!self)
+        co_return;
+    _askingToLeave = false;
+    Navigator* navigator = Navigator::of(this);
+    if (discard && navigator && navigator->currentRoute() && navigator->currentRoute()->widget() == this)
+        navigator->pop();
 }
 
 void IqamahSettingsScreen::resizeEvent(QResizeEvent* event)

@@ -31,11 +31,16 @@ public:
     QWidget* floatingSaveButton() const { return _floatingSave; }
 
     QCoro::Task<> _save();
+    // Unsaved edits and a way back taken: discard and leave, or keep editing.
+    QCoro::Task<> confirmLeave();
+    // The header's arrow and the back keys: leaves at once, or asks first while edits are unsaved.
+    void goBack();
 
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void _rebuild();
@@ -49,4 +54,5 @@ private:
     QWidget* _headerSave = nullptr;
     QWidget* _floatingSave = nullptr;
     bool _backChecked = false;
+    bool _askingToLeave = false;
 };

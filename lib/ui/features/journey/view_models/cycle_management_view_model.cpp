@@ -113,7 +113,17 @@ QDateTime adjustedEnd(const CyclePeriod& period, int offset) { return period.end
 
 int adjustedSpanDays(const CyclePeriod& period, int offset)
 {
-    return int(std::llabs(period.startDate.secsTo(adjustedEnd(period, offset)) / 86'400));
+    // Floor division: an end a day before the start is -1, not 0.
+    const qint64 seconds = period.startDate.secsTo(adjustedEnd(period, offset));
+    return int(seconds >= 0 ? seconds / 86'400 : -((-seconds + 86'399) / 86'400));
+}
+
+QString adjustedDurationText(const CyclePeriod& period, int offset)
+{
+    const int span = adjustedSpanDays(period, offset);
+    if (span < 0)
+        return QStringLiteral("The end would come before the start");
+    return QStringLiteral("Duration: %1 %2 (max 15)").arg(span + 1).arg(span == 0 ? QStringLiteral("day") : QStringLiteral("days"));
 }
 
 bool isStoredDay(const QList<CyclePeriod>& periods, QDate day)

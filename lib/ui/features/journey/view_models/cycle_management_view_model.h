@@ -74,9 +74,16 @@ double activeProgress(const CyclePeriod& period, QDate today);
 // The adjust dialog: "+0 days", "+1 day", "-1 day", "-3 days".
 QString offsetText(int offset);
 QDateTime adjustedEnd(const CyclePeriod& period, int offset);
-// Whole days between the start and the adjusted end, without sign.
+// Whole days from the start to the adjusted end; negative when the end would come before the start.
 int adjustedSpanDays(const CyclePeriod& period, int offset);
-inline bool canApplyAdjustment(const CyclePeriod& period, int offset) { return adjustedSpanDays(period, offset) <= 14; }
+// Only an end on or after the start, at most 15 days in all: the store refuses anything else.
+inline bool canApplyAdjustment(const CyclePeriod& period, int offset)
+{
+    const int span = adjustedSpanDays(period, offset);
+    return span >= 0 && span <= 14;
+}
+// "Duration: 5 days (max 15)", or what is wrong when the end would come before the start.
+QString adjustedDurationText(const CyclePeriod& period, int offset);
 
 // The first matching row decides how the calendar draws a day.
 enum class DayLook { otherMonth, disabled, rangeEnd, today, inRange, stored, plain };

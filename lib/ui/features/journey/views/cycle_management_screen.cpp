@@ -14,6 +14,7 @@
 #include "ui/core/widgets/desktop_spinner.h"
 #include "ui/core/widgets/glyph_icon.h"
 #include "ui/core/widgets/max_width_body.h"
+#include "ui/core/widgets/page_keys.h"
 #include "ui/core/widgets/page_layout.h"
 #include "ui/core/widgets/painting.h"
 #include "ui/core/widgets/snack_bar.h"
@@ -335,9 +336,8 @@ private:
         _column->addLayout(stepper);
         _column->addWidget(StyledText::label(QStringLiteral("New end date: ") + dayText(adjustedEnd(_period, _offset)),
                                              AppTypography::_base(500, 13), muted, QStringLiteral("adjustNewEnd")));
-        const int span = adjustedSpanDays(_period, _offset);
         const bool allowed = canApplyAdjustment(_period, _offset);
-        _column->addWidget(StyledText::label(QStringLiteral("Duration: %1 days (max 15)").arg(span + 1),
+        _column->addWidget(StyledText::label(adjustedDurationText(_period, _offset),
                                              AppTypography::_base(600, 13), allowed ? muted : QColor(0xFFFF8A80),
                                              QStringLiteral("adjustDuration")));
         auto* actions = new QHBoxLayout;
@@ -372,6 +372,7 @@ CycleManagementScreen::CycleManagementScreen(std::shared_ptr<CycleTrackingReposi
     _header->setActions({AppHeaderBand::action([this] { detached(_showInfoDialog(), QStringLiteral("rest period info")); },
                                                QStringLiteral("info"), QStringLiteral("How rest periods work"))});
     _calendar = new RestPeriodCalendar([this](QDate day) { tapDay(day); }, [this](int months) { stepMonth(months); });
+    (*new PageKeys(this)).on(Qt::Key_PageUp, [this] { stepMonth(-1); }).on(Qt::Key_PageDown, [this] { stepMonth(1); });
     _progress = new DesktopSpinner(restPageColors(this).primary);
     _list = new QWidget;
     _listLayout = new QVBoxLayout(_list);

@@ -5,7 +5,6 @@
 #include "ui/core/theme/color_utils.h"
 #include "ui/core/widgets/glyph_icon.h"
 
-#include <QKeyEvent>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
@@ -176,13 +175,3 @@ void RestPeriodCalendar::mouseReleaseEvent(QMouseEvent* event)
     }
 }
 
-void RestPeriodCalendar::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_PageUp) {
-        _onMonthStep(-1);
-    } else if (event->key() == Qt::Key_PageDown) {
-        _onMonthStep(1);
-    } else {
-        QWidget::keyPressEvent(event);
-    }
-}

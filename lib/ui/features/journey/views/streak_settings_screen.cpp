@@ -56,9 +56,9 @@ struct StreakStrictnessOption {
 const QList<StreakStrictnessOption>& streakStrictnessOptions()
 {
     static const QList<StreakStrictnessOption> options = {
-        {QStringLiteral("strict"), QStringLiteral("Strict Mode"), QStringLiteral("Only within prayer time windows (Default)"),
+        {PrayerWindowRepository::strict, QStringLiteral("Strict Mode"), QStringLiteral("Only within prayer time windows"),
          QStringLiteral("lock-key")},
-        {QStringLiteral("flexible"), QStringLiteral("Flexible Mode"), QStringLiteral("Warnings shown, but marking allowed"),
+        {PrayerWindowRepository::flexible, QStringLiteral("Flexible Mode"), QStringLiteral("Warnings shown, but marking allowed"),
          QStringLiteral("warning")},
     };
     return options;
@@ -103,7 +103,12 @@ public:
         texts->setSpacing(2);
         texts->addWidget(StyledText::label(option.label, AppTypography::_base(selected ? 600 : 500, 15),
                                            selected ? colors.primary : colors.textPrimary));
-        texts->addWidget(StyledText::label(option.subtitle, AppTypography::_base(400, 12.5), colors.textSecondary, {}, true));
+        // "(Default)" follows the level a fresh install really gets.
+        const QString subtitle = option.level == PrayerWindowRepository::defaultLevel()
+            ? option.subtitle + QStringLiteral(" (Default)")
+            : option.subtitle;
+        texts->addWidget(StyledText::label(subtitle, AppTypography::_base(400, 12.5), colors.textSecondary,
+                                           QStringLiteral("strictnessSubtitle"), true));
         row->addLayout(texts, 1);
         if (selected) {
             auto* check = new GlyphIcon(Glyph::named(QStringLiteral("check-circle")), 20);

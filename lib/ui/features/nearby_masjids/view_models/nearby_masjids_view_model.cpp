@@ -1,5 +1,7 @@
 #include "ui/features/nearby_masjids/view_models/nearby_masjids_view_model.h"
 
+#include "ui/core/widgets/not_set_up_notice.h"
+
 #include <QPointer>
 
 NearbyMasjidsViewModel::NearbyMasjidsViewModel(std::shared_ptr<NearbyMasjidsRepository> repository, QObject* parent)
@@ -16,6 +18,8 @@ NearbyMasjidsViewModel::Body NearbyMasjidsViewModel::body() const
         return Body::error;
     return _masjids.isEmpty() ? Body::empty : Body::list;
 }
+
+QString NearbyMasjidsViewModel::notSetUpText() { return NotSetUp::sentence(QStringLiteral("Nearby masjid search")); }
 
 QString NearbyMasjidsViewModel::countText(int count)
 {

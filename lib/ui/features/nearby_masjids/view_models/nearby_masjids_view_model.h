@@ -27,6 +27,9 @@ public:
     QList<NearbyMasjid> masjids() const { return _masjids; }
     Body body() const;
 
+    // "Nearby masjid search is not set up on this computer."
+    static QString notSetUpText();
+
     // "Nearby" and "1 masjid" / "3 masjids".
     static QString countText(int count);
 

@@ -12,6 +12,7 @@
 #include "ui/core/widgets/glyph_icon.h"
 #include "ui/core/widgets/max_width_body.h"
 #include "ui/core/widgets/motion.h"
+#include "ui/core/widgets/not_set_up_notice.h"
 #include "ui/core/widgets/page_layout.h"
 #include "ui/core/widgets/painting.h"
 #include "ui/core/widgets/shared_animated_views.h"
@@ -200,8 +201,9 @@ NearbyMasjidsScreen::NearbyMasjidsScreen(std::shared_ptr<NearbyMasjidsRepository
     _header = new AppHeaderBand(QStringLiteral("Nearby Masjids"), QStringLiteral("Find a place to pray"),
                                 {QColor(0xFF1A1F5C), QColor(0xFF35307A), QColor(0xFF6A3F8F)});
     _header->setWatermark(QStringLiteral("مسجد"));
-    _header->setActions({AppHeaderBand::action([this] { _fetchMasjids(); }, QStringLiteral("gps-fix"),
-                                               QStringLiteral("Search again here"))});
+    _searchAgain = AppHeaderBand::action([this] { _fetchMasjids(); }, QStringLiteral("gps-fix"),
+                                         QStringLiteral("Search again here"));
+    _header->setActions({_searchAgain});
 
     _loading = masjidShimmerList();
     _error = new QWidget;
@@ -300,10 +302,15 @@ void NearbyMasjidsScreen::_onModelChanged()
 void NearbyMasjidsScreen::_rebuildError()
 {
     retireLayoutItems(_errorLayout);
-    // A missing places key is a set-up fault no retry mends: it says so instead.
-    const QString message = _viewModel->isConfigurationError()
-        ? QStringLiteral("Nearby search is not set up on this computer.\nThe places search key is missing.")
-        : QStringLiteral("Couldn't find nearby masjids.\nPlease check your internet or location settings.");
+    // A missing places key is a set-up fault no retry mends: the page says so and offers no search.
+    const bool notSetUp = _viewModel->isConfigurationError();
+    _searchAgain->setVisible(!notSetUp);
+    if (notSetUp) {
+        _errorLayout->setContentsMargins(24, 0, 24, 0);
+        _errorLayout->addWidget(new NotSetUpNotice(NearbyMasjidsViewModel::notSetUpText()));
+        return;
+    }
+    const QString message = QStringLiteral("Couldn't find nearby masjids.\nPlease check your internet or location settings.");
     auto* offline = new OfflineAnimation([this] { _fetchMasjids(); }, QStringLiteral("Allahu Akbar!"), message);
     offline->setObjectName(QStringLiteral("masjidsOffline"));
     const AppThemeColors colors = masjidColors(this);

@@ -30,6 +30,8 @@ public:
     QWidget* errorBody() const { return _error; }
     QWidget* emptyBody() const { return _empty; }
     QWidget* listBody() const { return _listPage; }
+    // The header's "Search again here"; hidden when the search is not set up here.
+    QWidget* searchAgainAction() const { return _searchAgain; }
 
     void _fetchMasjids();
     QCoro::Task<> _openNavigation(NearbyMasjid masjid);
@@ -48,6 +50,7 @@ private:
     std::shared_ptr<NearbyMasjidsRepository> _repository;
     NearbyMasjidsViewModel* _viewModel;
     AppHeaderBand* _header;
+    QWidget* _searchAgain;
     QStackedLayout* _stack;
     QWidget* _loading;
     QWidget* _error;

@@ -105,6 +105,8 @@ void TasbihCounterState::_saveState()
     }
 }
 
+bool TasbihCounterState::hapticsAvailable() const { return _services.haptics->isAvailable(); }
+
 void TasbihCounterState::_feedback(HapticKind kind)
 {
     if (_haptic)

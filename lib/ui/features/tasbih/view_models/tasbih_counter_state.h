@@ -70,6 +70,8 @@ public:
     int beadStyleIndex() const { return _beadStyleIndex; }
     bool beadMode() const { return _beadMode; }
     bool haptic() const { return _haptic; }
+    // This computer can give haptic feedback at all.
+    bool hapticsAvailable() const;
     bool animating() const { return _animating; }
     // The bead move's eased progress, 0 to 1.
     double beadProgress() const { return _beadProgress; }

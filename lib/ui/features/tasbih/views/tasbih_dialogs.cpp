@@ -63,6 +63,9 @@ public:
     QComboBox* addChoice(const QString& key, const QString& label)
     {
         auto* field = new QComboBox;
+        // A long category name is elided in the box: it must not widen the dialog past the window.
+        field->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        field->setMinimumContentsLength(12);
         _addField(key, label, field);
         return field;
     }

@@ -528,13 +528,17 @@ TasbihScreen::TasbihScreen(std::shared_ptr<TasbihRepository> repository, TasbihC
     _header = new AppHeaderBand(QStringLiteral("Tasbih"), QString(), TasbihKit::headerGradient());
     _header->setWatermark(QStringLiteral("ذِكْر"));
     _header->setCompact(true);
-    auto* haptic = new TasbihHeaderChip([this] { _state->toggleHaptic(); });
-    _hapticChip = haptic;
     auto* manage = new TasbihHeaderChip([this] { detached(_openManagement(), QStringLiteral("tasbih management")); });
     manage->show(QStringLiteral("gear"), QStringLiteral("Manage Tasbihs"), false);
     auto* reset = new TasbihHeaderChip([this] { _state->_resetCount(); });
     reset->show(QStringLiteral("arrow-clockwise"), QStringLiteral("Reset"), false);
-    _header->setActions({haptic, manage, reset});
+    // Without a vibration motor the haptic switch would change nothing anyone can feel.
+    if (_state->hapticsAvailable()) {
+        _hapticChip = new TasbihHeaderChip([this] { _state->toggleHaptic(); });
+        _header->setActions({_hapticChip, manage, reset});
+    } else {
+        _header->setActions({manage, reset});
+    }
 
     _body = new TasbihCounterBody([this] { _state->_onAdd(); });
     Parts& parts = *_parts;
@@ -697,9 +701,10 @@ void TasbihScreen::_refresh()
     Parts& parts = *_parts;
     const TasbihCounterState& state = *_state;
 
-    static_cast<TasbihHeaderChip*>(_hapticChip)
-        ->show(state.haptic() ? QStringLiteral("vibrate") : QStringLiteral("device-mobile"),
-               state.haptic() ? QStringLiteral("Haptic On") : QStringLiteral("Haptic Off"), state.haptic());
+    if (_hapticChip)
+        static_cast<TasbihHeaderChip*>(_hapticChip)
+            ->show(state.haptic() ? QStringLiteral("vibrate") : QStringLiteral("device-mobile"),
+                   state.haptic() ? QStringLiteral("Haptic On") : QStringLiteral("Haptic Off"), state.haptic());
 
     parts.loop->show(QStringLiteral("Loop ") + QString::number(state.loop()), ColorUtils::withAlpha(colors.primary, 0.12),
                      colors.primary, AppTypography::_base(600, 13));

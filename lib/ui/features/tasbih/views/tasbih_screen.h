@@ -61,6 +61,6 @@ private:
     QStackedLayout* _stack;
     QWidget* _body;
     QWidget* _error;
-    QWidget* _hapticChip;
+    QWidget* _hapticChip = nullptr;
     bool _backChecked = false;
 };

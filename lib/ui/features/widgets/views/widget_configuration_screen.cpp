@@ -101,9 +101,16 @@ protected:
 } // namespace
 
 WidgetConfigurationScreen::WidgetConfigurationScreen(QString widgetId, QWidget* parent)
+    : WidgetConfigurationScreen(std::move(widgetId), WidgetPreviewLive::appSource(), parent)
+{
+}
+
+WidgetConfigurationScreen::WidgetConfigurationScreen(QString widgetId, WidgetPreviewLive::Source previewDays,
+    QWidget* parent)
     : QWidget(parent)
     , _widgetId(std::move(widgetId))
     , _model(new WidgetConfigurationModel(_widgetId, this))
+    , _live(new WidgetPreviewLive(std::move(previewDays), this))
 {
     setObjectName(QStringLiteral("WidgetConfigurationScreen"));
     auto* column = new QVBoxLayout(this);
@@ -169,6 +176,11 @@ WidgetConfigurationScreen::WidgetConfigurationScreen(QString widgetId, QWidget* 
     _rebuildSections();
     _refreshPreview();
     _model->startLoading();
+    if (_designPreview) {
+        // The preview follows the user's own day and its countdown.
+        connect(_live, &ChangeNotifier::changed, this, [this] { _designPreview->setMoment(_live->moment()); });
+        detached(_live->load(), QStringLiteral("widget preview days"));
+    }
 }
 
 QString WidgetConfigurationScreen::title() const

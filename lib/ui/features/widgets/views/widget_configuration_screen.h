@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/features/widgets/view_models/widget_configuration.h"
+#include "ui/features/widgets/view_models/widget_preview_moment.h"
 
 #include <QWidget>
 
@@ -19,8 +20,11 @@ class WidgetConfigurationScreen final : public QWidget {
     Q_OBJECT
 public:
     explicit WidgetConfigurationScreen(QString widgetId, QWidget* parent = nullptr);
+    // The live preview draws the days `previewDays` gives (the stored place's by default).
+    WidgetConfigurationScreen(QString widgetId, WidgetPreviewLive::Source previewDays, QWidget* parent = nullptr);
 
     WidgetConfigurationModel& model() { return *_model; }
+    WidgetPreviewLive& previewLive() { return *_live; }
     QString title() const;
     AppButton* actionButton() const { return _action; }
     WidgetDesignPreview* designPreview() const { return _designPreview; }
@@ -41,6 +45,7 @@ private:
 
     QString _widgetId;
     WidgetConfigurationModel* _model;
+    WidgetPreviewLive* _live;
     QScrollArea* _scroll;
     QWidget* _sections;
     QVBoxLayout* _sectionsLayout;

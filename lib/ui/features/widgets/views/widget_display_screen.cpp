@@ -225,8 +225,8 @@ QWidget* WidgetDisplayScreen::_buildCard(const WidgetOption& option)
     upper->addWidget(catalogueIconTile(WidgetCataloguePage::iconName(option.id), typeColor, 48, 14, 24), 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(4);
-    auto* nameRow = new QHBoxLayout;
-    nameRow->setSpacing(8);
+    // The badge goes under the name when both do not fit one line (a large text size in a phone-wide window).
+    auto* nameRow = new WrapLayout(nullptr, 8, 4);
     nameRow->addWidget(catalogueText(option.name, 16, 600, colors.textPrimary, QStringLiteral("widgetName")));
     auto* badge = new WidgetRoundedFill(ColorUtils::withAlpha(typeColor, 0.12), 8);
     auto* badgeRow = new QHBoxLayout(badge);
@@ -234,7 +234,6 @@ QWidget* WidgetDisplayScreen::_buildCard(const WidgetOption& option)
     badgeRow->addWidget(catalogueText(WidgetCataloguePage::badgeLabel(option.type), 11, 600, typeColor,
         QStringLiteral("typeBadge")));
     nameRow->addWidget(badge);
-    nameRow->addStretch();
     texts->addLayout(nameRow);
     QLabel* description = catalogueText(option.description, 13, 400, colors.textSecondary, QStringLiteral("description"));
     description->setWordWrap(true);
