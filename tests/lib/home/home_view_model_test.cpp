@@ -7,9 +7,9 @@
 using namespace hometest;
 using namespace std::chrono;
 
-namespace {
+using testnames::wednesday;
 
-const QDate wednesday(2026, 3, 4);
+namespace {
 
 QStringList keysOf(const QList<HomeDay>& days)
 {
