@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 namespace {
 
@@ -61,6 +62,28 @@ QByteArray AssetBundle::loadBytes(const QString& key) const
     if (!file.open(QIODevice::ReadOnly))
         throw AssetLoadError("Unable to load asset: " + key.toStdString() + " (" + file.errorString().toStdString() + ")");
     return file.readAll();
+}
+
+void AssetBundle::copyTo(const QString& key, const QString& target) const
+{
+    QFile source(filePath(key));
+    if (!source.open(QIODevice::ReadOnly))
+        throw AssetLoadError("Unable to load asset: " + key.toStdString() + " (" + source.errorString().toStdString() + ")");
+    QSaveFile copy(target);
+    if (!copy.open(QIODevice::WriteOnly))
+        throw AssetLoadError("Cannot write " + target.toStdString() + ": " + copy.errorString().toStdString());
+    QByteArray block(64 * 1024, Qt::Uninitialized);
+    for (;;) {
+        const qint64 read = source.read(block.data(), block.size());
+        if (read < 0)
+            throw AssetLoadError("Unable to load asset: " + key.toStdString() + " (" + source.errorString().toStdString() + ")");
+        if (read == 0)
+            break;
+        if (copy.write(block.constData(), read) != read)
+            throw AssetLoadError("Cannot write " + target.toStdString() + ": " + copy.errorString().toStdString());
+    }
+    if (!copy.commit())
+        throw AssetLoadError("Cannot write " + target.toStdString() + ": " + copy.errorString().toStdString());
 }
 
 QString AssetBundle::loadString(const QString& key, bool cache)

@@ -34,6 +34,10 @@ public:
     // Absolute path of the asset's file; throws AssetLoadError when it is missing.
     QString filePath(const QString& key) const;
     QByteArray loadBytes(const QString& key) const;
+    // Copies the asset's file to `target` a block at a time, never holding it
+    // whole: written beside `target` and renamed on success, so a copy cut short
+    // never takes its place. Throws AssetLoadError on any failure.
+    void copyTo(const QString& key, const QString& target) const;
     // UTF-8 text, kept in memory for the next call unless `cache` is false.
     QString loadString(const QString& key, bool cache = true);
     void evict(const QString& key);

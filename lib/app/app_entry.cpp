@@ -1,5 +1,5 @@
 #include "app/startup.h"
-#include "app/startup_trace.h"
+#include "engine/startup_trace.h"
 #include "ui/features/desktop/views/desktop_app.h"
 
 #include <QtGlobal>

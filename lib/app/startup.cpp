@@ -2,7 +2,7 @@
 
 #include "app/damaged_store_notice.h"
 #include "app/service_locator.h"
-#include "app/startup_trace.h"
+#include "engine/startup_trace.h"
 #include "data/repositories/achievement_adapters.h"
 #include "data/repositories/activity_tracker_repository.h"
 #include "data/repositories/bookmark_adapters.h"
@@ -14,6 +14,7 @@
 #include "data/services/crash_reporter.h"
 #include "data/services/notification_service.h"
 #include "engine/app_clock.h"
+#include "engine/first_frame_gate.h"
 #include "engine/guarded_zone.h"
 #include "platform/backend/backend_auth.h"
 #include "platform/backend/backend_client.h"
@@ -38,6 +39,7 @@
 namespace {
 
 QPointer<QWidget> g_root;
+constexpr int kFirstFrameGateLatestMs = 2000;
 
 // A step whose service is not in this build; the runner prints the skip line.
 class StepUnavailable : public std::runtime_error {
@@ -154,6 +156,7 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::Paint && _callback) {
+            StartupTrace::mark(QStringLiteral("first paint begins"));
             watched->removeEventFilter(this);
             QTimer::singleShot(0, watched, std::exchange(_callback, {}));
         }
@@ -350,21 +353,30 @@ QCoro::Task<> _bootstrap(StartupSteps steps)
         printSkipped(QStringLiteral("UI root"));
         co_return;
     }
+    // Opened after the first frame, or at once without a first-frame hook; a
+    // window kept out of sight is never painted, so held work waits this long at most.
+    FirstFrameGate& gate = FirstFrameGate::instance();
+    gate.close();
+    AppClock::singleShot(kFirstFrameGateLatestMs, &gate, [] { FirstFrameGate::instance().open(); });
     QElapsedTimer building;
     building.start();
     QWidget* root = steps.buildUiRoot();
     StartupTrace::step(QStringLiteral("UI root"), building.elapsed());
+    StartupTrace::mark(QStringLiteral("UI root built"));
     g_root = root;
+    QObject::connect(root, &QObject::destroyed, &gate, [] { FirstFrameGate::instance().open(); });
     if (steps.listenToHost)
         steps.listenToHost();
 
     if (!steps.afterFirstFrame) {
+        gate.open();
         DamagedStoreNotice::showIn(root);
         co_return;
     }
     const QPointer<QWidget> shownRoot(root);
     steps.afterFirstFrame(root, [steps, shownRoot] {
         StartupTrace::mark(QStringLiteral("first frame"));
+        FirstFrameGate::instance().open();
         DamagedStoreNotice::showIn(shownRoot);
         AppClock::singleShot(kPostFrameDelayMs, qApp, [steps] {
             detached(postFrame(steps), QStringLiteral("post-frame start-up"));
@@ -399,4 +411,5 @@ void resetStartupForTesting()
     DamagedStoreNotice::resetForTesting();
     delete g_root.data();
     g_root.clear();
+    FirstFrameGate::instance().open();
 }

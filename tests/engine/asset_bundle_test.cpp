@@ -9,6 +9,12 @@
 
 namespace {
 
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
+}
+
 TEST(AssetBundle, LoadsByKeyWithOrWithoutTheAssetsPrefix)
 {
     TempDir dir;
@@ -47,8 +53,32 @@ TEST(AssetBundle, MissingOrOutsideKeysAreErrors)
              "assets/", "assets/a.txt/.."}) {
         EXPECT_THROW(bundle.loadBytes(key), AssetLoadError) << key;
         EXPECT_THROW(bundle.loadString(key), AssetLoadError) << key;
+        EXPECT_THROW(bundle.copyTo(key, dir.file("copy")), AssetLoadError) << key;
+        EXPECT_FALSE(QFile::exists(dir.file("copy"))) << key;
     }
     EXPECT_EQ(bundle.loadString("assets/./a.txt"), "a");
+}
+
+TEST(AssetBundle, CopiesWholeFilesBlockByBlock)
+{
+    TempDir dir;
+    // Several copy blocks and a part of one, every byte value.
+    QByteArray pack(3 * 64 * 1024 + 123, Qt::Uninitialized);
+    for (qsizetype i = 0; i < pack.size(); ++i)
+        pack[i] = char((i * 7 + i / 256) & 0xff);
+    writeFile(dir.file("assets/content_packs/quran.sqlite"), pack);
+    writeFile(dir.file("assets/empty.bin"), QByteArray());
+    AssetBundle bundle(dir.file("assets"));
+
+    bundle.copyTo("assets/content_packs/quran.sqlite", dir.file("copy.sqlite"));
+    EXPECT_EQ(readAll(dir.file("copy.sqlite")), pack);
+    bundle.copyTo("empty.bin", dir.file("copy.sqlite"));
+    EXPECT_EQ(readAll(dir.file("copy.sqlite")), QByteArray()) << "a copy takes the place of an older file";
+
+    // A target that cannot be written is an error that leaves nothing behind.
+    writeFile(dir.file("not_a_folder"), "file");
+    EXPECT_THROW(bundle.copyTo("content_packs/quran.sqlite", dir.file("not_a_folder/copy.sqlite")), AssetLoadError);
+    EXPECT_EQ(readAll(dir.file("not_a_folder")), "file");
 }
 
 TEST(AssetBundle, AppBundleFollowsTheRootDirectory)

@@ -13,7 +13,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
 
 #include <sqlite3.h>
 
@@ -322,12 +321,9 @@ QCoro::Task<> ContentPackService::ensureReady()
     // A damaged copy would fail every start: it is kept aside and the pack copied afresh.
     DamagedStores::setAsideIfDamaged(path, QStringLiteral("The %1 content pack").arg(_descriptor.name));
     if (!QFileInfo::exists(path)) {
-        const QByteArray bytes = AssetBundle::instance().loadBytes(_descriptor.assetPath);
-        // Written beside the target and renamed on commit: a copy cut short never
-        // passes for the pack on the next start.
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-            throw ContentPackError(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()).toStdString());
+        // Streamed, not held (the Quran pack is megabytes), and renamed into place
+        // on success: a copy cut short never passes for the pack on the next start.
+        AssetBundle::instance().copyTo(_descriptor.assetPath, path);
     } else {
         _replaceWithNewerShipped(path);
     }
@@ -352,10 +348,7 @@ void ContentPackService::_replaceWithNewerShipped(const QString& path)
         return;
     const QString candidate = path + QStringLiteral(".shipped");
     try {
-        const QByteArray bytes = AssetBundle::instance().loadBytes(_descriptor.assetPath);
-        QSaveFile file(candidate);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-            throw ContentPackError(QStringLiteral("Cannot write %1: %2").arg(candidate, file.errorString()).toStdString());
+        AssetBundle::instance().copyTo(_descriptor.assetPath, candidate);
         _installVerified(candidate, path);
         consolePrint(QStringLiteral("✅ ") + tag + QStringLiteral("replaced v") + QString::number(local)
             + QStringLiteral(" with the shipped v") + QString::number(shipped));

@@ -8,6 +8,8 @@
 #include "lib/today/today_test_support.h"
 #include "domain/models/achievement.h"
 #include "engine/guarded_zone.h"
+#include "engine/method_call_recorder.h"
+#include "ui/features/desktop/services/widget_data_channel.h"
 #include "platform/backend/backend_client.h"
 #include "platform/box_store/box_store.h"
 #include "platform/env/dotenv.h"
@@ -46,6 +48,13 @@ public:
     }
     std::vector<Report> reports;
 };
+
+// Every hop of a queued chain (a save resumes, then the message crosses to the host).
+void drainEvents()
+{
+    for (int pass = 0; pass < 10; ++pass)
+        QCoreApplication::processEvents();
+}
 
 StartupSteps::Async succeed(QStringList* calls, const QString& name)
 {
@@ -164,6 +173,42 @@ TEST_F(StartupTest, RunsTheStepsInOrderAndTheRestAfterTheFirstFrame)
     clock.advanceSeconds(3600);
     EXPECT_EQ(calls.count("app open"), 1);
     EXPECT_TRUE(crash->reports.empty());
+}
+
+TEST_F(StartupTest, WidgetSavesOfTheFirstWindowReachTheHostAfterItsFirstFrame)
+{
+    MethodCallRecorder host(QString::fromLatin1(WidgetDataChannel::channelName));
+    StartupSteps steps = fakeSteps();
+    steps.buildUiRoot = [] {
+        detached(WidgetDataChannel::save({{"next_prayer_name", "Dhuhr"}}));
+        return new QWidget();
+    };
+    bootstrap(std::move(steps));
+    detached(WidgetDataChannel::save({{"sky_scene", "day"}}));
+    drainEvents();
+    EXPECT_TRUE(host.calls().isEmpty()) << "the host syncs each save to disk while the window waits";
+
+    firstFrame();
+    drainEvents();
+    ASSERT_EQ(host.calls().size(), 2);
+    EXPECT_EQ(host.calls()[0].arguments, EncodableValue(EncodableMap{{"next_prayer_name", "Dhuhr"}}));
+    EXPECT_EQ(host.calls()[1].arguments, EncodableValue(EncodableMap{{"sky_scene", "day"}}));
+    detached(WidgetDataChannel::save({{"a", "b"}}));
+    drainEvents();
+    EXPECT_EQ(host.calls().size(), 3) << "later saves go at once";
+}
+
+TEST_F(StartupTest, AWindowNeverPaintedHoldsWidgetSavesBackOnlyForAWhile)
+{
+    MethodCallRecorder host(QString::fromLatin1(WidgetDataChannel::channelName));
+    bootstrap(fakeSteps());
+    detached(WidgetDataChannel::save({{"sky_scene", "day"}}));
+    drainEvents();
+    clock.advanceMs(1999);
+    EXPECT_TRUE(host.calls().isEmpty());
+    clock.advanceMs(1);
+    drainEvents();
+    EXPECT_EQ(host.calls().size(), 1);
 }
 
 TEST_F(StartupTest, ConfigurationDecidesWhetherTheBackendStarts)

@@ -1,12 +1,15 @@
 #include "ui/features/desktop/services/widget_data_channel.h"
 
 #include "data/services/crash_reporter.h"
+#include "engine/first_frame_gate.h"
 #include "engine/method_channel.h"
 #include "ui/features/desktop/services/desktop_clock.h"
 
 QCoro::Task<> WidgetDataChannel::write(QMap<QString, QString> data)
 {
     static const MethodChannel* channel = new MethodChannel(QString::fromLatin1(channelName));
+    // The host syncs each save to disk: at start-up they wait for the first frame.
+    co_await FirstFrameGate::passed();
     EncodableMap arguments;
     for (auto it = data.cbegin(); it != data.cend(); ++it)
         arguments.emplace(EncodableValue(it.key()), EncodableValue(it.value()));

@@ -1,4 +1,4 @@
-#include "app/startup_trace.h"
+#include "engine/startup_trace.h"
 
 #include <QDateTime>
 
