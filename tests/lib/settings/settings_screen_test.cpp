@@ -677,6 +677,30 @@ TEST_F(SettingsPage, EachSignInOutcomeEndsInItsSentence)
     }
 }
 
+// An install without the backend's keys or the site's address cannot sign in: the
+// card says so and its buttons do nothing; a sign-in refused for that reason says the
+// same, not that the user should try again.
+TEST_F(SettingsPage, WithoutItsConfigurationSignInIsNotOfferedAndSaysWhy)
+{
+    const QString notSetUp = QStringLiteral("Sign-in is not set up on this computer.");
+    world.signInSetUp = false;
+    world.open();
+    EXPECT_EQ(accountCardOf(world)->state().subtitle, notSetUp);
+    for (const char* label : {"Continue with Google", "Continue with Apple"}) {
+        DesktopButton* button = world.button(QString::fromLatin1(label));
+        EXPECT_FALSE(button->isActive()) << label;
+        EXPECT_EQ(button->toolTip(), notSetUp) << label;
+    }
+
+    SettingsWorld refused;
+    refused.signInNotConfigured = true;
+    refused.open();
+    clickAndWait(refused, refused.button(QStringLiteral("Continue with Google")));
+    EXPECT_EQ(refused.accountLog.filter(QStringLiteral("sign in")), QStringList{QStringLiteral("sign in google")});
+    EXPECT_EQ(refused.statusText(), notSetUp);
+    EXPECT_TRUE(refused.screen->viewModel().statusIsError());
+}
+
 TEST_F(SettingsPage, WhileTheBrowserOpensEveryGatedControlWaits)
 {
     world.accountGate = Completer<void>();

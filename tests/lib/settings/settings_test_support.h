@@ -5,6 +5,7 @@
 #include "data/repositories/prayer_times_repository.h"
 #include "data/services/desktop_coordinate_resolver.h"
 #include "data/services/auth_service.h"
+#include "platform/backend/backend_exception.h"
 #include "data/services/notification_service.h"
 #include "engine/completer.h"
 #include "engine/method_exceptions.h"
@@ -180,10 +181,13 @@ public:
                 QCoro::Task<> wait = accountGate->future();
                 co_await std::move(wait);
             }
+            if (signInNotConfigured)
+                throw BackendException::notConfigured();
             if (signInFailure)
                 throw AccountError(*signInFailure);
             co_return browserOpens;
         };
+        s.signInSetUp = [this] { return signInSetUp; };
         s.onAuthStateChange = [this](QObject* context, std::function<void(const AuthState&)> listener) {
             accountLog << QStringLiteral("follow auth");
             authListener = std::move(listener);
@@ -353,6 +357,8 @@ public:
     std::optional<DesktopProfile> refreshedProfile;
     bool browserOpens = true;
     std::optional<std::string> signInFailure;
+    bool signInNotConfigured = false;
+    bool signInSetUp = true;
     bool revocationFails = false;
     bool refreshFails = false;
     std::optional<Completer<void>> accountGate;

@@ -5,6 +5,8 @@
 #include "domain/models/prayer_names.h"
 #include "engine/guarded_zone.h"
 #include "platform/preferences/preferences.h"
+#include "ui/core/widgets/not_set_up_notice.h"
+#include "ui/features/accounts/view_models/account_flow.h"
 #include "ui/features/desktop/services/desktop_clock.h"
 #include "ui/features/desktop/view_models/today_view_model.h"
 
@@ -415,7 +417,12 @@ AccountCardState SettingsViewModel::accountCard() const
             // A profile that cannot be built leaves the neutral card.
         }
     }
-    return AccountCardState::of(signedIn, profile, signedIn ? _safeEmail() : std::nullopt);
+    AccountCardState state = AccountCardState::of(signedIn, profile, signedIn ? _safeEmail() : std::nullopt);
+    if (!signedIn && _services.signInSetUp && !_services.signInSetUp()) {
+        state.signInUnavailable = AccountFlow::signInNotSetUpText();
+        state.subtitle = state.signInUnavailable;
+    }
+    return state;
 }
 
 void SettingsViewModel::followAccount()
@@ -494,9 +501,13 @@ QCoro::Task<> SettingsViewModel::signIn(SignInProvider provider)
                 status(QStringLiteral("Could not open sign-in."), true);
         }
     } catch (...) {
-        if (self && isShown())
-            fail(QStringLiteral("Sign-in did not complete. Please try again."),
-                 settingsErrorText(std::current_exception()));
+        if (self && isShown()) {
+            if (NotSetUp::isCause(std::current_exception()))
+                status(AccountFlow::signInNotSetUpText(), true);
+            else
+                fail(QStringLiteral("Sign-in did not complete. Please try again."),
+                     settingsErrorText(std::current_exception()));
+        }
     }
     if (self)
         _setBusy(false);

@@ -46,6 +46,8 @@ struct SettingsServices {
     std::function<QCoro::Task<std::optional<DesktopProfile>>()> refreshProfile;
     // Opens the provider's sign-in page in the browser: false when it could not.
     std::function<QCoro::Task<bool>(SignInProvider provider)> signIn;
+    // Whether this install was given what a sign-in needs; unset counts as given.
+    std::function<bool()> signInSetUp;
     // Calls `listener` at once with the latest auth state, then with every
     // change while `context` lives; without a backend it does nothing.
     std::function<void(QObject* context, std::function<void(const AuthState&)> listener)> onAuthStateChange;

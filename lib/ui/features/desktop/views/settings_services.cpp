@@ -50,6 +50,7 @@ SettingsServices SettingsServices::app()
     s.currentProfile = &DesktopProfile::current;
     s.refreshProfile = &DesktopProfile::refresh;
     s.signIn = &AuthService::signIn;
+    s.signInSetUp = &AuthService::isSetUp;
     s.onAuthStateChange = [](QObject* context, std::function<void(const AuthState&)> listener) {
         if (BackendClient::isInitialized())
             BackendClient::instance().auth().onAuthStateChange(context, std::move(listener));

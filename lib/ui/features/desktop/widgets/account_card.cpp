@@ -191,6 +191,8 @@ void AccountCard::_rebuild()
     }
     for (DesktopButton* button : std::as_const(_actions)) {
         button->setAccessibleName(button->label());
+        if (!_state.signedIn)
+            button->setToolTip(_state.signInUnavailable);
         _actionsLayout->addWidget(button);
     }
     _actionsBox->setVisible(!_actions.isEmpty());
@@ -217,7 +219,7 @@ void AccountCard::_wireActions()
 {
     for (DesktopButton* button : std::as_const(_actions)) {
         std::function<void()> press;
-        if (!_busy) {
+        if (!_busy && (_state.signedIn || _state.signInUnavailable.isEmpty())) {
             if (button->label() == QLatin1String("Sign out") && _onSignOut)
                 press = _onSignOut;
             else if (button->label() == QLatin1String("Continue with Google") && _onSignIn)

@@ -19,6 +19,9 @@ struct AccountCardState {
     std::optional<DesktopProfile> profile;
     QString title;
     QString subtitle;
+    // Signed out on an install that cannot sign in: the buttons stay, disabled, with
+    // this reason as their tooltip and the subtitle.
+    QString signInUnavailable;
 
     bool operator==(const AccountCardState&) const = default;
 
