@@ -21,4 +21,7 @@ public:
     // The shortest text that reads back as `value`, with ".0" on whole numbers
     // ("7.0", "0.5", "-0.1"), as the phone side and map links write decimals.
     static QString shortestDecimal(double value);
+
+    // "H:MM:SS" of a countdown; a time already past reads "0:00:00".
+    static QString countdown(qint64 seconds);
 };

@@ -28,6 +28,7 @@
 #include "ui/features/home/views/home_ayahs.h"
 #include "ui/features/home/views/immersive_intro_dialog.h"
 #include "ui/features/journey/views/milestone_celebration.h"
+#include "utils/app_formatters.h"
 #include "utils/day_key.h"
 
 #include <QEasingCurve>
@@ -511,11 +512,7 @@ QChar homeTrendGlyph(int trend)
 
 QString homeCountdownText(std::chrono::milliseconds duration)
 {
-    const qint64 total = std::max<qint64>(0, duration_cast<seconds>(duration).count());
-    return QStringLiteral("%1:%2:%3")
-        .arg(total / 3600)
-        .arg((total / 60) % 60, 2, 10, QLatin1Char('0'))
-        .arg(total % 60, 2, 10, QLatin1Char('0'));
+    return AppFormatters::countdown(duration_cast<seconds>(duration).count());
 }
 
 // ---------------------------------------------------------------- screen

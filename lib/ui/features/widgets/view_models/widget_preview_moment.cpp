@@ -9,6 +9,7 @@
 #include "platform/preferences/preferences.h"
 #include "ui/features/desktop/today/today_page_model.h"
 #include "ui/features/desktop/view_models/today_view_model.h"
+#include "utils/app_formatters.h"
 #include "utils/prayer_utils.h"
 
 #include <QLocale>
@@ -43,14 +44,7 @@ QList<PrayerSlot> previewSlotsOf(const std::array<QDateTime, 5>& times)
 
 namespace WidgetPreviewText {
 
-QString countdown(qint64 seconds)
-{
-    seconds = std::max<qint64>(0, seconds);
-    return QStringLiteral("%1:%2:%3")
-        .arg(seconds / 3600)
-        .arg((seconds / 60) % 60, 2, 10, QLatin1Char('0'))
-        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
-}
+QString countdown(qint64 seconds) { return AppFormatters::countdown(seconds); }
 
 QString words(qint64 seconds) { return shortDuration(std::chrono::seconds(std::max<qint64>(0, seconds))); }
 
