@@ -33,6 +33,17 @@
 
 namespace {
 
+// Each card's audio button shows whether its recording is being prepared, plays, or neither.
+void showStudyAudio(const QHash<QString, QPointer<StudyAudioButton>>& buttons, const std::optional<QString>& loading,
+    const std::optional<QString>& playing)
+{
+    for (auto it = buttons.begin(); it != buttons.end(); ++it)
+        if (it.value())
+            it.value()->setState(it.key() == loading ? StudyAudioState::loading
+                    : it.key() == playing            ? StudyAudioState::playing
+                                                     : StudyAudioState::idle);
+}
+
 QLabel* studyLabel(const QString& text, const TextStyle& style, bool wrap = true)
 {
     auto* label = new QLabel(text);
@@ -457,11 +468,7 @@ void QuranReferenceScreen::_setRuleAudio(std::optional<QString> loading, std::op
 {
     _loadingRuleId = std::move(loading);
     _playingRuleId = std::move(playing);
-    for (auto it = _ruleButtons.begin(); it != _ruleButtons.end(); ++it)
-        if (it.value())
-            it.value()->setState(it.key() == _loadingRuleId ? StudyAudioState::loading
-                    : it.key() == _playingRuleId            ? StudyAudioState::playing
-                                                            : StudyAudioState::idle);
+    showStudyAudio(_ruleButtons, _loadingRuleId, _playingRuleId);
 }
 
 QCoro::Task<> QuranReferenceScreen::toggleRule(TajweedRule rule)
@@ -693,11 +700,7 @@ void QuranTopicVersesScreen::_setVerseAudio(std::optional<QString> loading, std:
 {
     _loadingVerseKey = std::move(loading);
     _playingVerseKey = std::move(playing);
-    for (auto it = _verseButtons.begin(); it != _verseButtons.end(); ++it)
-        if (it.value())
-            it.value()->setState(it.key() == _loadingVerseKey ? StudyAudioState::loading
-                    : it.key() == _playingVerseKey            ? StudyAudioState::playing
-                                                              : StudyAudioState::idle);
+    showStudyAudio(_verseButtons, _loadingVerseKey, _playingVerseKey);
 }
 
 QCoro::Task<> QuranTopicVersesScreen::toggleVerse(QString verseKey)
