@@ -129,7 +129,7 @@ AppDelegate::~AppDelegate()
 void AppDelegate::registerFonts()
 {
     const QString fonts = AppPaths::assets() + QStringLiteral("/fonts");
-    QStringList files{fonts + QStringLiteral("/reem_kufi/reem-kufi-arabic-700-normal.woff2")};
+    QStringList files{fonts + QStringLiteral("/reem_kufi/reem-kufi-arabic-700-normal.ttf")};
     QDirIterator tabular(fonts + QStringLiteral("/inter_tabular"), {QStringLiteral("*.otf")}, QDir::Files);
     while (tabular.hasNext())
         files << tabular.next();

@@ -7,7 +7,10 @@ alternates and the family is renamed. Output is committed; rerun after a
 change of the inputs (cmake --build <dir> --target velunor_fonts).
 
 Inputs: Debian fonts-inter and fonts-hosny-amiri, and the pinned @fontsource
-packages in tools/node_modules.
+packages in tools/node_modules. The web fonts are stored decompressed (plain
+TrueType): a WOFF2 file is decompressed on every start and again whenever a face
+is opened for drawing, which showed in the start-up time. Decompressing needs
+python3-brotli.
 """
 import argparse
 import pathlib
@@ -124,8 +127,9 @@ def main():
         make_tabular(source, out / "inter_tabular" / f"InterTabular-{weight}.otf", weight)
 
     for package, stem in FONTSOURCE_FILES:
-        source = FONTSOURCE / package / "files" / f"{stem}.woff2"
-        shutil.copyfile(source, out / package.replace("-", "_") / source.name)
+        font = TTFont(FONTSOURCE / package / "files" / f"{stem}.woff2")
+        font.flavor = None
+        font.save(out / package.replace("-", "_") / f"{stem}.ttf")
 
     for name in AMIRI_FILES:
         shutil.copyfile(AMIRI_DIR / name, out / "amiri" / name)

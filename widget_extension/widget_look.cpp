@@ -19,7 +19,7 @@ void registerFonts()
 {
     static const bool registered = [] {
         initWidgetFontResources();
-        for (const char* file : {":/widget_fonts/instrument-serif-latin-400-normal.woff2", ":/widget_fonts/Inter-Regular.otf",
+        for (const char* file : {":/widget_fonts/instrument-serif-latin-400-normal.ttf", ":/widget_fonts/Inter-Regular.otf",
                  ":/widget_fonts/Inter-Light.otf", ":/widget_fonts/Inter-Medium.otf", ":/widget_fonts/Inter-SemiBold.otf",
                  ":/widget_fonts/InterTabular-Regular.otf", ":/widget_fonts/InterTabular-Light.otf",
                  ":/widget_fonts/InterTabular-Medium.otf", ":/widget_fonts/InterTabular-SemiBold.otf"})
