@@ -44,6 +44,7 @@ median() { sort -n | awk '{a[NR] = $1} END {print (NR % 2 ? a[(NR + 1) / 2] : in
 # it running; sets pid and took (ms from exec to the first frame).
 start_one() {
     local start waited at
+    : >"$2"
     start=$(now_ms)
     "$1" 2>"$2" >/dev/null &
     pid=$!

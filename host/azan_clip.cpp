@@ -1,25 +1,15 @@
 #include "host/azan_clip.h"
 
 #include "host/host_resources.h"
+#include "platform/audio/media_backend.h"
 
-#include <QAudioOutput>
 #include <QFile>
-#include <QMediaPlayer>
 #include <QUrl>
-
-#include <QCoro/QCoroSignal>
-
-#include <chrono>
 
 namespace {
 
 // A media backend that never answers must not hold the channel's reply forever.
-constexpr std::chrono::seconds kAzanLoadTimeout{5};
-
-bool azanStillLoading(QMediaPlayer::MediaStatus status)
-{
-    return status == QMediaPlayer::NoMedia || status == QMediaPlayer::LoadingMedia;
-}
+constexpr qint64 kAzanLoadTimeoutMs = 5'000;
 
 } // namespace
 
@@ -39,10 +29,8 @@ std::shared_ptr<AzanClip> MediaAzanClip::load(const QString& path)
 
 MediaAzanClip::MediaAzanClip(const QString& path)
     : _path(path)
-    , _output(std::make_unique<QAudioOutput>())
-    , _player(std::make_unique<QMediaPlayer>())
+    , _player(MediaBackend::createPlayer(kAzanLoadTimeoutMs))
 {
-    _player->setAudioOutput(_output.get());
 }
 
 MediaAzanClip::~MediaAzanClip()
@@ -56,18 +44,15 @@ QCoro::Task<bool> MediaAzanClip::play()
     std::shared_ptr<MediaAzanClip> self = shared_from_this();
     const QUrl source = _path.startsWith(QLatin1Char(':')) ? QUrl(QStringLiteral("qrc") + _path)
                                                            : QUrl::fromLocalFile(_path);
-    self->_player->setSource(source);
-    while (azanStillLoading(self->_player->mediaStatus()) && self->_player->error() == QMediaPlayer::NoError) {
-        auto changed = qCoro(self->_player.get(), &QMediaPlayer::mediaStatusChanged, kAzanLoadTimeout);
-        const auto status = co_await changed;
-        if (!status)
-            co_return false;
-    }
-    if (self->_player->mediaStatus() == QMediaPlayer::InvalidMedia || self->_player->error() != QMediaPlayer::NoError)
+    QList<QUrl> playlist{source};
+    auto loading = self->_player->setPlaylist(playlist);
+    try {
+        co_await loading;
+    } catch (const AudioPlayerError&) {
         co_return false;
+    }
     self->_player->play();
-    co_return self->_player->playbackState() == QMediaPlayer::PlayingState
-        && self->_player->error() == QMediaPlayer::NoError;
+    co_return self->_player->state().playing;
 }
 
 void MediaAzanClip::stop()

@@ -6,8 +6,7 @@
 #include <functional>
 #include <memory>
 
-class QAudioOutput;
-class QMediaPlayer;
+class AudioPlayer;
 
 // One loaded call-to-prayer clip.
 class AzanClip {
@@ -21,7 +20,7 @@ public:
 // Loads the clip anew for each play; null when it is missing or cannot be opened.
 using AzanClipLoader = std::function<std::shared_ptr<AzanClip>()>;
 
-// The clip played through QtMultimedia.
+// The clip played through the desktop's media backend.
 class MediaAzanClip final : public AzanClip, public std::enable_shared_from_this<MediaAzanClip> {
 public:
     // The bundled clip among the host's resources.
@@ -37,6 +36,5 @@ public:
 
 private:
     QString _path;
-    std::unique_ptr<QAudioOutput> _output;
-    std::unique_ptr<QMediaPlayer> _player;
+    std::unique_ptr<AudioPlayer> _player;
 };

@@ -33,7 +33,7 @@
 #include "data/services/quran_font_loader.h"
 #include "data/services/quran_reference_service.h"
 #include "data/services/quran_tafsir_service.h"
-#include "platform/audio/media_audio_player.h"
+#include "platform/audio/media_backend.h"
 #include "data/services/content_pack_service.h"
 #include "data/services/desktop_coordinate_resolver.h"
 
@@ -206,9 +206,9 @@ void registerQuranAudioPlayer()
 {
     // A new player for every look-up: each reader screen owns its own.
     sl.registerFactory<QuranAudioPlayer>(
-        [] { return std::make_shared<QuranAudioPlayer>(std::make_unique<MediaAudioPlayer>()); });
+        [] { return std::make_shared<QuranAudioPlayer>(MediaBackend::createPlayer()); });
     // A plain player for a local recording (the tajweed examples), also one per look-up.
-    sl.registerFactory<AudioPlayer>([] { return std::make_shared<MediaAudioPlayer>(); });
+    sl.registerFactory<AudioPlayer>([] { return std::shared_ptr<AudioPlayer>(MediaBackend::createPlayer()); });
 }
 // Each pack downloads through its own network access.
 void registerDuasPack()

@@ -1,4 +1,5 @@
 #include "screens/tafsir_pdf_screen.h"
+#include "screens/pdf_reader_library.h"
 
 #include "app/service_locator.h"
 #include "data/repositories/activity_tracker_repository.h"
@@ -335,4 +336,14 @@ void TafsirPdfScreen::_update()
     _previous->setEnabled(_currentPage >= 1);
     _next->setEnabled(_currentPage < _totalPages - 1);
     _toggle->setText(_showControls ? QStringLiteral("Hide Controls") : QStringLiteral("Show Controls"));
+}
+
+extern "C" Q_DECL_EXPORT const void* velunorPdfEntry()
+{
+    static const PdfReaderLibrary::Entry entry{
+        [](const QString& pdfPath, const QString& title, const QString& bookKey) -> QWidget* {
+            return new TafsirPdfScreen(pdfPath, title, bookKey);
+        },
+    };
+    return &entry;
 }

@@ -1,6 +1,4 @@
 #include "platform/audio/media_audio_player.h"
-// The file probe shares this backend; it lives beside the player that plays what it accepts.
-#include "platform/audio/sound_file_probe.h"
 
 #include "engine/app_clock.h"
 #include "engine/completer.h"
@@ -10,8 +8,9 @@
 #include <QMediaPlayer>
 #include <QPointer>
 
-MediaAudioPlayer::MediaAudioPlayer(QObject* parent)
+MediaAudioPlayer::MediaAudioPlayer(QObject* parent, qint64 loadTimeLimit)
     : AudioPlayer(parent)
+    , _loadTimeLimit(loadTimeLimit)
     , _output(std::make_unique<QAudioOutput>())
     , _player(std::make_unique<QMediaPlayer>())
 {
@@ -69,7 +68,7 @@ QCoro::Task<> MediaAudioPlayer::setPlaylist(QList<QUrl> items)
     };
     connect(_player.get(), &QMediaPlayer::mediaStatusChanged, &guard, settle);
     connect(_player.get(), &QMediaPlayer::errorOccurred, &guard, settle);
-    const quint64 timer = AppClock::singleShot(loadTimeLimitMs, &guard, [loaded]() mutable { loaded.complete(false); });
+    const quint64 timer = AppClock::singleShot(_loadTimeLimit, &guard, [loaded]() mutable { loaded.complete(false); });
     // A player destroyed meanwhile ends the wait at once, and with it the time limit.
     connect(this, &QObject::destroyed, &guard, [loaded]() mutable { loaded.complete(false); });
     settle();
@@ -198,7 +197,9 @@ void MediaAudioPlayer::_publishState()
     emit stateChanged(_state);
 }
 
-QCoro::Task<bool> canDecodeSoundFile(QString path, qint64 timeLimitMs)
+namespace {
+
+QCoro::Task<bool> decodesWithTheBackend(QString path, qint64 timeLimitMs)
 {
     auto decoder = std::make_unique<QAudioDecoder>();
     if (!decoder->isSupported())
@@ -214,4 +215,15 @@ QCoro::Task<bool> canDecodeSoundFile(QString path, qint64 timeLimitMs)
     const bool decodable = co_await answer.future();
     decoder->stop();
     co_return decodable;
+}
+
+} // namespace
+
+extern "C" Q_DECL_EXPORT const void* velunorMediaEntry()
+{
+    static const MediaLibraryEntry entry{
+        [](qint64 loadTimeLimitMs) -> AudioPlayer* { return new MediaAudioPlayer(nullptr, loadTimeLimitMs); },
+        decodesWithTheBackend,
+    };
+    return &entry;
 }

@@ -2,22 +2,27 @@
 
 #include "platform/audio/audio_player.h"
 
+#include <QCoro/QCoroTask>
+
 #include <memory>
 
 class QAudioOutput;
 class QMediaPlayer;
 
-// The audio player over Qt Multimedia on its GStreamer backend. The playlist is
+// The audio player over Qt Multimedia on its GStreamer backend, in a library of
+// its own (libvelunor_media) that the program loads on its first sound; code
+// outside it asks platform/audio/media_backend.h. The playlist is
 // ours: the next item is loaded when one ends. A seek given before playback has
 // started is kept and applied once the backend reports playing, since the
 // backend drops a seek issued while it is still loading.
 class MediaAudioPlayer final : public AudioPlayer {
     Q_OBJECT
 public:
-    explicit MediaAudioPlayer(QObject* parent = nullptr);
-    ~MediaAudioPlayer() override;
-
     static constexpr qint64 loadTimeLimitMs = 20'000;
+
+    // A load that gives no answer within `loadTimeLimit` ms fails.
+    explicit MediaAudioPlayer(QObject* parent = nullptr, qint64 loadTimeLimit = loadTimeLimitMs);
+    ~MediaAudioPlayer() override;
 
     QCoro::Task<> setPlaylist(QList<QUrl> items) override;
     void play() override;
@@ -40,6 +45,7 @@ private:
     void _onEndOfMedia();
     void _publishState();
 
+    qint64 _loadTimeLimit;
     std::unique_ptr<QAudioOutput> _output;
     std::unique_ptr<QMediaPlayer> _player;
     QList<QUrl> _items;
@@ -51,4 +57,10 @@ private:
     bool _completed = false;
     double _speed = 1.0;
     bool _looping = false;
+};
+
+// What the media library gives the program, through its entry point `velunorMediaEntry`.
+struct MediaLibraryEntry {
+    AudioPlayer* (*createPlayer)(qint64 loadTimeLimitMs);
+    QCoro::Task<bool> (*canDecodeSoundFile)(QString path, qint64 timeLimitMs);
 };

@@ -1,29 +1,14 @@
 #include "data/services/whatsapp_number.h"
 
 #include "data/services/desktop_coordinate_resolver.h"
+#include "data/services/phone_number_library.h"
+#include "engine/lazy_library.h"
 #include "platform/preferences/preferences.h"
 
+#include <QDebug>
 #include <QLocale>
 
-#include <phonenumbers/phonenumberutil.h>
-
-#include <set>
-#include <string>
-
 namespace {
-
-using i18n::phonenumbers::PhoneNumber;
-using i18n::phonenumbers::PhoneNumberUtil;
-
-bool isKnownPhoneRegion(const std::string& region)
-{
-    static const std::set<std::string> regions = [] {
-        std::set<std::string> out;
-        PhoneNumberUtil::GetInstance()->GetSupportedRegions(&out);
-        return out;
-    }();
-    return regions.count(region) > 0;
-}
 
 void appendRegionHint(QStringList& hints, const QString& code)
 {
@@ -58,24 +43,13 @@ std::optional<QString> WhatsAppNumber::digitsFor(const QString& number, const QS
         return std::nullopt;
     if (trimmed.startsWith(QLatin1Char('+')))
         return digits;
-    PhoneNumberUtil* util = PhoneNumberUtil::GetInstance();
-    const std::string text = trimmed.toStdString();
-    for (const QString& hint : regionHints) {
-        const std::string region = hint.toUpper().toStdString();
-        if (!isKnownPhoneRegion(region))
-            continue;
-        PhoneNumber parsed;
-        if (util->Parse(text, region, &parsed) != PhoneNumberUtil::NO_PARSING_ERROR)
-            continue;
-        std::string parsedRegion;
-        util->GetRegionCodeForNumber(parsed, &parsedRegion);
-        if (!util->IsValidNumberForRegion(parsed, parsedRegion))
-            continue;
-        std::string national;
-        util->GetNationalSignificantNumber(parsed, &national);
-        return QString::number(util->GetCountryCodeForRegion(region)) + QString::fromStdString(national);
+    static LazyLibrary library(QStringLiteral("velunor_phone"));
+    const PhoneNumberLibrary::Entry* entry = library.entry<PhoneNumberLibrary::Entry>("velunorPhoneEntry");
+    if (!entry) {
+        qWarning().noquote() << "Phone numbers cannot be read:" << library.error();
+        return std::nullopt;
     }
-    return std::nullopt;
+    return entry->internationalDigits(trimmed, regionHints);
 }
 
 QString PhoneRegionService::currentRegionCode(const QString& code)

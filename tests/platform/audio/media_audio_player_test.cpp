@@ -1,5 +1,6 @@
 // The real player on GStreamer, offscreen, against WAV files from the local server.
 #include "platform/audio/media_audio_player.h"
+#include "platform/audio/media_backend.h"
 
 #include "platform/backend/await_task.h"
 #include "support/fake_clock.h"
@@ -112,6 +113,38 @@ TEST_F(MediaAudioPlayerTest, APlayerDestroyedWhileLoadingEndsTheLoadAndItsTimeLi
     // Bounded only so that a wait left to the (fake) time limit fails instead of hanging.
     EXPECT_TRUE(QTest::qWaitFor([&] { return ended; }, 5'000));
     EXPECT_EQ(clock.pendingTimers(), 0);
+}
+
+// What the rest of the program uses: the player from the library loaded on first
+// use, with the time limit it was asked for.
+TEST_F(MediaAudioPlayerTest, TheBackendsPlayerPlaysAndKeepsItsTimeLimit)
+{
+    std::unique_ptr<AudioPlayer> player = MediaBackend::createPlayer();
+    ASSERT_NE(qobject_cast<MediaAudioPlayer*>(player.get()), nullptr);
+    awaitTask(player->setPlaylist({ server.url("/a.wav") }));
+    player->play();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player->positionUs() > 0; }, 15'000));
+
+    FakeClock clock(QDateTime(QDate(2026, 1, 1), QTime(9, 0), QTimeZone::utc()));
+    server.on("GET", "/stalled.wav", HttpServerResponse::stalled());
+    std::unique_ptr<AudioPlayer> impatient = MediaBackend::createPlayer(1'000);
+    std::optional<QString> failure;
+    auto wait = [&]() -> QCoro::Task<> {
+        auto loading = impatient->setPlaylist({ server.url("/stalled.wav") });
+        try {
+            co_await std::move(loading);
+        } catch (const AudioPlayerError& error) {
+            failure = QString::fromStdString(error.what());
+        }
+    };
+    auto waiting = wait();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.requestCount() >= 2; }, 15'000));
+    clock.advanceMs(999);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(failure);
+    clock.advanceMs(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return failure.has_value(); }, 5'000));
+    EXPECT_TRUE(failure->contains(QStringLiteral("did not load in time"))) << failure->toStdString();
 }
 
 } // namespace

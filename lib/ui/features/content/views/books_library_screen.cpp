@@ -8,7 +8,7 @@
 #include "platform/backend/backend_client.h"
 #include "platform/backend/backend_exception.h"
 #include "providers/theme_provider.h"
-#include "screens/tafsir_pdf_screen.h"
+#include "screens/pdf_reader_library.h"
 #include "ui/core/theme/app_typography.h"
 #include "ui/core/widgets/app_dialog.h"
 #include "ui/core/widgets/app_header_band.h"
@@ -111,7 +111,12 @@ void BookGridItem::handleAction()
     }
     if (_isDownloaded) {
         if (Navigator* navigator = Navigator::of(this)) {
-            auto* reader = new TafsirPdfScreen(_service->getBookPath(_bookKey), _book.readerTitle(), _bookKey);
+            QString error;
+            QWidget* reader = PdfReaderLibrary::openBook(_service->getBookPath(_bookKey), _book.readerTitle(), _bookKey, &error);
+            if (!reader) {
+                SnackBar::show(this, QStringLiteral("The PDF reader could not be loaded: ") + error, QColor(0xFFC62828));
+                return;
+            }
             detached(navigator->push(Route::page(reader, RouteSettings { QStringLiteral("TafsirPdfScreen"), _bookKey })),
                 QStringLiteral("book reader"));
         }

@@ -12,7 +12,7 @@
 #include "engine/app_clock.h"
 #include "engine/guarded_zone.h"
 #include "engine/navigator.h"
-#include "platform/audio/media_audio_player.h"
+#include "platform/audio/media_backend.h"
 #include "platform/preferences/preferences.h"
 #include "ui/core/theme/app_fonts.h"
 #include "ui/core/widgets/app_sheet.h"
@@ -207,7 +207,7 @@ QuranTranslationScreen::Services QuranTranslationScreen::Services::fromRegistry(
     services.tafsir = sl.get<QuranTafsirService>();
     services.translations = std::make_shared<QuranTranslationService>(QuranServiceSettings::current());
     services.player = sl.get<QuranAudioPlayer>();
-    services.wordPlayer = std::make_unique<MediaAudioPlayer>();
+    services.wordPlayer = MediaBackend::createPlayer();
     services.wordAudioUrl = QuranServiceSettings::current().wordAudioUrl;
     return services;
 }

@@ -1,0 +1,43 @@
+#include "engine/lazy_library.h"
+
+#include <QFileInfo>
+#include <QLibrary>
+
+#include <dlfcn.h>
+
+LazyLibrary::LazyLibrary(QString baseName) : _baseName(std::move(baseName)) { }
+
+// The library stays loaded: objects it made may outlive this handle.
+LazyLibrary::~LazyLibrary() = default;
+
+QString LazyLibrary::folder()
+{
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<const void*>(&LazyLibrary::folder), &info) == 0 || !info.dli_fname)
+        return {};
+    return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath();
+}
+
+const void* LazyLibrary::_entry(const char* symbol)
+{
+    if (_tried)
+        return _resolved;
+    _tried = true;
+    const QString path = folder() + QStringLiteral("/lib") + _baseName + QStringLiteral(".so");
+    _library = std::make_unique<QLibrary>(path);
+    _library->setLoadHints(QLibrary::PreventUnloadHint);
+    if (!_library->load()) {
+        _error = _library->errorString();
+        return nullptr;
+    }
+    using Entry = const void* (*)();
+    const auto entry = reinterpret_cast<Entry>(_library->resolve(symbol));
+    if (!entry) {
+        _error = QStringLiteral("%1 has no entry point %2").arg(path, QString::fromLatin1(symbol));
+        return nullptr;
+    }
+    _resolved = entry();
+    if (!_resolved)
+        _error = QStringLiteral("%1 gave no entry").arg(path);
+    return _resolved;
+}
