@@ -90,16 +90,13 @@ AppDelegate::AppDelegate(Options options, QObject* parent)
         _menubar->sendWindowClosed();
     });
 
-    MenuBarPopoverView::Sources sources{storePath, &MenuBarPopoverView::storedThemeMode, &MenuBarPopoverView::paletteIsDark};
-    MenuBarPopoverView::Actions actions{[this] { showMainWindow(); }, [this] { quit(); }};
-    _popover = std::make_unique<MenuBarPopoverView>(_popoverVisibility, sources, actions);
+    _popoverStorePath = storePath;
 
     // "Show Prayer Times" works in every window of the program.
     _showPrayerTimes = new QAction(QStringLiteral("Show Prayer Times"), this);
     _showPrayerTimes->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
     _showPrayerTimes->setShortcutContext(Qt::ApplicationShortcut);
     connect(_showPrayerTimes, &QAction::triggered, this, &AppDelegate::togglePopover);
-    _popover->addAction(_showPrayerTimes);
     // Ctrl+Q ends the program from any of its windows, status area or not.
     _quit = new QAction(QStringLiteral("Quit Velunor"), this);
     _quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
@@ -204,12 +201,25 @@ void AppDelegate::quit()
         _terminate();
 }
 
+MenuBarPopoverView& AppDelegate::popover()
+{
+    if (!_popover) {
+        MenuBarPopoverView::Sources sources{_popoverStorePath, &MenuBarPopoverView::storedThemeMode,
+            &MenuBarPopoverView::paletteIsDark};
+        MenuBarPopoverView::Actions actions{[this] { showMainWindow(); }, [this] { quit(); }};
+        _popover = std::make_unique<MenuBarPopoverView>(_popoverVisibility, sources, actions);
+        _popover->addAction(_showPrayerTimes);
+    }
+    return *_popover;
+}
+
 void AppDelegate::togglePopover()
 {
-    if (_popover->isVisible()) {
+    if (_popover && _popover->isVisible()) {
         _popover->close();
         return;
     }
+    popover();
     const QPoint pointer = QCursor::pos();
     const QScreen* screen = QGuiApplication::screenAt(pointer);
     if (!screen)

@@ -64,7 +64,9 @@ public:
     void openLinks(const QStringList& arguments);
 
     StatusItemModel& statusItem() const { return *_statusModel; }
-    MenuBarPopoverView& popover() const { return *_popover; }
+    // Built on first use: start-up does not pay for a popover not yet opened.
+    MenuBarPopoverView& popover();
+    bool popoverBuilt() const { return _popover != nullptr; }
     MainWindow& mainWindow() const { return *_mainWindow; }
     MenubarEndpoint& menubarEndpoint() const { return *_menubar; }
     PopoverVisibility& popoverVisibility() { return _popoverVisibility; }
@@ -87,6 +89,7 @@ private:
     std::unique_ptr<BackgroundRefreshTrigger> _backgroundRefresh;
     std::unique_ptr<WidgetUseRelay> _widgetUses;
     MainWindow* _mainWindow;
+    QString _popoverStorePath;
     std::unique_ptr<MenuBarPopoverView> _popover;
     std::unique_ptr<QMenu> _statusMenu;
     QSystemTrayIcon* _tray = nullptr;

@@ -177,8 +177,11 @@ TEST_F(AppDelegateTest, ShowPrayerTimesTogglesThePopoverFromTheMainWindow)
     EXPECT_EQ(action->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+P")));
     EXPECT_EQ(action->shortcutContext(), Qt::ApplicationShortcut);
     EXPECT_TRUE(root->actions().contains(action));
+    // Nothing of the popover is built before it is first asked for.
+    EXPECT_FALSE(delegate->popoverBuilt());
 
     action->trigger();
+    EXPECT_TRUE(delegate->popover().actions().contains(action));
     EXPECT_TRUE(delegate->popover().isVisible());
     EXPECT_TRUE(delegate->popoverVisibility().isVisible());
     EXPECT_TRUE(delegate->popover().timerActive());
