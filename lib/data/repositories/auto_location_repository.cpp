@@ -1,73 +1,85 @@
 #include "data/repositories/auto_location_repository.h"
 
 #include "data/repositories/chosen_place.h"
+#include "data/services/device_position_library.h"
 #include "data/services/widget_scheduler_service.h"
 #include "engine/app_clock.h"
-#include "engine/completer.h"
+#include "engine/lazy_library.h"
 #include "platform/preferences/preferences.h"
 #include "utils/geo.h"
 #include "utils/sri_lanka_districts.h"
 
 #include <QCoreApplication>
 #include <QDebug>
-#include <QGeoPositionInfoSource>
 #include <QPointer>
 
-QtDevicePositionSource::QtDevicePositionSource() : QtDevicePositionSource(&QtDevicePositionSource::desktopSource) {}
+namespace {
 
-QtDevicePositionSource::QtDevicePositionSource(SourceFactory makeSource) : _makeSource(std::move(makeSource)) {}
+struct PositionLibrary {
+    LazyLibrary library{QStringLiteral("velunor_location")};
+    const DevicePositionLibrary::Entry* entry()
+    {
+        const auto* found = library.entry<DevicePositionLibrary::Entry>("velunorLocationEntry");
+        if (!found && !_told) {
+            qWarning().noquote() << "[AutoLocation] The position service cannot be used:" << library.error();
+            _told = true;
+        }
+        return found;
+    }
 
-QGeoPositionInfoSource* QtDevicePositionSource::desktopSource(QObject* parent)
+private:
+    bool _told = false;
+};
+
+PositionLibrary& positionLibrary()
 {
-    // GeoClue2 names the asking program by its desktop entry.
-    const QVariantMap parameters{{QStringLiteral("desktopId"), QStringLiteral("velunor")}};
-    if (QGeoPositionInfoSource* source = QGeoPositionInfoSource::createSource(QStringLiteral("geoclue2"), parameters, parent))
-        return source;
-    return QGeoPositionInfoSource::createDefaultSource(parent);
+    static PositionLibrary library;
+    return library;
 }
 
-bool QtDevicePositionSource::isServiceEnabled()
-{
-    std::unique_ptr<QGeoPositionInfoSource> source(_makeSource(nullptr));
-    return source && source->supportedPositioningMethods() != QGeoPositionInfoSource::NoPositioningMethods;
-}
+// Loads the position library on the first request; without it there is no position service.
+class DesktopPositionSource final : public DevicePositionSource {
+public:
+    bool isServiceEnabled() override
+    {
+        DevicePositionSource* source = _source();
+        return source && source->isServiceEnabled();
+    }
 
-QCoro::Task<std::optional<CityCoordinates>> QtDevicePositionSource::currentPosition(qint64 timeLimitMs)
-{
-    // The source lives as long as this request, owned by a guard object.
-    auto owner = std::make_unique<QObject>();
-    QGeoPositionInfoSource* source = _makeSource(owner.get());
-    if (!source)
-        co_return std::nullopt;
-    // Low accuracy: network positions are enough to name a city.
-    source->setPreferredPositioningMethods(QGeoPositionInfoSource::NonSatellitePositioningMethods);
+    QCoro::Task<std::optional<CityCoordinates>> currentPosition(qint64 timeLimitMs) override
+    {
+        DevicePositionSource* source = _source();
+        if (!source)
+            co_return std::nullopt;
+        co_return co_await source->currentPosition(timeLimitMs);
+    }
 
-    // The first of a position, an error and the time limit answers.
-    Completer<std::optional<CityCoordinates>> answer;
-    QObject::connect(source, &QGeoPositionInfoSource::positionUpdated, owner.get(),
-                     [answer](const QGeoPositionInfo& info) mutable {
-                         const QGeoCoordinate at = info.coordinate();
-                         if (at.isValid())
-                             answer.complete(CityCoordinates{at.latitude(), at.longitude()});
-                         else
-                             answer.complete(std::nullopt);
-                     });
-    QObject::connect(source, &QGeoPositionInfoSource::errorOccurred, owner.get(),
-                     [answer](QGeoPositionInfoSource::Error error) mutable {
-                         // AccessError is a refused permission; every error answers none.
-                         qDebug().noquote() << "[AutoLocation] Position source error" << int(error);
-                         answer.complete(std::nullopt);
-                     });
-    // The app clock's own limit, so a source that never answers cannot hang the check.
-    AppClock::singleShot(timeLimitMs, owner.get(), [answer]() mutable { answer.complete(std::nullopt); });
-    source->requestUpdate(int(timeLimitMs));
-    const std::optional<CityCoordinates> position = co_await answer.future();
-    co_return position;
+private:
+    DevicePositionSource* _source()
+    {
+        if (!_loaded) {
+            if (const DevicePositionLibrary::Entry* entry = positionLibrary().entry())
+                _loaded.reset(entry->createDesktopSource());
+        }
+        return _loaded.get();
+    }
+
+    std::unique_ptr<DevicePositionSource> _loaded;
+};
+
+} // namespace
+
+std::shared_ptr<DevicePositionSource> DevicePositionSource::desktop() { return std::make_shared<DesktopPositionSource>(); }
+
+bool DevicePositionSource::desktopSourceExists()
+{
+    const DevicePositionLibrary::Entry* entry = positionLibrary().entry();
+    return entry && entry->desktopSourceExists();
 }
 
 AutoLocationRepository::Platform AutoLocationRepository::Platform::desktop()
 {
-    return Platform{std::make_shared<QtDevicePositionSource>(), LocationPermissions::desktop(),
+    return Platform{DevicePositionSource::desktop(), LocationPermissions::desktop(),
         [] { return WidgetSchedulerService::rescheduleWidgetUpdates(); }};
 }
 

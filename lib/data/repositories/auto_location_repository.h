@@ -10,9 +10,6 @@
 #include <memory>
 #include <optional>
 
-class QGeoPositionInfoSource;
-class QObject;
-
 // A place detected from the device position.
 struct DetectedLocationChange {
     QString city;      // a district name in Sri Lanka
@@ -43,26 +40,12 @@ public:
     // One position at low accuracy within `timeLimitMs` of the app clock; none
     // when the source fails, refuses access or does not answer in time.
     virtual QCoro::Task<std::optional<CityCoordinates>> currentPosition(qint64 timeLimitMs) = 0;
-};
 
-// The position service over QtPositioning. Each request makes a source of its
-// own: GeoClue2 on this desktop, or whatever `makeSource` builds (tests use the
-// NMEA plugin over a recorded file).
-class QtDevicePositionSource final : public DevicePositionSource {
-public:
-    using SourceFactory = std::function<QGeoPositionInfoSource*(QObject* parent)>;
-
-    // GeoClue2 first, then the platform's default source.
-    QtDevicePositionSource();
-    explicit QtDevicePositionSource(SourceFactory makeSource);
-
-    bool isServiceEnabled() override;
-    QCoro::Task<std::optional<CityCoordinates>> currentPosition(qint64 timeLimitMs) override;
-
-    static QGeoPositionInfoSource* desktopSource(QObject* parent);
-
-private:
-    SourceFactory _makeSource;
+    // This desktop's position service (GeoClue2, else the default source of
+    // Qt Positioning), whose library is loaded on the first request.
+    static std::shared_ptr<DevicePositionSource> desktop();
+    // Whether this desktop has a position source at all (loads that library).
+    static bool desktopSourceExists();
 };
 
 // Whether the device is somewhere else than the stored place, and how a

@@ -1,5 +1,6 @@
 #include "data/repositories/permission_repository.h"
 
+#include "data/repositories/auto_location_repository.h"
 #include "data/services/crash_reporter.h"
 #include "data/services/notification_service.h"
 #include "engine/app_clock.h"
@@ -7,8 +8,6 @@
 #include "engine/guarded_zone.h"
 #include "engine/method_exceptions.h"
 #include "platform/notifications/freedesktop_notification_presenter.h"
-
-#include <QGeoPositionInfoSource>
 
 #include <memory>
 
@@ -49,11 +48,7 @@ QString locationPermissionText(LocationPermissions::Permission permission)
     return QString();
 }
 
-bool positionSourceExists()
-{
-    std::unique_ptr<QGeoPositionInfoSource> source(QGeoPositionInfoSource::createDefaultSource(nullptr));
-    return source != nullptr;
-}
+bool positionSourceExists() { return DevicePositionSource::desktopSourceExists(); }
 
 class DesktopPermissionHandler final : public PermissionHandler {
 public:

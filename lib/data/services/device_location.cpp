@@ -9,7 +9,7 @@ DeviceLocation::DeviceLocation(std::shared_ptr<DevicePositionSource> position,
 
 DeviceLocation DeviceLocation::desktop()
 {
-    return DeviceLocation(std::make_shared<QtDevicePositionSource>(), LocationPermissions::desktop());
+    return DeviceLocation(DevicePositionSource::desktop(), LocationPermissions::desktop());
 }
 
 QCoro::Task<std::optional<CityCoordinates>> DeviceLocation::currentPosition(qint64 timeLimitMs)

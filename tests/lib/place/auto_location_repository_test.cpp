@@ -1,6 +1,7 @@
 #include "place_world.h"
 
 #include "data/repositories/auto_location_repository.h"
+#include "data/services/qt_device_position_source.h"
 
 #include <QGeoPositionInfoSource>
 
@@ -380,6 +381,17 @@ TEST_F(QtPositionTest, TheRepositoryOverARefusingSourceAnswersNone)
                                  permissions, {}});
     EXPECT_FALSE(awaitTask(repo.checkForLocationChange()));
     EXPECT_EQ(permissions->checks, 1);
+}
+
+// The program's own source comes from the location library, loaded on first use:
+// it sees the same desktop services as Qt Positioning asked directly.
+TEST_F(QtPositionTest, TheDesktopSourceComesFromTheLocationLibrary)
+{
+    std::unique_ptr<QGeoPositionInfoSource> direct(QtDevicePositionSource::desktopSource(nullptr));
+    const bool enabled = direct && direct->supportedPositioningMethods() != QGeoPositionInfoSource::NoPositioningMethods;
+    std::unique_ptr<QGeoPositionInfoSource> fallback(QGeoPositionInfoSource::createDefaultSource(nullptr));
+    EXPECT_EQ(DevicePositionSource::desktopSourceExists(), fallback != nullptr);
+    EXPECT_EQ(DevicePositionSource::desktop()->isServiceEnabled(), enabled);
 }
 
 } // namespace

@@ -47,7 +47,7 @@ std::function<void()> desktopLocationSettings()
 
 QiblaViewModel::Platform QiblaViewModel::Platform::desktop()
 {
-    Platform platform{std::make_shared<QtDevicePositionSource>(), LocationPermissions::desktop(),
+    Platform platform{DevicePositionSource::desktop(), LocationPermissions::desktop(),
         CompassSensors::desktop(), Haptics::desktop(), [] { return sl.get<ActivityTrackerRepository>()->incrementQiblaUsed(); },
         {}, {}};
     platform.storedPlace = &desktopStoredPlace;
