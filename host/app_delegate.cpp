@@ -91,6 +91,7 @@ AppDelegate::AppDelegate(Options options, QObject* parent)
     });
 
     _popoverStorePath = storePath;
+    MenuBarPopoverView::keepSystemFamily();
 
     // "Show Prayer Times" works in every window of the program.
     _showPrayerTimes = new QAction(QStringLiteral("Show Prayer Times"), this);

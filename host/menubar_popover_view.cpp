@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QKeyEvent>
 #include <QLinearGradient>
 #include <QPainter>
@@ -63,9 +64,15 @@ QFont popoverFont(const QString& family, int pixelSize, int weight)
     return font;
 }
 
+QString& keptSystemFamily()
+{
+    static QString family;
+    return family;
+}
+
 QFont systemFont(int pixelSize, int weight)
 {
-    return popoverFont(QApplication::font().family(), pixelSize, weight);
+    return popoverFont(MenuBarPopoverView::systemFamily(), pixelSize, weight);
 }
 
 // Digits of equal width for the countdown and the times, where the face exists.
@@ -458,6 +465,14 @@ MenuBarPopoverView::MenuBarPopoverView(PopoverVisibility& visibility, Sources so
 }
 
 MenuBarPopoverView::~MenuBarPopoverView() = default;
+
+void MenuBarPopoverView::keepSystemFamily() { keptSystemFamily() = QFontInfo(QApplication::font()).family(); }
+
+QString MenuBarPopoverView::systemFamily()
+{
+    const QString& kept = keptSystemFamily();
+    return kept.isEmpty() ? QApplication::font().family() : kept;
+}
 
 void MenuBarPopoverView::refresh()
 {

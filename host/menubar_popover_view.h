@@ -57,6 +57,12 @@ public:
 
     // The library's theme mode from its preference store (0 when absent or unreadable).
     static qint64 storedThemeMode();
+    // The desktop's own face for the popover's text, as the application font
+    // resolves before the library registers its faces: the popover is built on
+    // first use, and by then a registered face (an italic-only sans) would win
+    // the generic family.
+    static void keepSystemFamily();
+    static QString systemFamily();
     // A dark window colour in the application palette.
     static bool paletteIsDark();
 

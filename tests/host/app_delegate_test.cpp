@@ -5,12 +5,15 @@
 #include "host/menubar_popover_view.h"
 #include "tests/host/host_test_support.h"
 
+#include "engine/font_files.h"
 #include "engine/method_channel.h"
 #include "platform/preferences/preferences.h"
 #include "support/temp_dir.h"
+#include "support/test_env.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QFontInfo>
 #include <QMenu>
 #include <QScreen>
 #include <QTest>
@@ -189,6 +192,19 @@ TEST_F(AppDelegateTest, ShowPrayerTimesTogglesThePopoverFromTheMainWindow)
     EXPECT_FALSE(delegate->popover().isVisible());
     EXPECT_FALSE(delegate->popoverVisibility().isVisible());
     EXPECT_FALSE(delegate->popover().timerActive());
+}
+
+// The popover is built when first opened, after the library has registered its
+// faces; an italic-only sans among them must not become the popover's text face.
+TEST_F(AppDelegateTest, ThePopoverKeepsTheDesktopsFaceWhenAnItalicOnlySansComesLater)
+{
+    const QString desktopFace = QFontInfo(QApplication::font()).family();
+    auto delegate = makeDelegate();
+    ASSERT_GE(registerFontFileOnce(TestEnv::sourceDir() + QStringLiteral("/assets/fonts/noto_sans/noto-sans-latin-400-italic.ttf")), 0);
+    delegate->showPrayerTimesAction()->trigger();
+    ASSERT_TRUE(delegate->popover().isVisible());
+    EXPECT_EQ(MenuBarPopoverView::systemFamily(), desktopFace);
+    EXPECT_FALSE(QFontInfo(QFont(MenuBarPopoverView::systemFamily())).italic());
 }
 
 TEST_F(AppDelegateTest, CtrlQQuitsFromEitherWindowWithoutAStatusArea)
