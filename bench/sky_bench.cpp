@@ -35,9 +35,29 @@ void skyLayerPaint(benchmark::State& state)
     }
 }
 
+// The card as the hero paints it when its scene or size changes: the sky into
+// the card's own picture, the corners cut round, the picture onto the page.
+void livingSkyCardPaint(benchmark::State& state)
+{
+    LivingSky sky;
+    sky.setScene(skySceneFor(QStringLiteral("Dhuhr")));
+    sky.setCornerRadius(28);
+    sky.resize(900, 420);
+    QImage image(900, 420, QImage::Format_ARGB32_Premultiplied);
+    bool wider = false;
+    for (auto _ : state) {
+        // Another inset each time, so the card paints its sky again.
+        wider = !wider;
+        sky.setRightInset(wider ? 341 : 340);
+        sky.render(&image);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+
 } // namespace
 
 // Dhuhr carries the three blurred clouds; Isha the stars and the crescent.
 BENCHMARK_CAPTURE(livingSkyPaint, dhuhr, "Dhuhr")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(livingSkyPaint, isha, "Isha")->Unit(benchmark::kMillisecond);
 BENCHMARK(skyLayerPaint)->Unit(benchmark::kMillisecond);
+BENCHMARK(livingSkyCardPaint)->Unit(benchmark::kMillisecond);

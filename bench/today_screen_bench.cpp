@@ -118,4 +118,26 @@ void BM_TodayPageFullRender(benchmark::State& state)
 }
 BENCHMARK(BM_TodayPageFullRender)->Unit(benchmark::kMicrosecond);
 
+// The page as start-up makes it: made before the view model's first load,
+// shown after it, laid out for the first frame (the frame itself not painted).
+void BM_TodayPageStartUp(benchmark::State& state)
+{
+    PageWorld world(QDateTime(QDate(2026, 3, 4), QTime(16, 0, 0), london));
+    for (auto _ : state) {
+        auto vm = std::make_unique<TodayViewModel>(benchTodayCollaborators());
+        auto window = std::make_unique<QWidget>();
+        ThemeProvider::provide(window.get(), &world.theme);
+        window->resize(1280, 800);
+        auto* screen = new TodayScreen(vm.get(), window.get());
+        screen->setGeometry(window->rect());
+        QCoro::waitFor(vm->load());
+        window->show();
+        QCoreApplication::sendPostedEvents();
+        window.reset();
+        vm->dispose();
+        world.drain();
+    }
+}
+BENCHMARK(BM_TodayPageStartUp)->Unit(benchmark::kMillisecond);
+
 } // namespace

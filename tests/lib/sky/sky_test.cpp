@@ -177,6 +177,56 @@ TEST(LivingSkyPixels, GradientAtTopAndBottom)
     EXPECT_EQ(image.pixelColor(300, 0).alpha(), 255);
 }
 
+namespace {
+
+// The sky cut by one antialiased rounded mask over the whole card.
+QImage cutByWholeMask(const SkyScene& scene, QSize size, qreal radius, qreal rightInset)
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    LivingSky::paintSky(p, size, scene, rightInset, std::nullopt);
+    QImage mask(size, QImage::Format_ARGB32_Premultiplied);
+    mask.fill(Qt::transparent);
+    {
+        QPainter m(&mask);
+        m.setRenderHint(QPainter::Antialiasing);
+        m.setPen(Qt::NoPen);
+        m.setBrush(Qt::black);
+        m.drawRoundedRect(QRectF(QPointF(0, 0), size), radius, radius);
+    }
+    p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    p.drawImage(0, 0, mask);
+    return image;
+}
+
+} // namespace
+
+TEST(LivingSkyPixels, TheCornersAreCutExactlyAsByAWholeCardMask)
+{
+    struct Case {
+        const char* scene;
+        QSize size;
+        qreal radius;
+    };
+    const Case cases[] = {
+        {"Dhuhr", {600, 260}, 28},   // the hero's radius
+        {"Isha", {901, 419}, 12.5},  // odd sizes, a radius between pixels
+        {"Maghrib", {50, 40}, 28},   // corners that meet
+        {"Fajr", {300, 200}, 0},     // square corners
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.scene) + " " + std::to_string(c.size.width()) + " r" + std::to_string(c.radius));
+        LivingSky sky;
+        sky.setScene(skySceneFor(c.scene));
+        sky.setCornerRadius(c.radius);
+        sky.setRightInset(120);
+        const QImage painted = renderWidget(sky, c.size);
+        const QImage expected = cutByWholeMask(skySceneFor(c.scene), c.size, c.radius, 120);
+        EXPECT_EQ(painted, expected);
+    }
+}
+
 TEST(LivingSkyPixels, OrbSitsAtItsCentreWithItsRadius)
 {
     struct Case {

@@ -3,6 +3,7 @@
 #include "ui/core/widgets/desktop_card.h"
 #include "ui/core/widgets/desktop_chip.h"
 #include "ui/core/widgets/desktop_button.h"
+#include "ui/core/widgets/desktop_spinner.h"
 #include "ui/features/desktop/widgets/living_sky.h"
 #include "ui/features/desktop/widgets/sky_swatch.h"
 
@@ -11,6 +12,7 @@
 #include "utils/app_formatters.h"
 
 #include <QAccessible>
+#include <QChildEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
@@ -383,6 +385,111 @@ TEST(TodayStates, LoadingThenScheduleThenAReloadKeepsIt)
     EXPECT_TRUE(world.vm->error.has_value());
     EXPECT_EQ(screen.state(), State::schedule);
     EXPECT_TRUE(screen.schedule()->refreshButton()->isEnabled());
+}
+
+// Counts the views a page puts up: each build of its tree adds one child widget.
+class ViewCount final : public QObject {
+public:
+    explicit ViewCount(QWidget* page) { page->installEventFilter(this); }
+    int added = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::ChildAdded && static_cast<QChildEvent*>(event)->child()->isWidgetType())
+            ++added;
+        return false;
+    }
+};
+
+// As at start-up: the page is made before the view model's first load and shown after it.
+struct HiddenPage {
+    explicit HiddenPage(TodayPageWorld& world)
+    {
+        world.host = std::make_unique<QWidget>();
+        ThemeProvider::provide(world.host.get(), world.theme.get());
+        world.host->setAttribute(Qt::WA_DontShowOnScreen);
+        world.host->resize(1280, 800);
+        world.screen.reset(new TodayScreen(world.vm.get(), world.host.get()));
+        world.screen->setGeometry(QRect(QPoint(0, 0), QSize(1280, 800)));
+        views = std::make_unique<ViewCount>(world.screen.get());
+    }
+    std::unique_ptr<ViewCount> views;
+};
+
+TEST(TodayStates, AtStartUpWithTheDataReadyThePageIsBuiltOnceInItsShownShape)
+{
+    TodayPageWorld world;
+    world.clock.setNow(at(wednesday, 18, 9, 59));
+    world.vm = std::make_unique<TodayViewModel>(world.collaborators());
+    HiddenPage page(world);
+    // Loading, the times, then the Hijri date: three shapes pass while the page is hidden.
+    finish(world.vm->load());
+    settle();
+    EXPECT_EQ(page.views->added, 0);
+    EXPECT_EQ(world.screen->state(), State::schedule);
+
+    world.host->show();
+    settle();
+    EXPECT_EQ(page.views->added, 1);
+    TodaySchedule* schedule = world.screen->schedule();
+    ASSERT_NE(schedule, nullptr);
+    EXPECT_TRUE(schedule->isVisible());
+    // Placed for the first frame, with the parts the Hijri date brings.
+    EXPECT_EQ(schedule->geometry(), world.screen->rect());
+    ASSERT_NE(schedule->infoRow(), nullptr);
+    EXPECT_NE(schedule->infoRow()->moonCard(), nullptr);
+    EXPECT_EQ(schedule->hero()->nameLine()->runText(0), QStringLiteral("Maghrib"));
+
+    // Once shown, a change of shape rebuilds at once.
+    world.clock.advanceSeconds(1);
+    settle();
+    EXPECT_EQ(page.views->added, 2);
+    EXPECT_NE(world.screen->schedule(), schedule);
+}
+
+TEST(TodayStates, ASlowFirstLoadShowsTheLoadingStateUntilTheDataArrives)
+{
+    TodayPageWorld world;
+    world.clock.setNow(at(wednesday, 16, 0));
+    world.vm = std::make_unique<TodayViewModel>(world.collaborators());
+    world.gate = Completer<void>();
+    HiddenPage page(world);
+    detached(world.vm->load());
+    settle();
+    world.host->show();
+    settle();
+    EXPECT_EQ(world.screen->state(), State::loading);
+    EXPECT_EQ(page.views->added, 1);
+    ASSERT_NE(world.screen->content(), nullptr);
+    EXPECT_TRUE(world.screen->content()->isVisible());
+    EXPECT_NE(world.screen->content()->findChild<DesktopSpinner*>(), nullptr);
+    EXPECT_EQ(world.screen->schedule(), nullptr);
+
+    world.gate->complete();
+    world.gate.reset();
+    settle();
+    EXPECT_EQ(world.screen->state(), State::schedule);
+    ASSERT_NE(world.screen->schedule(), nullptr);
+    EXPECT_TRUE(world.screen->schedule()->isVisible());
+}
+
+TEST(TodayStates, APageNotShownYetBuildsWhenItsViewIsAskedFor)
+{
+    TodayPageWorld world;
+    world.loadAt(at(wednesday, 16, 0));
+    HiddenPage page(world);
+    EXPECT_EQ(page.views->added, 0);
+    TodaySchedule* schedule = world.screen->schedule();
+    ASSERT_NE(schedule, nullptr);
+    EXPECT_EQ(page.views->added, 1);
+    EXPECT_EQ(schedule->hero()->nameLine()->runText(0), QStringLiteral("Maghrib"));
+    // Showing it later builds nothing more.
+    world.host->show();
+    settle();
+    EXPECT_EQ(page.views->added, 1);
+    EXPECT_EQ(world.screen->schedule(), schedule);
+    EXPECT_TRUE(schedule->isVisible());
 }
 
 TEST(TodayStates, ReconnectSaysWhyAndTryAgainLoads)

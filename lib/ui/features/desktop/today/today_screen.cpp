@@ -65,7 +65,14 @@ TodayScreen::TodayScreen(TodayViewModel* viewModel, QWidget* parent) : QWidget(p
     _refresh();
 }
 
-TodaySchedule* TodayScreen::schedule() const { return qobject_cast<TodaySchedule*>(_content); }
+QWidget* TodayScreen::content() const
+{
+    if (_stale)
+        const_cast<TodayScreen*>(this)->_build();
+    return _content;
+}
+
+TodaySchedule* TodayScreen::schedule() const { return qobject_cast<TodaySchedule*>(content()); }
 
 TodayScreen::Shape TodayScreen::_shapeOf(const TodayPage::Snapshot& s, const DesktopPalette& palette, bool use24)
 {
@@ -99,9 +106,9 @@ void TodayScreen::_refresh()
     const Shape shape = _shapeOf(snapshot, DesktopPalette::of(this), DesktopClock::use24());
     if (shape != _shape) {
         _shape = shape;
-        _rebuild(snapshot);
-    } else if (snapshot != _snapshot) {
-        if (TodaySchedule* schedule = this->schedule())
+        _stale = true;
+    } else if (!_stale && snapshot != _snapshot) {
+        if (auto* schedule = qobject_cast<TodaySchedule*>(_content))
             schedule->apply(snapshot);
         else if (snapshot.reconnectMessage != _snapshot.reconnectMessage) {
             if (auto* message = _content->findChild<TodayText*>(QStringLiteral("todayReconnectMessage")))
@@ -109,6 +116,25 @@ void TodayScreen::_refresh()
         }
     }
     _snapshot = std::move(snapshot);
+    // A hidden page waits for its showing, so that shapes it passes through meanwhile cost nothing.
+    if (_stale && isVisible())
+        _build();
+}
+
+void TodayScreen::_build()
+{
+    _stale = false;
+    _rebuild(_snapshot);
+}
+
+void TodayScreen::showEvent(QShowEvent*)
+{
+    if (!_stale)
+        return;
+    _build();
+    // Children were shown before this event: the new view is shown and placed for the coming frame.
+    _content->show();
+    layout()->activate();
 }
 
 void TodayScreen::_rebuild(const TodayPage::Snapshot& snapshot)

@@ -15,6 +15,9 @@ class TodayViewModel;
 // of its own; each notification of the view model updates the texts in place,
 // and the widget tree is built again only when the page's shape changes (its
 // state, the prayer states, which parts are present, the theme or clock format).
+// Until the page is first shown the tree waits: at start-up the view model's
+// first load runs between the page's construction and the window's showing,
+// and the page is built once, in the shape it is shown in.
 class TodayScreen final : public QWidget {
     Q_OBJECT
 public:
@@ -22,12 +25,14 @@ public:
 
     TodayPage::State state() const { return _snapshot.state; }
     const TodayPage::Snapshot& snapshot() const { return _snapshot; }
-    // The current state's view; the schedule's only in that state.
-    QWidget* content() const { return _content; }
+    // The current state's view; the schedule's only in that state. Built here
+    // when the page has not been shown yet.
+    QWidget* content() const;
     TodaySchedule* schedule() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     // What decides the widget tree; texts are not part of it.
@@ -48,6 +53,8 @@ private:
     static Shape _shapeOf(const TodayPage::Snapshot& snapshot, const DesktopPalette& palette, bool use24);
 
     void _refresh();
+    // Builds the tree for the current shape when it is out of date.
+    void _build();
     void _rebuild(const TodayPage::Snapshot& snapshot);
     void _load();
 
@@ -55,5 +62,7 @@ private:
     TodayPage::Snapshot _snapshot;
     TodayPage::DayTexts _dayTexts;
     std::optional<Shape> _shape;
+    // The tree does not show `_shape` yet.
+    bool _stale = false;
     QWidget* _content = nullptr;
 };

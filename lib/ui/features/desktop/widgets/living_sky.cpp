@@ -246,14 +246,45 @@ void LivingSky::paintEvent(QPaintEvent*)
     const CacheKey key{_scene, size() * dpr, dpr, _cornerRadius, _rightInset, _orbAlignment};
     if (_cacheKey != key) {
         const QSize pixels = key.pixels;
+        // The card covers whole pixels: the opaque gradient paints every one,
+        // and the rounded edge only ever falls in the corners.
+        const bool whole = QSizeF(size()) * dpr == QSizeF(pixels);
         _cache = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
         _cache.setDevicePixelRatio(dpr);
-        _cache.fill(Qt::transparent);
+        if (!whole)
+            _cache.fill(Qt::transparent);
         QPainter p(&_cache);
         paintSky(p, size(), _scene, _rightInset, _orbAlignment);
-        // Cut the corners with an antialiased mask over the whole image, so
-        // content reaching into a corner is trimmed as smoothly as the edge.
-        QImage mask(pixels, QImage::Format_ARGB32_Premultiplied);
+        _roundCorners(p, whole);
+        _cacheKey = key;
+    }
+    QPainter painter(this);
+    painter.drawImage(QPointF(0, 0), _cache);
+}
+
+// Cuts the corners with an antialiased mask, so content reaching into a corner
+// is trimmed as smoothly as the edge. Only the corner squares change, so only
+// they are masked when the card covers whole pixels.
+void LivingSky::_roundCorners(QPainter& p, bool whole)
+{
+    if (_cornerRadius <= 0)
+        return;
+    const qreal dpr = _cache.devicePixelRatio();
+    const QSize pixels = _cache.size();
+    const int corner = int(std::ceil(_cornerRadius * dpr)) + 1;
+    const bool cornersApart = 2 * corner <= pixels.width() && 2 * corner <= pixels.height();
+    QList<QRect> areas;
+    if (whole && cornersApart) {
+        for (const int x : {0, pixels.width() - corner}) {
+            for (const int y : {0, pixels.height() - corner})
+                areas << QRect(x, y, corner, corner);
+        }
+    } else {
+        areas << QRect(QPoint(0, 0), pixels);
+    }
+    p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    for (const QRect& area : areas) {
+        QImage mask(area.size(), QImage::Format_ARGB32_Premultiplied);
         mask.setDevicePixelRatio(dpr);
         mask.fill(Qt::transparent);
         {
@@ -261,12 +292,9 @@ void LivingSky::paintEvent(QPaintEvent*)
             m.setRenderHint(QPainter::Antialiasing);
             m.setPen(Qt::NoPen);
             m.setBrush(Qt::black);
+            m.translate(-QPointF(area.topLeft()) / dpr);
             m.drawRoundedRect(QRectF(rect()), _cornerRadius, _cornerRadius);
         }
-        p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-        p.drawImage(QPointF(0, 0), mask);
-        _cacheKey = key;
+        p.drawImage(QPointF(area.topLeft()) / dpr, mask);
     }
-    QPainter painter(this);
-    painter.drawImage(QPointF(0, 0), _cache);
 }

@@ -65,6 +65,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void _roundCorners(QPainter& painter, bool wholePixels);
+
     const SkyScene* _sceneObject;
     SkyScene _scene;
     qreal _cornerRadius = 28;
