@@ -18,8 +18,12 @@ struct BoxShadow {
 
 namespace Painting {
 
-// Paints `shadow` under a rounded rectangle (blur approximated by layers).
+// Paints `shadow` under a rounded rectangle (blur approximated by layers). A
+// shadow drawn before at the same size, sub-pixel position and look comes from
+// an image kept for it.
 void boxShadow(QPainter& painter, const QRectF& rect, double radius, const BoxShadow& shadow);
+// The same layers drawn directly, without the kept images.
+void boxShadowLayers(QPainter& painter, const QRectF& rect, double radius, const BoxShadow& shadow);
 void boxShadows(QPainter& painter, const QRectF& rect, double radius, const QList<BoxShadow>& shadows);
 // A pill or rounded box filled and optionally outlined; the border sits inside `rect`.
 void roundedBox(QPainter& painter, const QRectF& rect, double radius, const QColor& fill,
