@@ -1,5 +1,6 @@
 #include "app/startup.h"
 #include "engine/startup_trace.h"
+#include "utils/app_formatters.h"
 #include "ui/features/desktop/views/desktop_app.h"
 
 #include <QtGlobal>
@@ -9,6 +10,8 @@
 extern "C" Q_DECL_EXPORT int velunorAppMain()
 {
     StartupTrace::mark(QStringLiteral("library entered"));
+    // The Today page's first dates need it; meanwhile the fonts and stores get ready.
+    AppFormatters::warmUpInBackground();
     StartupSteps steps = StartupSteps::standard();
     steps.buildUiRoot = buildDesktopApp;
     bootstrap(std::move(steps));

@@ -2,6 +2,7 @@
 
 #include "utils/day_key.h"
 
+#include <QThreadPool>
 #include <QTimeZone>
 
 #include <unicode/locid.h>
@@ -54,6 +55,11 @@ QString AppFormatters::pattern(const QDateTime& t, const QString& datePattern)
     icu::UnicodeString out;
     formatter->format(UDate(wall.toMSecsSinceEpoch()), out);
     return QString(reinterpret_cast<const QChar*>(out.getBuffer()), out.length());
+}
+
+void AppFormatters::warmUpInBackground()
+{
+    QThreadPool::globalInstance()->start([] { pattern(QDateTime::currentDateTimeUtc(), QStringLiteral("EEEE, d MMMM y h:mm a")); });
 }
 
 QString AppFormatters::countdown(qint64 seconds)

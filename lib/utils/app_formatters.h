@@ -17,6 +17,9 @@ public:
     // Formats `t`'s wall-clock fields (no zone conversion) with a date pattern
     // such as "h:mm a" or "EEEE, d MMMM y", in English.
     static QString pattern(const QDateTime& t, const QString& datePattern);
+    // Loads the date library's data (locale, calendar, zones) on a worker
+    // thread, so that the first formatting on the main thread finds it ready.
+    static void warmUpInBackground();
 
     // The shortest text that reads back as `value`, with ".0" on whole numbers
     // ("7.0", "0.5", "-0.1"), as the phone side and map links write decimals.
