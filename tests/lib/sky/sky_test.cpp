@@ -357,6 +357,29 @@ TEST(LivingSkyPixels, RepaintsAreIdentical)
     EXPECT_EQ(renderWidget(sky, QSize(500, 240)), first);
 }
 
+// The first sky is drawn ahead on a worker when the size is known; what is
+// painted is always the sky of the size and scene at painting time.
+TEST(LivingSkyPixels, ASkyDrawnAheadIsShownOnlyForItsOwnSizeAndScene)
+{
+    LivingSky sky;
+    sky.setScene(skySceneFor("Asr"));
+    sky.setAttribute(Qt::WA_DontShowOnScreen);
+    sky.resize(700, 300);
+    sky.show();
+    sky.resize(520, 240);
+    QImage resized(QSize(520, 240), QImage::Format_ARGB32_Premultiplied);
+    resized.fill(Qt::transparent);
+    sky.render(&resized);
+    EXPECT_EQ(resized, renderSky(skySceneFor("Asr"), QSize(520, 240)));
+
+    sky.resize(640, 280);
+    sky.setScene(skySceneFor("Fajr"));
+    QImage rescened(QSize(640, 280), QImage::Format_ARGB32_Premultiplied);
+    rescened.fill(Qt::transparent);
+    sky.render(&rescened);
+    EXPECT_EQ(rescened, renderSky(skySceneFor("Fajr"), QSize(640, 280)));
+}
+
 namespace {
 
 class PaintCounter final : public QObject {

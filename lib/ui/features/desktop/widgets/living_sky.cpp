@@ -4,6 +4,7 @@
 #include "ui/features/desktop/widgets/sky_painting.h"
 
 #include <QPainter>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QPainterPath>
 #include <QRadialGradient>
 
@@ -240,38 +241,64 @@ void LivingSky::paintSky(QPainter& painter, const QSizeF& size, const SkyScene& 
     painter.restore();
 }
 
-void LivingSky::paintEvent(QPaintEvent*)
+LivingSky::CacheKey LivingSky::_currentKey() const
 {
     const qreal dpr = devicePixelRatioF();
-    const CacheKey key{_scene, size() * dpr, dpr, _cornerRadius, _rightInset, _orbAlignment};
+    return CacheKey{_scene, size() * dpr, dpr, _cornerRadius, _rightInset, _orbAlignment, QSizeF(size())};
+}
+
+// Its first painting waits for a window round trip after the size is known:
+// the sky is drawn meanwhile on a worker thread.
+void LivingSky::resizeEvent(QResizeEvent*)
+{
+    const CacheKey key = _currentKey();
+    if (_cacheKey == key || (_aheadKey == key && _ahead.isValid()) || key.pixels.isEmpty())
+        return;
+    _aheadKey = key;
+    _ahead = QtConcurrent::run([key] { return drawCard(key); });
+}
+
+void LivingSky::paintEvent(QPaintEvent*)
+{
+    const CacheKey key = _currentKey();
     if (_cacheKey != key) {
-        const QSize pixels = key.pixels;
-        // The card covers whole pixels: the opaque gradient paints every one,
-        // and the rounded edge only ever falls in the corners.
-        const bool whole = QSizeF(size()) * dpr == QSizeF(pixels);
-        _cache = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-        _cache.setDevicePixelRatio(dpr);
-        if (!whole)
-            _cache.fill(Qt::transparent);
-        QPainter p(&_cache);
-        paintSky(p, size(), _scene, _rightInset, _orbAlignment);
-        _roundCorners(p, whole);
+        _cache = (_aheadKey == key && _ahead.isValid()) ? _ahead.result() : drawCard(key);
         _cacheKey = key;
     }
+    // A sky drawn ahead for a size since left is dropped; its worker only holds its own copy.
+    _ahead = {};
+    _aheadKey.reset();
     QPainter painter(this);
     painter.drawImage(QPointF(0, 0), _cache);
+}
+
+QImage LivingSky::drawCard(const CacheKey& key)
+{
+    const QSize pixels = key.pixels;
+    const qreal dpr = key.devicePixelRatio;
+    // The card covers whole pixels: the opaque gradient paints every one,
+    // and the rounded edge only ever falls in the corners.
+    const bool whole = key.size * dpr == QSizeF(pixels);
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    if (!whole)
+        image.fill(Qt::transparent);
+    QPainter p(&image);
+    paintSky(p, key.size, key.scene, key.rightInset, key.orbAlignment);
+    roundCorners(p, image, key, whole);
+    return image;
 }
 
 // Cuts the corners with an antialiased mask, so content reaching into a corner
 // is trimmed as smoothly as the edge. Only the corner squares change, so only
 // they are masked when the card covers whole pixels.
-void LivingSky::_roundCorners(QPainter& p, bool whole)
+void LivingSky::roundCorners(QPainter& p, const QImage& image, const CacheKey& key, bool whole)
 {
-    if (_cornerRadius <= 0)
+    if (key.cornerRadius <= 0)
         return;
-    const qreal dpr = _cache.devicePixelRatio();
-    const QSize pixels = _cache.size();
-    const int corner = int(std::ceil(_cornerRadius * dpr)) + 1;
+    const qreal dpr = image.devicePixelRatio();
+    const QSize pixels = image.size();
+    const int corner = int(std::ceil(key.cornerRadius * dpr)) + 1;
     const bool cornersApart = 2 * corner <= pixels.width() && 2 * corner <= pixels.height();
     QList<QRect> areas;
     if (whole && cornersApart) {
@@ -293,7 +320,7 @@ void LivingSky::_roundCorners(QPainter& p, bool whole)
             m.setPen(Qt::NoPen);
             m.setBrush(Qt::black);
             m.translate(-QPointF(area.topLeft()) / dpr);
-            m.drawRoundedRect(QRectF(rect()), _cornerRadius, _cornerRadius);
+            m.drawRoundedRect(QRectF(QPointF(0, 0), key.size), key.cornerRadius, key.cornerRadius);
         }
         p.drawImage(QPointF(area.topLeft()) / dpr, mask);
     }

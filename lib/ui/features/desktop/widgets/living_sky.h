@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QFuture>
 #include <QImage>
 #include <QLinearGradient>
 #include <QWidget>
@@ -63,16 +64,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void _roundCorners(QPainter& painter, bool wholePixels);
-
-    const SkyScene* _sceneObject;
-    SkyScene _scene;
-    qreal _cornerRadius = 28;
-    qreal _rightInset = 0;
-    std::optional<QPointF> _orbAlignment;
-
     struct CacheKey {
         SkyScene scene;
         QSize pixels;
@@ -80,8 +74,24 @@ private:
         qreal cornerRadius;
         qreal rightInset;
         std::optional<QPointF> orbAlignment;
+        QSizeF size;
         bool operator==(const CacheKey&) const = default;
     };
+
+    CacheKey _currentKey() const;
+    // The whole card as kept: drawn from the key alone, so on any thread.
+    static QImage drawCard(const CacheKey& key);
+    static void roundCorners(QPainter& painter, const QImage& image, const CacheKey& key, bool wholePixels);
+
+    const SkyScene* _sceneObject;
+    SkyScene _scene;
+    qreal _cornerRadius = 28;
+    qreal _rightInset = 0;
+    std::optional<QPointF> _orbAlignment;
+
     std::optional<CacheKey> _cacheKey;
     QImage _cache;
+    // The first sky, drawn on a worker once the size is known.
+    std::optional<CacheKey> _aheadKey;
+    QFuture<QImage> _ahead;
 };
