@@ -8,8 +8,9 @@ class QLibrary;
 
 // One of the program's own libraries that start-up does not need, loaded on
 // first use from the folder the program's libraries are in: what it links
-// (Qt Multimedia and its codecs, Qt Pdf, libphonenumber) costs tens of
-// milliseconds to map and relocate, paid now only when it is used.
+// (Qt Multimedia and its codecs, Qt Pdf, libphonenumber, Qt Positioning) costs
+// milliseconds to tens of milliseconds to map and relocate, paid now only when
+// it is used.
 class LazyLibrary {
 public:
     // `baseName` without prefix or suffix: "velunor_media" is libvelunor_media.so.
