@@ -128,7 +128,8 @@ QPainterPath mosquePath()
 
 void paintMosque(QPainter& p, double w, double h, const SkyScene& scene)
 {
-    static const QPainterPath silhouette = mosquePath();
+    // One per thread: the first sky is drawn on a worker, and a path keeps caches it fills while drawn.
+    static thread_local const QPainterPath silhouette = mosquePath();
     const double s = LivingSky::mosqueScaleFor(h);
     QColor ink = ColorUtils::lerp(scene.stops[0], Qt::black, 0.45);
     ink = ColorUtils::withAlpha(ink, skyHorizonIsLight(scene) ? 0.38 : 0.78);
