@@ -13,6 +13,7 @@
 
 #include <QAccessible>
 #include <QChildEvent>
+#include <QHBoxLayout>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
@@ -258,6 +259,69 @@ TEST(TodayCountdown, SpeaksAsOneLabelAndClampsItsDigits)
         EXPECT_EQ(s.countdown.hms, u(c.hms));
         EXPECT_EQ(s.countdown.accessibleLabel, u(c.label));
     }
+}
+
+// A line's size hint is measured when its text or style changes, and only then:
+// each change reaches the hint, and the layout hears of it.
+TEST(TodayTextLine, ItsSizeHintFollowsEachChangeOfTextOrStyle)
+{
+    AppFonts::registerAll();
+    struct LayoutRequests : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            count += event->type() == QEvent::LayoutRequest;
+            return false;
+        }
+    } requests;
+    QWidget parent;
+    auto* layout = new QHBoxLayout(&parent);
+    auto* line = new TodayText({TodayText::Run{u("6:10"), DesktopType::numeral(20), Qt::black, 0},
+                                   TodayText::Run{QString(), DesktopType::sans(11), Qt::black, 0}},
+        4, TodayText::Fit::none);
+    layout->addWidget(line);
+    parent.show();
+    QCoreApplication::sendPostedEvents();
+    parent.installEventFilter(&requests);
+    auto measured = [line] {
+        double width = 0;
+        int shown = 0;
+        for (int run = 0; run < 2; ++run) {
+            if (line->runText(run).isEmpty())
+                continue;
+            width += QFontMetricsF(line->runStyle(run).font()).horizontalAdvance(line->runText(run));
+            ++shown;
+        }
+        return int(std::ceil(width + std::max(0, shown - 1) * 4.0));
+    };
+
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        bool grows;
+    };
+    const Step steps[] = {
+        {"a longer time", [line] { line->setText(u("12:10")); }, true},
+        {"the second run appears", [line] { line->setText(u("PM"), 1); }, true},
+        {"a larger style", [line] { line->setRunStyle(0, DesktopType::numeral(32)); }, true},
+        {"a shorter time", [line] { line->setText(u("1:05")); }, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        const int before = line->sizeHint().width();
+        requests.count = 0;
+        step.change();
+        QCoreApplication::sendPostedEvents(&parent, QEvent::LayoutRequest);
+        EXPECT_EQ(line->sizeHint().width(), measured());
+        EXPECT_EQ(line->sizeHint().width() > before, step.grows);
+        EXPECT_EQ(requests.count, 1);
+    }
+    EXPECT_EQ(line->sizeHint().height(), int(std::ceil(DesktopType::numeral(32).lineHeight())));
+    // The same text again changes nothing.
+    requests.count = 0;
+    line->setText(u("1:05"));
+    QCoreApplication::sendPostedEvents(&parent, QEvent::LayoutRequest);
+    EXPECT_EQ(requests.count, 0);
 }
 
 // ---- Missing data removes only the part that needs it ----

@@ -94,7 +94,7 @@ TodayText::TodayText(QList<Run> runs, double runGap, Fit fit, QWidget* parent)
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    _hint = sizeHint();
+    _measure();
     setAccessibleName(text());
 }
 
@@ -126,35 +126,31 @@ void TodayText::setRunStyle(int run, const TextStyle& style)
 
 void TodayText::_changed()
 {
-    const QSize hint = sizeHint();
-    if (hint != _hint) {
-        _hint = hint;
+    const QSize before = _hint;
+    _measure();
+    if (_hint != before)
         updateGeometry();
-    }
     setAccessibleName(text());
     update();
 }
 
-double TodayText::_naturalWidth() const
+void TodayText::_measure()
 {
     double width = 0;
+    double height = 0;
     int shown = 0;
     for (const Run& run : _runs) {
+        height = std::max(height, run.style.lineHeight());
         if (run.text.isEmpty())
             continue;
         width += QFontMetricsF(run.style.font()).horizontalAdvance(run.text);
         ++shown;
     }
-    return width + std::max(0, shown - 1) * _runGap;
+    _natural = width + std::max(0, shown - 1) * _runGap;
+    _hint = QSize(int(std::ceil(_natural)), int(std::ceil(height)));
 }
 
-QSize TodayText::sizeHint() const
-{
-    double height = 0;
-    for (const Run& run : _runs)
-        height = std::max(height, run.style.lineHeight());
-    return QSize(int(std::ceil(_naturalWidth())), int(std::ceil(height)));
-}
+QSize TodayText::sizeHint() const { return _hint; }
 
 QSize TodayText::minimumSizeHint() const
 {
@@ -166,7 +162,7 @@ void TodayText::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
-    const double natural = _naturalWidth();
+    const double natural = _natural;
     const double scale = _fit == Fit::scaleDown && natural > width() && natural > 0 ? width() / natural : 1.0;
 
     double lineHeight = 0;

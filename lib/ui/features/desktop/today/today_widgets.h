@@ -56,12 +56,15 @@ protected:
 
 private:
     void _changed();
-    double _naturalWidth() const;
+    void _measure();
 
     QList<Run> _runs;
     double _runGap = 0;
     Fit _fit;
     Qt::Alignment _alignment = Qt::AlignLeft;
+    // Measured once per change of text or style: layouts ask for the size
+    // hint many times, and each measure shapes every run again.
+    double _natural = 0;
     QSize _hint;
 };
 
