@@ -198,6 +198,32 @@ TEST_F(Appearance, OnlyAChangedMapIsSentAgain)
     EXPECT_EQ(sent().at(3).value(QStringLiteral("desktop_theme_id")), chosen);
 }
 
+// A new text size reaches the sidebar's Hijri card and the Today page alike:
+// both are built again once the window has taken the new scale.
+TEST_F(Appearance, ANewTextSizeReachesTheSidebarCardAndTheTodayPage)
+{
+    loadAt(at(wednesday, 16, 0));
+    QWidget* app = host([this](QWidget* parent) { return new DesktopApp(theme.get(), vm.get(), parent); });
+    auto dayHeight = [app] {
+        const auto* day = app->findChild<QLabel*>(QStringLiteral("hijriCardDay"));
+        return day ? QFontMetricsF(day->font()).height() : -1;
+    };
+    auto titleHeight = [app] {
+        const auto* today = app->findChild<TodayScreen*>();
+        return today && today->schedule() ? today->schedule()->hero()->nameLine()->sizeHint().height() : -1;
+    };
+    const double day = dayHeight();
+    const int title = titleHeight();
+    ASSERT_GT(day, 0);
+    ASSERT_GT(title, 0);
+
+    theme->setFontScale(1.0);
+    settle();
+    EXPECT_DOUBLE_EQ(TextStyle::textScale(), 1.25);
+    EXPECT_NEAR(dayHeight() / day, 1.25, 0.05);
+    EXPECT_GT(titleHeight(), title);
+}
+
 TEST(DesktopTextScale, FontScaleOverTheSystemSize)
 {
     EXPECT_DOUBLE_EQ(DesktopApp::textScaleFor(0.8, 1.0), 1.0);

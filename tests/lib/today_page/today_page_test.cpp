@@ -1,5 +1,8 @@
 #include "today_page_support.h"
 
+#include "lib/text_size.h"
+#include "ui/features/desktop/views/desktop_app.h"
+
 #include "ui/core/widgets/desktop_card.h"
 #include "ui/core/widgets/desktop_chip.h"
 #include "ui/core/widgets/desktop_button.h"
@@ -554,6 +557,51 @@ TEST(TodayStates, APageNotShownYetBuildsWhenItsViewIsAskedFor)
     EXPECT_EQ(page.views->added, 1);
     EXPECT_EQ(world.screen->schedule(), schedule);
     EXPECT_TRUE(schedule->isVisible());
+}
+
+// A new text size (Preferences sets the scale, then tells the theme's
+// listeners) lays the page out as if it had been built at that size.
+TEST(TodayStates, ANewTextSizeLaysThePageOutAsIfBuiltAtIt)
+{
+    struct Line {
+        QString text;
+        QSize hint;
+        QRect place;
+        bool operator==(const Line&) const = default;
+    };
+    auto linesOf = [](TodayScreen& screen) {
+        QList<Line> lines;
+        for (const TodayText* text : screen.findChildren<TodayText*>()) {
+            if (text->isVisibleTo(&screen))
+                lines.append({text->text(), text->sizeHint(), QRect(text->mapTo(&screen, QPoint(0, 0)), text->size())});
+        }
+        return lines;
+    };
+    const double larger = DesktopApp::textScaleFor(ThemeProvider::maxFontScale, 1.0);
+    QList<Line> built;
+    {
+        const TextScaleForTest scale(larger);
+        TodayPageWorld world;
+        world.loadAt(at(wednesday, 16, 0));
+        built = linesOf(world.show(QSize(1280, 800)));
+    }
+    TodayPageWorld world;
+    world.loadAt(at(wednesday, 16, 0));
+    TodayScreen& screen = world.show(QSize(1280, 800));
+    const QList<Line> before = linesOf(screen);
+    const TextScaleForTest scale(larger);
+    world.theme->setFontScale(ThemeProvider::maxFontScale);
+    settle();
+    const QList<Line> after = linesOf(screen);
+    ASSERT_FALSE(built.isEmpty());
+    EXPECT_NE(before.first().hint, built.first().hint);
+    ASSERT_EQ(after.size(), built.size());
+    for (qsizetype i = 0; i < built.size(); ++i) {
+        SCOPED_TRACE(built[i].text.toStdString());
+        EXPECT_EQ(after[i].text, built[i].text);
+        EXPECT_EQ(after[i].hint, built[i].hint);
+        EXPECT_EQ(after[i].place, built[i].place);
+    }
 }
 
 TEST(TodayStates, ReconnectSaysWhyAndTryAgainLoads)

@@ -80,6 +80,8 @@ TodayScreen::Shape TodayScreen::_shapeOf(const TodayPage::Snapshot& s, const Des
     shape.state = s.state;
     shape.palette = palette;
     shape.use24 = use24;
+    // Sizes and gaps follow the text size when the page is built.
+    shape.textScale = TextStyle::textScale();
     if (s.state != State::schedule)
         return shape;
     shape.pillDot = s.pillDot;

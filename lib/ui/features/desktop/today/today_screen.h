@@ -47,6 +47,7 @@ private:
         bool moon = false;
         qsizetype comingUp = -1;
         bool use24 = false;
+        double textScale = 1;
         DesktopPalette palette;
         bool operator==(const Shape&) const = default;
     };

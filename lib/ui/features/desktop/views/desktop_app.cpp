@@ -85,13 +85,14 @@ DesktopApp::DesktopApp(ThemeProvider* theme, TodayViewModel* viewModel, QWidget*
     setObjectName(QStringLiteral("velunorRoot"));
     setWindowTitle(QStringLiteral("Velunor"));
     ThemeProvider::provide(this, theme);
-    // Text is scaled before the first page is built.
+    // Text is scaled before the first page is built, and before any part
+    // hears of a later change: those that rebuild then must find the new scale.
     _rebuild();
+    connect(theme, &ChangeNotifier::changed, this, &DesktopApp::_rebuild);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     _root = new DesktopRoot(viewModel, this);
     layout->addWidget(_root);
-    connect(theme, &ChangeNotifier::changed, this, &DesktopApp::_rebuild);
 }
 
 void DesktopApp::_rebuild()
