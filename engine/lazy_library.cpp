@@ -1,5 +1,6 @@
 #include "engine/lazy_library.h"
 
+#include <QDebug>
 #include <QFileInfo>
 #include <QLibrary>
 
@@ -18,11 +19,8 @@ QString LazyLibrary::folder()
     return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath();
 }
 
-const void* LazyLibrary::_entry(const char* symbol)
+const void* LazyLibrary::_load(const char* symbol)
 {
-    if (_tried)
-        return _resolved;
-    _tried = true;
     const QString path = folder() + QStringLiteral("/lib") + _baseName + QStringLiteral(".so");
     _library = std::make_unique<QLibrary>(path);
     _library->setLoadHints(QLibrary::PreventUnloadHint);
@@ -40,4 +38,16 @@ const void* LazyLibrary::_entry(const char* symbol)
     if (!_resolved)
         _error = QStringLiteral("%1 gave no entry").arg(path);
     return _resolved;
+}
+
+const void* LazyLibrary::_entry(const char* symbol)
+{
+    if (_tried)
+        return _resolved;
+    _tried = true;
+    const void* found = _load(symbol);
+    // Told once: the load is never tried again.
+    if (!found)
+        qWarning().noquote() << "A library of the program cannot be loaded:" << _error;
+    return found;
 }

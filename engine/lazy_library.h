@@ -21,7 +21,7 @@ public:
 
     // The entry point `symbol` (an extern "C" function without arguments that
     // answers a pointer), called once; null when the library or the symbol is
-    // missing, with error() saying which.
+    // missing, with error() saying which (and the log, once).
     template <typename Entry>
     const Entry* entry(const char* symbol)
     {
@@ -35,6 +35,7 @@ public:
 
 private:
     const void* _entry(const char* symbol);
+    const void* _load(const char* symbol);
 
     QString _baseName;
     std::unique_ptr<QLibrary> _library;

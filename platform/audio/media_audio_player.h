@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/audio/audio_player.h"
+#include "platform/audio/media_backend.h"
 
 #include <QCoro/QCoroTask>
 
@@ -18,7 +19,7 @@ class QMediaPlayer;
 class MediaAudioPlayer final : public AudioPlayer {
     Q_OBJECT
 public:
-    static constexpr qint64 loadTimeLimitMs = 20'000;
+    static constexpr qint64 loadTimeLimitMs = MediaBackend::defaultLoadTimeLimitMs;
 
     // A load that gives no answer within `loadTimeLimit` ms fails.
     explicit MediaAudioPlayer(QObject* parent = nullptr, qint64 loadTimeLimit = loadTimeLimitMs);

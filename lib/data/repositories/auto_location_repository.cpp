@@ -15,26 +15,10 @@
 
 namespace {
 
-struct PositionLibrary {
-    LazyLibrary library{QStringLiteral("velunor_location")};
-    const DevicePositionLibrary::Entry* entry()
-    {
-        const auto* found = library.entry<DevicePositionLibrary::Entry>("velunorLocationEntry");
-        if (!found && !_told) {
-            qWarning().noquote() << "[AutoLocation] The position service cannot be used:" << library.error();
-            _told = true;
-        }
-        return found;
-    }
-
-private:
-    bool _told = false;
-};
-
-PositionLibrary& positionLibrary()
+const DevicePositionLibrary::Entry* positionLibrary()
 {
-    static PositionLibrary library;
-    return library;
+    static LazyLibrary library(QStringLiteral("velunor_location"));
+    return library.entry<DevicePositionLibrary::Entry>("velunorLocationEntry");
 }
 
 // Loads the position library on the first request; without it there is no position service.
@@ -58,7 +42,7 @@ private:
     DevicePositionSource* _source()
     {
         if (!_loaded) {
-            if (const DevicePositionLibrary::Entry* entry = positionLibrary().entry())
+            if (const DevicePositionLibrary::Entry* entry = positionLibrary())
                 _loaded.reset(entry->createDesktopSource());
         }
         return _loaded.get();
@@ -73,7 +57,7 @@ std::shared_ptr<DevicePositionSource> DevicePositionSource::desktop() { return s
 
 bool DevicePositionSource::desktopSourceExists()
 {
-    const DevicePositionLibrary::Entry* entry = positionLibrary().entry();
+    const DevicePositionLibrary::Entry* entry = positionLibrary();
     return entry && entry->desktopSourceExists();
 }
 

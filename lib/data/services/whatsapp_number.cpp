@@ -5,7 +5,6 @@
 #include "engine/lazy_library.h"
 #include "platform/preferences/preferences.h"
 
-#include <QDebug>
 #include <QLocale>
 
 namespace {
@@ -45,10 +44,8 @@ std::optional<QString> WhatsAppNumber::digitsFor(const QString& number, const QS
         return digits;
     static LazyLibrary library(QStringLiteral("velunor_phone"));
     const PhoneNumberLibrary::Entry* entry = library.entry<PhoneNumberLibrary::Entry>("velunorPhoneEntry");
-    if (!entry) {
-        qWarning().noquote() << "Phone numbers cannot be read:" << library.error();
+    if (!entry)
         return std::nullopt;
-    }
     return entry->internationalDigits(trimmed, regionHints);
 }
 

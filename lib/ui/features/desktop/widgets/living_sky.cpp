@@ -245,15 +245,15 @@ void LivingSky::paintSky(QPainter& painter, const QSizeF& size, const SkyScene& 
 LivingSky::CacheKey LivingSky::_currentKey() const
 {
     const qreal dpr = devicePixelRatioF();
-    return CacheKey{_scene, size() * dpr, dpr, _cornerRadius, _rightInset, _orbAlignment, QSizeF(size())};
+    return CacheKey{_scene, QSizeF(size()), dpr, _cornerRadius, _rightInset, _orbAlignment};
 }
 
 // Its first painting waits for a window round trip after the size is known:
-// the sky is drawn meanwhile on a worker thread.
+// the sky is drawn meanwhile on a worker thread. Later skies are painted at once.
 void LivingSky::resizeEvent(QResizeEvent*)
 {
     const CacheKey key = _currentKey();
-    if (_cacheKey == key || (_aheadKey == key && _ahead.isValid()) || key.pixels.isEmpty())
+    if (_cacheKey || (_aheadKey == key && _ahead.isValid()) || key.size.isEmpty())
         return;
     _aheadKey = key;
     _ahead = QtConcurrent::run([key] { return drawCard(key); });
@@ -275,8 +275,8 @@ void LivingSky::paintEvent(QPaintEvent*)
 
 QImage LivingSky::drawCard(const CacheKey& key)
 {
-    const QSize pixels = key.pixels;
     const qreal dpr = key.devicePixelRatio;
+    const QSize pixels = (key.size * dpr).toSize();
     // The card covers whole pixels: the opaque gradient paints every one,
     // and the rounded edge only ever falls in the corners.
     const bool whole = key.size * dpr == QSizeF(pixels);

@@ -69,12 +69,11 @@ protected:
 private:
     struct CacheKey {
         SkyScene scene;
-        QSize pixels;
+        QSizeF size;
         qreal devicePixelRatio;
         qreal cornerRadius;
         qreal rightInset;
         std::optional<QPointF> orbAlignment;
-        QSizeF size;
         bool operator==(const CacheKey&) const = default;
     };
 
