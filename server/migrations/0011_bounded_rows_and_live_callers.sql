@@ -1,7 +1,7 @@
--- Round three against a hostile client: replies without end, writes under a removed
--- account, line separators in one-line texts, a deadlock between accepting and
--- withdrawing one code, rows without bound per account, and policies that read the
--- token's claims once per row.
+-- What a hostile client could still do after 0010: reply without end, write under a
+-- removed account, break one-line texts with line separators, deadlock accepting against
+-- withdrawing one code, store rows without bound per account, and make every policy
+-- parse the token's claims once per row.
 
 ------------------------------------------------------------------------------------------
 -- Policies read the caller once per statement: `(select auth.uid())` is evaluated once,

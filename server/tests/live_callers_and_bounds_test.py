@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""What one caller could still do after the second round: reply without end, write under
+"""What one caller could still do after 0010's rules: reply without end, write under
 an account already removed, break one-line texts onto two lines, deadlock accepting
 against withdrawing one code, store rows without bound, and make every policy parse the
 token's claims once per row."""
