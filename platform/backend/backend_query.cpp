@@ -166,6 +166,26 @@ BackendQuery& BackendQuery::range(int from, int to)
     return *this;
 }
 
+BackendQuery& BackendQuery::orderEmbedded(const QString& embedded, const QString& column, bool ascending)
+{
+    const QString key = embedded + QStringLiteral(".order");
+    const QString part = column + (ascending ? QStringLiteral(".asc") : QStringLiteral(".desc"));
+    for (QPair<QString, QString>& item : _embeddedShape) {
+        if (item.first == key) {
+            item.second += QLatin1Char(',') + part;
+            return *this;
+        }
+    }
+    _embeddedShape.append(qMakePair(key, part));
+    return *this;
+}
+
+BackendQuery& BackendQuery::limitEmbedded(const QString& embedded, int count)
+{
+    _embeddedShape.append(qMakePair(embedded + QStringLiteral(".limit"), QString::number(count)));
+    return *this;
+}
+
 BackendQuery& BackendQuery::single()
 {
     _shape = Shape::Single;
@@ -204,6 +224,7 @@ QList<QPair<QString, QString>> BackendQuery::queryItems() const
         items.append(qMakePair(QStringLiteral("limit"), QString::number(*_limit)));
     if (_offset)
         items.append(qMakePair(QStringLiteral("offset"), QString::number(*_offset)));
+    items += _embeddedShape;
     if (_action == Action::Upsert && !_onConflict.isEmpty())
         items.append(qMakePair(QStringLiteral("on_conflict"), _onConflict));
     return items;

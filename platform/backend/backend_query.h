@@ -48,6 +48,10 @@ public:
     BackendQuery& limit(int count);
     // Rows from..to inclusive, counted from 0.
     BackendQuery& range(int from, int to);
+    // The same for the rows embedded under `embedded` (its name in select): sorted and
+    // bounded per parent row.
+    BackendQuery& orderEmbedded(const QString& embedded, const QString& column, bool ascending = true);
+    BackendQuery& limitEmbedded(const QString& embedded, int count);
     // Exactly one row, answered as an object; anything else fails with the backend's error.
     BackendQuery& single();
     // One row as an object, or null when there is none; more than one fails.
@@ -78,5 +82,6 @@ private:
     QStringList _order;
     std::optional<int> _limit;
     std::optional<int> _offset;
+    QList<QPair<QString, QString>> _embeddedShape;
     Shape _shape = Shape::Rows;
 };

@@ -12,7 +12,11 @@ def instant(text):
     return datetime.datetime.fromisoformat(text.replace("Z", "+00:00"))
 
 
-def status_row(user_id, prayer, window_end, completed=None, day="2026-12-17"):
+# Prayer rows are taken only for dates near the server's today.
+TODAY = datetime.datetime.now(datetime.timezone.utc).date().isoformat()
+
+
+def status_row(user_id, prayer, window_end, completed=None, day=TODAY):
     row = {"user_id": user_id, "prayer_date": day, "prayer_name": prayer, "window_end_at": window_end}
     if completed is not ...:
         row["completed_at"] = completed
@@ -266,7 +270,7 @@ class PrayerStatusTest(BuddyCase):
             with self.subTest(name):
                 rows = self.signed_in(viewer).select(
                     "buddy_prayer_status", "user_id, prayer_name, completed_at",
-                    prayer_date="2026-12-17", user_id=self.amina)
+                    prayer_date=TODAY, user_id=self.amina)
                 self.assertEqual(len(rows), count)
         self.assertEqual(self.anonymous().select("buddy_prayer_status"), [])
 

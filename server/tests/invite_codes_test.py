@@ -92,7 +92,8 @@ class FamilyCodeRightsTest(CodesCase):
 
     def test_an_admin_withdraws_an_open_code(self):
         self.act("promote_family_member", self.amina, self.bilal)
-        invite = self.family_code(self.bilal)
+        # Amina's: Bilal's own codes go when his admin term ends.
+        invite = self.family_code(self.amina)
         used = self.admin("select id::text from family_invites where consumed_at is not null")[0]["id"]
         cases = [("B, plain member", "demote", invite["id"], "not_family_admin"),
                  ("C, outsider", self.chen, invite["id"], "not_family_admin"),

@@ -60,7 +60,7 @@ FeatureRequestReply FeatureRequestReply::fromMap(const nlohmann::json& row)
 
 bool FeatureRequest::teamReplied() const
 {
-    return std::any_of(replies.begin(), replies.end(), [](const FeatureRequestReply& r) { return r.fromTeam(); });
+    return teamInThread || std::any_of(replies.begin(), replies.end(), [](const FeatureRequestReply& r) { return r.fromTeam(); });
 }
 
 FeatureRequest FeatureRequest::fromMap(const nlohmann::json& row)
@@ -81,6 +81,9 @@ FeatureRequest FeatureRequest::fromMap(const nlohmann::json& row)
     }
     std::stable_sort(request.replies.begin(), request.replies.end(),
         [](const FeatureRequestReply& a, const FeatureRequestReply& b) { return a.createdAt < b.createdAt; });
+    request.replyCount = std::max<int>(communityIntOr(row, "reply_count", 0), request.replies.size());
+    const auto team = row.find("team_replied");
+    request.teamInThread = team != row.end() && team->is_boolean() && team->get<bool>();
     return request;
 }
 
@@ -111,10 +114,14 @@ QCoro::Task<QList<FeatureRequest>> CommunityRepository::getFeatureRequests()
     nlohmann::json rows;
     bool embedRefused = false;
     try {
+        // Only the latest few replies of each request: a thread can be long, the list is read by everyone.
         auto withReplies = co_await BackendClient::instance()
                                .from(QString::fromLatin1(requestListView))
                                .select(QStringLiteral("*, replies:feature_request_replies(id, author_role, author_name, body, created_at)"))
                                .order(QStringLiteral("vote_count"), false)
+                               .orderEmbedded(QStringLiteral("replies"), QStringLiteral("created_at"), false)
+                               .orderEmbedded(QStringLiteral("replies"), QStringLiteral("id"), false)
+                               .limitEmbedded(QStringLiteral("replies"), listedReplies)
                                .execute();
         rows = std::move(withReplies);
     } catch (const BackendException& e) {
@@ -196,6 +203,22 @@ QCoro::Task<FeatureRequestReply> CommunityRepository::replyToFeatureRequest(QStr
     nlohmann::json params = {{"p_request_id", requestId.toStdString()}, {"p_body", body.trimmed().toStdString()}};
     const nlohmann::json row = co_await BackendClient::instance().rpc(QStringLiteral("reply_to_feature_request"), params);
     co_return FeatureRequestReply::fromMap(row);
+}
+
+QCoro::Task<QList<FeatureRequestReply>> CommunityRepository::getReplies(QString requestId)
+{
+    const nlohmann::json rows = co_await BackendClient::instance()
+                                    .from(QStringLiteral("feature_request_replies"))
+                                    .select(QStringLiteral("id, author_role, author_name, body, created_at"))
+                                    .eq(QStringLiteral("request_id"), requestId)
+                                    .order(QStringLiteral("created_at"), false)
+                                    .order(QStringLiteral("id"), false)
+                                    .limit(threadReplies)
+                                    .execute();
+    QList<FeatureRequestReply> replies;
+    for (const nlohmann::json& row : rows)
+        replies.prepend(FeatureRequestReply::fromMap(row));
+    co_return replies;
 }
 
 QCoro::Task<std::optional<QString>> CommunityRepository::checkFeedbackLimit()

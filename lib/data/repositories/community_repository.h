@@ -33,9 +33,13 @@ struct FeatureRequest {
     QDateTime createdAt;
     std::optional<QDateTime> editedAt;
     bool voted = false;
-    QList<FeatureRequestReply> replies; // oldest first
+    QList<FeatureRequestReply> replies; // oldest first; the list holds only the latest few
+    // The whole thread's size and whether the team is in it, also when not all of it is loaded.
+    int replyCount = 0;
+    bool teamInThread = false;
 
     bool teamReplied() const;
+    bool allRepliesLoaded() const { return replies.size() >= replyCount; }
     static FeatureRequest fromMap(const nlohmann::json& row);
 };
 
@@ -58,6 +62,10 @@ public:
         "You've shared a lot of feedback - thank you! Sign in to keep sharing.";
     // The public list: every listed request, with `user_id` only on the caller's own.
     static constexpr const char* requestListView = "feature_request_list";
+    // Replies embedded per request in the list; an opened thread reads the rest.
+    static constexpr int listedReplies = 3;
+    // The most an opened thread reads: its latest replies.
+    static constexpr int threadReplies = 200;
 
     QCoro::Task<QList<FeatureRequest>> getFeatureRequests();
     QCoro::Task<FeatureRequestSubmission> submitFeatureRequest(QString title, QString description);
@@ -65,6 +73,8 @@ public:
     QCoro::Task<> deleteFeatureRequest(QString requestId);
     QCoro::Task<FeatureVoteResult> toggleVote(QString requestId);
     QCoro::Task<FeatureRequestReply> replyToFeatureRequest(QString requestId, QString body);
+    // A request's thread, oldest first (its latest `threadReplies`).
+    QCoro::Task<QList<FeatureRequestReply>> getReplies(QString requestId);
     QCoro::Task<std::optional<QString>> checkFeedbackLimit();
     QCoro::Task<> submitFeedback(QString message, int rating);
 

@@ -18,6 +18,8 @@ namespace SocialBackend {
 
 // The sentence for any failure that has no sentence of its own.
 inline constexpr const char* genericFailure = "Something went wrong. Please try again.";
+// The backend's `account_removed`: the session outlived its account, removed meanwhile.
+inline constexpr const char* accountRemoved = "This account has been deleted. Please sign in again.";
 // The backend's `too_many_attempts`: too many wrong invite codes within the hour.
 inline constexpr const char* tooManyAttempts = "Too many wrong codes. Please wait an hour and try again.";
 

@@ -125,6 +125,7 @@ TEST_F(BuddyRepositoryTest, AcceptSendsTheCodeAndEachRefusalHasItsSentence)
         {"invite_invalid_or_expired", "That code is invalid or has expired."},
         {"cannot_accept_own_invite", "You can't accept your own invite code."},
         {"already_linked_to_this_buddy", "You're already linked with this buddy."},
+        {"account_removed", "This account has been deleted. Please sign in again."},
         {"permission denied for table buddy_links", "Something went wrong. Please try again."},
     };
     for (const auto& r : refusals) {

@@ -1,4 +1,5 @@
 #include "data/repositories/community_repository.h"
+#include "ui/features/community/view_models/community_texts.h"
 
 #include "lib/social/social_test_support.h"
 
@@ -72,6 +73,9 @@ TEST_F(CommunityRepositoryTest, RequestsComeWithRepliesOldestFirstAndTheSendersV
     const HttpServerRequest list = sentTo("/rest/v1/feature_request_list").first();
     EXPECT_EQ(list.queryValue("select"), "*,replies:feature_request_replies(id,author_role,author_name,body,created_at)");
     EXPECT_EQ(list.queryValue("order"), "vote_count.desc");
+    // Only the latest few replies of each request come with the list.
+    EXPECT_EQ(list.queryValue("replies.order"), "created_at.desc,id.desc");
+    EXPECT_EQ(list.queryValue("replies.limit"), "3");
     // The sender's own votes come from a procedure: the vote table names nobody else.
     EXPECT_TRUE(sentTo("/rest/v1/feature_request_votes").isEmpty());
     EXPECT_EQ(bodyOf(sentTo("/rest/v1/rpc/my_feature_votes").first()), (nlohmann::json {{"p_user_id", "user-1"}}));
@@ -246,4 +250,85 @@ TEST_F(CommunityRepositoryTest, AnOverLimitSenderStoresNothing)
     EXPECT_EQ(analytics->events.size(), 1);
     EXPECT_EQ(analytics->events.first().first, "feedback_submitted");
     EXPECT_EQ(analytics->events.first().second.value("rating"), AnalyticsValue(qint64(4)));
+}
+
+TEST_F(CommunityRepositoryTest, TheListTellsEachThreadsSizeAndAnOpenedThreadReadsTheRest)
+{
+    nlohmann::json latest = nlohmann::json::array();
+    for (const char* id : {"r-5", "r-4", "r-3"})
+        latest.push_back({{"id", id}, {"author_role", "requester"}, {"body", id}, {"created_at", "2026-02-03T10:00:00Z"}});
+    nlohmann::json answered = communityRequestRow("req-1", 5, latest);
+    answered["reply_count"] = 5;
+    answered["team_replied"] = true;
+    nlohmann::json quiet = communityRequestRow("req-2", 1, latest);
+    quiet["reply_count"] = 9;
+    quiet["team_replied"] = false;
+    answer("GET", "/rest/v1/feature_request_list", nlohmann::json::array({answered, quiet, communityRequestRow("req-3", 0)}));
+    answerVotes(nlohmann::json::array());
+    const QList<FeatureRequest> requests = awaitTask(repository.getFeatureRequests());
+    ASSERT_EQ(requests.size(), 3);
+    const struct {
+        int replyCount;
+        bool allLoaded;
+        const char* label;
+    } expected[] = {{5, false, "Velunor replied"}, {9, false, "9 replies"}, {0, true, ""}};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(requests[i].replyCount, expected[i].replyCount);
+        EXPECT_EQ(requests[i].allRepliesLoaded(), expected[i].allLoaded);
+        EXPECT_EQ(CommunityTexts::repliesLabel(requests[i]), expected[i].label);
+    }
+
+    // The thread reads its latest replies, newest first, and hands them on oldest first.
+    answer("GET", "/rest/v1/feature_request_replies",
+        nlohmann::json::array({{{"id", "r-2"}, {"author_role", "requester"}, {"body", "Later"},
+                                   {"created_at", "2026-02-02T10:00:00Z"}},
+            {{"id", "r-1"}, {"author_role", "team"}, {"author_name", "Noor"}, {"body", "Planned"},
+                {"created_at", "2026-02-01T10:00:00Z"}}}));
+    const QList<FeatureRequestReply> thread = awaitTask(repository.getReplies("req-1"));
+    const HttpServerRequest read = sentTo("/rest/v1/feature_request_replies").first();
+    EXPECT_EQ(read.queryValue("select"), "id,author_role,author_name,body,created_at");
+    EXPECT_EQ(read.queryValue("request_id"), "eq.req-1");
+    EXPECT_EQ(read.queryValue("order"), "created_at.desc,id.desc");
+    EXPECT_EQ(read.queryValue("limit"), "200");
+    ASSERT_EQ(thread.size(), 2);
+    EXPECT_EQ(thread[0].id, "r-1");
+    EXPECT_TRUE(thread[0].fromTeam());
+    EXPECT_EQ(thread[1].id, "r-2");
+}
+
+TEST_F(CommunityRepositoryTest, EveryRefusalOfASendHasItsSentence)
+{
+    signIn();
+    const struct {
+        const char* identifier;
+        const char* sentence;
+    } refusals[] = {
+        {"title_required", "Please enter a title"},
+        {"title_too_long", "That title is too long. Keep it to 200 characters."},
+        {"title_invalid", "That title has hidden characters or line breaks. Please remove them."},
+        {"description_too_long", "That description is too long. Keep it to 2,000 characters."},
+        {"description_invalid", "That description has hidden control characters. Please remove them."},
+        {"reply_body_required", "Please write a reply first."},
+        {"reply_too_long", "That reply is too long. Keep it to 2,000 characters."},
+        {"reply_invalid", "That reply has hidden control characters. Please remove them."},
+        {"rate_limited", "You've posted a lot today. Please try again tomorrow."},
+        {"feature_request_not_found", "This request is no longer available."},
+        {"account_removed", "This account has been deleted. Please sign in again."},
+        {"not_request_owner", "Something went wrong. Please try again."},
+    };
+    for (const auto& r : refusals) {
+        SCOPED_TRACE(r.identifier);
+        refuse("POST", "/rest/v1/rpc/reply_to_feature_request", r.identifier);
+        try {
+            awaitTask(repository.replyToFeatureRequest("req-1", "More"));
+            ADD_FAILURE() << "the refusal did not reach the caller";
+        } catch (const std::exception& error) {
+            EXPECT_EQ(CommunityTexts::failureMessage(error), r.sentence);
+        }
+    }
+    // A transport failure is not a refusal, whatever its text.
+    EXPECT_EQ(CommunityTexts::failureMessage(BackendException(BackendException::Kind::Network, 0, {}, "rate_limited")),
+        "Something went wrong. Please try again.");
+    EXPECT_EQ(CommunityTexts::refusalSentence(std::invalid_argument("reply_invalid")), std::nullopt);
 }

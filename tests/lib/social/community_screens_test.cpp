@@ -221,7 +221,7 @@ TEST_P(CommunityScreens, TheSheetNeedsATitleAndTheThreadSendsOneReply)
     refuse("POST", "/rest/v1/rpc/submit_feature_request", "rate_limited");
     sheet->titleField()->setText(" Qibla on the tray ");
     awaitTask(sheet->submit());
-    EXPECT_EQ(snack(), "Something went wrong. Please try again.");
+    EXPECT_EQ(snack(), "You've posted a lot today. Please try again tomorrow.");
     EXPECT_FALSE(sheet->isSubmitting());
     EXPECT_EQ(sheet->titleField()->text(), " Qibla on the tray ");
     navigator->pop();
@@ -230,6 +230,12 @@ TEST_P(CommunityScreens, TheSheetNeedsATitleAndTheThreadSendsOneReply)
     RequestThreadScreen* thread = nullptr;
     ASSERT_TRUE(settle([&] { return (thread = window.findChild<RequestThreadScreen*>()) != nullptr; }));
     ASSERT_TRUE(thread->hasComposer());
+    refuse("POST", "/rest/v1/rpc/reply_to_feature_request", "reply_invalid");
+    thread->composer()->setPlainText("See\u202ethis");
+    awaitTask(thread->send());
+    EXPECT_EQ(snack(), "That reply has hidden control characters. Please remove them.");
+    EXPECT_EQ(thread->composer()->toPlainText(), "See\u202ethis") << "the reply is kept";
+    server.clearRequests();
     server.on("POST", "/rest/v1/rpc/reply_to_feature_request", [](const HttpServerRequest&) {
         return HttpServerResponse::json(
             R"({"id":"r-9","author_role":"requester","author_name":null,"body":"More detail","created_at":"2026-03-01T08:59:00Z"})");
@@ -242,6 +248,31 @@ TEST_P(CommunityScreens, TheSheetNeedsATitleAndTheThreadSendsOneReply)
     EXPECT_EQ(thread->authorLines(), QStringList {"You"});
     EXPECT_TRUE(thread->composer()->toPlainText().isEmpty());
     shoot("community_thread");
+}
+
+TEST_P(CommunityScreens, AnOpenedThreadShowsTheRepliesTheListLeftOut)
+{
+    nlohmann::json row = communityScreenRow("req-1", "user-2", 4, "planned",
+        nlohmann::json::array({{{"id", "r-3"}, {"author_role", "requester"}, {"body", "Any news?"},
+            {"created_at", "2026-02-28T09:00:00Z"}}}));
+    row["reply_count"] = 3;
+    row["team_replied"] = true;
+    answer("GET", "/rest/v1/feature_request_list", nlohmann::json::array({row}));
+    answer("GET", "/rest/v1/feature_request_replies",
+        nlohmann::json::array({{{"id", "r-3"}, {"author_role", "requester"}, {"body", "Any news?"},
+                                   {"created_at", "2026-02-28T09:00:00Z"}},
+            {{"id", "r-2"}, {"author_role", "requester"}, {"body", "Thanks!"}, {"created_at", "2026-02-27T11:00:00Z"}},
+            {{"id", "r-1"}, {"author_role", "team"}, {"author_name", "Noor"}, {"body", "Planned for spring"},
+                {"created_at", "2026-02-27T10:00:00Z"}}}));
+    auto* screen = openCommunity();
+    ASSERT_EQ(screen->requests().size(), 1);
+    detached(screen->openThread(screen->requests().first()));
+    RequestThreadScreen* thread = nullptr;
+    ASSERT_TRUE(settle([&] { return (thread = window.findChild<RequestThreadScreen*>()) != nullptr; }));
+    ASSERT_TRUE(settle([&] { return thread->authorLines().size() == 3; }));
+    EXPECT_EQ(thread->authorLines(), (QStringList {"Noor", "The person who asked", "The person who asked"}));
+    EXPECT_EQ(sentTo("/rest/v1/feature_request_replies").first().queryValue("request_id"), "eq.req-1");
+    EXPECT_EQ(screen->requests().first()->replies.size(), 3) << "the list's request holds the whole thread now";
 }
 
 TEST_P(CommunityScreens, ARequestHeldForReviewIsAcknowledgedAndTheListReloads)

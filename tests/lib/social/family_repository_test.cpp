@@ -143,6 +143,7 @@ TEST_F(FamilyRepositoryTest, EveryRefusalHasItsSentence)
         {"target_already_family_admin",
             "They're already an admin of another family. Each person can be an admin of one family at a time."},
         {"too_many_attempts", "Too many wrong codes. Please wait an hour and try again."},
+        {"account_removed", "This account has been deleted. Please sign in again."},
         {"already_family_admin", "Something went wrong. Please try again."},
         {"no_such_thing", "Something went wrong. Please try again."},
     };
@@ -172,6 +173,27 @@ TEST_F(FamilyRepositoryTest, EveryRefusalHasItsSentence)
         createError = std::current_exception();
     }
     EXPECT_EQ(familyCreateErrorText(createError), "Something went wrong. Please try again.");
+
+    const struct {
+        const char* identifier;
+        const char* sentence;
+    } createRefusals[] = {
+        {"family_name_required", "Please enter a family name."},
+        {"family_name_too_long", "That name is too long. Keep it to 100 characters."},
+        {"family_name_invalid", "That name has hidden characters or line breaks. Please remove them."},
+        {"account_removed", "This account has been deleted. Please sign in again."},
+    };
+    for (const auto& r : createRefusals) {
+        SCOPED_TRACE(r.identifier);
+        refuse("POST", "/rest/v1/rpc/create_family", r.identifier);
+        createError = nullptr;
+        try {
+            awaitTask(repository.createFamily("Home"));
+        } catch (...) {
+            createError = std::current_exception();
+        }
+        EXPECT_EQ(familyCreateErrorText(createError), r.sentence);
+    }
 }
 
 TEST_F(FamilyRepositoryTest, CreateInviteInsertsTheFamilyAndInviter)

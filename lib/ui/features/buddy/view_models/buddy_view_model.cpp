@@ -108,6 +108,7 @@ QString acceptErrorText(std::exception_ptr error)
         {QStringLiteral("cannot_accept_own_invite"), QStringLiteral("You can't accept your own invite code.")},
         {QStringLiteral("already_linked_to_this_buddy"), QStringLiteral("You're already linked with this buddy.")},
         {QStringLiteral("too_many_attempts"), QString::fromLatin1(SocialBackend::tooManyAttempts)},
+        {QStringLiteral("account_removed"), QString::fromLatin1(SocialBackend::accountRemoved)},
     };
     const std::optional<QString> id = SocialBackend::refusalIdentifier(error);
     return sentences.value(id.value_or(QString()), QString::fromLatin1(SocialBackend::genericFailure));

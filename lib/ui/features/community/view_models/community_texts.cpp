@@ -3,8 +3,11 @@
 #include "platform/env/dotenv.h"
 #include "platform/url_launcher/url_launcher.h"
 #include "data/repositories/social_backend.h"
+#include "platform/backend/backend_exception.h"
 #include "platform/network/remote_address.h"
 #include "ui/core/widgets/not_set_up_notice.h"
+
+#include <QHash>
 
 #include <algorithm>
 
@@ -12,9 +15,37 @@ namespace CommunityTexts {
 
 QString notSetUpText() { return NotSetUp::sentence(QStringLiteral("Community")); }
 
+std::optional<QString> refusalSentence(const std::exception& failure)
+{
+    static const QHash<QString, QString> sentences = {
+        {QStringLiteral("title_required"), QStringLiteral("Please enter a title")},
+        {QStringLiteral("title_too_long"), QStringLiteral("That title is too long. Keep it to 200 characters.")},
+        {QStringLiteral("title_invalid"),
+            QStringLiteral("That title has hidden characters or line breaks. Please remove them.")},
+        {QStringLiteral("description_too_long"), QStringLiteral("That description is too long. Keep it to 2,000 characters.")},
+        {QStringLiteral("description_invalid"),
+            QStringLiteral("That description has hidden control characters. Please remove them.")},
+        {QStringLiteral("reply_body_required"), QStringLiteral("Please write a reply first.")},
+        {QStringLiteral("reply_too_long"), QStringLiteral("That reply is too long. Keep it to 2,000 characters.")},
+        {QStringLiteral("reply_invalid"), QStringLiteral("That reply has hidden control characters. Please remove them.")},
+        {QStringLiteral("rate_limited"), QStringLiteral("You've posted a lot today. Please try again tomorrow.")},
+        {QStringLiteral("feature_request_not_found"), QStringLiteral("This request is no longer available.")},
+        {QStringLiteral("account_removed"), QString::fromLatin1(SocialBackend::accountRemoved)},
+    };
+    const auto* refusal = dynamic_cast<const BackendException*>(&failure);
+    if (!refusal || refusal->kind() != BackendException::Kind::Backend)
+        return std::nullopt;
+    const auto found = sentences.constFind(refusal->message());
+    if (found == sentences.constEnd())
+        return std::nullopt;
+    return *found;
+}
+
 QString failureMessage(const std::exception& failure)
 {
-    return NotSetUp::isCause(failure) ? notSetUpText() : QString::fromLatin1(SocialBackend::genericFailure);
+    if (NotSetUp::isCause(failure))
+        return notSetUpText();
+    return refusalSentence(failure).value_or(QString::fromLatin1(SocialBackend::genericFailure));
 }
 
 Badge statusBadge(const QString& status, const AppThemeColors& colors)
@@ -40,7 +71,7 @@ QString repliesLabel(const FeatureRequest& request)
 {
     if (request.teamReplied())
         return QStringLiteral("Velunor replied");
-    const qsizetype count = request.replies.size();
+    const qsizetype count = std::max<qsizetype>(request.replyCount, request.replies.size());
     if (count == 0)
         return {};
     return QString::number(count) + (count == 1 ? QStringLiteral(" reply") : QStringLiteral(" replies"));

@@ -9,6 +9,7 @@
 #include <QUrl>
 
 #include <exception>
+#include <optional>
 
 // The community pages' decisions that need no widget.
 namespace CommunityTexts {
@@ -30,7 +31,11 @@ QString ratingLabel(int rating);
 
 // "Community is not set up on this computer.": the page without a backend.
 QString notSetUpText();
-// What a failed send says: the missing set-up by name, anything else the generic sentence.
+// The sentence for a refusal the backend named (a text it will not take, a daily cap,
+// a removed account); none for any other failure.
+std::optional<QString> refusalSentence(const std::exception& failure);
+// What a failed send says: the missing set-up by name, a named refusal its sentence,
+// anything else the generic sentence.
 QString failureMessage(const std::exception& failure);
 
 // A new request the backend keeps for review before it is listed.

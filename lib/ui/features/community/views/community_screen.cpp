@@ -39,6 +39,8 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 QString communityFieldStyle(const AppThemeColors& colors)
@@ -251,6 +253,41 @@ RequestThreadScreen::RequestThreadScreen(SharedFeatureRequest request, bool isMi
     layout->addWidget(new AppScreen(QStringLiteral("Request"), body, actions));
     new ThemeBinding(this, [this] { _rebuild(); });
     _rebuild();
+    if (!_request->allRepliesLoaded())
+        detached(loadThread(), QStringLiteral("request thread"));
+}
+
+QCoro::Task<> RequestThreadScreen::loadThread()
+{
+    if (_loadingThread)
+        co_return;
+    QPointer<RequestThreadScreen> self(this);
+    SharedFeatureRequest request = _request;
+    std::shared_ptr<CommunityRepository> repository = sl.get<CommunityRepository>();
+    _loadingThread = true;
+    std::optional<QList<FeatureRequestReply>> thread;
+    try {
+        QList<FeatureRequestReply> replies = co_await repository->getReplies(request->id);
+        thread = std::move(replies);
+    } catch (const std::exception&) {
+    }
+    if (!self)
+        co_return;
+    _loadingThread = false;
+    if (!thread) {
+        SnackBar::show(this, QStringLiteral("Could not load the earlier replies. Please try again."));
+        co_return;
+    }
+    // A reply sent meanwhile is in the thread read, or newer than all of it.
+    for (const FeatureRequestReply& reply : std::as_const(request->replies)) {
+        const bool known = std::any_of(thread->begin(), thread->end(),
+            [&reply](const FeatureRequestReply& r) { return r.id == reply.id; });
+        if (!known && (thread->isEmpty() || reply.createdAt >= thread->last().createdAt))
+            thread->append(reply);
+    }
+    request->replies = std::move(*thread);
+    request->replyCount = std::max<int>(request->replyCount, request->replies.size());
+    _rebuild();
 }
 
 QStringList RequestThreadScreen::authorLines() const { return _authorLines; }
@@ -361,19 +398,22 @@ QCoro::Task<> RequestThreadScreen::send()
     _sending = true;
     _send->setLoading(true);
     std::optional<FeatureRequestReply> sent;
+    std::optional<QString> failure;
     try {
         FeatureRequestReply reply = co_await repository->replyToFeatureRequest(request->id, body);
         sent = reply;
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+        failure = CommunityTexts::refusalSentence(error);
     }
     if (!self)
         co_return;
     if (sent) {
         request->replies.append(*sent);
+        request->replyCount = std::max<int>(request->replyCount + 1, request->replies.size());
         _composer->clear();
         _rebuild();
     } else {
-        SnackBar::show(this, QStringLiteral("Could not send your reply. Please try again."));
+        SnackBar::show(this, failure.value_or(QStringLiteral("Could not send your reply. Please try again.")));
     }
     _sending = false;
     _send->setLoading(false);

@@ -64,6 +64,8 @@ public:
     QStringList authorLines() const;
     QCoro::Task<> send();
     QCoro::Task<> edit();
+    // Reads the whole thread when the list brought only its latest replies.
+    QCoro::Task<> loadThread();
 
 private:
     void _rebuild();
@@ -72,6 +74,7 @@ private:
     bool _isMine;
     std::function<QCoro::Task<>()> _onEdit;
     bool _sending = false;
+    bool _loadingThread = false;
     QVBoxLayout* _column;
     QPlainTextEdit* _composer = nullptr;
     AppButton* _send = nullptr;

@@ -20,6 +20,7 @@ QString friendlyFamilyError(std::exception_ptr error)
         {QStringLiteral("target_already_family_admin"),
             QStringLiteral("They're already an admin of another family. Each person can be an admin of one family at a time.")},
         {QStringLiteral("too_many_attempts"), QString::fromLatin1(SocialBackend::tooManyAttempts)},
+        {QStringLiteral("account_removed"), QString::fromLatin1(SocialBackend::accountRemoved)},
     };
     const std::optional<QString> id = SocialBackend::refusalIdentifier(error);
     return sentences.value(id.value_or(QString()), QString::fromLatin1(SocialBackend::genericFailure));
@@ -27,9 +28,17 @@ QString friendlyFamilyError(std::exception_ptr error)
 
 QString familyCreateErrorText(std::exception_ptr error)
 {
-    if (SocialBackend::refusalIdentifier(error) == QStringLiteral("already_family_admin"))
-        return QStringLiteral("You already run a Family Circle. Each account can be an admin of one family at a time.");
-    return QString::fromLatin1(SocialBackend::genericFailure);
+    static const QHash<QString, QString> sentences = {
+        {QStringLiteral("already_family_admin"),
+            QStringLiteral("You already run a Family Circle. Each account can be an admin of one family at a time.")},
+        {QStringLiteral("family_name_required"), QStringLiteral("Please enter a family name.")},
+        {QStringLiteral("family_name_too_long"), QStringLiteral("That name is too long. Keep it to 100 characters.")},
+        {QStringLiteral("family_name_invalid"),
+            QStringLiteral("That name has hidden characters or line breaks. Please remove them.")},
+        {QStringLiteral("account_removed"), QString::fromLatin1(SocialBackend::accountRemoved)},
+    };
+    const std::optional<QString> id = SocialBackend::refusalIdentifier(error);
+    return sentences.value(id.value_or(QString()), QString::fromLatin1(SocialBackend::genericFailure));
 }
 
 FamilyListViewModel::FamilyListViewModel(std::shared_ptr<FamilyRepository> repository)
