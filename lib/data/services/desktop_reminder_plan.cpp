@@ -57,7 +57,7 @@ QList<DesktopReminder> planDesktopReminders(const QList<DesktopPrayerTime>& pray
     for (const auto& prayer : prayerTimes)
         byName.insert(prayer.name, prayer.time);
 
-    const QDate day = prayerTimes.isEmpty() ? QDate() : prayerTimes.first().time.date();
+    const QDate day = options.day ? *options.day : prayerTimes.isEmpty() ? QDate() : prayerTimes.first().time.date();
     QList<DesktopReminder> reminders;
     for (const auto& prayer : prayerTimes) {
         reminders.append({prayer.name + QStringLiteral("_after"), prayer.time.addSecs(afterPrayerSecs),

@@ -16,6 +16,9 @@ struct DesktopReminderPlanOptions {
     std::optional<QDateTime> yesterdayMaghrib;
     // The evening before's Isha: no warning of that night comes before it begins.
     std::optional<QDateTime> yesterdayIsha;
+    // The prayer day the list belongs to; by default the date of its first prayer
+    // (a place east of the clock's zone has its Fajr on the date before).
+    std::optional<QDate> day;
 };
 
 // One day's reminders besides the prayer alerts: 20 minutes after each prayer,

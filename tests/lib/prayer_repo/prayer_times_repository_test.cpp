@@ -223,10 +223,10 @@ TEST_P(PrayerTimesRepositoryTest, ADayMadeUnderAnotherZoneIsMadeAgainNeverReadSh
 
     // Cached while the computer's clock was on Tokyo time, read after it moved back.
     clock->setZone(tokyo);
-    const PrayerDayRecord madeInTokyo = fetch("London", kUk);
+    const QList<qint64> madeInTokyo = instants(fetch("London", kUk));
     clock->setZone(zone());
     EXPECT_EQ(instants(fetch("London", kUk)), instants(london()));
-    EXPECT_EQ(instants(madeInTokyo), instants(london()));
+    EXPECT_EQ(madeInTokyo, instants(london()));
     EXPECT_EQ(prefs().getString("London_2024-05-20"), cachedText(london()));
 
     const struct {

@@ -2,6 +2,7 @@
 
 #include "data/services/mac_azan_service.h"
 #include "data/services/prayer_time_calculator.h"
+#include "domain/models/prayer_names.h"
 #include "engine/method_call_recorder.h"
 #include "ui/features/desktop/services/desktop_clock.h"
 #include "ui/features/desktop/services/menubar_channel.h"
@@ -72,6 +73,7 @@ protected:
         DesktopClock::resetForTesting();
         home.prefs->setString(QStringLiteral("user_city"), QString::fromLatin1(GetParam().place.name));
         home.prefs->setString(QStringLiteral("user_country"), QStringLiteral("Anywhere"));
+        home.fetchAnswer = [this](QDate date) { return record(date); };
     }
     ~PrayerDayAcrossZones() override
     {

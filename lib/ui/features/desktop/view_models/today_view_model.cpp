@@ -537,6 +537,7 @@ void TodayViewModel::_planAlerts(const std::optional<PrayerDayRecord>& previous)
     // Last night's Islamic midnight is counted from yesterday's Maghrib; without
     // yesterday's record, today's times a day earlier stand for it.
     DesktopReminderPlanOptions tonight;
+    tonight.day = _scheduleDay;
     tonight.tomorrowFajr = tomorrowFajr;
     tonight.yesterdayMaghrib = todaySlots[3].time.addDays(-1);
     tonight.yesterdayIsha = todaySlots[4].time.addDays(-1);
@@ -547,8 +548,10 @@ void TodayViewModel::_planAlerts(const std::optional<PrayerDayRecord>& previous)
             tonight.yesterdayIsha = isha;
     }
     _prayerTimes = todayPrayers + tomorrowPrayers;
+    DesktopReminderPlanOptions tomorrow;
+    tomorrow.day = _scheduleDay->addDays(1);
     _reminders = planDesktopReminders(todayPrayers, sunrise, tonight)
-        + planDesktopReminders(tomorrowPrayers, _tomorrowSunrise);
+        + planDesktopReminders(tomorrowPrayers, _tomorrowSunrise, tomorrow);
 }
 
 void TodayViewModel::_startRefresh(QString failureReason)
