@@ -99,13 +99,14 @@ HeaderTexts headerFromConverter(QDate month)
     return texts;
 }
 
-std::optional<QDateTime> timeOnDay(const QString& text, QDate day)
+std::optional<QDateTime> timeOnDay(const QString& text, QDate)
 {
     const auto parsed = parseIsoDateTime(text.trimmed());
     if (!parsed)
         return std::nullopt;
+    // The instant itself: a night's Isha past 00:00 stays after that day's Maghrib.
     const QTime time = parsed->time.time();
-    return QDateTime(day, QTime(time.hour(), time.minute()), parsed->time.timeZone());
+    return QDateTime(parsed->time.date(), QTime(time.hour(), time.minute()), parsed->time.timeZone());
 }
 
 QString formatRowTime(const QString& text, QDate day)

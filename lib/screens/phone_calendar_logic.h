@@ -44,7 +44,8 @@ HeaderTexts headerFromDays(const QMap<int, HijriDateInfo>& days);
 // From the Umm al-Qura converter: the first and last day of the Gregorian month.
 HeaderTexts headerFromConverter(QDate month);
 
-// Prayer calendar: the record's time text as a time on `day` (hour and minute only).
+// Prayer calendar: the instant the record's time text names, to the minute, on
+// whatever date it falls on the computer's clock (not moved onto `day`).
 std::optional<QDateTime> timeOnDay(const QString& text, QDate day);
 // "5:07 AM"; the text as stored when it does not parse.
 QString formatRowTime(const QString& text, QDate day);

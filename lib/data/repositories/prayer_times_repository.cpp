@@ -67,6 +67,34 @@ PrayerDayRecord withOffsets(const PrayerDayRecord& raw, Preferences& preferences
     return result;
 }
 
+// Computed days hold wall-clock times of the zone they were made in; the cache
+// names that zone beside them, so that a day made under another zone (or before
+// days were stamped) is made again rather than read at shifted times.
+const std::string kMadeInZoneKey = "made_in_zone";
+
+QString clockZoneId() { return QString::fromUtf8(AppClock::zone().id()); }
+
+PrayerDayRecord stampedWithZone(const PrayerDayRecord& raw)
+{
+    nlohmann::ordered_json json = raw.toJson();
+    json[kMadeInZoneKey] = clockZoneId().toStdString();
+    return PrayerDayRecord::fromJson(std::move(json));
+}
+
+bool madeInClockZone(const PrayerDayRecord& cached)
+{
+    const auto it = cached.toJson().find(kMadeInZoneKey);
+    return it != cached.toJson().end() && it->is_string() && QString::fromStdString(it->get<std::string>()) == clockZoneId();
+}
+
+// The record as readers know it: the zone stamp is the cache's own.
+PrayerDayRecord withoutZoneStamp(const PrayerDayRecord& cached)
+{
+    nlohmann::ordered_json json = cached.toJson();
+    json.erase(kMadeInZoneKey);
+    return PrayerDayRecord::fromJson(std::move(json));
+}
+
 std::optional<PrayerDayRecord> decodeCached(const QString& key, const QString& text)
 {
     try {
@@ -128,23 +156,43 @@ QCoro::Task<PrayerDayRecord> PrayerTimesRepository::fetchDay(QString city, QStri
 {
     Preferences& preferences = Preferences::instance();
     const QString key = dayCacheKey(city, date);
+    const bool fromTimetable = country == kSriLankaCountry && sriLankaTimetableSetUp();
 
+    std::optional<PrayerDayRecord> stale;
     if (const auto cachedText = preferences.getString(key)) {
         if (auto raw = decodeCached(key, *cachedText)) {
-            PrayerDayRecord result = withOffsets(*raw, preferences);
-            if (country == kSriLankaCountry)
-                detached(revalidateHijri(key, *cachedText, *raw, date), QStringLiteral("Prayer day Hijri revalidation"));
-            co_return result;
+            if (fromTimetable || madeInClockZone(*raw)) {
+                PrayerDayRecord result = withOffsets(withoutZoneStamp(*raw), preferences);
+                if (country == kSriLankaCountry)
+                    detached(revalidateHijri(key, *cachedText, *raw, date),
+                             QStringLiteral("Prayer day Hijri revalidation"));
+                co_return result;
+            }
+            stale = withoutZoneStamp(*raw);
         }
     }
 
     // Plain statements: GCC 12 mishandles co_await inside a conditional expression.
     PrayerDayRecord raw;
-    if (country == kSriLankaCountry && sriLankaTimetableSetUp())
+    if (fromTimetable) {
         raw = co_await _fetchFromBackend(city, date);
-    else
+        preferences.setString(key, raw.toJsonText());
+        co_return withOffsets(raw, preferences);
+    }
+    std::exception_ptr failure;
+    try {
         raw = co_await _calculate(city, country, date);
-    preferences.setString(key, raw.toJsonText());
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        // A day made under another zone is still better than none while it cannot be made again.
+        if (!stale)
+            std::rethrow_exception(failure);
+        qWarning().noquote() << "⚠️ [PrayerTimes] Cached day" << key << "was made under another zone and cannot be made again";
+        co_return withOffsets(*stale, preferences);
+    }
+    preferences.setString(key, stampedWithZone(raw).toJsonText());
     co_return withOffsets(raw, preferences);
 }
 

@@ -30,12 +30,21 @@ void appendWarningPair(QList<DesktopReminder>& out, const QString& keyPrefix, co
                 QStringLiteral("Upcoming: %1 in 10m").arg(label), body10, false, owner.prayer, owner.day});
 }
 
-void appendMidnightPair(QList<DesktopReminder>& out, const QString& keyPrefix, const QDateTime& midnight, QDate ishaDay)
+void appendMidnightPair(QList<DesktopReminder>& out, const QString& keyPrefix, const QDateTime& midnight, QDate ishaDay,
+                        const std::optional<QDateTime>& isha)
 {
-    appendWarningPair(out, keyPrefix, midnight, QStringLiteral("Islamic Midnight"),
+    // Isha begins only at or after midnight: there is no time left to warn about.
+    if (isha && !(*isha < midnight))
+        return;
+    QList<DesktopReminder> pair;
+    appendWarningPair(pair, keyPrefix, midnight, QStringLiteral("Islamic Midnight"),
                       QStringLiteral("Please pray Isha before Islamic midnight!"),
                       QStringLiteral("Pray Isha now - only 10 minutes left until Islamic midnight."),
                       Owner{QStringLiteral("Isha"), ishaDay});
+    for (const DesktopReminder& reminder : std::as_const(pair)) {
+        if (!isha || !(reminder.time < *isha))
+            out.append(reminder);
+    }
 }
 
 } // namespace
@@ -48,7 +57,7 @@ QList<DesktopReminder> planDesktopReminders(const QList<DesktopPrayerTime>& pray
     for (const auto& prayer : prayerTimes)
         byName.insert(prayer.name, prayer.time);
 
-    const QDate day = prayerTimes.isEmpty() ? QDate() : prayerTimes.first().time.date();
+    const QDate day = options.day ? *options.day : prayerTimes.isEmpty() ? QDate() : prayerTimes.first().time.date();
     QList<DesktopReminder> reminders;
     for (const auto& prayer : prayerTimes) {
         reminders.append({prayer.name + QStringLiteral("_after"), prayer.time.addSecs(afterPrayerSecs),
@@ -80,10 +89,12 @@ QList<DesktopReminder> planDesktopReminders(const QList<DesktopPrayerTime>& pray
     if (options.yesterdayMaghrib && byName.contains(QStringLiteral("Fajr")))
         appendMidnightPair(reminders, QStringLiteral("Isha_previous"),
                            islamicMidnightBetween(*options.yesterdayMaghrib, byName.value(QStringLiteral("Fajr"))),
-                           day.addDays(-1));
+                           day.addDays(-1), options.yesterdayIsha);
     if (options.tomorrowFajr && byName.contains(QStringLiteral("Maghrib")))
         appendMidnightPair(reminders, QStringLiteral("Isha"),
-                           islamicMidnightBetween(byName.value(QStringLiteral("Maghrib")), *options.tomorrowFajr), day);
+                           islamicMidnightBetween(byName.value(QStringLiteral("Maghrib")), *options.tomorrowFajr), day,
+                           byName.contains(QStringLiteral("Isha")) ? std::optional<QDateTime>(byName.value(QStringLiteral("Isha")))
+                                                                   : std::nullopt);
     return reminders;
 }
 

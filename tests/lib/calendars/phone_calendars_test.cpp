@@ -94,6 +94,16 @@ TEST(PhoneCalendarRules, PrayerCalendarTimes)
         EXPECT_EQ(current.value_or(""), QString(c.expected)) << c.h;
     }
     EXPECT_FALSE(PhoneCalendar::currentPrayerName(record, day.addDays(1), QDateTime(day, QTime(14, 0), calendarLondon)));
+
+    // A summer night whose Isha begins after 00:00: before then Maghrib is still under way.
+    const PrayerDayRecord lateIsha = PrayerDayRecord::fromJsonText(
+        R"({"fajr":"2026-06-20T02:40","sunrise":"2026-06-20T04:43","dhuhr":"2026-06-20T13:03",)"
+        R"("asr":"2026-06-20T17:26","maghrib":"2026-06-20T21:22","isha":"2026-06-21T00:19"})");
+    const QDate june(2026, 6, 20);
+    EXPECT_EQ(PhoneCalendar::currentPrayerName(lateIsha, june, QDateTime(june, QTime(22, 30), calendarLondon)),
+              std::optional<QString>(QStringLiteral("Maghrib")));
+    EXPECT_EQ(PhoneCalendar::timeOnDay(QStringLiteral("2026-06-21T00:19"), june),
+              QDateTime(june.addDays(1), QTime(0, 19), calendarLondon));
     EXPECT_EQ(PhoneCalendar::formatRowTime("2026-03-18T04:58:40", day), "4:58 AM");
     EXPECT_EQ(PhoneCalendar::formatRowTime("2026-03-18T19:40:00Z", day), "7:40 PM");
     EXPECT_EQ(PhoneCalendar::formatRowTime("later", day), "later");

@@ -114,6 +114,8 @@ public:
                 throw std::runtime_error(failingDays.value(date).toStdString());
             if (authFailure && date == AppClock::today())
                 throwAuthError();
+            if (fetchAnswer)
+                co_return fetchAnswer(date);
             co_return times.contains(date) ? dayRecord(date, times.value(date)) : dayRecord(date, defaultTimes);
         };
         c.getPrayerStreak = [this]() -> QCoro::Task<PrayerStreak> { co_return streakWith(today, 3, 9); };
@@ -202,6 +204,8 @@ public:
 
     DayTimes defaultTimes;
     QMap<QDate, DayTimes> times;
+    // When set, answers every day in place of the times above.
+    std::function<PrayerDayRecord(QDate)> fetchAnswer;
     QMap<QDate, QString> failingDays;
     bool authFailure = false;
     bool officialSriLankaTimetable = false; // no backend, as on a computer without its set-up

@@ -292,6 +292,22 @@ TEST(HomeClock, ANewDateOrAClockJumpReloadsAndTheCountdownNeverGoesNegative)
     }
 }
 
+TEST(HomeClock, AZoneChangeOfTheComputersClockReloadsTheDays)
+{
+    HomeWorld world(QDateTime(wednesday, QTime(10, 0), london));
+    HomeViewModel& vm = world.start();
+    const int fetchesBefore = world.fetched.size();
+    // 19:00 in Tokyo: the same date, no jump of the instant, yet every clock time moves.
+    const QTimeZone tokyo("Asia/Tokyo");
+    world.clock.setZone(tokyo);
+    world.clock.advanceSeconds(1);
+    settle();
+    EXPECT_GT(world.fetched.size(), fetchesBefore);
+    ASSERT_FALSE(vm.days.isEmpty());
+    EXPECT_EQ(vm.days.first().date.timeZone(), tokyo);
+    EXPECT_EQ(vm.days.first().prayerSlots[4].adhanTime.timeZone(), tokyo);
+}
+
 TEST(HomeClock, AfterFajrOfTheNextDayWithoutReloadTheCountdownStaysAtZero)
 {
     // Only today loads: after its Isha the next fields keep their values.

@@ -179,3 +179,63 @@ TEST_F(ReminderPlan, MidnightHalfIsTruncatedToWholeMilliseconds)
 }
 
 } // namespace
+
+namespace {
+
+// A summer night far north: Maghrib 22:40, the next Fajr 01:40, Islamic midnight 00:10.
+QList<DesktopPrayerTime> northernDayWithIshaAt(QDate day, const QDateTime& isha)
+{
+    return {{"Fajr", at(day, 1, 30)}, {"Dhuhr", at(day, 13, 20)}, {"Asr", at(day, 17, 50)},
+            {"Maghrib", at(day, 22, 40)}, {"Isha", isha}};
+}
+
+} // namespace
+
+TEST_F(ReminderPlan, ANightsMidnightWarningsNeverComeBeforeItsIsha)
+{
+    const QDate day(2027, 6, 20);
+    const QDateTime midnight = at(day.addDays(1), 0, 10);
+    const struct {
+        const char* label;
+        QDateTime isha;
+        QStringList warnings;
+    } cases[] = {
+        {"Isha well before midnight", at(day, 23, 0), {"Isha_30", "Isha_10"}},
+        {"Isha between the two warnings", at(day, 23, 50), {"Isha_10"}},
+        {"Isha at midnight", midnight, {}},
+        {"Isha after midnight", at(day.addDays(1), 1, 19), {}},
+    };
+    for (const auto& c : cases) {
+        DesktopReminderPlanOptions options;
+        options.tomorrowFajr = at(day.addDays(1), 1, 40);
+        // Last night alike: Maghrib 22:40, Isha a day before this one.
+        options.yesterdayMaghrib = at(day.addDays(-1), 22, 40);
+        options.yesterdayIsha = c.isha.addDays(-1);
+        const auto plan = planDesktopReminders(northernDayWithIshaAt(day, c.isha), std::nullopt, options);
+        QStringList tonight;
+        QStringList lastNight;
+        for (const DesktopReminder& r : plan) {
+            if (r.key == "Isha_30" || r.key == "Isha_10")
+                tonight << r.key;
+            if (r.key.startsWith("Isha_previous_"))
+                lastNight << r.key.mid(QStringLiteral("Isha_previous").size()).prepend("Isha");
+            if (r.key.startsWith("Isha_") && r.key != "Isha_after")
+                EXPECT_GE(r.time, r.key.startsWith("Isha_previous") ? *options.yesterdayIsha : c.isha) << c.label;
+        }
+        EXPECT_EQ(tonight, c.warnings) << c.label;
+        EXPECT_EQ(lastNight, c.warnings) << c.label << " (last night)";
+    }
+}
+
+TEST_F(ReminderPlan, ADayGivenOwnsItsRemindersThoughItsFajrFallsTheDateBefore)
+{
+    // Colombo on a London clock: Friday's Fajr is at 23:31 on Thursday here.
+    const QDate friday(2026, 12, 18);
+    const QList<DesktopPrayerTime> colombo{{"Fajr", at(friday.addDays(-1), 23, 31)}, {"Dhuhr", at(friday, 6, 40)},
+                                           {"Asr", at(friday, 9, 58)}, {"Maghrib", at(friday, 12, 30)},
+                                           {"Isha", at(friday, 13, 45)}};
+    DesktopReminderPlanOptions options;
+    options.day = friday;
+    for (const DesktopReminder& r : planDesktopReminders(colombo, at(friday, 0, 50), options))
+        EXPECT_EQ(r.day, friday) << r.key.toStdString();
+}

@@ -306,6 +306,8 @@ protected:
             asked << QStringLiteral("%1/%2/%3").arg(city, country, date.toString(Qt::ISODate));
             if (fetchFails)
                 throw std::runtime_error("offline");
+            if (fajrOf)
+                co_return fajrOf(date);
             co_return QDateTime(date, QTime(5, 2), AppClock::zone());
         };
         auto* screen = open(new OnboardingSummaryScreenV2(fetch, nullptr), QStringLiteral("OnboardingSummaryScreenV2"));
@@ -315,7 +317,40 @@ protected:
 
     QStringList asked;
     bool fetchFails = false;
+    std::function<QDateTime(QDate)> fajrOf;
 };
+
+TEST_F(SummaryTest, TheFirstFajrIsTheNextToComeOnTheDayItFallsOnHere)
+{
+    // Colombo kept on a London clock: a Colombo day's Fajr comes at 23:31 London the evening before.
+    const QTimeZone londonZone("Europe/London");
+    fajrOf = [londonZone](QDate date) { return QDateTime(date.addDays(-1), QTime(23, 31), londonZone); };
+    prefs.setString(QStringLiteral("user_city"), QStringLiteral("Colombo"));
+    prefs.setString(QStringLiteral("user_country"), QStringLiteral("Sri Lanka"));
+    clock.setZone(londonZone);
+    const struct {
+        QTime now;
+        QString shown;
+        QStringList asked;
+    } cases[] = {
+        {QTime(8, 0), QStringLiteral("Today · 11:31 PM"), {"Colombo/Sri Lanka/2026-12-19"}},
+        // Past 23:31 that Fajr has begun: the first one to come is the next day's.
+        {QTime(23, 45), QStringLiteral("Tomorrow · 11:31 PM"),
+         {"Colombo/Sri Lanka/2026-12-19", "Colombo/Sri Lanka/2026-12-20"}},
+    };
+    for (const auto& c : cases) {
+        asked.clear();
+        clock.setNow(QDateTime(QDate(2026, 12, 18), c.now, londonZone));
+        OnboardingSummaryScreenV2* screen = openSummary();
+        EXPECT_EQ(asked, c.asked);
+        QStringList texts;
+        for (const QLabel* label : screen->findChildren<QLabel*>())
+            texts << label->text();
+        EXPECT_TRUE(texts.contains(c.shown)) << c.shown.toStdString() << " in " << texts.join(" | ").toStdString();
+        navigator.pop();
+        drain();
+    }
+}
 
 TEST_F(SummaryTest, TheRowsFollowWhatWasSetUp)
 {

@@ -81,6 +81,15 @@ protected:
                                                           kLondon.longitude, method, hanafi);
     }
 
+    // What the cache holds of a computed day: the record and the zone it was made in.
+    static QString cachedText(const PrayerDayRecord& record, const QByteArray& zoneId)
+    {
+        Json json = record.toJson();
+        json["made_in_zone"] = zoneId.toStdString();
+        return QString::fromStdString(json.dump());
+    }
+    QString cachedText(const PrayerDayRecord& record) const { return cachedText(record, zone().id()); }
+
     std::unique_ptr<FakeClock> clock;
     std::shared_ptr<FakeHijriRows> hijriRows;
     HttpServer server;
@@ -112,13 +121,13 @@ TEST_P(PrayerTimesRepositoryTest, AMissComputesAndCachesTheRawRecordAndAHitReads
     prefs().setBool(QStringLiteral("asr_hanafi"), true);
     const PrayerDayRecord first = fetch("London", kUk);
     EXPECT_EQ(first, london(3, true));
-    EXPECT_EQ(prefs().getString("London_2024-05-20"), london(3, true).toJsonText());
+    EXPECT_EQ(prefs().getString("London_2024-05-20"), cachedText(london(3, true)));
 
     // A hit answers what is stored, whatever the method says now.
     prefs().setInt(QStringLiteral("prayer_calculation_method"), 2);
     PrayerDayRecord stored = first;
     stored.setText("fajr", QStringLiteral("2024-05-20T03:33"));
-    prefs().setString(QStringLiteral("London_2024-05-20"), stored.toJsonText());
+    prefs().setString(QStringLiteral("London_2024-05-20"), cachedText(stored));
     EXPECT_EQ(fetch("London", kUk).text("fajr"), QStringLiteral("2024-05-20T03:33"));
     // The date-time form counts only by its own calendar day.
     EXPECT_EQ(awaitTask(repository.fetchDay("London", kUk, QDateTime(kRepositoryDay, QTime(23, 59), QTimeZone::utc())))
@@ -146,7 +155,7 @@ TEST_P(PrayerTimesRepositoryTest, ACorruptCachedDayIsRecomputedAndOverwritten)
     for (const char* corrupt : {"{\"fajr\":", "[1,2,3]", "\"just text\"", "", "null"}) {
         prefs().setString(QStringLiteral("London_2024-05-20"), QString::fromUtf8(corrupt));
         EXPECT_EQ(fetch("London", kUk), london()) << corrupt;
-        EXPECT_EQ(prefs().getString("London_2024-05-20"), london().toJsonText()) << corrupt;
+        EXPECT_EQ(prefs().getString("London_2024-05-20"), cachedText(london())) << corrupt;
     }
 }
 
@@ -195,7 +204,57 @@ TEST_P(PrayerTimesRepositoryTest, OffsetsApplyOnEveryReadAndNeverReachTheCache)
     EXPECT_EQ(*computed.localTime("fajr"), london().localTime("fajr")->addSecs(300));
     EXPECT_EQ(computed.text("sunrise"), london().text("sunrise"));
     EXPECT_EQ(computed.text("dhuhr"), london().text("dhuhr"));
-    EXPECT_EQ(prefs().getString("London_2024-05-20"), london().toJsonText());
+    EXPECT_EQ(prefs().getString("London_2024-05-20"), cachedText(london()));
+}
+
+// Computed days hold the wall-clock times of the zone they were made in: read on
+// another zone's clock they would name other instants, so they are made again.
+TEST_P(PrayerTimesRepositoryTest, ADayMadeUnderAnotherZoneIsMadeAgainNeverReadShifted)
+{
+    const QTimeZone tokyo("Asia/Tokyo");
+    const auto instants = [](const PrayerDayRecord& record) {
+        QList<qint64> out;
+        for (std::string_view key : PrayerDayRecord::timeKeys)
+            out << record.localTime(key)->toMSecsSinceEpoch();
+        return out;
+    };
+    prefs().setDouble(QStringLiteral("city_lat_London_United Kingdom"), kLondon.latitude);
+    prefs().setDouble(QStringLiteral("city_lng_London_United Kingdom"), kLondon.longitude);
+
+    // Cached while the computer's clock was on Tokyo time, read after it moved back.
+    clock->setZone(tokyo);
+    const QList<qint64> madeInTokyo = instants(fetch("London", kUk));
+    clock->setZone(zone());
+    EXPECT_EQ(instants(fetch("London", kUk)), instants(london()));
+    EXPECT_EQ(madeInTokyo, instants(london()));
+    EXPECT_EQ(prefs().getString("London_2024-05-20"), cachedText(london()));
+
+    const struct {
+        const char* label;
+        QString stored;
+        bool madeAgain;
+    } cases[] = {
+        {"stored before days named their zone", london().toJsonText(), true},
+        {"stored under another zone", cachedText(london(), "Asia/Tokyo"), true},
+        {"stored under this zone", cachedText(PrayerDayRecord::fromJson(Json{{"fajr", "2024-05-20T03:33"}})), false},
+    };
+    for (const auto& c : cases) {
+        prefs().setString(QStringLiteral("London_2024-05-20"), c.stored);
+        const PrayerDayRecord read = fetch("London", kUk);
+        if (c.madeAgain) {
+            EXPECT_EQ(read, london()) << c.label;
+            EXPECT_EQ(prefs().getString("London_2024-05-20"), cachedText(london())) << c.label;
+        } else {
+            EXPECT_EQ(read.text("fajr"), QStringLiteral("2024-05-20T03:33")) << c.label;
+            EXPECT_EQ(read.toJson().count("made_in_zone"), 0u) << "the stamp is the cache's own";
+        }
+    }
+
+    // A place that cannot be made again keeps its old day rather than none.
+    const QString old = QString::fromStdString(Json{{"fajr", "2024-05-20T04:00"}}.dump());
+    prefs().setString(QStringLiteral("X_2024-05-20"), old);
+    EXPECT_EQ(fetch("X", "Narnia").text("fajr"), QStringLiteral("2024-05-20T04:00"));
+    EXPECT_EQ(prefs().getString("X_2024-05-20"), old);
 }
 
 TEST_P(PrayerTimesRepositoryTest, AnOffsetIsAnExactSpanAcrossAClockChange)

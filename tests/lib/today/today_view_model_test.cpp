@@ -105,23 +105,29 @@ TEST_F(TodayLoad, TwoTicksInOneSecondSendTheTitleOnce)
     EXPECT_THAT(titles(), ElementsAre(QStringLiteral("2:29:59")));
 }
 
-TEST_F(TodayLoad, NeighbouringDaysAreSearchedWhenStoredTimesFallOnAnotherLocalDate)
+TEST_F(TodayLoad, ADaysTimesAreItsRecordsInstantsOnWhateverLocalDateTheyFall)
 {
     // Backend rows in UTC: tomorrow's row holds a Fajr that is still today in
-    // local terms, and the row after it holds tomorrow's real Fajr.
+    // local terms. It is tomorrow's Fajr all the same, not the row after's.
     fetchAnswer = [](QDate day) {
         PrayerDayRecord record = dayRecord(day);
         if (day == QDate(2026, 3, 5))
             record.setText("fajr", QStringLiteral("2026-03-04T23:59:00Z"));
-        if (day == QDate(2026, 3, 6))
-            record.setText("fajr", QStringLiteral("2026-03-05T05:00:00.000Z"));
         return record;
     };
     start();
-    EXPECT_EQ(fetched, (QList<QDate>{QDate(2026, 3, 4), QDate(2026, 3, 5), QDate(2026, 3, 3), QDate(2026, 3, 6)}));
-    EXPECT_EQ(vm->tomorrowFajr, at(QDate(2026, 3, 5), 5, 0));
-    EXPECT_EQ(vm->tomorrowSlots.first().time, at(QDate(2026, 3, 5), 5, 0));
+    EXPECT_EQ(fetched, (QList<QDate>{QDate(2026, 3, 4), QDate(2026, 3, 5)}));
+    EXPECT_EQ(vm->tomorrowFajr, at(QDate(2026, 3, 4), 23, 59));
+    EXPECT_EQ(vm->tomorrowSlots.first().time, at(QDate(2026, 3, 4), 23, 59));
     EXPECT_FALSE(vm->error);
+
+    // At that Fajr the next day has begun, before the local midnight.
+    clock.setNow(at(QDate(2026, 3, 4), 23, 59, 30));
+    vm->tickForTesting();
+    settle();
+    EXPECT_EQ(vm->todaySlots.first().time, at(QDate(2026, 3, 4), 23, 59));
+    EXPECT_EQ(vm->tomorrowFajr, at(QDate(2026, 3, 6), 5, 0));
+    EXPECT_EQ(vm->nextPrayerName, QStringLiteral("Dhuhr"));
 }
 
 TEST_F(TodayLoad, SunriseOnlyFromAnEntryOnTheLocalDate)

@@ -11,6 +11,7 @@
 #include "data/services/mac_azan_service.h"
 #include "data/services/notification_service.h"
 #include "data/services/shared_store_turn.h"
+#include "domain/models/prayer_day_start.h"
 #include "domain/models/prayer_names.h"
 #include "engine/app_clock.h"
 #include "engine/guarded_zone.h"
@@ -56,35 +57,26 @@ std::optional<QDateTime> parseInstant(const QString& text)
     return QDateTime(t.date(), QTime(t.time().hour(), t.time().minute()), t.timeZone());
 }
 
-// The first map, in list order, whose entry under `key` is a time on `day`.
-std::optional<QDateTime> instantOn(const QList<PrayerDayRecord>& maps, std::string_view key, QDate day)
+// A prayer's time in the day's own record: the instant it names, whatever date
+// it falls on here (a night's Isha past 00:00, a place in another zone).
+QDateTime timeOf(const PrayerDayRecord& record, std::string_view key, QDate day)
 {
-    for (const PrayerDayRecord& map : maps) {
-        const auto t = parseInstant(map.text(key));
-        if (t && t->date() == day)
-            return t;
-    }
-    return std::nullopt;
-}
-
-bool coversLocalDays(const QList<PrayerDayRecord>& maps, QDate today, QDate tomorrow)
-{
-    for (const char* key : PrayerNames::dailyKeys) {
-        if (!instantOn(maps, key, today) || !instantOn(maps, key, tomorrow))
-            return false;
-    }
-    return true;
-}
-
-QDateTime pick(const QList<PrayerDayRecord>& maps, std::string_view key, QDate day, const PrayerDayRecord& own)
-{
-    if (auto t = instantOn(maps, key, day))
-        return *t;
-    if (auto t = parseInstant(own.text(key)))
+    if (auto t = parseInstant(record.text(key)))
         return *t;
     throw std::runtime_error(QStringLiteral("Prayer time \"%1\" for %2 is missing or invalid")
                                  .arg(QString::fromLatin1(key.data(), qsizetype(key.size())), day.toString(Qt::ISODate))
                                  .toStdString());
+}
+
+// Yesterday's Isha may still lie ahead only when this day's Isha, a day earlier, comes
+// after now; three hours cover a clock change and the drift of the season.
+bool lastNightMayBeOpen(const PrayerDayRecord& today, const QDateTime& now)
+{
+    const std::optional<QDateTime> fajr = parseInstant(today.text("fajr"));
+    const std::optional<QDateTime> isha = parseInstant(today.text("isha"));
+    if (!fajr || !isha || !(now < *fajr))
+        return false;
+    return now < isha->addSecs(-(24 - 3) * 3600);
 }
 
 QString iso(const std::optional<QDateTime>& t) { return t ? formatLocalMillis(*t) : QString(); }
@@ -129,7 +121,6 @@ QCoro::Task<> reportingFailure(QCoro::Task<> task, QString reason)
 const QString kNull = QStringLiteral("null");
 
 // Braced lists stay out of coroutine bodies: GCC 12 miscompiles some of them there.
-QList<QDate> neighbourDays(QDate today) { return {today.addDays(-1), today.addDays(2)}; }
 QMap<QString, QString> hijriDateData(const QString& text) { return {{QStringLiteral("hijri_date"), text}}; }
 
 } // namespace
@@ -365,62 +356,89 @@ QCoro::Task<> TodayViewModel::_loadSchedule(quint64 generation, QDateTime start,
     if (_scheduleDay && (city != userCity || country != userCountry))
         _clearSchedule();
 
-    const QDate today = start.date();
-    QCoro::Task<std::optional<FetchedDays>> fetching = _fetchDays(generation, city, country, today);
+    QCoro::Task<std::optional<FetchedDays>> fetching = _fetchDays(generation, city, country, start);
     const std::optional<FetchedDays> days = co_await fetching;
     if (!days || !self || !_isCurrent(generation))
         co_return;
 
     // The day or the zone moved while the days were fetched: the load starts over.
     const QDateTime now = _collab.now();
-    if (now.date() != start.date() || _collab.timeZoneSignature(now) != startZone) {
+    if (now.date() != start.date() || !(now < days->nextStart) || _collab.timeZoneSignature(now) != startZone) {
         detached(load(), QStringLiteral("TodayViewModel::load"));
         co_return;
     }
 
-    _commit(days->maps, today, days->today, days->tomorrow, now, city, country, startZone);
+    _commit(*days, now, city, country, startZone);
     _startRefresh(QStringLiteral("Could not schedule desktop prayer alerts"));
     QCoro::Task<> sendingHijri = _sendHijri(generation, now);
     co_await sendingHijri;
 }
 
 QCoro::Task<std::optional<TodayViewModel::FetchedDays>> TodayViewModel::_fetchDays(quint64 generation, QString city,
-                                                                                    QString country, QDate today)
+                                                                                    QString country, QDateTime now)
 {
     const QPointer<TodayViewModel> self(this);
     const auto current = [&] { return self && _isCurrent(generation); };
-    FetchedDays days;
-    QCoro::Task<PrayerDayRecord> fetchingToday = _collab.fetchDay(city, country, today);
-    const PrayerDayRecord todayMap = co_await fetchingToday;
-    days.today = todayMap;
+    const QTimeZone zone = now.timeZone();
+    const QDate date = now.date();
+    QCoro::Task<PrayerDayRecord> fetchingToday = _collab.fetchDay(city, country, date);
+    const PrayerDayRecord dateMap = co_await fetchingToday;
     if (!current())
         co_return std::nullopt;
-    QCoro::Task<PrayerDayRecord> fetchingTomorrow = _collab.fetchDay(city, country, today.addDays(1));
-    const PrayerDayRecord tomorrowMap = co_await fetchingTomorrow;
-    days.tomorrow = tomorrowMap;
+    QCoro::Task<PrayerDayRecord> fetchingTomorrow = _collab.fetchDay(city, country, date.addDays(1));
+    const PrayerDayRecord nextMap = co_await fetchingTomorrow;
     if (!current())
         co_return std::nullopt;
-    days.maps.append(days.today);
-    days.maps.append(days.tomorrow);
-    if (coversLocalDays(days.maps, today, today.addDays(1)))
-        co_return days;
 
-    // Rows kept in another zone may put a local day's times in the rows around it.
-    for (const QDate neighbour : neighbourDays(today)) {
-        std::exception_ptr neighbourFailure;
+    FetchedDays days;
+    const QDateTime nextStart = prayerDayStart(date.addDays(1), nextMap, &dateMap, zone);
+    if (!(now < nextStart)) {
+        // A place east of the clock's zone: its next day began before this midnight.
+        QCoro::Task<PrayerDayRecord> fetchingAfter = _collab.fetchDay(city, country, date.addDays(2));
+        const PrayerDayRecord afterMap = co_await fetchingAfter;
+        if (!current())
+            co_return std::nullopt;
+        days.day = date.addDays(1);
+        days.today = nextMap;
+        days.tomorrow = afterMap;
+        days.previous = dateMap;
+        days.start = nextStart;
+        days.nextStart = prayerDayStart(date.addDays(2), afterMap, &nextMap, zone);
+        co_return days;
+    }
+
+    if (lastNightMayBeOpen(dateMap, now)) {
+        std::exception_ptr previousFailure;
         try {
-            QCoro::Task<PrayerDayRecord> fetchingNeighbour = _collab.fetchDay(city, country, neighbour);
-            const PrayerDayRecord neighbourMap = co_await fetchingNeighbour;
-            days.maps.append(neighbourMap);
+            QCoro::Task<PrayerDayRecord> fetchingPrevious = _collab.fetchDay(city, country, date.addDays(-1));
+            const PrayerDayRecord previousMap = co_await fetchingPrevious;
+            days.previous = previousMap;
         } catch (...) {
-            neighbourFailure = std::current_exception();
+            previousFailure = std::current_exception();
         }
-        if (neighbourFailure)
-            detached(CrashReporter::recordNonFatal(neighbourFailure, QString(),
-                                                   QStringLiteral("Neighbouring prayer day unavailable")));
+        if (previousFailure)
+            detached(CrashReporter::recordNonFatal(previousFailure, QString(),
+                                                   QStringLiteral("Previous prayer day unavailable")));
         if (!current())
             co_return std::nullopt;
     }
+    const QDateTime dateStart =
+        prayerDayStart(date, dateMap, days.previous ? &*days.previous : nullptr, zone);
+    if (days.previous && now < dateStart) {
+        // Last night's Isha has not begun yet: the clock is still in yesterday's prayer day.
+        days.day = date.addDays(-1);
+        days.today = *days.previous;
+        days.tomorrow = dateMap;
+        days.previous.reset();
+        days.start = prayerDayStart(date.addDays(-1), days.today, nullptr, zone);
+        days.nextStart = dateStart;
+        co_return days;
+    }
+    days.day = date;
+    days.today = dateMap;
+    days.tomorrow = nextMap;
+    days.start = dateStart;
+    days.nextStart = nextStart;
     co_return days;
 }
 
@@ -458,17 +476,17 @@ QCoro::Task<> TodayViewModel::_sendHijri(quint64 generation, QDateTime now)
         consolePrint(QStringLiteral("Hijri details unavailable: ") + GuardedZone::describe(hijriFailure));
 }
 
-void TodayViewModel::_commit(const QList<PrayerDayRecord>& maps, QDate today, const PrayerDayRecord& todayMap,
-                             const PrayerDayRecord& tomorrowMap, const QDateTime& now, const QString& city,
+void TodayViewModel::_commit(const FetchedDays& days, const QDateTime& now, const QString& city,
                              const QString& country, const QString& startZone)
 {
+    const QDate today = days.day;
     const QDate tomorrow = today.addDays(1);
     // Every needed time is read before anything is committed.
     std::array<QDateTime, 5> todayTimes;
     std::array<QDateTime, 5> tomorrowTimes;
     for (size_t i = 0; i < PrayerNames::dailyKeys.size(); ++i) {
-        todayTimes[i] = pick(maps, PrayerNames::dailyKeys[i], today, todayMap);
-        tomorrowTimes[i] = pick(maps, PrayerNames::dailyKeys[i], tomorrow, tomorrowMap);
+        todayTimes[i] = timeOf(days.today, PrayerNames::dailyKeys[i], today);
+        tomorrowTimes[i] = timeOf(days.tomorrow, PrayerNames::dailyKeys[i], tomorrow);
     }
 
     userCity = city;
@@ -479,10 +497,12 @@ void TodayViewModel::_commit(const QList<PrayerDayRecord>& maps, QDate today, co
         todaySlots.append(PrayerSlot{latin(PrayerNames::daily[i]), todayTimes[i], !(now < todayTimes[i])});
         tomorrowSlots.append(PrayerSlot{latin(PrayerNames::daily[i]), tomorrowTimes[i], false});
     }
-    sunrise = instantOn(maps, "sunrise", today);
-    _tomorrowSunrise = instantOn(maps, "sunrise", tomorrow);
+    sunrise = parseInstant(days.today.text("sunrise"));
+    _tomorrowSunrise = parseInstant(days.tomorrow.text("sunrise"));
     tomorrowFajr = tomorrowTimes[0];
     _scheduleDay = today;
+    _dayStart = days.start;
+    _nextDayStart = days.nextStart;
     _scheduleZone = startZone;
     _lastTitleKey.reset();
     _lastNextPrayerMs.reset();
@@ -490,7 +510,7 @@ void TodayViewModel::_commit(const QList<PrayerDayRecord>& maps, QDate today, co
 
     _sendDayData();
     _recompute(*tomorrowFajr, now);
-    _planAlerts(today);
+    _planAlerts(days.previous);
 }
 
 void TodayViewModel::_sendDayData()
@@ -506,7 +526,7 @@ void TodayViewModel::_sendDayData()
     detached(WidgetDataChannel::save(std::move(dayData)));
 }
 
-void TodayViewModel::_planAlerts(QDate today)
+void TodayViewModel::_planAlerts(const std::optional<PrayerDayRecord>& previous)
 {
     QList<DesktopPrayerTime> todayPrayers;
     for (const PrayerSlot& slot : std::as_const(todaySlots))
@@ -514,11 +534,24 @@ void TodayViewModel::_planAlerts(QDate today)
     QList<DesktopPrayerTime> tomorrowPrayers;
     for (const PrayerSlot& slot : std::as_const(tomorrowSlots))
         tomorrowPrayers.append(DesktopPrayerTime{slot.name, slot.time});
-    // Last night's Islamic midnight is counted from yesterday's Maghrib at today's clock time.
-    const QDateTime yesterdayMaghrib(today.addDays(-1), todaySlots[3].time.time(), todaySlots[3].time.timeZone());
+    // Last night's Islamic midnight is counted from yesterday's Maghrib; without
+    // yesterday's record, today's times a day earlier stand for it.
+    DesktopReminderPlanOptions tonight;
+    tonight.day = _scheduleDay;
+    tonight.tomorrowFajr = tomorrowFajr;
+    tonight.yesterdayMaghrib = todaySlots[3].time.addDays(-1);
+    tonight.yesterdayIsha = todaySlots[4].time.addDays(-1);
+    if (previous) {
+        if (const auto maghrib = parseInstant(previous->text("maghrib")))
+            tonight.yesterdayMaghrib = maghrib;
+        if (const auto isha = parseInstant(previous->text("isha")))
+            tonight.yesterdayIsha = isha;
+    }
     _prayerTimes = todayPrayers + tomorrowPrayers;
-    _reminders = planDesktopReminders(todayPrayers, sunrise, {tomorrowFajr, yesterdayMaghrib})
-        + planDesktopReminders(tomorrowPrayers, _tomorrowSunrise);
+    DesktopReminderPlanOptions tomorrow;
+    tomorrow.day = _scheduleDay->addDays(1);
+    _reminders = planDesktopReminders(todayPrayers, sunrise, tonight)
+        + planDesktopReminders(tomorrowPrayers, _tomorrowSunrise, tomorrow);
 }
 
 void TodayViewModel::_startRefresh(QString failureReason)
@@ -614,7 +647,8 @@ bool TodayViewModel::_scheduleIsStale(const QDateTime& time) const
 {
     if (!_scheduleDay)
         return false;
-    if (time.date() != *_scheduleDay)
+    // The prayer day ends where the next one takes over, not at the local midnight.
+    if ((_dayStart && time < *_dayStart) || (_nextDayStart && !(time < *_nextDayStart)))
         return true;
     if (_collab.timeZoneSignature(time) != _scheduleZone)
         return true;
@@ -632,6 +666,8 @@ void TodayViewModel::_clearSchedule()
 {
     MacAzanService::instance().cancelPending();
     _scheduleDay.reset();
+    _dayStart.reset();
+    _nextDayStart.reset();
     _scheduleZone.reset();
     tomorrowFajr.reset();
     _tomorrowSunrise.reset();

@@ -131,27 +131,31 @@ private:
 
     // The steps of a load, in order.
     struct FetchedDays {
-        QList<PrayerDayRecord> maps;  // today's and tomorrow's records, then any neighbours fetched
-        PrayerDayRecord today;
-        PrayerDayRecord tomorrow;
+        QDate day;                // the prayer day the clock is in
+        PrayerDayRecord today;    // that day's record
+        PrayerDayRecord tomorrow; // the day after's
+        std::optional<PrayerDayRecord> previous; // the day before's, when it was needed
+        QDateTime start;          // where the day took over
+        QDateTime nextStart;      // where the day after takes over
     };
     void _beginLoad(const QDateTime& start);
     // `user_city` and `user_country`, none when either is missing or blank.
     static std::optional<std::pair<QString, QString>> _storedPlace();
     QCoro::Task<> _loadSchedule(quint64 generation, QDateTime start, QString startZone);
-    // Today's and tomorrow's records, and the neighbouring days when those do not
-    // hold both local days; none when a newer load took over meanwhile.
-    QCoro::Task<std::optional<FetchedDays>> _fetchDays(quint64 generation, QString city, QString country, QDate today);
+    // The prayer day `now` lies in, with the day after it: a day's times are its
+    // record's instants, so a night's Isha past 00:00 still belongs to it; none
+    // when a newer load took over meanwhile.
+    QCoro::Task<std::optional<FetchedDays>> _fetchDays(quint64 generation, QString city, QString country,
+                                                       QDateTime now);
     // The Hijri date text and details on the widget channel; failures are console lines.
     QCoro::Task<> _sendHijri(quint64 generation, QDateTime now);
     // Steps of a load that need no waiting: read the times, commit, send, plan.
-    void _commit(const QList<PrayerDayRecord>& maps, QDate today, const PrayerDayRecord& todayMap,
-                 const PrayerDayRecord& tomorrowMap, const QDateTime& now, const QString& city, const QString& country,
+    void _commit(const FetchedDays& days, const QDateTime& now, const QString& city, const QString& country,
                  const QString& startZone);
     // The day's times and names on the widget channel.
     void _sendDayData();
     // Today's then tomorrow's times and their reminders, ready to hand on.
-    void _planAlerts(QDate today);
+    void _planAlerts(const std::optional<PrayerDayRecord>& previous);
 
     Collaborators _collab;
     ClockTicker* _clockTimer = nullptr;
@@ -161,6 +165,8 @@ private:
     // Counts hand-overs to the scheduler, so an older refresh never overwrites a newer plan.
     quint64 _alertPlanGeneration = 0;
     std::optional<QDate> _scheduleDay;
+    std::optional<QDateTime> _dayStart;
+    std::optional<QDateTime> _nextDayStart;
     std::optional<QString> _scheduleZone;
     QList<DesktopPrayerTime> _prayerTimes;
     QList<DesktopReminder> _reminders;

@@ -440,8 +440,10 @@ HomeDay HomeViewModel::_parseDay(const PrayerDayRecord& record, const QMap<QStri
         const auto parsed = parseIsoDateTime(text);
         if (!parsed)
             throw std::runtime_error(std::string("The day's ") + key + " time does not parse");
-        const QTime local = parsed->time.toTimeZone(AppClock::zone()).time();
-        return QDateTime(date.date(), QTime(local.hour(), local.minute()), AppClock::zone());
+        // The instant the record names, on whatever date it falls here: a night's
+        // Isha past 00:00, or a place kept on another zone's clock.
+        const QDateTime local = parsed->time.toTimeZone(AppClock::zone());
+        return QDateTime(local.date(), QTime(local.time().hour(), local.time().minute()), AppClock::zone());
     };
     HomeDay day;
     day.date = date;
@@ -538,15 +540,27 @@ void HomeViewModel::_recompute(const QDateTime& now)
                                 {false, today.prayerSlots[2].name, today.prayerSlots[2].adhanTime},
                                 {false, today.prayerSlots[3].name, today.prayerSlots[3].adhanTime},
                                 {false, today.prayerSlots[4].name, today.prayerSlots[4].adhanTime}};
-    std::optional<Entry> next;
-    for (const Entry& entry : timeline) {
-        if (entry.time > now) {
-            next = entry;
-            break;
-        }
+    // The next time of all the home knows: last night's prayers still to begin
+    // (an Isha past 00:00), today's, then the next day's (a place east of the
+    // clock's zone may have begun it before midnight here).
+    QList<Entry> ahead;
+    if (!pastDays.isEmpty() && pastDays.last().date.date() == today.date.date().addDays(-1)) {
+        for (const HomePrayerSlot& slot : pastDays.last().prayerSlots)
+            ahead.append(Entry{false, slot.name, slot.adhanTime});
     }
-    if (!next && days.size() >= 2)
-        next = Entry{false, QStringLiteral("Fajr"), days[1].prayerSlots[0].adhanTime};
+    ahead += timeline;
+    if (days.size() >= 2) {
+        const HomeDay& following = days[1];
+        ahead.append(Entry{false, following.prayerSlots[0].name, following.prayerSlots[0].adhanTime});
+        ahead.append(Entry{true, QStringLiteral("Sunrise"), following.sunrise});
+        for (int i = 1; i < following.prayerSlots.size(); ++i)
+            ahead.append(Entry{false, following.prayerSlots[i].name, following.prayerSlots[i].adhanTime});
+    }
+    std::optional<Entry> next;
+    for (const Entry& entry : std::as_const(ahead)) {
+        if (entry.time > now && (!next || entry.time < next->time))
+            next = entry;
+    }
     if (next) {
         nextPrayerName = next->name;
         nextIsSunrise = next->isSunrise;
@@ -576,9 +590,11 @@ void HomeViewModel::_onTick()
     const QDateTime now = AppClock::now();
     const bool jumped = _lastTick && std::abs(_lastTick->msecsTo(now)) > clockJumpMs;
     _lastTick = now;
-    // A new local date, or a clock that jumped (sleep, a zone change), needs
+    // A new local date, or a clock that jumped (sleep, a change of the clock), needs
     // the new day's times; until they arrive the countdown rests at zero.
-    if ((now.date() != days.first().date.date() || jumped) && !_loadRunning)
+    // A new zone on the computer's clock shows the same instants at other clock times.
+    const bool zoneChanged = days.first().date.timeZone() != now.timeZone();
+    if ((now.date() != days.first().date.date() || jumped || zoneChanged) && !_loadRunning)
         detached(load(), QStringLiteral("home reload"));
     if (now > *nextPrayerTime)
         _recompute(now);

@@ -147,11 +147,27 @@ QCoro::Task<> OnboardingSummaryScreenV2::load()
     if (country && country->isEmpty())
         country.reset();
     std::optional<QString> fajr;
+    QString fajrDay = QStringLiteral("Tomorrow");
     if (city && country && _fetchFajr) {
         try {
-            const std::optional<QDateTime> time = co_await _fetchFajr(*city, *country, tomorrowOf(AppClock::now()));
-            if (time && time->isValid())
-                fajr = AppFormatters::pattern(time->toTimeZone(AppClock::zone()), QStringLiteral("h:mm a"));
+            const QDateTime now = AppClock::now();
+            const QDate tomorrow = tomorrowOf(now);
+            std::optional<QDateTime> time = co_await _fetchFajr(*city, *country, tomorrow);
+            // A place east of the clock's zone may have begun that day before midnight
+            // here, and its Fajr may be past already: the first Fajr to come is the next one.
+            if (!self)
+                co_return;
+            if (time && time->isValid() && !(now < *time)) {
+                const QDate dayAfter = tomorrow.addDays(1);
+                time = co_await _fetchFajr(*city, *country, dayAfter);
+            }
+            if (time && time->isValid() && now < *time) {
+                const QDateTime local = time->toTimeZone(AppClock::zone());
+                const QString day = local.date() == now.toTimeZone(AppClock::zone()).date() ? QStringLiteral("Today")
+                                                                                            : QStringLiteral("Tomorrow");
+                fajrDay = day;
+                fajr = AppFormatters::pattern(local, QStringLiteral("h:mm a"));
+            }
         } catch (...) {
             // Tomorrow's Fajr is a courtesy: without it the card is simply left out.
         }
@@ -165,6 +181,7 @@ QCoro::Task<> OnboardingSummaryScreenV2::load()
     _isFemale = gender == QStringLiteral("female");
     _cycleTracking = cycle;
     _fajrText = fajr;
+    _fajrDay = fajrDay;
     _loading = false;
     if (Motion::enabled()) {
         _reveal->setImmediate(0);
@@ -255,7 +272,7 @@ void OnboardingSummaryScreenV2::_build()
         spaced.setLetterSpacing(QFont::AbsoluteSpacing, 1.5);
         caption->setFont(spaced);
         texts->addWidget(caption);
-        texts->addWidget(summaryText(QStringLiteral("Tomorrow · ") + *_fajrText, AppTypography::_base(600, 20), Qt::white));
+        texts->addWidget(summaryText(_fajrDay + QStringLiteral(" · ") + *_fajrText, AppTypography::_base(600, 20), Qt::white));
         cardRow->addLayout(texts, 1);
         cardRow->addWidget(summaryText(QStringLiteral("الفجر"), TextStyle::of(AppFonts::amiri, 28, 700), summaryWhite(0.85)));
         revealOver(card, 0.5, 1.0, v);

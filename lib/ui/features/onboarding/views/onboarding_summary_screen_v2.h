@@ -37,6 +37,8 @@ public:
     // The rows shown, as "label: value".
     QStringList rows() const;
     std::optional<QString> fajrText() const { return _fajrText; }
+    // "Today" or "Tomorrow": the local day that Fajr falls on.
+    QString fajrDay() const { return _fajrDay; }
 
     QCoro::Task<> load();
     QCoro::Task<> begin();
@@ -70,5 +72,6 @@ private:
     bool _isFemale = false;
     bool _cycleTracking = false;
     std::optional<QString> _fajrText;
+    QString _fajrDay = QStringLiteral("Tomorrow");
     QWidget* _begin = nullptr;
 };
