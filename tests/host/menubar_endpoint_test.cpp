@@ -373,7 +373,7 @@ TEST(MediaAzanClipTest, TheEndpointAnswersAudioPathForAMissingClip)
     hosttest::ChannelPair channels;
     StatusItemModel status;
     RecordingLoginItem loginItem;
-    MenubarEndpoint endpoint(status, loginItem, [] { return MediaAzanClip::load(QStringLiteral("/nonexistent.wav")); },
+    MenubarEndpoint endpoint(status, loginItem, [](const QString&) { return MediaAzanClip::load(QStringLiteral("/nonexistent.wav")); },
         channels.host);
     expectRefused(callHost(channels.app, QString::fromLatin1(MenubarEndpoint::channelName), QStringLiteral("playAzan")),
         "audio_path", "Could not load the Azan clip");
