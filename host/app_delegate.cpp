@@ -71,7 +71,7 @@ AppDelegate::AppDelegate(Options options, QObject* parent)
 {
     const QString storePath = options.storePath.isEmpty() ? AppGroupStore::defaultPath() : options.storePath;
     _menubar = std::make_unique<MenubarEndpoint>(*_statusModel, *_loginItem,
-        [] { return MediaAzanClip::load(MediaAzanClip::bundledPath()); });
+        [](const QString& file) { return MediaAzanClip::load(file.isEmpty() ? MediaAzanClip::bundledPath() : file); });
     _backgroundRefresh = std::make_unique<BackgroundRefreshTrigger>(
         [this](const QString& reason) { _menubar->sendBackgroundRefresh(reason); });
     _widgetUses = std::make_unique<WidgetUseRelay>([this](const QString& kind) { _menubar->sendWidgetShown(kind); });

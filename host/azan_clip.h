@@ -17,8 +17,9 @@ public:
     virtual void stop() = 0;
 };
 
-// Loads the clip anew for each play; null when it is missing or cannot be opened.
-using AzanClipLoader = std::function<std::shared_ptr<AzanClip>()>;
+// Loads the clip anew for each play: the file the user chose, or the bundled
+// clip when `file` is empty; null when it is missing or cannot be opened.
+using AzanClipLoader = std::function<std::shared_ptr<AzanClip>(const QString& file)>;
 
 // The clip played through the desktop's media backend.
 class MediaAzanClip final : public AzanClip, public std::enable_shared_from_this<MediaAzanClip> {

@@ -58,9 +58,12 @@ void setLoginItem(MenubarEndpoint::State& state, const EncodableValue& arguments
     }
 }
 
-QCoro::Task<> playAzanClip(std::shared_ptr<MenubarEndpoint::State> state)
+QCoro::Task<> playAzanClip(std::shared_ptr<MenubarEndpoint::State> state, QString file)
 {
-    std::shared_ptr<AzanClip> clip = state->loadAzan ? state->loadAzan() : nullptr;
+    std::shared_ptr<AzanClip> clip = state->loadAzan ? state->loadAzan(file) : nullptr;
+    // A chosen file that went missing or cannot be opened: the bundled call still comes.
+    if (!clip && !file.isEmpty() && state->loadAzan)
+        clip = state->loadAzan(QString());
     // A clip that cannot be loaded leaves the one playing alone.
     if (!clip)
         throw menubarError("audio_path", QStringLiteral("Could not load the Azan clip"));
@@ -145,7 +148,9 @@ MenubarEndpoint::MenubarEndpoint(StatusItemModel& status, LoginItem& loginItem, 
             } else if (method == QLatin1String("setLaunchAtLogin")) {
                 setLoginItem(*state, call.arguments);
             } else if (method == QLatin1String("playAzan")) {
-                QCoro::Task<> playing = playAzanClip(state);
+                const QString* file = call.arguments.getIf<EncodableMap>()
+                    ? call.arguments.value(QStringLiteral("file")).getIf<QString>() : nullptr;
+                QCoro::Task<> playing = playAzanClip(state, file ? *file : QString());
                 co_await playing;
             } else {
                 stopAzanClip(*state);

@@ -13,6 +13,7 @@
 #include "ui/core/theme/app_fonts.h"
 #include "ui/core/theme/app_typography.h"
 #include "ui/core/theme/color_utils.h"
+#include "ui/core/widgets/alerts_off_note.h"
 #include "ui/core/widgets/app_card.h"
 #include "ui/core/widgets/app_dialog.h"
 #include "ui/core/widgets/glyph_icon.h"
@@ -354,11 +355,8 @@ void NotificationSettingsScreen::_rebuild()
     auto* infoCard = new AppCard(info, AppCardVariant::tinted);
     infoCard->setPadding(QMargins(16, 14, 16, 14));
     _list->addWidget(infoCard);
-    // These choices plan the phone layout's alerts; the computer's own come from the main window.
-    auto* desktopNote = settingsLabel(QStringLiteral("On this computer, prayer alerts follow Preferences › Reminders in the main window."),
-                                      AppTypography::_base(400, 13).font(), colors.textSecondary);
-    desktopNote->setObjectName(QStringLiteral("desktopAlertsNote"));
-    _list->addWidget(desktopNote);
+    if (QWidget* off = AlertsOffNote::make(colors))
+        _list->addWidget(off);
     _list->addWidget(_voiceCard());
     for (const char* prayer : PrayerNames::dailyKeys)
         _list->addWidget(_prayerCard(QString::fromLatin1(prayer)));

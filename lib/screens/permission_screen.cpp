@@ -5,7 +5,9 @@
 #include "data/repositories/permission_repository.h"
 #include "data/services/app_log.h"
 #include "data/services/fcm_notification_service.h"
+#include "data/services/prayer_settings_signal.h"
 #include "data/services/user_profile_service.h"
+#include "data/services/windows_prayer_notification_service.h"
 #include "engine/app_clock.h"
 #include "engine/guarded_zone.h"
 #include "engine/navigator.h"
@@ -222,6 +224,16 @@ QCoro::Task<> PermissionScreen::requestPermission(QString key)
         granted = co_await services.requestLocation();
     } else if (key == QLatin1String("notification")) {
         granted = co_await services.requestNotification();
+        // As in the desktop onboarding: granted notifications turn this computer's alerts on,
+        // and the desktop window plans them.
+        if (granted) {
+            try {
+                WindowsPrayerNotificationService::setAlertsEnabled(true);
+                PrayerSettingsSignal::instance().raise();
+            } catch (...) {
+                consolePrint(QStringLiteral("Could not turn prayer alerts on: ") + GuardedZone::describe(std::current_exception()));
+            }
+        }
         if (granted && services.startPush) {
             try {
                 co_await services.startPush();

@@ -6,6 +6,7 @@
 #include "data/services/prayer_settings_signal.h"
 #include "data/services/refresh_service.h"
 #include "data/services/user_profile_service.h"
+#include "data/services/windows_prayer_notification_service.h"
 #include "app/service_locator.h"
 #include "engine/app_clock.h"
 #include "engine/guarded_zone.h"
@@ -19,6 +20,7 @@
 #include "ui/core/widgets/glyph_icon.h"
 #include "ui/core/widgets/motion.h"
 #include "ui/core/widgets/painting.h"
+#include "ui/core/widgets/settings_tile.h"
 #include "ui/core/widgets/shared_animated_views.h"
 #include "ui/core/widgets/styled_text.h"
 #include "ui/core/widgets/toast_service.h"
@@ -369,6 +371,49 @@ QCoro::Task<> SettingsScreen::requestPermission(QString key)
             PhonePageKit::glyphIcon(QStringLiteral("check-circle"), Qt::white));
 }
 
+bool SettingsScreen::alertsOn() const { return WindowsPrayerNotificationService::alertsEnabled(); }
+
+QString SettingsScreen::alertsSubtitle() const
+{
+    return alertsOn() ? QStringLiteral("On: this computer announces each prayer and its reminders")
+                      : QStringLiteral("Off: this computer raises no prayer alerts");
+}
+
+QCoro::Task<> SettingsScreen::setAlerts(bool on)
+{
+    if (_alertsBusy)
+        co_return;
+    QPointer<SettingsScreen> self(this);
+    // Copied: the screen may close while the system asks.
+    const auto requestNotification = _services.requestNotification;
+    _alertsBusy = true;
+    bool granted = true;
+    if (on) {
+        try {
+            granted = co_await requestNotification();
+        } catch (...) {
+            granted = false;
+            consolePrint(QStringLiteral("Permission request failed: ") + GuardedZone::describe(std::current_exception()));
+        }
+    }
+    if (granted) {
+        try {
+            WindowsPrayerNotificationService::setAlertsEnabled(on);
+            PrayerSettingsSignal::instance().raise();
+        } catch (...) {
+            consolePrint(QStringLiteral("Could not change prayer alerts: ") + GuardedZone::describe(std::current_exception()));
+        }
+    }
+    if (!self)
+        co_return;
+    _alertsBusy = false;
+    // The switch shows what is stored, whatever happened.
+    rebuild();
+    if (!granted)
+        ToastService::show(this, QStringLiteral("Notification permission denied."), settingsAmber,
+            PhonePageKit::glyphIcon(QStringLiteral("warning-circle"), Qt::white));
+}
+
 QCoro::Task<> SettingsScreen::requestAllPermissions()
 {
     QPointer<SettingsScreen> self(this);
@@ -493,6 +538,10 @@ void SettingsScreen::build(QVBoxLayout* body, const AppThemeColors& colors)
     body->addWidget(PhonePageKit::sectionLabel(colors, QStringLiteral("Prayer"), QStringLiteral("صلاة")));
     row(QStringLiteral("map-pin"), QStringLiteral("Location"), placeLine(),
         [this] { detached(changePlace(), QStringLiteral("settings: place")); })->setObjectName(QStringLiteral("locationRow"));
+    auto* alerts = SettingsTile::toggle(colors, QStringLiteral("bell-ringing"), QStringLiteral("Prayer Alerts"), alertsSubtitle(),
+        alertsOn(), [this](bool on) { detached(setAlerts(on), QStringLiteral("settings: alerts")); });
+    alerts->setObjectName(QStringLiteral("alertsRow"));
+    body->addWidget(alerts);
     row(QStringLiteral("bell"), QStringLiteral("Notification Sounds"), QStringLiteral("Choose azan, default tone, or off per prayer"),
         opens("NotificationSettingsScreen"));
     row(QStringLiteral("flame"), QStringLiteral("Streak & Tracking"), QStringLiteral("Streak, prayer strictness, warning notifications"),

@@ -83,6 +83,11 @@ public:
     QCoro::Task<> changePlace();
     QCoro::Task<> requestPermission(QString key);
     QCoro::Task<> requestAllPermissions();
+    // This computer's prayer alerts, the stored switch Preferences › Reminders shows too.
+    bool alertsOn() const;
+    QString alertsSubtitle() const;
+    // Turning on asks for notifications first; the desktop window then plans again.
+    QCoro::Task<> setAlerts(bool on);
     void scrollToTop();
 
 protected:
@@ -102,6 +107,7 @@ private:
     std::optional<QString> _avatarUrl;
     QImage _avatar;
     bool _isFoundingMember = false;
+    bool _alertsBusy = false;
     QString _city = QStringLiteral("Colombo");
     QString _country = QStringLiteral("Sri Lanka");
     QList<Permission> _items;

@@ -54,7 +54,8 @@ class MenubarEndpointTest : public ::testing::Test {
 protected:
     MenubarEndpointTest()
     {
-        endpoint = std::make_unique<MenubarEndpoint>(status, loginItem, [this]() -> std::shared_ptr<AzanClip> {
+        endpoint = std::make_unique<MenubarEndpoint>(status, loginItem, [this](const QString& file) -> std::shared_ptr<AzanClip> {
+            loadedFiles << file;
             if (nextClips.empty())
                 return nullptr;
             std::shared_ptr<AzanClip> clip = nextClips.front();
@@ -79,6 +80,8 @@ protected:
     RecordingLoginItem loginItem;
     QStringList journal;
     std::vector<std::shared_ptr<AzanClip>> nextClips;
+    // The file asked of the loader at each load; empty for the bundled clip.
+    QStringList loadedFiles;
     std::unique_ptr<MenubarEndpoint> endpoint;
 };
 
@@ -173,6 +176,25 @@ TEST_F(MenubarEndpointTest, AClipThatCannotLoadLeavesThePlayingOneAndOneThatDoes
     EXPECT_TRUE(endpoint->hasAzanSound());
     EXPECT_EQ(call("stopAzan").kind, CallOutcome::Success);
     EXPECT_EQ(journal, (QStringList{"first play", "first stop", "mute play", "mute stop"}));
+}
+
+TEST_F(MenubarEndpointTest, TheChosenCallToPrayerPlaysAndOneThatCannotLoadFallsBackToTheBundledClip)
+{
+    nextClips = {clip("chosen")};
+    ASSERT_EQ(call("playAzan", argumentMap({{"file", "/support/azan_sounds/custom_azan.ogg"}})).kind, CallOutcome::Success);
+    EXPECT_EQ(loadedFiles, QStringList{"/support/azan_sounds/custom_azan.ogg"});
+
+    // The chosen file is gone: the loader is asked for it, then for the bundled clip.
+    loadedFiles.clear();
+    nextClips = {nullptr, clip("bundled")};
+    ASSERT_EQ(call("playAzan", argumentMap({{"file", "/support/azan_sounds/custom_azan.ogg"}})).kind, CallOutcome::Success);
+    EXPECT_EQ(loadedFiles, (QStringList{"/support/azan_sounds/custom_azan.ogg", ""}));
+    EXPECT_EQ(journal, (QStringList{"chosen play", "chosen stop", "bundled play"}));
+
+    loadedFiles.clear();
+    nextClips = {clip("plain")};
+    ASSERT_EQ(call("playAzan").kind, CallOutcome::Success);
+    EXPECT_EQ(loadedFiles, QStringList{""}) << "no file named: the bundled clip";
 }
 
 TEST_F(MenubarEndpointTest, UnknownMethodsAreNotImplementedAndWindowEventsReachTheLibrary)
@@ -351,7 +373,7 @@ TEST(MediaAzanClipTest, TheEndpointAnswersAudioPathForAMissingClip)
     hosttest::ChannelPair channels;
     StatusItemModel status;
     RecordingLoginItem loginItem;
-    MenubarEndpoint endpoint(status, loginItem, [] { return MediaAzanClip::load(QStringLiteral("/nonexistent.wav")); },
+    MenubarEndpoint endpoint(status, loginItem, [](const QString&) { return MediaAzanClip::load(QStringLiteral("/nonexistent.wav")); },
         channels.host);
     expectRefused(callHost(channels.app, QString::fromLatin1(MenubarEndpoint::channelName), QStringLiteral("playAzan")),
         "audio_path", "Could not load the Azan clip");

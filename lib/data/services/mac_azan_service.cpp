@@ -10,10 +10,13 @@
 
 namespace {
 
-QCoro::Task<> sendOnMenubarChannel(QString method)
+QCoro::Task<> sendOnMenubarChannel(QString method, QString file)
 {
     const MethodChannel channel(QStringLiteral("com.quillmark.velunor/menubar"));
-    co_await channel.invokeMethod(std::move(method));
+    EncodableValue arguments;
+    if (!file.isEmpty())
+        arguments = EncodableValue(EncodableMap{{EncodableValue(QStringLiteral("file")), EncodableValue(file)}});
+    co_await channel.invokeMethod(std::move(method), std::move(arguments));
 }
 
 } // namespace
@@ -25,6 +28,11 @@ MacAzanService& MacAzanService::instance()
 }
 
 void MacAzanService::setChannelCall(ChannelCall call) { _call = std::move(call); }
+
+void MacAzanService::setChannelCall(std::function<QCoro::Task<>(QString method)> call)
+{
+    _call = [call = std::move(call)](QString method, QString) { return call(std::move(method)); };
+}
 
 void MacAzanService::resetForTesting()
 {
@@ -45,18 +53,18 @@ QCoro::Task<> MacAzanService::refresh(QList<DesktopPrayerTime> prayerTimes)
     cancelPending();
     const quint64 generation = _generation;
     const bool enabled = Preferences::instance().getBool(QStringLiteral("notifications_enabled"), false);
-    const WindowsAlertSound sound = WindowsPrayerNotificationService::savedSound();
-    if (_generation != generation)
-        co_return;
-
-    if (!enabled || sound != WindowsAlertSound::shortAzan) {
+    QList<DesktopPrayerTime> calling;
+    for (const auto& prayer : std::as_const(prayerTimes)) {
+        if (enabled && WindowsPrayerNotificationService::prayerAlertSound(prayer.name).playsCall)
+            calling.append(prayer);
+    }
+    // Alerts off, or the call chosen neither for the desktop nor for any prayer: one still playing stops.
+    if (!enabled || (calling.isEmpty() && WindowsPrayerNotificationService::savedSound() != WindowsAlertSound::shortAzan)) {
         co_await stop();
         co_return;
     }
     const QDateTime now = AppClock::now();
-    for (const auto& prayer : prayerTimes) {
-        if (!WindowsPrayerNotificationService::isPrayerEnabled(prayer.name))
-            continue;
+    for (const auto& prayer : std::as_const(calling)) {
         const qint64 delayMs = now.msecsTo(prayer.time);
         if (delayMs <= 0)
             continue;
@@ -81,17 +89,21 @@ void MacAzanService::_onTimer(const QString& key, const QDateTime& prayerTime, q
     detached(play(), QStringLiteral("call to prayer"));
 }
 
-QCoro::Task<> MacAzanService::play() { co_await _send(QStringLiteral("playAzan"), QStringLiteral("Could not play the Mac Azan")); }
+QCoro::Task<> MacAzanService::play()
+{
+    co_await _send(QStringLiteral("playAzan"), WindowsPrayerNotificationService::callToPrayerFile(),
+                   QStringLiteral("Could not play the Mac Azan"));
+}
 
-QCoro::Task<> MacAzanService::stop() { co_await _send(QStringLiteral("stopAzan"), QStringLiteral("Could not stop the Mac Azan")); }
+QCoro::Task<> MacAzanService::stop() { co_await _send(QStringLiteral("stopAzan"), QString(), QStringLiteral("Could not stop the Mac Azan")); }
 
-QCoro::Task<> MacAzanService::_send(QString method, QString failureReason)
+QCoro::Task<> MacAzanService::_send(QString method, QString file, QString failureReason)
 {
     try {
         if (_call)
-            co_await _call(method);
+            co_await _call(method, file);
         else
-            co_await sendOnMenubarChannel(method);
+            co_await sendOnMenubarChannel(method, file);
     } catch (const MissingPluginException&) {
         // A host without the clip's handler: nothing to play or stop.
     } catch (const PlatformException& error) {

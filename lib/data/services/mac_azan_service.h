@@ -10,10 +10,11 @@
 
 #include <functional>
 
-// Plays the short call to prayer at each coming prayer time when the alert
-// sound is the short call: one one-shot timer per prayer, rebuilt on every
-// refresh; the clip itself is played by the host ("playAzan"/"stopAzan" on the
-// menu-bar channel).
+// Plays the call to prayer at each coming prayer time whose alert carries it
+// (the desktop sound or the prayer's own choice): one one-shot timer per
+// prayer, rebuilt on every refresh; the clip itself is played by the host
+// ("playAzan" with the chosen file, if any, and "stopAzan" on the menu-bar
+// channel).
 class MacAzanService final : public QObject {
     Q_OBJECT
 public:
@@ -21,8 +22,11 @@ public:
 
     // Sends one method on the menu-bar channel. The default goes through the
     // engine's channel "com.quillmark.velunor/menubar"; tests record instead.
-    using ChannelCall = std::function<QCoro::Task<>(QString method)>;
+    // `file` is the call to prayer chosen on this computer; empty for the bundled clip.
+    using ChannelCall = std::function<QCoro::Task<>(QString method, QString file)>;
     void setChannelCall(ChannelCall call);
+    // For callers that need not see the file.
+    void setChannelCall(std::function<QCoro::Task<>(QString method)> call);
 
     QCoro::Task<> refresh(QList<DesktopPrayerTime> prayerTimes);
     void cancelPending();
@@ -39,7 +43,7 @@ public:
 private:
     MacAzanService() = default;
     void _onTimer(const QString& key, const QDateTime& prayerTime, quint64 generation);
-    QCoro::Task<> _send(QString method, QString failureReason);
+    QCoro::Task<> _send(QString method, QString file, QString failureReason);
 
     QMap<QString, quint64> _timers;
     quint64 _generation = 0;

@@ -128,6 +128,13 @@ QCoro::Task<QSet<QString>> markedOwners(QList<DesktopReminder> reminders)
     co_return marked;
 }
 
+// A follow-up asks whether the prayer was prayed: it carries the answer.
+bool offersPrayed(const DesktopReminder& reminder)
+{
+    return !reminder.prayer.isEmpty() && reminder.day.isValid()
+        && (reminder.isFollowUp || reminder.key.endsWith(QLatin1String("_after")));
+}
+
 QCoro::Task<> runDesktopSchedule(quint64 generation, QList<DesktopPrayerTime> prayerTimes,
                                  QList<DesktopReminder> reminders)
 {
@@ -142,31 +149,23 @@ QCoro::Task<> runDesktopSchedule(quint64 generation, QList<DesktopPrayerTime> pr
         co_return;
 
     const WindowsAlertSound sound = WindowsPrayerNotificationService::savedSound();
-    const NotificationDetails prayerDetails = NotificationService::_macPrayerDetails(sound);
     const NotificationDetails reminderDetails{true, sound != WindowsAlertSound::silent};
     const QDateTime now = AppClock::now();
     const auto superseded = [generation] { return state().desktopRuns->generation != generation; };
 
-    // Ids are positional; entries past the range would never be withdrawn by the next run.
+    // Ids are positional; the plan was checked to fit the range before anything was withdrawn.
     int counter = NotificationService::desktopAlertFirstId;
-    int leftOut = 0;
-    const auto outOfIds = [&counter, &leftOut] {
-        const bool out = counter > NotificationService::desktopAlertLastId;
-        leftOut += out ? 1 : 0;
-        return out;
-    };
     for (const auto& prayer : prayerTimes) {
-        if (outOfIds())
-            continue;
         const int id = counter++;
-        if (prayer.time <= now || !WindowsPrayerNotificationService::isPrayerEnabled(prayer.name))
+        const PrayerAlertSound alert = WindowsPrayerNotificationService::prayerAlertSound(prayer.name);
+        if (prayer.time <= now || !alert.alert)
             continue;
         const QString name = PrayerUtils::getPrayerDisplayName(prayer.name, prayer.time);
         if (superseded())
             co_return;
         co_await plugin.zonedSchedule(requestFor(id, QStringLiteral("Time for %1").arg(name),
                                                  QStringLiteral("It is now time for %1 prayer").arg(name),
-                                                 prayer.time, prayerDetails));
+                                                 prayer.time, NotificationDetails{true, alert.playsTone}));
     }
 
     const DesktopReminderSettings settings = DesktopReminderSettings::load();
@@ -183,13 +182,15 @@ QCoro::Task<> runDesktopSchedule(quint64 generation, QList<DesktopPrayerTime> pr
                 continue;
             id = followUpCounter++;
         } else {
-            if (outOfIds())
-                continue;
             id = counter++;
             if (!reminderSwitch(reminder.key, settings) || reminder.time <= now)
                 continue;
         }
         NotificationRequest request = requestFor(id, reminder.title, reminder.body, reminder.time, reminderDetails);
+        if (offersPrayed(reminder)) {
+            request.categoryId = NotificationService::desktopFollowUpCategory;
+            request.payload = QStringLiteral("followup:%1:%2").arg(reminder.prayer, reminder.day.toString(Qt::ISODate));
+        }
         if (!reminder.prayer.isEmpty()) {
             owned.append(OwnedReminder{reminder.prayer, reminder.day, request});
             if (marked.contains(markKey(reminder.prayer, reminder.day)))
@@ -200,11 +201,14 @@ QCoro::Task<> runDesktopSchedule(quint64 generation, QList<DesktopPrayerTime> pr
         co_await plugin.zonedSchedule(std::move(request));
     }
     state().ownedReminders = owned;
-    if (leftOut > 0)
-        consolePrint(QStringLiteral("⚠️ Desktop alert plan runs past ids %1-%2: %3 entries left out")
-                         .arg(NotificationService::desktopAlertFirstId)
-                         .arg(NotificationService::desktopAlertLastId)
-                         .arg(leftOut));
+}
+
+// How many positional ids a plan takes: every prayer time and every plain reminder.
+int positionalEntries(const QList<DesktopPrayerTime>& prayerTimes, const QList<DesktopReminder>& reminders)
+{
+    const auto plain = std::count_if(reminders.cbegin(), reminders.cend(),
+                                     [](const DesktopReminder& reminder) { return !reminder.isFollowUp; });
+    return static_cast<int>(prayerTimes.size() + plain);
 }
 
 // Built outside the coroutines: GCC 12 mishandles braced temporaries in them.
@@ -328,6 +332,17 @@ NotificationDetails NotificationService::_macPrayerDetails(WindowsAlertSound sou
 QCoro::Task<> NotificationService::scheduleMacDesktopAlerts(QList<DesktopPrayerTime> prayerTimes,
                                                             QList<DesktopReminder> reminders)
 {
+    const int entries = positionalEntries(prayerTimes, reminders);
+    if (entries > desktopAlertCapacity) {
+        // Refused whole, before anything is withdrawn: the plan already pending stays in place.
+        const QString message = QStringLiteral("Desktop alert plan refused: %1 alerts and reminders for the %2 ids %3-%4")
+                                    .arg(entries)
+                                    .arg(desktopAlertCapacity)
+                                    .arg(desktopAlertFirstId)
+                                    .arg(desktopAlertLastId);
+        consolePrint(QStringLiteral("❌ ") + message);
+        throw DesktopPlanTooLong(message.toStdString());
+    }
     co_await init();
     RunGate* gate = state().desktopRuns;
     const quint64 generation = ++gate->generation;

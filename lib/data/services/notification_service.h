@@ -25,6 +25,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A desktop plan with more alerts and reminders than the desktop ids hold.
+class DesktopPlanTooLong : public std::length_error {
+public:
+    using std::length_error::length_error;
+};
+
 // How one notification is presented.
 struct NotificationDetails {
     bool presentAlert = true;
@@ -51,21 +57,29 @@ struct NotificationServiceHooks {
 // The process-wide door to the local-notification scheduler.
 class NotificationService {
 public:
+    // Prayer alerts, then plain reminders and iqamah alerts, by position. The
+    // whole range is withdrawn on every run, so it also clears the ids 8000-8049
+    // that earlier versions planned on.
     static constexpr int desktopAlertFirstId = 8000;
-    static constexpr int desktopAlertLastId = 8049;
+    static constexpr int desktopAlertLastId = 8098;
+    static constexpr int desktopAlertCapacity = desktopAlertLastId - desktopAlertFirstId + 1;
     static constexpr int desktopTestAlertId = 8099;
     static constexpr int followUpFirstId = 8200;
     static constexpr int followUpLastId = 8259;
+    // The category of desktop follow-ups: "I've prayed" only.
+    static inline const QString desktopFollowUpCategory = QStringLiteral("follow_up_soft_category");
 
     static QCoro::Task<> init();
     static bool isInitialized();
     // The zone every scheduled time is expressed in; set by init.
     static QTimeZone localZone();
 
-    // Desktop alerts: withdraws ids 8000-8049 and 8200-8259, then schedules the
+    // Desktop alerts: withdraws ids 8000-8098 and 8200-8259, then schedules the
     // prayer alerts and reminders again, leaving out the reminders of prayers
     // already marked. Overlapping runs are serialised: a run never schedules
-    // after a newer run has started.
+    // after a newer run has started. A plan with more prayer times and plain
+    // reminders than the range holds is refused with DesktopPlanTooLong (and a
+    // console line) before anything is withdrawn. Follow-ups carry "I've prayed".
     static QCoro::Task<> scheduleMacDesktopAlerts(QList<DesktopPrayerTime> prayerTimes,
                                                   QList<DesktopReminder> reminders);
     // A prayer of `day` was marked (or the mark taken back): withdraws the

@@ -1,8 +1,10 @@
 #include "data/services/windows_prayer_notification_service.h"
 
+#include "data/repositories/notification_settings_repository.h"
 #include "domain/models/prayer_names.h"
 #include "platform/preferences/preferences.h"
 
+#include <QFileInfo>
 #include <QStringList>
 
 #include <stdexcept>
@@ -55,6 +57,16 @@ WindowsPrayerNotificationService& WindowsPrayerNotificationService::instance()
     return service;
 }
 
+bool WindowsPrayerNotificationService::alertsEnabled()
+{
+    return Preferences::instance().getBool(QStringLiteral("notifications_enabled"), false);
+}
+
+void WindowsPrayerNotificationService::setAlertsEnabled(bool enabled)
+{
+    Preferences::instance().setBool(QStringLiteral("notifications_enabled"), enabled);
+}
+
 WindowsAlertSound WindowsPrayerNotificationService::savedSound()
 {
     const auto& prefs = Preferences::instance();
@@ -82,4 +94,32 @@ void WindowsPrayerNotificationService::setPrayerEnabled(const QString& name, boo
 bool WindowsPrayerNotificationService::isPrayerEnabled(const QString& name)
 {
     return Preferences::instance().getBool(prayerKey(name), true);
+}
+
+PrayerAlertSound WindowsPrayerNotificationService::prayerAlertSound(const QString& name)
+{
+    const auto& prefs = Preferences::instance();
+    const std::optional<QString> own = prefs.getString(QStringLiteral("notification_sound_") + name.toLower());
+    if (!isPrayerEnabled(name) || own == QLatin1String("off"))
+        return PrayerAlertSound{false, false, false};
+    const WindowsAlertSound sound = savedSound();
+    if (sound == WindowsAlertSound::silent)
+        return PrayerAlertSound{true, false, false};
+    bool call = sound == WindowsAlertSound::shortAzan;
+    if (own == QLatin1String("default"))
+        call = false;
+    else if (own == QLatin1String("azan"))
+        call = true;
+    return PrayerAlertSound{true, !call, call};
+}
+
+QString WindowsPrayerNotificationService::callToPrayerFile()
+{
+    const auto& prefs = Preferences::instance();
+    const std::optional<QString> name = prefs.getString(QStringLiteral("azan_custom_filename"));
+    if (prefs.getString(QStringLiteral("azan_voice"), QStringLiteral("default")) != QLatin1String("custom") || !name)
+        return {};
+    const QString path = NotificationSettingsRepository::_customAzanDirectory() + QLatin1Char('/') + *name;
+    // A file gone missing plays the bundled clip rather than nothing.
+    return QFileInfo(path).isFile() ? path : QString();
 }

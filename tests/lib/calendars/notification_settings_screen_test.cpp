@@ -5,6 +5,7 @@
 #include "engine/completer.h"
 #include "platform/file_picker/file_picker.h"
 #include "screens/notification_settings_screen.h"
+#include "ui/core/widgets/alerts_off_note.h"
 #include "ui/core/widgets/app_dialog.h"
 #include "ui/core/widgets/toast_service.h"
 
@@ -131,6 +132,20 @@ TEST_F(SettingsScreen, AChoiceIsStoredThenScheduledThenToasted)
         EXPECT_EQ(ToastService::currentToast()->color(), c.warning ? colors.warning : colors.primary);
     }
     EXPECT_EQ(schedulerRuns, (QStringList{"azan,azan,off,azan,azan", "azan,azan,off,azan,default"}));
+}
+
+TEST_F(SettingsScreen, ThePageSaysSoWhileThisComputersAlertsAreOff)
+{
+    for (const bool on : {false, true}) {
+        SCOPED_TRACE(on);
+        world.prefs->setBool("notifications_enabled", on);
+        auto* page = new NotificationSettingsScreen(world.host(QSize(420, 1400)));
+        world.drain();
+        QWidget* note = page->findChild<QWidget*>("alertsOffNote");
+        EXPECT_EQ(note && note->isVisibleTo(page), !on);
+        if (note)
+            EXPECT_EQ(note->accessibleName(), AlertsOffNote::text);
+    }
 }
 
 TEST_F(SettingsScreen, EverySavedChangeReplansTheDesktopAlertsOnce)

@@ -5,6 +5,8 @@
 #include "ui/core/theme/app_fonts.h"
 #include "ui/core/theme/app_themes.h"
 #include "providers/theme_provider.h"
+#include "platform/preferences/preferences.h"
+#include "ui/core/widgets/alerts_off_note.h"
 #include "ui/core/widgets/app_dialog.h"
 #include "ui/core/widgets/app_switch.h"
 #include "ui/core/widgets/motion.h"
@@ -148,6 +150,23 @@ TEST_F(IqamahScreens, TheLockScreenCountdownShowsItsStoredValueCannotBeSwitchedA
         EXPECT_EQ(config.liveActivityEnabled, stored);
         EXPECT_EQ(replans.count(), 1);
     }
+}
+
+TEST_F(IqamahScreens, ThePageSaysSoWhileThisComputersAlertsAreOff)
+{
+    Preferences prefs(dir.file(QStringLiteral("prefs.sqlite")));
+    Preferences::setInstanceForTesting(&prefs);
+    for (const bool on : {false, true}) {
+        SCOPED_TRACE(on);
+        prefs.setBool(QStringLiteral("notifications_enabled"), on);
+        Navigator navigator;
+        IqamahSettingsScreen* screen = open(navigator, kLightAndDarkLooks[0]);
+        QWidget* note = screen->findChild<QWidget*>("alertsOffNote");
+        EXPECT_EQ(note && note->isVisibleTo(screen), !on);
+        if (note)
+            EXPECT_EQ(note->accessibleName(), AlertsOffNote::text);
+    }
+    Preferences::setInstanceForTesting(nullptr);
 }
 
 TEST_F(IqamahScreens, LeavingWithUnsavedEditsAsksToDiscardOrKeepEditing)

@@ -1,3 +1,4 @@
+#include "data/services/app_log.h"
 #include "data/services/desktop_reminder_plan.h"
 #include "data/services/mac_azan_service.h"
 #include "data/services/notification_service.h"
@@ -5,9 +6,13 @@
 #include "lib/notifications/desktop_alert_day.h"
 #include "lib/notifications/notify_test_support.h"
 #include "platform/notifications/recording_local_notifications.h"
+#include "platform/paths/app_paths.h"
 #include "support/fake_clock.h"
 
 #include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
 
 #include <tuple>
 
@@ -29,8 +34,8 @@ protected:
         NotificationService::resetForTesting();
         NotificationService::setPlugin(fake);
         MacAzanService::instance().resetForTesting();
-        MacAzanService::instance().setChannelCall([this](QString method) -> QCoro::Task<> {
-            channelCalls << method;
+        MacAzanService::instance().setChannelCall([this](QString method, QString file) -> QCoro::Task<> {
+            channelCalls << (file.isEmpty() ? method : method + QLatin1Char(' ') + file);
             co_return;
         });
         prefs->setBool("notifications_enabled", true);
@@ -91,7 +96,8 @@ TEST_F(DesktopAlerts, EveryRunWithdrawsBothRangesFirstAndNothingElse)
     schedule(twoDays(QDate(2026, 3, 26)), {});
 
     QStringList expected;
-    for (int id = 8000; id <= 8049; ++id)
+    // 8000-8098 holds the plan and covers the 8000-8049 of earlier versions.
+    for (int id = 8000; id <= 8098; ++id)
         expected << QStringLiteral("cancel %1").arg(id);
     for (int id = 8200; id <= 8259; ++id)
         expected << QStringLiteral("cancel %1").arg(id);
@@ -99,28 +105,34 @@ TEST_F(DesktopAlerts, EveryRunWithdrawsBothRangesFirstAndNothingElse)
     EXPECT_EQ(fake->pending.keys(), QList<int>{8099}) << "the test alert is never withdrawn here";
 }
 
-TEST_F(DesktopAlerts, APlanLongerThanTheIdRangeStopsAtItsLastIdAndIsWithdrawnWhole)
+TEST_F(DesktopAlerts, APlanLongerThanTheIdRangeIsRefusedWholeAndLeavesThePendingPlan)
 {
-    // Ten prayers and 45 reminders, all ahead: 55 entries for 50 ids.
+    QStringList console;
+    setConsoleSinkForTesting([&console](const QString& line) { console << line; });
     const QDate tomorrow(2026, 3, 27);
+    schedule(twoDays(tomorrow), {});
+    const auto before = fake->pending;
+    fake->calls.clear();
+
+    // Ten prayers and 90 plain reminders: 100 entries for the 99 ids 8000-8098.
+    // Follow-ups have their own range and do not count.
     QList<DesktopReminder> reminders;
-    for (int i = 0; i < 45; ++i)
+    for (int i = 0; i < 90; ++i)
         reminders.append({QStringLiteral("Asr_after"), at(tomorrow, 14, 0).addSecs(60 * i),
                           QStringLiteral("reminder %1").arg(i), QStringLiteral("b"), false});
+    reminders.append({QStringLiteral("followup_Asr_2026-03-27"), at(tomorrow, 16, 0), "f", "b", true});
+    EXPECT_THROW(schedule(twoDays(tomorrow), reminders), DesktopPlanTooLong);
+    EXPECT_TRUE(fake->calls.isEmpty()) << "nothing withdrawn, nothing scheduled: " << fake->calls.join(", ").toStdString();
+    EXPECT_EQ(fake->pending, before);
+    EXPECT_TRUE(console.contains("❌ Desktop alert plan refused: 100 alerts and reminders for the 99 ids 8000-8098"))
+        << console.join("\n").toStdString();
+
+    // One fewer fits, on the range's last id.
+    reminders.removeAt(0);
     schedule(twoDays(tomorrow), reminders);
-
-    QList<int> expectedIds;
-    for (int id = 8000; id <= 8049; ++id)
-        expectedIds << id;
-    EXPECT_EQ(fake->pending.keys(), expectedIds);
-    // The earliest entries of the plan keep their ids; the last reminder to fit is the 40th.
-    EXPECT_EQ(fake->pending.value(8009).when, at(tomorrow.addDays(1), 19, 45));
-    EXPECT_EQ(fake->pending.value(8010).title, "reminder 0");
-    EXPECT_EQ(fake->pending.value(8049).title, "reminder 39");
-
-    // The next run withdraws everything the first one scheduled.
-    schedule({}, {});
-    EXPECT_TRUE(fake->pending.isEmpty()) << fake->pending.keys().size() << " left behind";
+    EXPECT_EQ(fake->pending.value(8098).title, "reminder 89");
+    EXPECT_EQ(fake->pending.value(8200).title, "f");
+    setConsoleSinkForTesting({});
 }
 
 TEST_F(DesktopAlerts, MasterSwitchMissingSchedulesNothing)
@@ -233,6 +245,45 @@ TEST_F(DesktopAlerts, SoundDecidesWhichNotificationsPlayOne)
     }
 }
 
+TEST_F(DesktopAlerts, EachPrayersOwnSoundAndTheChosenCallToPrayerApply)
+{
+    // Chosen on Notification Sounds: Fajr off, Dhuhr the default tone, Asr the call
+    // to prayer from the user's own file; Maghrib has no choice and follows the desktop.
+    TempDir root;
+    AppPaths::overrideRoot(root.file(QStringLiteral("app")));
+    const QString folder = AppPaths::support() + QStringLiteral("/azan_sounds");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile file(folder + QStringLiteral("/custom_azan.ogg"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    prefs->setString("notification_sound_fajr", "off");
+    prefs->setString("notification_sound_dhuhr", "default");
+    prefs->setString("notification_sound_asr", "azan");
+    prefs->setString("azan_voice", "custom");
+    prefs->setString("azan_custom_filename", "custom_azan.ogg");
+    WindowsPrayerNotificationService::instance().setSound(WindowsAlertSound::system);
+
+    const QDate friday(2026, 3, 27);
+    const QList<DesktopPrayerTime> prayers = dayOf(friday);
+    schedule(prayers, {});
+    EXPECT_FALSE(fake->pending.contains(8000)) << "Fajr: Off gets no alert";
+    EXPECT_TRUE(fake->pending.value(8001).playSound) << "Jummah plays the tone";
+    EXPECT_FALSE(fake->pending.value(8002).playSound) << "Asr is quiet: the call plays instead";
+    EXPECT_TRUE(fake->pending.value(8003).playSound) << "Maghrib follows the desktop sound";
+
+    auto& azan = MacAzanService::instance();
+    run(azan.refresh(prayers));
+    EXPECT_EQ(azan.pendingKeys(), QStringList{"Asr:2026-03-27T15:30:00.000"});
+    clock.setNow(at(friday, 15, 30));
+    EXPECT_EQ(channelCalls, QStringList{"playAzan " + folder + "/custom_azan.ogg"});
+
+    // The chosen file is gone: the bundled clip is asked for.
+    QFile::remove(folder + QStringLiteral("/custom_azan.ogg"));
+    channelCalls.clear();
+    run(azan.play());
+    EXPECT_EQ(channelCalls, QStringList{"playAzan"});
+}
+
 TEST_F(DesktopAlerts, AnOlderRunNeverSchedulesAfterANewerOneWithdrew)
 {
     fake->holdCalls = true;
@@ -322,6 +373,18 @@ TEST_F(DesktopAlerts, IqamahAlertsComeWithThePrayerAlertsOnTheLastIdsOfTheRange)
         prefs->setBool(key, false);
     schedule(twoDays(today), wholePlan(today, iqamahAlertsOn()));
     EXPECT_EQ(pendingEntries(*fake, 8040, 8049), expected);
+}
+
+TEST_F(DesktopAlerts, TheLargestPlanTheDesktopHandsOverFitsWithRoom)
+{
+    // Today's and tomorrow's plans at their largest, with every iqamah alert.
+    const QDate today(2026, 3, 26);
+    const QList<DesktopReminder> plan = wholePlan(today, iqamahAlertsOn());
+    const int entries = static_cast<int>(twoDays(today).size() + plan.size());
+    EXPECT_LE(entries + 25, NotificationService::desktopAlertCapacity)
+        << entries << " entries leave less than 25 spare ids of " << NotificationService::desktopAlertCapacity;
+    schedule(twoDays(today), plan);
+    EXPECT_EQ(fake->pending.value(8049).title, "Isha Iqamah") << "ids already planned keep their positions";
 }
 
 class DesktopAlertMarks : public DesktopAlerts {
@@ -515,6 +578,39 @@ TEST(WindowsAlertSoundStore, SavedSoundFallsBackOnTheOlderFlag)
     EXPECT_EQ(prefs->getBool("windows_azan_enabled"), true);
     WindowsPrayerNotificationService::instance().setSound(WindowsAlertSound::silent);
     EXPECT_EQ(prefs->getBool("windows_azan_enabled"), false);
+}
+
+TEST(WindowsAlertSoundStore, APrayersOwnChoiceAndSwitchMeetTheDesktopSound)
+{
+    ScopedPreferences prefs;
+    struct Case {
+        WindowsAlertSound sound;
+        std::optional<QString> own;
+        bool switchedOn;
+        PrayerAlertSound expected;
+    };
+    const PrayerAlertSound tone{true, true, false}, call{true, false, true}, quiet{true, false, false}, none{false, false, false};
+    const Case cases[] = {
+        {WindowsAlertSound::system, std::nullopt, true, tone},
+        {WindowsAlertSound::shortAzan, std::nullopt, true, call},
+        {WindowsAlertSound::silent, std::nullopt, true, quiet},
+        {WindowsAlertSound::system, QStringLiteral("azan"), true, call},
+        {WindowsAlertSound::shortAzan, QStringLiteral("default"), true, tone},
+        {WindowsAlertSound::shortAzan, QStringLiteral("off"), true, none},
+        {WindowsAlertSound::silent, QStringLiteral("azan"), true, quiet},
+        {WindowsAlertSound::system, QStringLiteral("azan"), false, none},
+        {WindowsAlertSound::shortAzan, QStringLiteral("bogus"), true, call},
+    };
+    for (const auto& c : cases) {
+        prefs->clear();
+        WindowsPrayerNotificationService::instance().setSound(c.sound);
+        WindowsPrayerNotificationService::instance().setPrayerEnabled("Isha", c.switchedOn);
+        if (c.own)
+            prefs->setString("notification_sound_isha", *c.own);
+        const PrayerAlertSound got = WindowsPrayerNotificationService::prayerAlertSound("Isha");
+        EXPECT_EQ(got, c.expected) << windowsAlertSoundName(c.sound).toStdString() << " / " << c.own.value_or("-").toStdString()
+                                   << " / " << c.switchedOn << ": " << got.alert << got.playsTone << got.playsCall;
+    }
 }
 
 TEST(WindowsAlertSoundStore, PrayerSwitchTakesOnlyTheFivePrayers)

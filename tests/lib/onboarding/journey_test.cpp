@@ -1,6 +1,7 @@
 #include "lib/onboarding/journey_support.h"
 
 #include "data/repositories/prayer_times_repository.h"
+#include "data/services/prayer_settings_signal.h"
 #include "engine/curve.h"
 #include "engine/page_view.h"
 #include "screens/permission_screen.h"
@@ -11,6 +12,7 @@
 #include "ui/features/onboarding/views/onboarding_summary_screen_v2.h"
 
 #include <QLabel>
+#include <QSignalSpy>
 #include <QVariantAnimation>
 
 #include <vector>
@@ -294,6 +296,23 @@ TEST_F(PermissionTest, AHostThatCannotSayLeavesLaunchAtLoginOutAndPushStartsAfte
     drain();
     EXPECT_EQ(calls, (QStringList{"notification@0", "push"}));
     EXPECT_TRUE(screen->isGranted(QStringLiteral("notification")));
+}
+
+TEST_F(PermissionTest, GrantedNotificationsTurnThisComputersAlertsOnAndRefusedOnesLeaveThemAlone)
+{
+    for (const bool answer : {false, true}) {
+        SCOPED_TRACE(answer ? "granted" : "refused");
+        prefs.remove(QStringLiteral("notifications_enabled"));
+        answers.insert("notification", answer);
+        PermissionScreen* screen = openPermissions();
+        QSignalSpy replans(&PrayerSettingsSignal::instance(), &PrayerSettingsSignal::changed);
+        detached(screen->requestPermission(QStringLiteral("notification")));
+        drain();
+        EXPECT_EQ(prefs.getBool(QStringLiteral("notifications_enabled")), answer ? std::optional<bool>(true) : std::nullopt)
+            << "the switch Preferences › Reminders shows";
+        EXPECT_EQ(replans.size(), answer ? 1 : 0) << "the desktop window plans the alerts";
+        navigator.pop();
+    }
 }
 
 // ---- Summary

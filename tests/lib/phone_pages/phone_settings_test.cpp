@@ -1,5 +1,8 @@
 #include "data/services/network_image_cache.h"
+#include "data/services/prayer_settings_signal.h"
 #include "screens/phone_settings_screen.h"
+#include "ui/core/widgets/app_switch.h"
+#include "ui/core/widgets/settings_tile.h"
 #include "ui/core/widgets/app_header_band.h"
 
 #include "lib/phone_pages/phone_pages_support.h"
@@ -7,6 +10,7 @@
 #include "support/markup_probe.h"
 
 #include <QBuffer>
+#include <QSignalSpy>
 #include <QPainter>
 #include <QTest>
 
@@ -33,6 +37,7 @@ struct SettingsDoubles {
     int cityDialogs = 0;
     int placeChanges = 0;
     QHash<QString, bool> granted;
+    bool notificationAnswer = true;
     std::optional<bool> launchAtLogin = false;
     QStringList requests;
     QList<qint64> requestTimes;
@@ -74,7 +79,7 @@ struct SettingsDoubles {
         };
         s.requestNotification = [this, record]() -> QCoro::Task<bool> {
             record("notification");
-            co_return true;
+            co_return notificationAnswer;
         };
         s.launchAtLogin = [this]() -> QCoro::Task<std::optional<bool>> { co_return launchAtLogin; };
         s.setLaunchAtLogin = [this, record](bool enabled) -> QCoro::Task<> {
@@ -310,6 +315,54 @@ TEST_F(PhoneSettingsTest, AGrantedItemIgnoresTaps)
     click(screen->findChild<QWidget*>("permission_location"));
     click(screen->findChild<QWidget*>("permission_notification"));
     EXPECT_EQ(doubles.requests, QStringList{"notification"});
+}
+
+TEST_F(PhoneSettingsTest, TheAlertsSwitchShowsAndSetsTheStoredSwitchOfPreferences)
+{
+    struct Case {
+        const char* name;
+        std::optional<bool> stored;
+        bool tapTo;
+        bool permission;
+        QStringList asked;
+        bool storedAfter;
+        int replans;
+        const char* toast;
+    };
+    const Case cases[] = {
+        {"missing, turned on", std::nullopt, true, true, {"notification"}, true, 1, ""},
+        {"off, turned on", false, true, true, {"notification"}, true, 1, ""},
+        {"on, turned off", true, false, true, {}, false, 1, ""},
+        {"off, permission refused", false, true, false, {"notification"}, false, 0, "Notification permission denied."},
+    };
+    const auto alertsSwitch = [this] {
+        auto* row = screen->findChild<SettingsTile*>("alertsRow");
+        return row ? row->toggleSwitch() : nullptr;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.stored)
+            world.prefs.setBool("notifications_enabled", *c.stored);
+        else
+            world.prefs.remove("notifications_enabled");
+        doubles.notificationAnswer = c.permission;
+        doubles.requests.clear();
+        open();
+        ASSERT_TRUE(alertsSwitch());
+        EXPECT_EQ(alertsSwitch()->value(), c.stored.value_or(false));
+        EXPECT_EQ(screen->alertsSubtitle(), c.stored.value_or(false)
+                      ? "On: this computer announces each prayer and its reminders"
+                      : "Off: this computer raises no prayer alerts");
+
+        QSignalSpy replans(&PrayerSettingsSignal::instance(), &PrayerSettingsSignal::changed);
+        alertsSwitch()->accessiblePress();
+        settlePage();
+        EXPECT_EQ(doubles.requests, c.asked);
+        EXPECT_EQ(world.prefs.getBool("notifications_enabled", false), c.storedAfter);
+        EXPECT_EQ(replans.size(), c.replans) << "the desktop window plans its alerts again";
+        EXPECT_EQ(alertsSwitch()->value(), c.storedAfter) << "the switch shows what is stored";
+        EXPECT_EQ(toastText(), c.toast);
+    }
 }
 
 TEST_F(PhoneSettingsTest, ScrollToTopButtonAppearsOnlyPastTwoHundredPixels)

@@ -349,7 +349,7 @@ TEST_F(SettingsPage, TurningNotificationsOffCancelsEveryDesktopAlertId)
     clickAndWait(world, world.control<AppSwitch>(QStringLiteral("Prayer notifications")));
     EXPECT_TRUE(desktopIds(world.pendingAlerts()).isEmpty());
     QStringList expected;
-    for (int id = 8000; id <= 8049; ++id)
+    for (int id = NotificationService::desktopAlertFirstId; id <= NotificationService::desktopAlertLastId; ++id)
         expected << QStringLiteral("cancel %1").arg(id);
     for (int id = 8200; id <= 8259; ++id)
         expected << QStringLiteral("cancel %1").arg(id);

@@ -272,6 +272,55 @@ TEST(PrayerMarking, MarkingIshaWithdrawsTonightsDesktopMidnightRemindersAndUnmar
     NotificationService::resetForTesting();
 }
 
+TEST(PrayerMarking, IvePrayedOnADesktopFollowUpMarksThePrayerAndWithdrawsItsReminders)
+{
+    const QDate today(2026, 3, 5);
+    StreakWorld world(londonAt(today, 15, 40));
+    markRepairDone(world);
+    world.prefs->setBool(QStringLiteral("notifications_enabled"), true);
+    auto scheduler = std::make_shared<RecordingLocalNotifications>();
+    NotificationService::resetForTesting();
+    NotificationService::setPlugin(scheduler);
+    const QList<DesktopPrayerTime> prayers{{"Fajr", londonAt(today, 5, 0)}, {"Dhuhr", londonAt(today, 12, 15)},
+                                           {"Asr", londonAt(today, 15, 30)}, {"Maghrib", londonAt(today, 18, 20)},
+                                           {"Isha", londonAt(today, 19, 45)}};
+    QList<DesktopReminder> reminders = planDesktopReminders(prayers, londonAt(today, 6, 10));
+    reminders.append({"followup_Maghrib_2026-03-05", londonAt(today, 19, 0), "Did you pray Maghrib?", "b", true, "Maghrib", today});
+    finish(NotificationService::scheduleMacDesktopAlerts(prayers, reminders));
+
+    const auto pendingOf = [&scheduler](const QString& title) -> std::optional<NotificationRequest> {
+        for (const NotificationRequest& request : std::as_const(scheduler->pending)) {
+            if (request.title == title)
+                return request;
+        }
+        return std::nullopt;
+    };
+    const std::optional<NotificationRequest> asked = pendingOf("Have you prayed Asr?");
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(asked->categoryId, "follow_up_soft_category");
+    EXPECT_EQ(asked->payload, "followup:Asr:2026-03-05");
+    const std::optional<NotificationRequest> followUp = pendingOf("Did you pray Maghrib?");
+    ASSERT_TRUE(followUp);
+    EXPECT_EQ(followUp->categoryId, "follow_up_soft_category");
+    EXPECT_EQ(followUp->payload, "followup:Maghrib:2026-03-05");
+    EXPECT_TRUE(pendingOf("Time for Maghrib")->categoryId.isEmpty()) << "a prayer alert asks nothing";
+    const QList<NotificationCategory> registered = scheduler->categories;
+    const auto soft = std::find_if(registered.cbegin(), registered.cend(),
+                                   [](const NotificationCategory& c) { return c.id == "follow_up_soft_category"; });
+    ASSERT_NE(soft, registered.cend());
+    EXPECT_EQ(soft->actions, (QList<NotificationAction>{{"followup_prayed", "I've prayed", true}}));
+
+    scheduler->respond({asked->id, "followup_prayed", asked->payload});
+    for (int i = 0; i < 2000 && pendingOf("Have you prayed Asr?"); ++i)
+        QCoreApplication::processEvents();
+    EXPECT_TRUE(history(world, today).value("Asr"));
+    EXPECT_TRUE(world.storedStreak()->isDone("Asr"));
+    for (const char* title : {"Have you prayed Asr?", "Upcoming: Maghrib in 30m", "Upcoming: Maghrib in 10m"})
+        EXPECT_FALSE(pendingOf(title)) << title;
+    EXPECT_TRUE(pendingOf("Did you pray Maghrib?")) << "another prayer's reminders stay";
+    NotificationService::resetForTesting();
+}
+
 TEST(Achievements, TheFirstCheckSeedsTheCatalogueAndQueuesTheWelcomeOnce)
 {
     StreakWorld world(londonAt(QDate(2026, 3, 5), 10));

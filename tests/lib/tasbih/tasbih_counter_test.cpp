@@ -189,27 +189,45 @@ TEST_F(TasbihCounter, ATargetBelowOneNeverCompletes)
     EXPECT_FALSE(haptics->kinds.contains(H::heavyImpact));
 }
 
-TEST_F(TasbihCounter, BeadModeDropsTapsDuringAMoveSimpleModeCountsThem)
+TEST_F(TasbihCounter, EveryTapCountsEvenDuringABeadMove)
+{
+    struct Case {
+        bool beadMode;
+        qint64 gapMs; // between taps; the bead move lasts 450 ms
+    };
+    for (const Case c : {Case{true, 250}, Case{true, 10}, Case{false, 250}, Case{false, 10}}) {
+        SCOPED_TRACE(testing::Message() << "beads " << c.beadMode << ", every " << c.gapMs << " ms");
+        prefs().remove("tasbih_count");
+        open();
+        state->setBeadMode(c.beadMode);
+        for (int i = 0; i < 10; ++i) {
+            state->_onAdd();
+            EXPECT_EQ(state->animating(), c.beadMode);
+            clock.advanceMs(c.gapMs);
+        }
+        EXPECT_EQ(state->count(), 10);
+        // The last tap's move runs its whole length from that tap.
+        clock.advanceMs(440 - c.gapMs);
+        EXPECT_EQ(state->animating(), c.beadMode);
+        clock.advanceMs(20);
+        EXPECT_FALSE(state->animating());
+        EXPECT_EQ(state->beadProgress(), 0);
+    }
+}
+
+TEST_F(TasbihCounter, ATapAtTheTargetDuringAMoveGoesOnToTheNextDhikr)
 {
     open();
+    ASSERT_TRUE(state->setTargetFromText("2"));
     state->_onAdd();
-    EXPECT_TRUE(state->animating());
-    clock.advanceMs(440);
+    clock.advanceMs(100);
     state->_onAdd();
-    EXPECT_EQ(state->count(), 1);
-    clock.advanceMs(30);
-    EXPECT_FALSE(state->animating());
-    EXPECT_EQ(state->beadProgress(), 0);
+    ASSERT_TRUE(state->isAtTarget());
+    clock.advanceMs(100);
     state->_onAdd();
-    EXPECT_EQ(state->count(), 2);
-
-    state->setBeadMode(false);
-    EXPECT_FALSE(state->animating()); // switching stops the move
-    state->_onAdd();
-    clock.advanceMs(10);
-    state->_onAdd();
-    EXPECT_EQ(state->count(), 4);
-    EXPECT_FALSE(state->animating());
+    EXPECT_EQ(state->index(), 1);
+    EXPECT_EQ(state->count(), 0);
+    EXPECT_FALSE(state->animating()) << "a new dhikr starts with the string at rest";
 }
 
 TEST_F(TasbihCounter, TheBeadMoveEasesAndThePulseReturns)

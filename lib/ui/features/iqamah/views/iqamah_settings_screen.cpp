@@ -10,6 +10,7 @@
 #include "providers/theme_provider.h"
 #include "ui/core/theme/app_typography.h"
 #include "ui/core/theme/color_utils.h"
+#include "ui/core/widgets/alerts_off_note.h"
 #include "ui/core/widgets/app_button.h"
 #include "ui/core/widgets/app_dialog.h"
 #include "ui/core/widgets/app_header_band.h"
@@ -302,6 +303,8 @@ void IqamahSettingsScreen::_rebuild()
     const QMarginsF insets = centeredInsets(this, 20, 20, 96);
     _listLayout->setContentsMargins(insets.toMargins());
     _listLayout->setSpacing(12);
+    if (QWidget* off = AlertsOffNote::make(colors))
+        _listLayout->addWidget(off);
     _listLayout->addWidget(SettingsTile::toggle(colors, QStringLiteral("hourglass"), QStringLiteral("Show Iqamah Countdown"),
         QStringLiteral("Displays time remaining until iqamah on the home screen"), config.enabled,
         [model](bool value) { model->setEnabled(value); }));

@@ -115,9 +115,9 @@ void TasbihCounterState::_feedback(HapticKind kind)
 
 void TasbihCounterState::_onAdd()
 {
-    if (_beadMode && _animating)
-        return;
+    // A tap during a bead move still counts: the move under way is cut short and the next one starts.
     if (isAtTarget()) {
+        _stopBeadMove();
         _advanceToNextDhikr();
         return;
     }
