@@ -155,6 +155,7 @@ TEST(FloatingWidgets, FiveKindsInOrderEachWithTheDefaultState)
 TEST_F(Shell, AFloatingWidgetsRequestOpensPreferencesUntilTheShellIsGone)
 {
     ValueNotifier<int>& requests = WindowsFloatingWidgetService::instance().openPreferencesRequests();
+    const int before = requests.value();
     QPointer<DesktopShell> shell = showShell();
     EXPECT_TRUE(requests.hasListeners());
     requests.setValue(requests.value() + 1);
@@ -172,7 +173,8 @@ TEST_F(Shell, AFloatingWidgetsRequestOpensPreferencesUntilTheShellIsGone)
 
     delete shell.data();
     EXPECT_FALSE(requests.hasListeners());
-    requests.setValue(requests.value() + 1);
+    // The process-wide counter goes back for the tests after this one; nothing hears it now.
+    requests.setValue(before);
     settle();
 }
 

@@ -390,7 +390,7 @@ TEST_F(PhoneSettingsTest, APlaceChangedInTheOtherWindowShowsWhenThisOneComesBack
     Preferences::instance().setString(QStringLiteral("user_city"), QStringLiteral("Paris"));
     Preferences::instance().setString(QStringLiteral("user_country"), QStringLiteral("France"));
     PhoneLifecycle::instance().notifyResumed();
-    settle();
+    settlePage();
     EXPECT_EQ(locationSubtitle(), "Paris, France");
     EXPECT_EQ(doubles.placeChanges, 0) << "the other window refreshed its own views";
 }

@@ -255,6 +255,8 @@ SidebarAccountRow::SidebarAccountRow(std::function<void()> onTap, QWidget* paren
     column->setSpacing(1);
     _title = StyledText::label(QString(), DesktopType::sans(13, std::nullopt, 500), palette.text);
     _detail = StyledText::label(QString(), DesktopType::sans(11), palette.text3);
+    // "Sign-in is not set up on this computer." takes two lines in the sidebar's width.
+    _detail->setWordWrap(true);
     column->addWidget(_title);
     column->addWidget(_detail);
     _row->addLayout(column, 1);
