@@ -1,7 +1,9 @@
 # Shared by the benchmark scripts (sourced, not run).
 
-# bench_home FOLDER: HOME and the XDG folders under FOLDER, with a stored place
-# (London) and a finished first-run journey, so that the program opens on Today.
+# bench_home FOLDER [no-coordinates]: HOME and the XDG folders under FOLDER, with
+# a stored place (London) and a finished first-run journey, so that the program
+# opens on Today. With "no-coordinates" the place is stored by name only, as
+# onboarding leaves it, so the program looks it up in the city catalogue.
 bench_home() {
     export HOME="$1/home" XDG_CONFIG_HOME="$1/home/config" XDG_DATA_HOME="$1/home/data"
     export XDG_CACHE_HOME="$1/home/cache" XDG_RUNTIME_DIR="$1/run"
@@ -15,6 +17,10 @@ INSERT OR REPLACE INTO preferences VALUES ('city_lat', 'double', 51.5074);
 INSERT OR REPLACE INTO preferences VALUES ('city_lng', 'double', -0.1278);
 INSERT OR REPLACE INTO preferences VALUES ('onboarding_step', 'int', 6);
 SQL
+    if [ "${2:-}" = no-coordinates ]; then
+        sqlite3 "$XDG_CONFIG_HOME/Velunor/preferences.sqlite" \
+            "DELETE FROM preferences WHERE key LIKE 'city_lat%' OR key LIKE 'city_lng%';"
+    fi
 }
 
 # What a running program costs while nothing happens.

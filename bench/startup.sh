@@ -12,7 +12,9 @@
 # of each start-up mark (ms after exec, with the time since the mark before)
 # and the median duration of each step of the program's start-up trace.
 # Then the resident size 10 s after start with nothing happening, at the first
-# start (a new home) and at a later one.
+# start (a new home) and at a later one, with the place's coordinates stored
+# and with the place stored by name only (each start then reads the city
+# catalogue).
 #   bench/startup.sh <build>/bin/velunor [runs] [another velunor...]
 # e.g. bench/startup.sh build/bin/velunor 15 ../main-build/bin/velunor
 # A second program (another build) is measured in the same rounds, for a
@@ -162,5 +164,11 @@ for p in "${!programs[@]}"; do
     use_home "memory-$p"
     first=$(resident_after_10s "${programs[$p]}")
     later=$(resident_after_10s "${programs[$p]}")
-    echo "program $((p + 1)): resident 10 s after start: first start $first, later start $later"
+    echo "program $((p + 1)): resident 10 s after start, with coordinates: first start $first, later start $later"
+    # A looked-up place's coordinates are remembered: they are removed again before the later start.
+    bench_home "$tmp/home-nocoords-$p" no-coordinates
+    first=$(resident_after_10s "${programs[$p]}")
+    bench_home "$tmp/home-nocoords-$p" no-coordinates
+    later=$(resident_after_10s "${programs[$p]}")
+    echo "program $((p + 1)): resident 10 s after start, place without coordinates: first start $first, later start (its days cached) $later"
 done

@@ -1,5 +1,6 @@
 #include "screens/phone_settings_screen.h"
 
+#include "app/phone_lifecycle.h"
 #include "data/repositories/permission_repository.h"
 #include "data/services/network_image_cache.h"
 #include "data/services/app_log.h"
@@ -222,6 +223,22 @@ SettingsScreen::SettingsScreen(Services services, QWidget* parent)
     if (_services.onAuthStateChange) {
         _services.onAuthStateChange(this, [this](const AuthState&) { detached(loadUserData(), QStringLiteral("settings: user")); });
     }
+    // The place may have been changed in the desktop window meanwhile (Preferences, onboarding).
+    connect(&PhoneLifecycle::instance(), &PhoneLifecycle::resumed, this, &SettingsScreen::followPlace);
+}
+
+void SettingsScreen::followPlace()
+{
+    const QString city = _city;
+    const QString country = _country;
+    try {
+        _city = Preferences::instance().getString(QStringLiteral("user_city"), QStringLiteral("Colombo"));
+        _country = Preferences::instance().getString(QStringLiteral("user_country"), QStringLiteral("Sri Lanka"));
+    } catch (const std::exception& error) {
+        consolePrint(QStringLiteral("Error loading place: ") + QString::fromUtf8(error.what()));
+    }
+    if (_city != city || _country != country)
+        rebuild();
 }
 
 QCoro::Task<> SettingsScreen::loadUserData()

@@ -78,6 +78,8 @@ public:
 
     QCoro::Task<> loadUserData();
     QCoro::Task<> loadPlace();
+    // Reads the stored place again; the page is laid out anew only when it changed.
+    void followPlace();
     QCoro::Task<> loadPermissions();
     QCoro::Task<> openAccount();
     QCoro::Task<> changePlace();

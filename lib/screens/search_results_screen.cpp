@@ -458,8 +458,8 @@ void SearchResultsScreen::_rebuild()
         return;
     }
     if (_model->filteredResults().isEmpty()) {
-        _emptyText->setText(QStringLiteral("We couldn't find anything for \"%1\".\nTry different keywords or check your spelling.")
-                                .arg(_model->query()));
+        _emptyText->setText(LibrarySearch::emptyText(
+            _model->query(), _model->sourceNotices().isEmpty() && _model->sourceErrors().isEmpty()));
         _stack->setCurrentWidget(_empty);
         _shownCount = -1;
         return;

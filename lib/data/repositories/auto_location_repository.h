@@ -44,7 +44,8 @@ public:
     // This desktop's position service (GeoClue2, else the default source of
     // Qt Positioning), whose library is loaded on the first request.
     static std::shared_ptr<DevicePositionSource> desktop();
-    // Whether this desktop has a position source at all (loads that library).
+    // Whether this desktop has a position source that offers a positioning
+    // method, as position requests ask (loads that library).
     static bool desktopSourceExists();
 };
 

@@ -20,8 +20,10 @@ DesktopSupportRepository* g_testSupportRepository = nullptr;
 
 } // namespace
 
-DesktopSupportRepository::DesktopSupportRepository(QUrl site, std::function<QCoro::Task<int>()> daysSinceInstall)
+DesktopSupportRepository::DesktopSupportRepository(QUrl site, std::function<QCoro::Task<int>()> daysSinceInstall,
+    bool siteConfigured)
     : _site(std::move(site))
+    , _siteConfigured(siteConfigured)
     , _daysSinceInstall(std::move(daysSinceInstall))
     , _client(std::make_unique<QNetworkAccessManager>())
 {
@@ -36,9 +38,8 @@ DesktopSupportRepository& DesktopSupportRepository::instance()
     // The product web site from the configuration (the same address sign-in uses).
     static DesktopSupportRepository* app = [] {
         const std::optional<QUrl> configured = configuredSite();
-        auto* repository = new DesktopSupportRepository(configured.value_or(QUrl(QString::fromLatin1(defaultSite))));
-        repository->_siteConfigured = configured.has_value();
-        return repository;
+        return new DesktopSupportRepository(configured.value_or(QUrl(QString::fromLatin1(defaultSite))), {},
+            configured.has_value());
     }();
     return g_testSupportRepository ? *g_testSupportRepository : *app;
 }

@@ -26,9 +26,10 @@ public:
         bool operator==(const Prompt&) const = default;
     };
 
-    // `daysSinceInstall` empty: the activity tracker's count.
+    // `daysSinceInstall` empty: the activity tracker's count. `siteConfigured`
+    // false: the site only stands in for one the configuration did not name.
     explicit DesktopSupportRepository(QUrl site = QUrl(QString::fromLatin1(defaultSite)),
-        std::function<QCoro::Task<int>()> daysSinceInstall = {});
+        std::function<QCoro::Task<int>()> daysSinceInstall = {}, bool siteConfigured = true);
     ~DesktopSupportRepository();
 
     static DesktopSupportRepository& instance();

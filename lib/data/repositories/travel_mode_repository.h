@@ -34,6 +34,8 @@ public:
     // None when the position service is off or the permission refused; a
     // position that cannot be read is an error that reaches the caller.
     QCoro::Task<std::optional<CityCoordinates>> getCurrentPosition();
+    // Whether this computer has a position service to ask at all.
+    bool hasPositionService() const { return _location.source()->isServiceEnabled(); }
     // None without a stored home (the position is then not asked for) or without a position.
     QCoro::Task<std::optional<double>> getDistanceFromHome();
     TravelEligibility checkQasrEligibility(const QString& madhab, double distanceKm) const;

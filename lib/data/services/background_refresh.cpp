@@ -13,6 +13,7 @@
 #include "domain/models/prayer_names.h"
 #include "engine/app_clock.h"
 #include "engine/guarded_zone.h"
+#include "engine/method_exceptions.h"
 #include "platform/box_store/box_store.h"
 #include "platform/preferences/preferences.h"
 #include "utils/app_formatters.h"
@@ -110,14 +111,20 @@ QCoro::Task<> redrawBackgroundWidgets()
 {
     HomeWidgetBridge& bridge = HomeWidgetBridge::instance();
     std::exception_ptr failure;
+    bool noBridge = false;
     try {
         for (const char* provider : backgroundWidgetProviders) {
             QCoro::Task<> redrawing = bridge.updateWidget(QString::fromLatin1(provider));
             co_await redrawing;
         }
+    } catch (const MissingPluginException&) {
+        // No phone widget bridge on this computer: an expected absence, not a failure.
+        noBridge = true;
     } catch (...) {
         failure = std::current_exception();
     }
+    if (noBridge)
+        co_return;
     if (failure)
         consolePrint(QStringLiteral("⚠️ [BackgroundTask] Widget redraw failed (data was saved): %1").arg(backgroundError(failure)));
     else

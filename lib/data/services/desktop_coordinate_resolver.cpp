@@ -59,7 +59,7 @@ char16_t foldedLetter(char16_t c)
 } // namespace
 
 DesktopCoordinateResolver::DesktopCoordinateResolver()
-    : DesktopCoordinateResolver([](const QString& key) { return AssetBundle::instance().loadString(key, true); })
+    : DesktopCoordinateResolver([](const QString& key) { return AssetBundle::instance().loadString(key, key != citiesAsset); })
 {
     _appAssets = true;
 }
@@ -200,14 +200,16 @@ std::optional<ResolvedDesktopPlace> DesktopCoordinateResolver::_nearestOfflineCi
 
 DesktopCoordinateResolver::CatalogueTexts DesktopCoordinateResolver::_appCatalogueTexts()
 {
+    // The city list (tens of megabytes as text) is read for each look-up and let go
+    // after it: a place is looked up once, then its coordinates are remembered.
     AssetBundle& assets = AssetBundle::instance();
-    return CatalogueTexts{assets.loadString(citiesAsset, true), assets.loadString(countriesAsset, true)};
+    return CatalogueTexts{assets.loadString(citiesAsset, false), assets.loadString(countriesAsset, true)};
 }
 
 QCoro::Task<DesktopCoordinateResolver::CatalogueTexts> DesktopCoordinateResolver::_catalogueTexts()
 {
-    // The app's texts are read (the first time decoded) on the worker: the
-    // city list is large enough to stall the UI loop.
+    // The app's texts are read and decoded on the worker: the city list is
+    // large enough to stall the UI loop.
     if (_appAssets) {
         CatalogueTexts texts = co_await runOnWorker(&DesktopCoordinateResolver::_appCatalogueTexts);
         co_return texts;

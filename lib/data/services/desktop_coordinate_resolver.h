@@ -35,7 +35,7 @@ public:
     static const QString citiesAsset;
     static const QString countriesAsset;
 
-    // Reads through the app's asset bundle with its text cache.
+    // Reads through the app's asset bundle; only the small country list stays cached.
     DesktopCoordinateResolver();
     explicit DesktopCoordinateResolver(AssetTextLoader loader);
 

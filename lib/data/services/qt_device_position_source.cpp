@@ -63,10 +63,9 @@ extern "C" Q_DECL_EXPORT const void* velunorLocationEntry()
 {
     static const DevicePositionLibrary::Entry entry{
         []() -> DevicePositionSource* { return new QtDevicePositionSource(); },
-        [] {
-            std::unique_ptr<QGeoPositionInfoSource> source(QGeoPositionInfoSource::createDefaultSource(nullptr));
-            return source != nullptr;
-        },
+        // The same source and test as a position request: a source that offers no
+        // positioning method would grant a permission that "Use my location" then fails.
+        [] { return QtDevicePositionSource().isServiceEnabled(); },
     };
     return &entry;
 }

@@ -3,8 +3,10 @@
 #include "engine/method_channel.h"
 #include "ui/core/widgets/desktop_button.h"
 #include "ui/core/widgets/motion.h"
+#include "ui/features/desktop/services/windows_floating_widget_service.h"
 #include "ui/features/desktop/today/today_screen.h"
 #include "ui/features/desktop/views/hijri_calendar_screen.h"
+#include "ui/features/desktop/views/settings_screen.h"
 #include "ui/features/desktop/views/support_development_screen.h"
 
 #include <QApplication>
@@ -45,7 +47,8 @@ TEST_F(Shell, OpensOnTodayWithTheSidebarItemsAndPlatformHints)
         EXPECT_EQ(item->isSelected(), section == DesktopSection::today) << label.toStdString();
     }
     EXPECT_EQ(shell->sidebar()->accountRow()->title(), QStringLiteral("Not signed in"));
-    EXPECT_EQ(shell->sidebar()->accountRow()->detail(), QStringLiteral("Sign in from Preferences"));
+    // No backend is configured here, so the row does not send the user to a sign-in that cannot work.
+    EXPECT_EQ(shell->sidebar()->accountRow()->detail(), QStringLiteral("Sign-in is not set up on this computer."));
     EXPECT_EQ(shell->updateBanner(), nullptr);
 }
 
@@ -129,6 +132,50 @@ TEST_F(Shell, HostWindowEventsChooseTheSection)
     drain();
     EXPECT_TRUE(page.isNull());
     EXPECT_EQ(shell->preferencesVisits(), 2);
+}
+
+TEST(FloatingWidgets, FiveKindsInOrderEachWithTheDefaultState)
+{
+    WindowsFloatingWidgetService& service = WindowsFloatingWidgetService::instance();
+    EXPECT_EQ(&service, &WindowsFloatingWidgetService::instance());
+    QStringList names;
+    for (const WindowsDesktopWidget kind : allWindowsDesktopWidgets())
+        names << toString(kind);
+    EXPECT_EQ(names, (QStringList{"WindowsDesktopWidget.nextPrayer", "WindowsDesktopWidget.pill", "WindowsDesktopWidget.ring",
+                         "WindowsDesktopWidget.hijri", "WindowsDesktopWidget.wallText"}));
+    EXPECT_EQ(service.widgetStates().value().keys(), allWindowsDesktopWidgets());
+    for (const WindowsWidgetState& state : service.widgetStates().value()) {
+        EXPECT_FALSE(state.visible || state.locked || state.alwaysOnTop);
+        EXPECT_EQ(toString(state.style), QStringLiteral("WindowsWidgetStyle.sky"));
+    }
+    EXPECT_FALSE(service.widgetsShown().value());
+    EXPECT_EQ(service.openPreferencesRequests().value(), 0);
+}
+
+TEST_F(Shell, AFloatingWidgetsRequestOpensPreferencesUntilTheShellIsGone)
+{
+    ValueNotifier<int>& requests = WindowsFloatingWidgetService::instance().openPreferencesRequests();
+    const int before = requests.value();
+    QPointer<DesktopShell> shell = showShell();
+    EXPECT_TRUE(requests.hasListeners());
+    requests.setValue(requests.value() + 1);
+    settle();
+    EXPECT_EQ(shell->section(), DesktopSection::settings);
+    EXPECT_FALSE(shell->openAtAccount());
+
+    // Preferences asks for every kind and shows none of them; nothing starts listening to the widgets.
+    auto* page = qobject_cast<SettingsScreen*>(shell->content());
+    ASSERT_NE(page, nullptr);
+    for (const WindowsDesktopWidget kind : allWindowsDesktopWidgets())
+        EXPECT_EQ(page->widgetState(kind), WindowsWidgetState{}) << toString(kind).toStdString();
+    EXPECT_FALSE(WindowsFloatingWidgetService::instance().widgetStates().hasListeners());
+    EXPECT_FALSE(WindowsFloatingWidgetService::instance().widgetsShown().hasListeners());
+
+    delete shell.data();
+    EXPECT_FALSE(requests.hasListeners());
+    // The process-wide counter goes back for the tests after this one; nothing hears it now.
+    requests.setValue(before);
+    settle();
 }
 
 TEST_F(Shell, StartUpLoadsTheStoredFormatsAndSendsTheClockFormat)

@@ -5,6 +5,7 @@
 #include "ui/core/widgets/desktop_modal.h"
 #include "ui/features/desktop/views/support_development_screen.h"
 #include "ui/features/desktop/views/support_milestone_dialog.h"
+#include "platform/env/dotenv.h"
 #include "platform/network/remote_address.h"
 
 #include <QLabel>
@@ -219,6 +220,21 @@ TEST_F(SupportPage, AClosedStatusCanBeCheckedAgain)
     EXPECT_EQ(page->status(), SupportDevelopmentScreen::Status::pending);
     waitFor(page, SupportDevelopmentScreen::Status::open);
     EXPECT_EQ(server.requests().size(), 2);
+}
+
+TEST_F(SupportPage, WithoutASiteItSaysDonationsAreNotSetUpAndOffersNothing)
+{
+    // The app's own repository, with no SITE_URL in the configuration.
+    DotEnv::setCurrent(DotEnv());
+    DesktopSupportRepository::setInstanceForTesting(nullptr);
+    SupportDevelopmentScreen* page = show();
+    for (int i = 0; i < 40; ++i)
+        QTest::qWait(5);
+    settle();
+    EXPECT_THAT(texts(page->statusArea()),
+        testing::ElementsAre(QStringLiteral("Donations are not set up on this computer.")));
+    EXPECT_EQ(page->statusArea()->findChild<DesktopButton*>(), nullptr);
+    EXPECT_TRUE(server.requests().isEmpty());
 }
 
 // ---- Milestone prompt ----

@@ -361,6 +361,15 @@ TEST_F(LibraryHubScreens, SearchStartResultsAndAFailedSource)
         start->searchNow(QStringLiteral("zzz"));
         for (int i = 0; i < 50 && start->viewModel()->isLoading(); ++i)
             settle();
+        // Hadith search is not set up here: only the rest was searched, so spelling is not the likely cause.
+        QStringList shown;
+        for (const QLabel* label : start->findChildren<QLabel*>())
+            if (label->isVisibleTo(start))
+                shown << label->text();
+        EXPECT_TRUE(shown.contains(QStringLiteral("We couldn't find anything for \"zzz\" in what could be searched on this computer.")))
+            << shown.join(QStringLiteral(" | ")).toStdString();
+        for (const QString& text : shown)
+            EXPECT_FALSE(text.contains(QStringLiteral("spelling"))) << text.toStdString();
         shoot(navigator, QStringLiteral("search_no_results"), look);
     }
 }

@@ -269,6 +269,19 @@ TEST_F(BackgroundRefreshTest, AFailedRedrawStopsTheRedrawsButKeepsTheData)
         << console.join("\n").toStdString();
 }
 
+TEST_F(BackgroundRefreshTest, NoPhoneWidgetBridgeHereIsNoFailureAndStaysQuiet)
+{
+    storeCoordinates();
+    // This computer's own bridge: it has no phone home-screen widgets to redraw.
+    HomeWidgetBridge::setInstanceForTesting(nullptr);
+    run(BackgroundRefresh::_updateWidgetData());
+    EXPECT_TRUE(prefs->containsKey("next_prayer_name"));
+    for (const QString& line : console) {
+        EXPECT_FALSE(line.contains(QStringLiteral("failed"), Qt::CaseInsensitive)) << line.toStdString();
+        EXPECT_FALSE(line.contains(QStringLiteral("MissingPluginException"))) << line.toStdString();
+    }
+}
+
 TEST_F(BackgroundRefreshTest, WidgetDataWithoutCoordinatesWritesAndRedrawsNothing)
 {
     prefs->setString("user_city", "London");

@@ -6,6 +6,7 @@
 #include "ui/core/widgets/app_header_band.h"
 #include "ui/core/widgets/not_set_up_notice.h"
 #include "ui/features/about/views/about_screen.h"
+#include "ui/features/accounts/views/tap_area.h"
 #include "ui/features/donate/views/donate_screen.h"
 
 #include "lib/phone_pages/phone_pages_support.h"
@@ -403,5 +404,39 @@ TEST_F(DonateTest, AboutShowsItsVersionAndOpensOnlySafeLinks)
         EXPECT_EQ(launcher.launched.size(), c.launched ? 1 : 0) << c.address;
         EXPECT_EQ(snackText(), c.snack) << c.address;
     }
+    UrlLauncher::setInstance(nullptr);
+}
+
+TEST_F(DonateTest, AboutRowsWithoutAnAddressAreNoLinks)
+{
+    RecordingUrlLauncher launcher;
+    UrlLauncher::setInstance(&launcher);
+    const struct {
+        const char* env;
+        bool linked;
+        const char* website;
+    } cases[] = {
+        {"", false, "Not set up on this computer"},
+        {"SUPPORT_EMAIL=help@velunor.example\nSITE_URL=https://velunor.example\n", true, "velunor.example"},
+    };
+    for (const auto& c : cases) {
+        DotEnv::setCurrent(DotEnv::parse(QString::fromLatin1(c.env)));
+        auto* about = world.show(new AboutScreen);
+        for (const char* name : {"Email", "Website"}) {
+            TapArea* row = nullptr;
+            for (TapArea* area : about->findChildren<TapArea*>())
+                if (area->accessibleName() == QLatin1String(name))
+                    row = area;
+            ASSERT_NE(row, nullptr) << name;
+            EXPECT_EQ(row->isActive(), c.linked) << c.env << name;
+            SnackBar::dismiss();
+            launcher.launched.clear();
+            row->tap();
+            EXPECT_EQ(launcher.launched.size(), c.linked ? 1 : 0) << c.env << name;
+            EXPECT_EQ(snackText(), "") << c.env << name;
+        }
+        EXPECT_TRUE(visibleTexts(about).contains(QString::fromLatin1(c.website))) << c.env;
+    }
+    DotEnv::setCurrent(DotEnv());
     UrlLauncher::setInstance(nullptr);
 }

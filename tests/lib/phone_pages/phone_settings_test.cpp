@@ -1,3 +1,4 @@
+#include "app/phone_lifecycle.h"
 #include "data/services/network_image_cache.h"
 #include "data/services/prayer_settings_signal.h"
 #include "screens/phone_settings_screen.h"
@@ -431,6 +432,20 @@ TEST_F(PhoneSettingsTest, ChoosingACityReloadsTheRowAndRefreshesOnceLeavingChang
     click(findNamed(screen, "Location"));
     EXPECT_EQ(doubles.placeChanges, 1);
     EXPECT_EQ(locationSubtitle(), "London, United Kingdom");
+}
+
+TEST_F(PhoneSettingsTest, APlaceChangedInTheOtherWindowShowsWhenThisOneComesBack)
+{
+    open();
+    auto locationSubtitle = [this] { return screen->findChild<QWidget*>("locationRow")->findChild<QLabel*>("tileSubtitle")->text(); };
+    EXPECT_EQ(locationSubtitle(), "Colombo, Sri Lanka");
+    // Desktop Preferences stores another place while this page stays open.
+    Preferences::instance().setString(QStringLiteral("user_city"), QStringLiteral("Paris"));
+    Preferences::instance().setString(QStringLiteral("user_country"), QStringLiteral("France"));
+    PhoneLifecycle::instance().notifyResumed();
+    settlePage();
+    EXPECT_EQ(locationSubtitle(), "Paris, France");
+    EXPECT_EQ(doubles.placeChanges, 0) << "the other window refreshed its own views";
 }
 
 TEST_F(PhoneSettingsTest, RowsOpenTheScreensHoldingTheirSettings)

@@ -389,8 +389,8 @@ TEST_F(QtPositionTest, TheDesktopSourceComesFromTheLocationLibrary)
 {
     std::unique_ptr<QGeoPositionInfoSource> direct(QtDevicePositionSource::desktopSource(nullptr));
     const bool enabled = direct && direct->supportedPositioningMethods() != QGeoPositionInfoSource::NoPositioningMethods;
-    std::unique_ptr<QGeoPositionInfoSource> fallback(QGeoPositionInfoSource::createDefaultSource(nullptr));
-    EXPECT_EQ(DevicePositionSource::desktopSourceExists(), fallback != nullptr);
+    // A source that offers no positioning method does not count as a location service.
+    EXPECT_EQ(DevicePositionSource::desktopSourceExists(), enabled);
     EXPECT_EQ(DevicePositionSource::desktop()->isServiceEnabled(), enabled);
 }
 

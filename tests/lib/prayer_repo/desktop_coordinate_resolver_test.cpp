@@ -1,9 +1,12 @@
 #include "data/services/desktop_coordinate_resolver.h"
 
+#include "engine/asset_bundle.h"
 #include "platform/backend/await_task.h"
 #include "support/test_env.h"
 
+#include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -207,6 +210,29 @@ TEST(CoordinateResolverTest, TheShippedCatalogueAnswersAccentedAndPlainSpellings
     EXPECT_EQ(awaitTask(resolver.resolve(51.5074, -0.1278)), (ResolvedDesktopPlace{"London", "United Kingdom", "GB"}));
     EXPECT_EQ(awaitTask(resolver.resolve(6.9271, 79.8612)),
               (ResolvedDesktopPlace{"Colombo District", "Sri Lanka", "LK"}));
+}
+
+// The city list is tens of megabytes as text: the app's resolver lets it go after
+// each look-up instead of keeping it for the rest of the run.
+TEST(AppCoordinateResolverTest, TheCityListIsNotKeptAfterALookUp)
+{
+    QTemporaryDir assets;
+    ASSERT_TRUE(assets.isValid());
+    QDir(assets.path()).mkpath(QStringLiteral("catalogue"));
+    const auto write = [&](const char* name, const QString& text) {
+        QFile file(assets.filePath(QStringLiteral("catalogue/") + QLatin1String(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text.toUtf8());
+    };
+    write("countries.json", TestEnv::fixtureText(QStringLiteral("prayer_repo/countries.json")));
+    write("cities.json", QStringLiteral(R"([{"name":"Lakeside","countryCode":"XN","latitude":"1.5","longitude":"2.5"}])"));
+    AssetBundle::setRootDirectory(assets.path());
+    DesktopCoordinateResolver resolver;
+    EXPECT_EQ(awaitTask(resolver.coordinatesFor("Lakeside", "Narnia")), (CityCoordinates{1.5, 2.5}));
+    // A second look-up reads the list again: nothing of the first one was held.
+    write("cities.json", QStringLiteral(R"([{"name":"Lakeside","countryCode":"XN","latitude":"7.5","longitude":"8.5"}])"));
+    EXPECT_EQ(awaitTask(resolver.coordinatesFor("Lakeside", "Narnia")), (CityCoordinates{7.5, 8.5}));
+    AssetBundle::setRootDirectory({});
 }
 
 } // namespace

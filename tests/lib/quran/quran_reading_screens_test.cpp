@@ -1245,6 +1245,43 @@ TEST_F(VerseReaderTest, TheMushafTakesTheSessionAndHandsBackAPlace)
     sl.resetForTesting();
 }
 
+// The topic verses and the readers share one rule: any recitation source set up here can play.
+TEST_F(VerseReaderTest, TopicAyatCanPlayWithAnyRecitationSource)
+{
+    const struct {
+        const char* what;
+        QString timings;
+        QString verseArchive;
+        QString gaplessArchive;
+        bool playable;
+    } cases[] = {
+        { "nothing set up", {}, {}, {}, false },
+        { "timings", QStringLiteral("https://timings.example"), {}, {}, true },
+        { "ayah archive", {}, QStringLiteral("https://verses.example"), {}, true },
+        { "surah archive", {}, {}, QStringLiteral("https://surahs.example"), true },
+    };
+    for (const auto& c : cases) {
+        QuranServiceSettings settings;
+        settings.timingsUrl = QUrl(c.timings);
+        settings.verseAudioUrl = QUrl(c.verseArchive);
+        settings.gaplessAudioUrl = QUrl(c.gaplessArchive);
+        ASSERT_EQ(settings.hasRecitationSource(), c.playable) << c.what;
+        auto repository = std::make_shared<QuranRepository>(service, settings, std::make_shared<QNetworkAccessManager>());
+        sl.resetForTesting();
+        sl.registerLazySingleton<QuranRepository>([repository] { return repository; });
+        sl.registerLazySingleton<QuranReadingRepository>([this] { return reading; });
+        auto* topic = new QuranTopicVersesScreen(QStringLiteral("Patience"), { 2, 3 });
+        navigator.push(Route::page(topic, { "QuranTopicVersesScreen", {} }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !topic->isLoading(); }, 5000)) << c.what;
+        auto* play = topic->findChild<StudyAudioButton*>(QStringLiteral("topic-play-1:3"));
+        ASSERT_NE(play, nullptr) << c.what;
+        EXPECT_EQ(play->isEnabled(), c.playable) << c.what;
+        navigator.pop();
+        settle();
+    }
+    sl.resetForTesting();
+}
+
 TEST_F(VerseReaderTest, ATopicAyahPlaysAloneFromItsStartToItsEndAndASecondTapStopsIt)
 {
     serveRecitation();

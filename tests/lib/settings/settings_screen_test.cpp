@@ -112,6 +112,25 @@ TEST_F(SettingsPage, StoredValuesAreShownWithNotificationsOnAndALoginItemAnswer)
     EXPECT_TRUE(shown);
 }
 
+TEST_F(SettingsPage, WithoutAStatusAreaNoRowSpeaksOfAMenuBarAndTheTitleFormatSaysWhyItCannotAct)
+{
+    DesktopStatusArea::setAvailableForTesting(false);
+    world.loginItem = true;
+    world.open();
+    EXPECT_TRUE(world.rowTitles(QStringLiteral("Menu bar")).isEmpty());
+    EXPECT_EQ(world.rowTitles(QStringLiteral("Running Velunor")),
+        (QStringList{"Open at login", "Status area title", "Quit Velunor"}));
+    auto* format = world.control<DesktopSegmented>(QStringLiteral("Status area title"));
+    ASSERT_NE(format, nullptr);
+    EXPECT_FALSE(format->isEnabled());
+    for (auto* label : world.screen->findChildren<QLabel*>())
+        EXPECT_FALSE(label->text().contains(QStringLiteral("menu bar"), Qt::CaseInsensitive)) << label->text().toStdString();
+    QStringList lines;
+    for (auto* label : world.row(QStringLiteral("Status area title"))->findChildren<QLabel*>())
+        lines << label->text();
+    EXPECT_TRUE(lines.contains(QStringLiteral("This desktop has no status area, so there is no title to show.")));
+}
+
 TEST_F(SettingsPage, BelowNineEightyOneColumnWithAppearanceLastFromNineEightyTwo)
 {
     const QStringList order{"Account", "Location", "Prayer times", "Reminders", "Menu bar", "Appearance"};

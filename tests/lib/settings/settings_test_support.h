@@ -18,6 +18,7 @@
 #include "ui/core/widgets/desktop_segmented.h"
 #include "ui/core/widgets/motion.h"
 #include "ui/features/desktop/desktop_design.h"
+#include "ui/features/desktop/services/desktop_status_area.h"
 #include "ui/features/desktop/views/settings_screen.h"
 #include "ui/features/desktop/views/settings_widgets.h"
 
@@ -52,9 +53,12 @@ public:
         prefs->setDouble(QStringLiteral("city_lng"), -0.12574);
         NotificationService::resetForTesting();
         NotificationService::setPlugin(scheduler);
+        // Most pages are looked at as on a desktop with a status area.
+        DesktopStatusArea::setAvailableForTesting(true);
     }
     ~SettingsWorld()
     {
+        DesktopStatusArea::setAvailableForTesting(std::nullopt);
         screen.reset();
         host.reset();
         if (today)

@@ -425,6 +425,16 @@ TEST_F(TasbihScreens, ManagementTabsCardsAndErrors)
     }
 }
 
+TEST(TasbihManagementText, ACardCountsWithTheNounThatAgrees)
+{
+    const struct {
+        qint64 count;
+        const char* line;
+    } cases[] = {{1, "1 time • Morning"}, {0, "0 times • Morning"}, {33, "33 times • Morning"}, {100, "100 times • Morning"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(TasbihManagementScreen::itemLine(c.count, QStringLiteral("Morning")), QString::fromUtf8(c.line)) << c.count;
+}
+
 TEST_F(TasbihScreens, LongNamesElideWithinTheirCardsAndTheControlsStayInPlace)
 {
     addLongNamedCategoryAndDhikr(false);

@@ -167,6 +167,15 @@ TEST_F(TravelScreens, GreetingConversationAndBothResults)
         permissions->checked = LocationPermissions::Permission::whileInUse;
         shoot(navigator, QStringLiteral("travel_no_location_toast") + suffix);
         ToastService::_remove();
+
+        // No position service on this computer: no permission would help.
+        position->serviceEnabled = false;
+        run(screen->_checkDistance());
+        ASSERT_NE(ToastService::currentToast(), nullptr);
+        EXPECT_EQ(ToastService::currentToast()->message(),
+            "This computer offers no location service, so the distance cannot be measured.");
+        position->serviceEnabled = true;
+        ToastService::_remove();
     }
 }
 

@@ -62,15 +62,20 @@ QWidget* linkRow(const AppThemeColors& colors, const QString& glyph, const QStri
     texts->setSpaceBetween(true);
     texts->addWidget(text(label, AppTypography::_base(600, 14), colors.textPrimary, false));
     if (!value.isEmpty())
-        texts->addWidget(text(value, AppTypography::_base(500, 13), colors.primary, false));
+        texts->addWidget(text(value, AppTypography::_base(500, 13), row->isActive() ? colors.primary : colors.textSecondary, false));
     line->addLayout(texts, 1);
-    auto* end = new GlyphIcon(Glyph::named(trailing), 14);
-    end->setColor(colors.textTertiary);
-    line->addWidget(end);
+    // A row with nowhere to go is no link: no open-in-new glyph, no hand cursor.
+    if (row->isActive()) {
+        auto* end = new GlyphIcon(Glyph::named(trailing), 14);
+        end->setColor(colors.textTertiary);
+        line->addWidget(end);
+    }
     return row;
 }
 
 QString domainOf(const QString& address) { return QUrl(address).host(); }
+
+QString notSetUpValue() { return QStringLiteral("Not set up on this computer"); }
 
 } // namespace
 
@@ -107,7 +112,12 @@ QString AboutScreen::rightsLine() const
 
 void AboutScreen::build(QVBoxLayout* body, const AppThemeColors& colors)
 {
-    auto open = [this](const QString& address) { return [this, address] { openLink(QUrl(address)); }; };
+    // An address the configuration does not give makes a row without an action.
+    auto open = [this](const QString& address) -> std::function<void()> {
+        if (address.trimmed().isEmpty())
+            return {};
+        return [this, address] { openLink(QUrl(address)); };
+    };
 
     // Hero, in the band: the mark on a frosted tile, the name, the tagline and the
     // version pill (which takes no taps).
@@ -223,12 +233,12 @@ void AboutScreen::build(QVBoxLayout* body, const AppThemeColors& colors)
     contactColumn->setContentsMargins(14, 4, 14, 4);
     const QString email = env("SUPPORT_EMAIL");
     contactColumn->addWidget(linkRow(colors, QStringLiteral("envelope-simple"), QStringLiteral("Email"),
-        email.isEmpty() ? QStringLiteral("Not set up") : email, QStringLiteral("arrow-square-out"),
-        open(QStringLiteral("mailto:") + email + QStringLiteral("?subject=Velunor%20App%20Feedback"))));
+        email.isEmpty() ? notSetUpValue() : email, QStringLiteral("arrow-square-out"),
+        open(email.isEmpty() ? QString() : QStringLiteral("mailto:") + email + QStringLiteral("?subject=Velunor%20App%20Feedback"))));
     contactColumn->addWidget(hairline(colors));
     const QString site = env("SITE_URL");
     contactColumn->addWidget(linkRow(colors, QStringLiteral("globe"), QStringLiteral("Website"),
-        site.isEmpty() ? QStringLiteral("Not set up") : domainOf(site), QStringLiteral("arrow-square-out"), open(site)));
+        site.isEmpty() ? notSetUpValue() : domainOf(site), QStringLiteral("arrow-square-out"), open(site)));
     body->addWidget(contact);
 
     body->addWidget(PhonePageKit::sectionLabel(colors, QStringLiteral("Legal").toUpper(), {}));

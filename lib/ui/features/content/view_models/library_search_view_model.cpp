@@ -214,6 +214,14 @@ QString countLine(int count)
 
 QString chipLabel(const QString& label, int count) { return QStringLiteral("%1 (%2)").arg(label).arg(count); }
 
+QString emptyText(const QString& query, bool everySourceSearched)
+{
+    if (everySourceSearched)
+        return QStringLiteral("We couldn't find anything for \"%1\".\nTry different keywords or check your spelling.").arg(query);
+    // The sources not set up here, or failed, say so above: only the others were searched.
+    return QStringLiteral("We couldn't find anything for \"%1\" in what could be searched on this computer.").arg(query);
+}
+
 QColor statusColor(const QString& status)
 {
     const QString lowered = status.toLower();

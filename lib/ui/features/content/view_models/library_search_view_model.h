@@ -119,6 +119,8 @@ namespace LibrarySearch {
 QString countLine(int count);
 // "All (3)".
 QString chipLabel(const QString& label, int count);
+// The empty state's words: spelling advice only when every source was searched.
+QString emptyText(const QString& query, bool everySourceSearched);
 // Grading colour: sahih/authentic green, hasan/good blue, weak/daif orange, else grey.
 QColor statusColor(const QString& status);
 // The surah and ayah of a card's link; 1 for a missing or non-numeric part.

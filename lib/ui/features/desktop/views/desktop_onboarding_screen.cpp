@@ -10,6 +10,7 @@
 #include "ui/core/widgets/desktop_segmented.h"
 #include "ui/core/widgets/styled_text.h"
 #include "ui/core/widgets/theme_binding.h"
+#include "ui/features/desktop/services/desktop_status_area.h"
 #include "ui/features/desktop/services/menubar_channel.h"
 #include "ui/features/desktop/view_models/today_view_model.h"
 #include "ui/features/desktop/views/desktop_sidebar.h"
@@ -248,8 +249,12 @@ QWidget* DesktopOnboardingScreen::_setup(bool wide)
         detached(MenubarChannel::setFormat(static_cast<MenubarTitleFormat>(value.toInt())), QStringLiteral("menu-bar format"));
     });
     format->setObjectName(QStringLiteral("onboardingFormat"));
-    optionRow("text-align-left", QStringLiteral("Menu bar shows"),
-        QStringLiteral("How the next prayer reads at the top of your screen."), nullptr, format, "onboardingFormatRow");
+    const bool statusArea = DesktopStatusArea::available();
+    format->setEnabled(statusArea);
+    optionRow("text-align-left", DesktopStatusArea::formatTitle(statusArea),
+        statusArea ? QStringLiteral("How the next prayer reads at the top of your screen.")
+                   : DesktopStatusArea::formatUnavailableReason(),
+        nullptr, format, "onboardingFormatRow");
 
     if (_launchAtLogin) {
         auto* login = new AppSwitch(*_launchAtLogin, [this](bool value) {
@@ -258,7 +263,7 @@ QWidget* DesktopOnboardingScreen::_setup(bool wide)
         login->setObjectName(QStringLiteral("onboardingLoginSwitch"));
         login->setAccessibleName(QStringLiteral("Open at login"));
         optionRow("rocket-launch", QStringLiteral("Open at login"),
-            QStringLiteral("Starts quietly in the menu bar when you sign in."), login, nullptr, "onboardingLoginRow");
+            DesktopStatusArea::loginSubtitle(statusArea, true), login, nullptr, "onboardingLoginRow");
     }
 
     column->addSpacing(10);

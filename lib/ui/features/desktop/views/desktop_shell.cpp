@@ -10,6 +10,7 @@
 #include "ui/features/desktop/services/desktop_clock.h"
 #include "ui/features/desktop/services/desktop_window_events.h"
 #include "ui/features/desktop/services/menubar_channel.h"
+#include "ui/features/desktop/services/windows_floating_widget_service.h"
 #include "ui/features/desktop/today/today_screen.h"
 #include "ui/features/desktop/views/hijri_calendar_screen.h"
 #include "ui/features/desktop/views/settings_screen.h"
@@ -138,7 +139,7 @@ DesktopShell::DesktopShell(TodayViewModel* viewModel, QWidget* parent)
     _startUp();
 }
 
-DesktopShell::~DesktopShell() = default;
+DesktopShell::~DesktopShell() { disconnect(_floatingPreferencesHandler); }
 
 void DesktopShell::_startUp()
 {
@@ -146,6 +147,8 @@ void DesktopShell::_startUp()
     connect(&DesktopWindowEvents::closedNotifier(), &ChangeNotifier::changed, this, &DesktopShell::_onWindowClosed);
     connect(&DesktopWindowEvents::preferencesRequestedNotifier(), &ChangeNotifier::changed, this,
         &DesktopShell::_openSettingsFromWidget);
+    _floatingPreferencesHandler = connect(&WindowsFloatingWidgetService::instance().openPreferencesRequests(),
+        &ChangeNotifier::changed, this, &DesktopShell::_openSettingsFromWidget);
     detached(MenubarChannel::loadFormat(), QStringLiteral("MenubarChannel::loadFormat"));
     detached(DesktopClock::load(), QStringLiteral("DesktopClock::load"));
     detached(PrayerTimesRepository::pruneDayCache(), QStringLiteral("PrayerTimesRepository::pruneDayCache"));

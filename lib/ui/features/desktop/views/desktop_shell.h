@@ -81,4 +81,6 @@ private:
     CrossFadeStack* _stack;
     UpdateBanner* _banner = nullptr;
     std::optional<DesktopUpdate> _update;
+    // A floating widget's request for Preferences; removed when the shell goes.
+    QMetaObject::Connection _floatingPreferencesHandler;
 };

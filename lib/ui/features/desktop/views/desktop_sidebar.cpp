@@ -16,6 +16,8 @@
 #include "ui/core/widgets/painting.h"
 #include "ui/core/widgets/styled_text.h"
 #include "ui/core/widgets/theme_binding.h"
+#include "data/services/auth_service.h"
+#include "ui/features/accounts/view_models/account_flow.h"
 #include "ui/features/desktop/view_models/hijri_almanac.h"
 #include "ui/features/desktop/view_models/today_view_model.h"
 #include "ui/features/desktop/widgets/desktop_avatar.h"
@@ -253,6 +255,8 @@ SidebarAccountRow::SidebarAccountRow(std::function<void()> onTap, QWidget* paren
     column->setSpacing(1);
     _title = StyledText::label(QString(), DesktopType::sans(13, std::nullopt, 500), palette.text);
     _detail = StyledText::label(QString(), DesktopType::sans(11), palette.text3);
+    // "Sign-in is not set up on this computer." takes two lines in the sidebar's width.
+    _detail->setWordWrap(true);
     column->addWidget(_title);
     column->addWidget(_detail);
     _row->addLayout(column, 1);
@@ -298,11 +302,16 @@ void SidebarAccountRow::_show(const std::optional<DesktopProfile>& profile)
     } else {
         _avatar = new SignedOutAvatar();
         _title->setText(QStringLiteral("Not signed in"));
-        _detail->setText(QStringLiteral("Sign in from Preferences"));
+        _detail->setText(signedOutDetail(AuthService::isSetUp()));
         _detail->show();
     }
     _row->insertWidget(0, _avatar);
     setAccessibleName(_title->text());
+}
+
+QString SidebarAccountRow::signedOutDetail(bool signInSetUp)
+{
+    return signInSetUp ? QStringLiteral("Sign in from Preferences") : AccountFlow::signInNotSetUpText();
 }
 
 QString SidebarAccountRow::title() const { return _title->text(); }

@@ -91,6 +91,9 @@ class SidebarAccountRow final : public QWidget, public AccessibleBlock {
 public:
     explicit SidebarAccountRow(std::function<void()> onTap, QWidget* parent = nullptr);
 
+    // The line under "Not signed in": where to sign in, or that sign-in is not set up here.
+    static QString signedOutDetail(bool signInSetUp);
+
     QString title() const;
     QString detail() const;
     const std::optional<DesktopProfile>& profile() const { return _profile; }

@@ -20,6 +20,7 @@
 #include "ui/core/widgets/theme_binding.h"
 #include "ui/core/widgets/wrap_layout.h"
 #include "ui/features/desktop/services/desktop_clock.h"
+#include "ui/features/desktop/services/desktop_status_area.h"
 #include "ui/features/desktop/services/menubar_channel.h"
 #include "ui/features/desktop/views/settings_widgets.h"
 #include "ui/features/desktop/widgets/account_card.h"
@@ -154,6 +155,15 @@ SettingsScreen::SettingsScreen(TodayViewModel* today, bool atAccount, SettingsSe
     _refresh();
     detached(_model->loadState(), QStringLiteral("Preferences load"));
     _model->followAccount();
+    // The floating widgets have no controls on this desktop: the page only asks for their states.
+    WindowsFloatingWidgetService::instance();
+    for (const WindowsDesktopWidget kind : allWindowsDesktopWidgets())
+        widgetState(kind);
+}
+
+WindowsWidgetState SettingsScreen::widgetState(WindowsDesktopWidget kind) const
+{
+    return _widgetStates.value(kind, WindowsWidgetState{});
 }
 
 SettingsScreen::~SettingsScreen() { _model->dispose(); }
@@ -362,7 +372,7 @@ QWidget* SettingsScreen::_prayerTimesGroup()
                                            detached(_model->setUse24(value.toBool()), QStringLiteral("Time format"));
                                        });
     rows << new Row(settingsGlyph("clock"), QStringLiteral("Time format"),
-                    QStringLiteral("How prayer times are written in the window and menu bar."), {}, clock, this);
+                    DesktopStatusArea::timeFormatSubtitle(DesktopStatusArea::available()), {}, clock, this);
     return new Group(QStringLiteral("Prayer times"), rows, this);
 }
 
@@ -434,6 +444,7 @@ QWidget* SettingsScreen::_remindersGroup()
 
 QWidget* SettingsScreen::_menuBarGroup()
 {
+    const bool statusArea = DesktopStatusArea::available();
     QList<Row*> rows;
     if (const auto& atLogin = _model->launchAtLogin()) {
         auto* toggle = new AppSwitch(*atLogin);
@@ -442,7 +453,7 @@ QWidget* SettingsScreen::_menuBarGroup()
                 detached(_model->setLaunchAtLogin(on), QStringLiteral("Open at login"));
             });
         rows << new Row(settingsGlyph("rocket-launch"), QStringLiteral("Open at login"),
-                        QStringLiteral("Starts quietly in the menu bar when you sign in to this computer."), {toggle},
+                        DesktopStatusArea::loginSubtitle(statusArea, false), {toggle},
                         nullptr, this);
     }
     auto* format = new DesktopSegmented(
@@ -453,8 +464,13 @@ QWidget* SettingsScreen::_menuBarGroup()
         int(MenubarChannel::format()), [](const QVariant& value) {
             detached(storeMenubarFormat(MenubarTitleFormat(value.toInt())), QStringLiteral("Menu bar format"));
         });
-    rows << new Row(settingsGlyph("text-align-left"), QStringLiteral("Menu bar shows"),
-                    QStringLiteral("The ring keeps Velunor visible when the top bar is crowded."), {}, format, this);
+    format->setObjectName(QStringLiteral("settingsMenubarFormat"));
+    // Without a status area the title shows nowhere: the control stays, disabled, with the reason.
+    format->setEnabled(statusArea);
+    rows << new Row(settingsGlyph("text-align-left"), DesktopStatusArea::formatTitle(statusArea),
+                    statusArea ? QStringLiteral("The ring keeps Velunor visible when the top bar is crowded.")
+                               : DesktopStatusArea::formatUnavailableReason(),
+                    {}, format, this);
     // Closing the window keeps Velunor running for the alerts: this is the way out (as Ctrl+Q is).
     auto* quit = rowButton(QStringLiteral("Quit"), [this] { detached(_model->quit(), QStringLiteral("Quit Velunor")); });
     quit->setObjectName(QStringLiteral("settingsQuit"));
@@ -462,7 +478,7 @@ QWidget* SettingsScreen::_menuBarGroup()
     rows << new Row(settingsGlyph("sign-out"), QStringLiteral("Quit Velunor"),
                     QStringLiteral("Prayer alerts and reminders stop until Velunor is opened again."), {quit}, nullptr,
                     this);
-    return new Group(QStringLiteral("Menu bar"), rows, this);
+    return new Group(DesktopStatusArea::groupTitle(statusArea), rows, this);
 }
 
 QWidget* SettingsScreen::_appearanceGroup()

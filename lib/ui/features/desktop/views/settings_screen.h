@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/features/desktop/services/windows_floating_widget_service.h"
 #include "ui/features/desktop/view_models/settings_view_model.h"
 
 #include <QList>
@@ -44,12 +45,16 @@ public:
     QList<SettingsUi::Group*> groups() const;
     QWidget* accountGroup() const { return _accountGroup; }
     QWidget* statusCard() const { return _statusCard; }
+    // A floating desktop widget's state as this page knows it; the default state
+    // for a kind it holds none of. The page shows none of them.
+    WindowsWidgetState widgetState(WindowsDesktopWidget kind) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    const WindowsWidgetStates _widgetStates;
     // What decides the widget tree; the offsets are updated in place.
     struct Shape {
         SettingsValues values;

@@ -10,6 +10,7 @@
 #include "ui/core/widgets/desktop_page.h"
 #include "ui/core/widgets/desktop_spinner.h"
 #include "ui/core/widgets/glyph_icon.h"
+#include "ui/core/widgets/not_set_up_notice.h"
 #include "ui/core/widgets/styled_text.h"
 #include "ui/core/widgets/toast_service.h"
 #include "platform/network/remote_address.h"
@@ -73,9 +74,16 @@ SupportDevelopmentScreen::SupportDevelopmentScreen(QWidget* parent) : QWidget(pa
     refresh();
 }
 
+QString SupportDevelopmentScreen::notSetUpText() { return NotSetUp::sentence(QStringLiteral("Donations"), true); }
+
 void SupportDevelopmentScreen::refresh()
 {
     const quint64 generation = ++_generation;
+    if (!DesktopSupportRepository::instance().isSiteConfigured()) {
+        _status = Status::notSetUp;
+        _showStatus();
+        return;
+    }
     _status = Status::pending;
     _showStatus();
     detached(_request(generation), QStringLiteral("support status"));
@@ -128,6 +136,9 @@ void SupportDevelopmentScreen::_showStatus()
         column->addWidget(new DesktopButton(QStringLiteral("Check again"), [this] { refresh(); }), 0, Qt::AlignLeft);
         break;
     }
+    case Status::notSetUp:
+        column->addWidget(supportLabel(notSetUpText(), DesktopType::sans(14, 1.5), palette.text2, "supportNotSetUpText"));
+        break;
     }
     _statusSlot->addWidget(_statusArea);
 }

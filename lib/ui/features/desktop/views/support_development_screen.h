@@ -12,13 +12,16 @@ class QVBoxLayout;
 class SupportDevelopmentScreen final : public QWidget {
     Q_OBJECT
 public:
-    enum class Status { pending, open, closed };
+    // notSetUp: no SITE_URL was given, so there is no site to ask or open.
+    enum class Status { pending, open, closed, notSetUp };
     static constexpr qint64 supportPageFailureVisibleMs = 4000;
 
     explicit SupportDevelopmentScreen(QWidget* parent = nullptr);
 
     Status status() const { return _status; }
     QWidget* statusArea() const { return _statusArea; }
+
+    static QString notSetUpText();
 
     // Starts a new status request that replaces the old one.
     void refresh();

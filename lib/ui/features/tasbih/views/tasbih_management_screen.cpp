@@ -27,6 +27,7 @@
 #include "ui/features/tasbih/view_models/tasbih_management_view_model.h"
 #include "ui/features/tasbih/views/tasbih_dialogs.h"
 #include "ui/features/tasbih/views/tasbih_kit.h"
+#include "utils/count_text.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -336,6 +337,11 @@ TasbihManagementScreen::TasbihManagementScreen(std::shared_ptr<TasbihRepository>
     detached(_loadData(), QStringLiteral("tasbih catalogue load"));
 }
 
+QString TasbihManagementScreen::itemLine(qint64 targetCount, const QString& categoryName)
+{
+    return countText(targetCount, QStringLiteral("time"), QStringLiteral("times")) + QStringLiteral(" • ") + categoryName;
+}
+
 TasbihManagementScreen::~TasbihManagementScreen() = default;
 
 void TasbihManagementScreen::setCurrentTab(int tab)
@@ -641,8 +647,7 @@ void TasbihManagementScreen::_rebuild()
                 arabic->setAlignment(Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter);
                 texts->addWidget(arabic);
             }
-            texts->addWidget(plainLabel(QString::number(item.targetCount) + QStringLiteral(" times • ") +
-                                            (category ? category->name : QString()),
+            texts->addWidget(plainLabel(itemLine(item.targetCount, category ? category->name : QString()),
                                         AppTypography::_base(400, 13), colors.textSecondary));
             row->addLayout(texts, 1);
             auto* controls = new QVBoxLayout;

@@ -24,6 +24,9 @@ public:
                                     std::shared_ptr<Haptics> haptics = {}, QWidget* parent = nullptr);
     ~TasbihManagementScreen() override;
 
+    // A dhikr card's line: "1 time • Morning", "33 times • Morning".
+    static QString itemLine(qint64 targetCount, const QString& categoryName);
+
     TasbihManagementViewModel* viewModel() const { return _viewModel; }
     int currentTab() const { return _tab; }
     void setCurrentTab(int tab);

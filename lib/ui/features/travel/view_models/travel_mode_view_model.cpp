@@ -25,6 +25,13 @@ QString TravelPageText::madhabChosen(const QString& madhab)
     return TravelModeRepository::madhabDisplayName(madhab) + QStringLiteral(" selected · Chat reset");
 }
 
+QString TravelPageText::noPosition(bool positionServiceMissing)
+{
+    return positionServiceMissing
+        ? QStringLiteral("This computer offers no location service, so the distance cannot be measured.")
+        : QStringLiteral("Could not get location. Check GPS permissions.");
+}
+
 TravelModeViewModel::TravelModeViewModel(std::shared_ptr<TravelModeRepository> repository, QObject* parent)
     : ChangeNotifier(parent)
     , _repository(std::move(repository))
@@ -88,9 +95,11 @@ QCoro::Task<bool> TravelModeViewModel::checkDistance()
     if (!self)
         co_return false;
     if (!distance) {
+        _positionServiceMissing = !repository->hasPositionService();
         notifyListeners();
         co_return false;
     }
+    _positionServiceMissing = false;
     _distanceKm = distance;
     notifyListeners();
     co_return true;

@@ -19,6 +19,8 @@ QString distanceLine(double distanceKm, double thresholdKm);
 QString eligibilityTitle(bool eligible);
 // "Shafi'i selected · Chat reset".
 QString madhabChosen(const QString& madhab);
+// Why a check measured nothing: no position service here, or no position given.
+QString noPosition(bool positionServiceMissing);
 } // namespace TravelPageText
 
 // The travel guide page's stored choices and the last measured distance.
@@ -39,10 +41,13 @@ public:
     // False without a home or without a position; a failing position request
     // reaches the caller.
     QCoro::Task<bool> checkDistance();
+    // After a check that measured nothing: there was no position service to ask.
+    bool positionServiceMissing() const { return _positionServiceMissing; }
 
 private:
     std::shared_ptr<TravelModeRepository> _repository;
     QString _madhab;
     std::optional<HomeLocation> _homeLocation;
     std::optional<double> _distanceKm;
+    bool _positionServiceMissing = false;
 };

@@ -286,7 +286,7 @@ QCoro::Task<> TravelModeScreen::_checkDistance()
     try {
         const bool measured = co_await _viewModel->checkDistance();
         if (self && !measured) {
-            ToastService::show(this, QStringLiteral("Could not get location. Check GPS permissions."),
+            ToastService::show(this, TravelPageText::noPosition(_viewModel->positionServiceMissing()),
                                QColor::fromRgba(notYetAmber), travelGlyphIcon(QStringLiteral("gps-slash"), Qt::white));
         } else if (self) {
             _distanceKm = _viewModel->distanceKm();

@@ -576,7 +576,8 @@ QCoro::Task<> QuranTopicVersesScreen::_load()
     }
     if (!self)
         co_return;
-    _showVerses(verses, names, !repository->settings().timingsUrl.isEmpty());
+    // The same rule as the readers: any recitation source set up here can play an ayah.
+    _showVerses(verses, names, repository->settings().hasRecitationSource());
 }
 
 void QuranTopicVersesScreen::_showFailure()
