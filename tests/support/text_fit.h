@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QCursor>
 #include <QScrollArea>
 #include <QFontMetricsF>
 #include <QLabel>
@@ -78,4 +79,39 @@ inline QStringList clippedLabels(const QWidget* root)
         }
     }
     return clipped;
+}
+
+// The visible controls under `root` (anything that takes focus by click, or shows
+// the pointing hand)
+// that lie partly beyond the right edge of `root` or of a scroll view that does
+// not scroll sideways: a switch or a "+" out there cannot be reached.
+inline QStringList unreachableControls(const QWidget* root)
+{
+    QStringList out;
+    const QRect area = root->rect();
+    for (const QWidget* control : root->findChildren<QWidget*>()) {
+        // Tapped controls that take no focus show the pointing hand.
+        const bool tapped = control->testAttribute(Qt::WA_SetCursor) && control->cursor().shape() == Qt::PointingHandCursor;
+        if (!control->isVisibleTo(root) || !((control->focusPolicy() & Qt::ClickFocus) || tapped)
+            || qobject_cast<const QAbstractScrollArea*>(control)
+            || qobject_cast<const QScrollBar*>(control))
+            continue;
+        QString name = control->accessibleName();
+        if (name.isEmpty())
+            name = QString::fromLatin1(control->metaObject()->className());
+        const QRect onRoot(control->mapTo(root, QPoint(0, 0)), control->size());
+        if (onRoot.right() > area.right() + 1) {
+            out << QStringLiteral("control \"%1\": runs %2 past the right edge").arg(name).arg(onRoot.right() - area.right());
+            continue;
+        }
+        for (const QWidget* up = control->parentWidget(); up && up != root; up = up->parentWidget()) {
+            const auto* scroll = qobject_cast<const QAbstractScrollArea*>(up);
+            if (!scroll || scroll->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff || !scroll->viewport()->isAncestorOf(control))
+                continue;
+            const int right = control->mapTo(scroll->viewport(), QPoint(control->width(), 0)).x();
+            if (right > scroll->viewport()->width() + 1)
+                out << QStringLiteral("control \"%1\": runs %2 past its scroll view").arg(name).arg(right - scroll->viewport()->width());
+        }
+    }
+    return out;
 }
