@@ -2,13 +2,11 @@
 
 #include "widget_extension/widget_store.h"
 
+#include "support/text_recorder.h"
+
 #include <QDateTime>
 #include <QHash>
-#include <QPaintDevice>
-#include <QPaintEngine>
-#include <QStringList>
 #include <QTimeZone>
-#include <QWidget>
 
 #include <optional>
 #include <ostream>
@@ -62,52 +60,6 @@ struct StoredDay {
     WidgetStore::Snapshot snapshot() const { return WidgetStore::Snapshot(values()); }
 };
 
-// Every text a widget paints, as the painter hands it on: an elided name arrives
-// here with its ellipsis.
-class TextRecorder final : public QPaintDevice {
-public:
-    explicit TextRecorder(QSize size) : _size(size) { }
-    QPaintEngine* paintEngine() const override { return &_engine; }
-    const QStringList& texts() const { return _engine.texts; }
-
-    static QStringList of(QWidget& view)
-    {
-        TextRecorder recorder(view.size());
-        view.render(&recorder);
-        return recorder.texts();
-    }
-
-protected:
-    int metric(PaintDeviceMetric metric) const override
-    {
-        switch (metric) {
-        case PdmWidth: return _size.width();
-        case PdmHeight: return _size.height();
-        case PdmDpiX: case PdmDpiY: case PdmPhysicalDpiX: case PdmPhysicalDpiY: return 96;
-        case PdmDepth: return 32;
-        case PdmNumColors: return INT_MAX;
-        case PdmDevicePixelRatio: return 1;
-        case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
-        default: return 0;
-        }
-    }
-
-private:
-    struct Engine final : QPaintEngine {
-        Engine() : QPaintEngine(QPaintEngine::AllFeatures) { }
-        bool begin(QPaintDevice*) override { return true; }
-        bool end() override { return true; }
-        void updateState(const QPaintEngineState&) override { }
-        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override { }
-        void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override { }
-        void drawPath(const QPainterPath&) override { }
-        void drawPolygon(const QPointF*, int, PolygonDrawMode) override { }
-        void drawTextItem(const QPointF&, const QTextItem& item) override { texts << item.text(); }
-        Type type() const override { return QPaintEngine::User; }
-        QStringList texts;
-    };
-    QSize _size;
-    mutable Engine _engine;
-};
+using ::TextRecorder;
 
 } // namespace widgettest
