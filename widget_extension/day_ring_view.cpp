@@ -65,7 +65,7 @@ void DayRingView::setEntry(const PrayerEntry& entry)
 {
     _entry = entry;
     const auto& next = _entry.moment.next;
-    setAccessibleDescription(next ? QStringLiteral("Next prayer %1 at %2").arg(next->display, WidgetLook::shortTime(next->time))
+    setAccessibleDescription(next ? QStringLiteral("Next prayer %1 at %2").arg(next->display, _entry.schedule.clockText(next->time))
                                   : QStringLiteral("—"));
     update();
 }
@@ -146,6 +146,6 @@ void DayRingView::paintEvent(QPaintEvent*)
     // A shorter text next second is centred anew: the whole row is repainted.
     addLive(QRectF(c.x() - columnWidth / 2, countdownBox.top(), columnWidth, countdownBox.height()));
     y += WidgetLook::lineHeight(device, inFont);
-    WidgetLook::drawLine(painter, timeFont, WidgetLook::shortTime(next->time), {left, y}, columnWidth,
+    WidgetLook::drawLine(painter, timeFont, _entry.schedule.clockText(next->time), {left, y}, columnWidth,
         widgetColor(0xFFFFFF, 0.55), 1.0, Qt::AlignHCenter);
 }

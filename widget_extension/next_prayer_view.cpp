@@ -116,7 +116,7 @@ QString NextPrayerBlock::describe() const
     const auto& next = entry.moment.next;
     if (!next)
         return QStringLiteral("Velunor. ") + emptyTimesText();
-    return QStringLiteral("Next prayer %1 at %2").arg(next->display, WidgetLook::shortTime(next->time));
+    return QStringLiteral("Next prayer %1 at %2").arg(next->display, entry.schedule.clockText(next->time));
 }
 
 QRectF NextPrayerBlock::paint(QPainter& painter, const QRectF& rect, const QDateTime& now) const
@@ -160,7 +160,7 @@ QRectF NextPrayerBlock::paint(QPainter& painter, const QRectF& rect, const QDate
         return {};
     }
     const double captionHeight = WidgetLook::lineHeight(device, captionFont);
-    WidgetLook::drawLine(painter, captionFont, QStringLiteral("at ") + WidgetLook::shortTime(next->time),
+    WidgetLook::drawLine(painter, captionFont, QStringLiteral("at ") + entry.schedule.clockText(next->time),
         {rect.left(), bottom - captionHeight}, rect.width(), nextPrayerCaptionColour(entry.moment.scene));
     bottom -= captionHeight + 1;
     const QFont countdownFont = WidgetLook::font(device, WidgetLook::tabularFamily(), countdownSize, QFont::Light);
@@ -239,7 +239,7 @@ void NextPrayerWidgetView::paintMedium(QPainter& painter, const QDateTime& now)
         const double textTop = row.center().y() - WidgetLook::lineHeight(device, nameFont) / 2;
         const double textLeft = row.left() + 8 + 10 + 6;
         const double textWidth = row.width() - 8 - 10 - 6 - 8;
-        WidgetLook::drawLine(painter, timeFont, WidgetLook::shortTime(prayer.time), {textLeft, textTop}, textWidth,
+        WidgetLook::drawLine(painter, timeFont, _entry.schedule.clockText(prayer.time), {textLeft, textTop}, textWidth,
             style.text, 1.0, Qt::AlignRight);
         WidgetLook::drawLine(painter, nameFont, prayer.display, {textLeft, textTop}, textWidth * 0.6, style.text);
         y += rowHeight + 1;
@@ -309,7 +309,7 @@ void NextPrayerWidgetView::paintLarge(QPainter& painter, const QDateTime& now)
             prayerArabic(prayer.display), {x, textTop}, 90, widgetColor(palette.text3()));
         double right = row.right() - 12;
         const QFont timeFont = WidgetLook::font(device, WidgetLook::tabularFamily(), 12.5, weight);
-        const QString time = WidgetLook::shortTime(prayer.time);
+        const QString time = _entry.schedule.clockText(prayer.time);
         const double timeWidth = QFontMetricsF(timeFont, const_cast<QPaintDevice*>(device)).horizontalAdvance(time);
         WidgetLook::drawLine(painter, timeFont, time, {right - timeWidth, textTop}, timeWidth + 1, style.text);
         right -= timeWidth + 8;
@@ -341,11 +341,11 @@ void NextPrayerWidgetView::paintLarge(QPainter& painter, const QDateTime& now)
         x = WidgetLook::drawLine(painter, footerFont, text, {x, textTop}, 120, text2).right() + 6;
     };
     if (_entry.schedule.sunrise)
-        group(WidgetLook::Symbol::sunrise, WidgetLook::shortTime(*_entry.schedule.sunrise), 0);
+        group(WidgetLook::Symbol::sunrise, _entry.schedule.clockText(*_entry.schedule.sunrise), 0);
     const auto maghrib = std::find_if(_entry.schedule.prayers.begin(), _entry.schedule.prayers.end(),
         [](const PrayerTime& p) { return p.name == QLatin1String("Maghrib"); });
     if (maghrib != _entry.schedule.prayers.end())
-        group(WidgetLook::Symbol::sunset, WidgetLook::shortTime(maghrib->time), x > footer.left() ? 6 : 0);
+        group(WidgetLook::Symbol::sunset, _entry.schedule.clockText(maghrib->time), x > footer.left() ? 6 : 0);
     const HijriInfo hijri = HijriInfo::load();
     if (!hijri.day.isEmpty()) {
         const QString text = QStringLiteral("%1 %2 %3").arg(hijri.day, hijri.month, hijri.year);

@@ -2,6 +2,8 @@
 
 #include "engine/app_clock.h"
 
+#include <QLocale>
+
 #include <algorithm>
 
 const QStringList& prayerOrder()
@@ -59,6 +61,7 @@ PrayerSchedule PrayerSchedule::load(const WidgetStore::Snapshot& store)
     const QDateTime now = AppClock::now();
     const QDate today = scheduleLocalDay(now);
     PrayerSchedule schedule;
+    schedule.use24 = store.string(QStringLiteral("time_format_24h")) == QLatin1String("1");
     for (const QString& name : prayerOrder()) {
         const std::optional<QDateTime> stored = store.date(name.toLower() + QStringLiteral("_time_raw"));
         if (!stored)
@@ -96,6 +99,7 @@ PrayerSchedule PrayerSchedule::carried(const QDateTime& to) const
     moved.sunrise = scheduleMovedOnto(sunrise, to);
     moved.tomorrowFajr = scheduleMovedOnto(tomorrowFajr, to);
     moved.city = city;
+    moved.use24 = use24;
     return moved;
 }
 
@@ -156,4 +160,10 @@ RowState PrayerSchedule::row(const PrayerTime& prayer, const QDateTime& at) cons
     if (m.current && *m.current == prayer.name)
         return RowState::current;
     return prayer.time <= at ? RowState::passed : RowState::upcoming;
+}
+
+QString PrayerSchedule::clockText(const QDateTime& time) const
+{
+    // A fixed pattern, not the locale's short form: that one carries seconds in the C locale.
+    return QLocale::c().toString(time.toTimeZone(AppClock::zone()), use24 ? QStringLiteral("HH:mm") : QStringLiteral("h:mm AP"));
 }

@@ -38,6 +38,8 @@ public:
     std::optional<QDateTime> sunrise;
     std::optional<QDateTime> tomorrowFajr;
     QString city;
+    // The app's clock choice as the host published it; 12-hour until it says otherwise.
+    bool use24 = false;
     // The store holds a day later than today (the clock was set back): nothing of it is shown.
     bool stale = false;
 
@@ -49,6 +51,8 @@ public:
     Moment moment(const QDateTime& at) const;
     std::vector<QDateTime> boundaries(const QDateTime& after) const;
     RowState row(const PrayerTime& prayer, const QDateTime& at) const;
+    // A clock time in the app's 12- or 24-hour choice, hours and minutes only.
+    QString clockText(const QDateTime& time) const;
 
     // The date moved onto asOf's day when it lies on an earlier day, same clock time.
     static QDateTime onDay(const QDateTime& date, const QDateTime& asOf);

@@ -57,9 +57,16 @@ QRectF drawLine(QPainter& painter, QFont font, const QString& text, const QPoint
     const double base = font.pointSizeF();
     QFontMetricsF metrics(font, painter.device());
     if (metrics.horizontalAdvance(text) > maxWidth && minScale < 1.0) {
-        const double scale = std::max(minScale, maxWidth / metrics.horizontalAdvance(text));
-        font.setPointSizeF(base * scale);
-        metrics = QFontMetricsF(font, painter.device());
+        // Advances do not shrink exactly with the size: step down until the words fit
+        // or the smallest size is reached, and only then elide.
+        double scale = std::max(minScale, maxWidth / metrics.horizontalAdvance(text));
+        for (;;) {
+            font.setPointSizeF(base * scale);
+            metrics = QFontMetricsF(font, painter.device());
+            if (metrics.horizontalAdvance(text) <= maxWidth || scale <= minScale)
+                break;
+            scale = std::max(minScale, scale - 0.02);
+        }
     }
     const QString shown = metrics.elidedText(text, Qt::ElideRight, maxWidth);
     const double width = metrics.horizontalAdvance(shown);
@@ -75,8 +82,6 @@ QRectF drawLine(QPainter& painter, QFont font, const QString& text, const QPoint
     painter.restore();
     return QRectF(x, topLeft.y(), width, metrics.ascent() + metrics.descent());
 }
-
-QString shortTime(const QDateTime& time) { return QLocale().toString(time.time(), QLocale::ShortFormat); }
 
 QString countdownText(const QDateTime& end, const QDateTime& now)
 {

@@ -35,9 +35,6 @@ QRectF drawLine(QPainter& painter, QFont font, const QString& text, const QPoint
 // The height of one line of that font (ascent + descent).
 double lineHeight(const QPaintDevice* device, const QFont& font);
 
-// The clock time in the locale's short style, without a date.
-QString shortTime(const QDateTime& time);
-
 // The live timer text counting down to `end`: h:mm:ss while an hour or more remains,
 // else m:ss; zero once `end` has passed.
 QString countdownText(const QDateTime& end, const QDateTime& now);

@@ -459,6 +459,8 @@ TEST_F(HostProgramTest, APublishedScheduleReachesTheWidgetProgramWithinASecond)
         nextName = QStringLiteral("Jummah");
     published.insert(QStringLiteral("sunrise_time_raw"), QDateTime(today, QTime(5, 58)).toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz")));
     published.insert(QStringLiteral("user_city"), QStringLiteral("London"));
+    // The app's 24-hour choice, as its clock publishes it: the widgets show times in it.
+    published.insert(QStringLiteral("time_format_24h"), QStringLiteral("1"));
     host.send("call com.quillmark.velunor/widget_data save " + QJsonDocument(published).toJson(QJsonDocument::Compact));
     ASSERT_TRUE(host.waitForLine(QStringLiteral("reply save ok null"))) << host.lines.join('\n').toStdString();
 

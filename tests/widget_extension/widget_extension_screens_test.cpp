@@ -60,6 +60,7 @@ protected:
         QFile::remove(path);
         Preferences store(path);
         QHash<QString, QString> values = widgettest::StoredDay{day}.values();
+        values.insert(QStringLiteral("time_format_24h"), QStringLiteral("1"));
         if (withHijri) {
             values.insert(QStringLiteral("hijri_day"), QStringLiteral("23"));
             values.insert(QStringLiteral("hijri_month_name"), QStringLiteral("Ramadan"));

@@ -2,6 +2,8 @@
 
 #include "widget_extension/widget_store.h"
 
+#include "support/text_recorder.h"
+
 #include <QDateTime>
 #include <QHash>
 #include <QTimeZone>
@@ -57,5 +59,7 @@ struct StoredDay {
     }
     WidgetStore::Snapshot snapshot() const { return WidgetStore::Snapshot(values()); }
 };
+
+using ::TextRecorder;
 
 } // namespace widgettest

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 using widgettest::at;
 using widgettest::kFriday;
 using widgettest::kThursday;
@@ -18,6 +20,16 @@ PrayerEntry entryAt(const QDateTime& t, widgettest::StoredDay day = widgettest::
     const PrayerSchedule schedule = PrayerSchedule::load(day.snapshot());
     return PrayerEntry{t, schedule, schedule.moment(t)};
 }
+
+// The locale for the life of a test, back to the process's after.
+class LocaleForTest {
+public:
+    explicit LocaleForTest(const QLocale& locale) { QLocale::setDefault(locale); }
+    ~LocaleForTest() { QLocale::setDefault(_before); }
+
+private:
+    QLocale _before;
+};
 
 } // namespace
 
@@ -52,18 +64,18 @@ TEST(WindowBarFraction, DrawnOnlyForAWindowWithAnEndAfterItsStart)
 TEST(NextPrayerBlockText, NameCaptionColourAndTheEmptyState)
 {
     FakeClock clock(at(kThursday, 0, 1));
-    QLocale::setDefault(QLocale(QStringLiteral("en_GB")));
+    const LocaleForTest locale(QLocale(QStringLiteral("en_GB")));
     struct Case {
         QDateTime t;
         const char* says;
         std::uint32_t caption;
     };
     const Case cases[] = {
-        {at(kThursday, 3, 0), "Next prayer Fajr at 04:42", 0xE8ECF4},
-        {at(kThursday, 9, 0), "Next prayer Dhuhr at 12:01", 0x173F6B},
-        {at(kThursday, 16, 0), "Next prayer Maghrib at 18:02", 0x173F6B},
-        {at(kThursday, 18, 30), "Next prayer Isha at 19:11", 0xE8ECF4},
-        {at(kThursday, 22, 0), "Next prayer Fajr at 04:42", 0xE8ECF4},
+        {at(kThursday, 3, 0), "Next prayer Fajr at 4:42 AM", 0xE8ECF4},
+        {at(kThursday, 9, 0), "Next prayer Dhuhr at 12:01 PM", 0x173F6B},
+        {at(kThursday, 16, 0), "Next prayer Maghrib at 6:02 PM", 0x173F6B},
+        {at(kThursday, 18, 30), "Next prayer Isha at 7:11 PM", 0xE8ECF4},
+        {at(kThursday, 22, 0), "Next prayer Fajr at 4:42 AM", 0xE8ECF4},
     };
     for (const Case& c : cases) {
         const PrayerEntry entry = entryAt(c.t);
@@ -158,4 +170,60 @@ TEST(WidgetLiveArea, OnlyTheCountdownAndBarAreRepaintedEachSecond)
     ring.render(&image);
     EXPECT_TRUE(QRect(0, 0, 170, 170).contains(ring.liveRect()));
     EXPECT_LT(ring.liveRect().height(), 30);
+}
+
+// Whatever the locale (the C locale included, as without LANG), every clock time
+// the widgets show is hours and minutes in the app's 12- or 24-hour choice, and
+// Friday's "Jummah" fits whole in every widget that names the next prayer.
+TEST(WidgetTexts, JummahWholeAndClockTimesInTheAppsChoice)
+{
+    FakeClock clock(at(kFriday, 11, 0));
+    WidgetLook::registerFonts();
+    struct Choice {
+        const char* stored; // "time_format_24h" as the host publishes it; nullptr: not yet published
+        const char* dhuhr;
+        const char* maghrib;
+    };
+    const Choice choices[] = {{"1", "12:01", "18:02"}, {"0", "12:01 PM", "6:02 PM"}, {nullptr, "12:01 PM", "6:02 PM"}};
+    for (const QLocale& locale : {QLocale::c(), QLocale(QStringLiteral("en_GB")), QLocale(QStringLiteral("en_US"))}) {
+        const LocaleForTest use(locale);
+        for (const Choice& choice : choices) {
+            SCOPED_TRACE(locale.name().toStdString() + " " + (choice.stored ? choice.stored : "unset"));
+            QHash<QString, QString> values = widgettest::StoredDay{kFriday}.values();
+            if (choice.stored)
+                values.insert(QStringLiteral("time_format_24h"), QString::fromLatin1(choice.stored));
+            const PrayerSchedule schedule = PrayerSchedule::load(WidgetStore::Snapshot(values));
+            const QDateTime now = at(kFriday, 11, 0);
+            const PrayerEntry entry{now, schedule, schedule.moment(now)};
+            ASSERT_EQ(entry.moment.next->display, QStringLiteral("Jummah"));
+            const QString at = QStringLiteral("at ") + QString::fromLatin1(choice.dhuhr);
+
+            std::vector<std::pair<const char*, std::unique_ptr<WidgetView>>> views;
+            for (const auto& [name, family] : {std::pair{"small", WidgetFamily::small},
+                     std::pair{"medium", WidgetFamily::medium}, std::pair{"large", WidgetFamily::large}}) {
+                auto view = std::make_unique<NextPrayerWidgetView>(family);
+                view->resize(widgetFamilySize(family));
+                view->setEntry(entry);
+                views.emplace_back(name, std::move(view));
+            }
+            auto ring = std::make_unique<DayRingView>();
+            ring->resize(widgetFamilySize(WidgetFamily::small));
+            ring->setEntry(entry);
+            views.emplace_back("ring", std::move(ring));
+
+            for (auto& [name, view] : views) {
+                const QStringList texts = widgettest::TextRecorder::of(*view);
+                const QString all = texts.join(QStringLiteral(" | "));
+                EXPECT_TRUE(texts.contains(QStringLiteral("Jummah"))) << name << ": " << all.toStdString();
+                EXPECT_FALSE(all.contains(QChar(0x2026))) << name << ": " << all.toStdString();
+                if (view->inherits("DayRingView"))
+                    EXPECT_TRUE(texts.contains(QString::fromLatin1(choice.dhuhr))) << name << ": " << all.toStdString();
+                else
+                    EXPECT_TRUE(texts.contains(at)) << name << ": " << all.toStdString();
+                if (std::string(name) != "small" && std::string(name) != "ring")
+                    EXPECT_TRUE(texts.contains(QString::fromLatin1(choice.maghrib))) << name << ": " << all.toStdString();
+            }
+            EXPECT_EQ(NextPrayerBlock({entry, 30, 24, true}).describe(), QStringLiteral("Next prayer Jummah ") + at);
+        }
+    }
 }

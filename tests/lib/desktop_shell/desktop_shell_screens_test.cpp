@@ -194,14 +194,16 @@ TEST_F(ShellShots, TheMilestoneDialog)
 
 } // namespace
 
-// At the largest text size the window offers, every word of the shell, Today and
-// the Calendar still shows at the window's first size: labels fit or wrap, the
-// sidebar keeps whole section names, chips keep whole words.
+// At the largest text size the window offers, every word of the shell, Today,
+// the Calendar and Preferences still shows in the narrowest window the program
+// allows: labels fit or wrap, the sidebar keeps whole section names, chips keep
+// whole words, no page is wider than its view.
 TEST_F(ShellShots, EveryWordShowsAtTheLargestTextSize)
 {
     const TextScaleForTest largest(DesktopApp::textScaleFor(ThemeProvider::maxFontScale, 1.0));
     loadAt(at(wednesday, 16, 20));
-    const QSize size(1080, 780);
+    // The main window's smallest size.
+    const QSize size(940, 680);
     for (const Look& look : kLightAndDarkLooks) {
         useTheme(look.theme, look.mode);
         DesktopShell* shell = showShell(size, true);
@@ -212,6 +214,8 @@ TEST_F(ShellShots, EveryWordShowsAtTheLargestTextSize)
             for (int i = 0; i < 50; ++i)
                 settle();
             shoot(QStringLiteral("largest_text_shell_%1_%2").arg(QString::fromLatin1(name), QString::fromLatin1(look.label)), size);
+            // A page that needs more room than the window would make the window grow past the screen's edge.
+            EXPECT_EQ(window->size(), size);
             for (const SidebarNavItem* item : shell->sidebar()->findChildren<SidebarNavItem*>())
                 EXPECT_EQ(item->shownLabel(), item->label());
             { const QStringList cut = clippedLabels(shell); EXPECT_TRUE(cut.isEmpty()) << cut.join(QLatin1Char('\n')).toStdString(); }

@@ -15,6 +15,7 @@
 #include "ui/features/iqamah/views/iqamah_settings_screen.h"
 
 #include "lib/phone_navigator.h"
+#include "lib/text_size.h"
 #include "support/fake_clock.h"
 #include "support/screenshot.h"
 #include "support/temp_dir.h"
@@ -42,9 +43,9 @@ protected:
     }
     ~IqamahScreens() override { BoxStore::setInstanceForTesting(nullptr); }
 
-    IqamahSettingsScreen* open(Navigator& navigator, const Look& look)
+    IqamahSettingsScreen* open(Navigator& navigator, const Look& look, QSize size = QSize(420, 900))
     {
-        theme = showPhoneNavigator(navigator, look, QSize(420, 900));
+        theme = showPhoneNavigator(navigator, look, size);
         auto* screen = new IqamahSettingsScreen(
             std::make_shared<IqamahRepository>(std::make_shared<IqamahLocalStorage>(), IqamahNotifications{}));
         navigator.push(Route::page(screen, {"IqamahSettingsScreen", {}}));
@@ -228,5 +229,24 @@ TEST_F(IqamahScreens, LeavingWithUnsavedEditsAsksToDiscardOrKeepEditing)
         EXPECT_EQ(names(navigator).last(), "Previous");
         EXPECT_FALSE(names(navigator).contains("IqamahSettingsScreen"));
         EXPECT_FALSE(IqamahRepository(std::make_shared<IqamahLocalStorage>(), {}).getConfig().enabled);
+    }
+}
+
+// At the largest text size in the phone window's width, every switch and every
+// "+" of the enabled page lies inside the window, and every word shows.
+TEST_F(IqamahScreens, EverySwitchAndStepperIsReachableAtTheLargestTextSize)
+{
+    const TextScaleForTest largest(ThemeProvider::maxFontScale / ThemeProvider::minFontScale);
+    for (const Look& look : kLightAndDarkLooks) {
+        SCOPED_TRACE(look.label);
+        store.box("iqamah_data").clear();
+        Navigator navigator;
+        IqamahSettingsScreen* screen = open(navigator, look, QSize(430, 900));
+        screen->findChild<AppSwitch*>()->accessiblePress();
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        shoot(navigator, QStringLiteral("largest_text_iqamah_settings_") + look.label);
+        { const QStringList cut = unreachableControls(&navigator); EXPECT_TRUE(cut.isEmpty()) << cut.join(QLatin1Char('\n')).toStdString(); }
+        { const QStringList cut = clippedLabels(&navigator); EXPECT_TRUE(cut.isEmpty()) << cut.join(QLatin1Char('\n')).toStdString(); }
     }
 }

@@ -12,6 +12,7 @@
 
 #include "lib/journey/journey_doubles.h"
 #include "lib/journey/journey_test_support.h"
+#include "lib/text_size.h"
 #include "support/screenshot.h"
 
 #include <QFileInfo>
@@ -224,5 +225,27 @@ TEST(JourneyScreens, Achievements)
         settlePage();
         tap(QStringLiteral("achievementCard_") + unlockedId);
         shoot(navigator, "achievements_detail_unlocked", look);
+    }
+}
+
+// At the largest text size in the phone window's width, today's prayers on Your
+// Journey keep their whole names and no word runs off the page.
+TEST(JourneyScreens, StreakDashboardAtTheLargestTextSize)
+{
+    const TextScaleForTest largest(ThemeProvider::maxFontScale / ThemeProvider::minFontScale);
+    for (const Look& look : kLightAndDarkLooks) {
+        SCOPED_TRACE(look.label);
+        JourneyWorld world(kNow);
+        auto fake = std::make_shared<FakeJourney>();
+        fake->markAll(12);
+        fake->streak.currentStreak = 13;
+        fake->streak.longestStreak = 21;
+        Navigator navigator;
+        auto theme = showPhoneNavigator(navigator, look, QSize(430, 1250));
+        auto* screen = new StreakDashboardScreen(fake->sources(fake));
+        navigator.push(Route::page(screen, {"StreakDashboardScreen", {}}));
+        shoot(navigator, "largest_text_streak_dashboard", look);
+        { const QStringList cut = clippedLabels(screen); EXPECT_TRUE(cut.isEmpty()) << cut.join(QLatin1Char('\n')).toStdString(); }
+        { const QStringList cut = unreachableControls(screen); EXPECT_TRUE(cut.isEmpty()) << cut.join(QLatin1Char('\n')).toStdString(); }
     }
 }

@@ -15,6 +15,7 @@
 #include "lib/screen_looks.h"
 #include "lib/widget_screens/widget_screens_support.h"
 #include "support/screenshot.h"
+#include "support/text_recorder.h"
 
 #include <QFileInfo>
 #include <QLabel>
@@ -300,6 +301,12 @@ TEST_F(WidgetScreens, ConfigurationHeaderAndFixedDesignNote)
     auto* streak = open(new WidgetConfigurationScreen(QStringLiteral("prayer_streak")));
     EXPECT_EQ(streak->title(), "Widget Widget");
     EXPECT_EQ(sectionTitles(streak), (QStringList{"Appearance", "Accent Color", "Preview"}));
+    // The saved look is not what the desktop widgets draw: the page says what applies here.
+    auto* here = streak->findChild<QLabel*>(QStringLiteral("lookOnThisComputerNote"));
+    ASSERT_NE(here, nullptr);
+    EXPECT_TRUE(here->text().startsWith("On this computer the desktop widgets follow Velunor's colour theme"));
+    for (const WidgetSelectorOption& option : WidgetConfigurationRules::options(WidgetSelectorKind::extendedThemes))
+        EXPECT_FALSE(option.description.contains("Frosted")) << option.description.toStdString();
     EXPECT_FALSE(WidgetDesignPreview::hasDesign(QStringLiteral("prayer_streak")));
     navigator.pop();
     auto* dua = open(new WidgetConfigurationScreen(QStringLiteral("ios_daily_dua")));
@@ -586,4 +593,31 @@ TEST_F(WidgetScreens, PreviewGalleryAlone)
     window.show();
     settle();
     EXPECT_GT(QFileInfo(saveScreenshot(&window, QStringLiteral("widget_ios_small_previews"))).size(), 0);
+}
+
+// On a Friday the Bar design names "Jummah" whole and clear of its countdown.
+TEST_F(WidgetScreens, TheBarPreviewNamesJummahWholeBesideItsCountdown)
+{
+    WidgetPreviewMoment moment;
+    moment.nextName = QStringLiteral("Jummah");
+    moment.nextArabic = QStringLiteral("الجمعة");
+    moment.nextTime = QDateTime(QDate(2026, 3, 13), QTime(12, 1), QTimeZone::utc());
+    moment.remainingSeconds = 3 * 3600 + 5 * 60 + 9;
+    TextRecorder recorder(QSize(180, 72));
+    {
+        QPainter painter(&recorder);
+        WidgetDesignPreview::paintDesign(painter, QStringLiteral("prayer_small_c"), WidgetConfiguration{}, QSizeF(180, 72),
+            nullptr, &moment);
+    }
+    const auto drawn = [&](const QString& text) -> std::optional<QRectF> {
+        for (const TextRecorder::Drawn& d : recorder.drawn())
+            if (d.text == text)
+                return d.box;
+        return std::nullopt;
+    };
+    const std::optional<QRectF> name = drawn(QStringLiteral("Jummah"));
+    const std::optional<QRectF> countdown = drawn(QStringLiteral("3:05:09"));
+    ASSERT_TRUE(name) << recorder.texts().join(QStringLiteral(" | ")).toStdString();
+    ASSERT_TRUE(countdown) << recorder.texts().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_LE(name->right(), countdown->left()) << "the name runs into the countdown";
 }

@@ -34,7 +34,8 @@ DesktopPage::DesktopPage(const QString& title, const QString& subtitle, QWidget*
     , _scroll(new QScrollArea(this))
 {
     _title->setAccessibleName(title);
-    _subtitle->setWordWrap(false);
+    // Wraps at a large text size in a narrow window rather than widening the page.
+    _subtitle->setWordWrap(true);
     _eyebrow->hide();
 
     // Header column: eyebrow, 8, title row, 10, subtitle.

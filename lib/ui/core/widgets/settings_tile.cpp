@@ -23,7 +23,8 @@ SettingsTile::SettingsTile(const AppThemeColors& colors, const QString& icon, Gl
     row->setSpacing(12);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(3);
-    texts->addWidget(StyledText::label(title, AppTypography::_base(600, 15), colors.textPrimary));
+    // Wraps: at the largest text size a long title would push the switch out of a phone window.
+    texts->addWidget(StyledText::label(title, AppTypography::_base(600, 15), colors.textPrimary, {}, true));
     texts->addWidget(StyledText::label(subtitle, AppTypography::_base(400, 12.5), colors.textSecondary, {}, true));
     row->addLayout(texts, 1);
     row->addWidget(trailing, 0, Qt::AlignVCenter);

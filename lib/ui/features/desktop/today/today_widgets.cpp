@@ -367,10 +367,11 @@ TodayCountdown::TodayCountdown(const LivingSky* sky, bool withProgress, QWidget*
         column->addWidget(_bar);
         column->addSpacing(8);
         auto* labels = tight(new QHBoxLayout, 8);
-        _start = new TodayText(QString(), medium(11), white(0.62));
+        // In a narrow window the prayer names shrink a little rather than lose their times ("Jummah 1…").
+        _start = new TodayText(QString(), medium(11), white(0.62), TodayText::Fit::scaleDown);
         _middle = new TodayText(QString(), medium(11), white(0.62), TodayText::Fit::none);
         _middle->setAlignment(Qt::AlignHCenter);
-        _end = new TodayText(QString(), medium(11), white(0.62));
+        _end = new TodayText(QString(), medium(11), white(0.62), TodayText::Fit::scaleDown);
         _end->setAlignment(Qt::AlignRight);
         labels->addWidget(_start, 1);
         labels->addWidget(_middle, 0);
@@ -616,6 +617,8 @@ void TodayPrayerCard::resizeEvent(QResizeEvent*)
     _swatch->setVisible(!compact);
     _top->setStretch(1, compact ? 0 : 1);
     _top->setStretch(3, compact ? 1 : 0);
+    // A narrow card gives its side padding to the chip, so "in 1h 50m" stays whole at a large text size.
+    _frame->setPadding(compact ? QMargins(8, 14, 8, 12) : QMargins(14, 14, 14, 12));
 }
 
 // ---- TodayInfoRow ----

@@ -538,7 +538,8 @@ void CalendarDayPanel::_rebuild()
 
     auto* inner = new QWidget;
     auto* column = new QVBoxLayout(inner);
-    column->setContentsMargins(0, 0, 0, 0);
+    // Half the card's right padding sits inside the scroll view, so a shown scroll bar keeps off the text.
+    column->setContentsMargins(0, 0, 10, 0);
     column->setSpacing(6);
     column->addWidget(calendarLabel(t.weekday, DesktopType::eyebrow(11), palette.highlight, "panelWeekday"));
     if (!t.hijriDay.isEmpty()) {
@@ -621,7 +622,7 @@ void CalendarDayPanel::_rebuild()
     auto* card = new DesktopCard(scroll);
     card->setRadius(20);
     card->setBorderWidth(1);
-    card->setPadding(QMargins(20, 20, 20, 20));
+    card->setPadding(QMargins(20, 20, 10, 20));
     _content = card;
     layout()->addWidget(card);
 }

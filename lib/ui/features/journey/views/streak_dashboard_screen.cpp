@@ -23,6 +23,7 @@
 #include "ui/features/tasbih/views/tasbih_screen.h"
 
 #include <QDebug>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -33,6 +34,9 @@
 #include <QKeyEvent>
 #include <QStackedLayout>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -127,7 +131,17 @@ protected:
             p.drawEllipse(circle);
         }
         p.setPen(_done ? _colors.primary : _colors.textSecondary);
-        p.setFont(AppTypography::_base(600, 12).font());
+        // A narrow cell at a large text size takes smaller type rather than cutting "Maghrib".
+        QFont font = AppTypography::_base(600, 12).font();
+        const double natural = QFontMetricsF(font).horizontalAdvance(_prayer);
+        if (natural > width() && natural > 0) {
+            const double scale = std::max(0.75, (width() - 1) / natural);
+            if (font.pixelSize() > 0)
+                font.setPixelSize(std::max(1, int(std::floor(font.pixelSize() * scale))));
+            else
+                font.setPointSizeF(font.pointSizeF() * scale);
+        }
+        p.setFont(font);
         p.drawText(QRectF(0, 44, width(), 18), Qt::AlignCenter, _prayer);
     }
 
@@ -442,13 +456,17 @@ void StreakDashboardScreen::_rebuildCards()
     QWidget* rhythm = journeyCard(colors, QStringLiteral("Rhythm"), QStringLiteral("إِيقَاع"), QStringLiteral("LAST 30 DAYS"), &body);
     rhythm->setObjectName(QStringLiteral("journeyRhythmCard"));
     const std::optional<QString> strongest = figures.strongestPrayer();
+    // The names' column is as wide as the widest name in the boldest weight, at any text size.
+    int nameWidth = 64;
+    for (const auto& [prayer, count] : figures.prayerCounts)
+        nameWidth = std::max(nameWidth, int(std::ceil(QFontMetricsF(AppTypography::_base(700, 13).font()).horizontalAdvance(prayer))) + 2);
     for (const auto& [prayer, count] : figures.prayerCounts) {
         const bool strong = strongest && *strongest == prayer;
         auto* line = new QHBoxLayout;
         line->setSpacing(12);
         auto* name = StyledText::label(prayer, AppTypography::_base(strong ? 700 : 500, 13),
                                        strong ? colors.primary : colors.textSecondary);
-        name->setFixedWidth(64);
+        name->setFixedWidth(nameWidth);
         line->addWidget(name);
         auto* bar = new JourneyBar(figures.prayerFraction(prayer), strong ? colors.primary : ColorUtils::withAlpha(colors.primary, 0.55),
                                    ColorUtils::withAlpha(colors.primary, 0.08), 8);

@@ -184,12 +184,12 @@ const QList<WidgetSelectorOption>& options(WidgetSelectorKind kind)
     static const QList<WidgetSelectorOption> extendedThemes{
         selectorIconOption("light", "Light", "sun", "Clean white background"),
         selectorIconOption("dark", "Dark", "moon", "Sleek dark background"),
-        selectorIconOption("glass_light", "Glass Light", "drop", "Frosted glass light"),
-        selectorIconOption("glass_dark", "Glass Dark", "circle-half", "Frosted glass dark"),
+        selectorIconOption("glass_light", "Glass Light", "drop", "See-through light on the phone"),
+        selectorIconOption("glass_dark", "Glass Dark", "circle-half", "See-through dark on the phone"),
     };
     static const QList<WidgetSelectorOption> lockScreenThemes{
         selectorIconOption("transparent", "Transparent", "eye-slash", "No background, seamless look"),
-        selectorIconOption("glass", "Glass", "drop", "Frosted glass effect"),
+        selectorIconOption("glass", "Glass", "drop", "See-through on the phone"),
     };
     static const QList<WidgetSelectorOption> colors{
         selectorColourOption("white", "White", 0xFFFFFFFF),

@@ -82,6 +82,10 @@ namespace WidgetConfigurationRules {
 
 inline const QString fixedDesignNote =
     QStringLiteral("This widget uses a fixed design. Add it from the iOS widget gallery.");
+// What the saved look does here: the desktop widgets draw no glass and take the app's own look.
+inline const QString lookOnThisComputerNote = QStringLiteral(
+    "On this computer the desktop widgets follow Velunor's colour theme and light or dark mode. The look chosen here "
+    "is kept for the phone widget; no glass is drawn here.");
 
 bool isIosId(const QString& widgetId);
 // The preference key the theme is kept under.

@@ -209,6 +209,12 @@ void WidgetConfigurationScreen::_rebuildSections()
         _sectionsLayout->addWidget(WidgetConfigSelectors::sectionHeader(section.title, section.icon, colors));
         _sectionsLayout->addSpacing(12);
         _sectionsLayout->addWidget(_control(section));
+        if (section.kind == WidgetSelectorKind::basicThemes || section.kind == WidgetSelectorKind::extendedThemes
+            || section.kind == WidgetSelectorKind::lockScreenThemes) {
+            _sectionsLayout->addSpacing(10);
+            _sectionsLayout->addWidget(StyledText::label(WidgetConfigurationRules::lookOnThisComputerNote,
+                AppTypography::_base(400, 13), colors.textSecondary, QStringLiteral("lookOnThisComputerNote"), true));
+        }
         _sectionsLayout->addSpacing(24);
     }
     // The preview under its header is kept across rebuilds: the gallery keeps its size and sample.

@@ -192,9 +192,24 @@ void designPaintSmallBar(DesignCanvas& c, const QRectF& r)
     designDawnBackground(c, r, 24);
     designFaintArabic(c, r.adjusted(0, -6, -10, 0), c.nextArabic(), 34, Qt::AlignRight | Qt::AlignTop);
     const QRectF in = r.adjusted(18, 12, -18, -12);
-    c.text(QRectF(in.left(), in.top(), 90, 28), c.nextName(), PreviewCanvas::latin(20, 700), c.ink(1));
-    c.text(QRectF(in.left(), in.top() + 28, 90, 18), c.nextTime(), PreviewCanvas::latin(11), c.ink(0.75));
-    c.text(QRectF(in.right() - 90, in.top() + 8, 90, 30), c.countdown(), PreviewCanvas::latin(20, 600),
+    // Name and countdown share the line: both take smaller type together (down to 0.7 of
+    // their size) before the name is elided, so "Jummah" stays whole and clear of the countdown.
+    const QString name = c.nextName();
+    const QString countdown = c.countdown();
+    const auto widths = [&](double f) {
+        return PreviewCanvas::width(name, PreviewCanvas::latin(20 * f, 700))
+            + PreviewCanvas::width(countdown, PreviewCanvas::latin(20 * f, 600)) + 6;
+    };
+    double f = std::clamp(in.width() / widths(1.0), 0.7, 1.0);
+    while (f > 0.7 && widths(f) > in.width())
+        f = std::max(0.7, f - 0.02);
+    const QFont countdownFont = PreviewCanvas::latin(20 * f, 600);
+    const double countdownWidth = std::min(in.width() / 2, PreviewCanvas::width(countdown, countdownFont) + 1);
+    const double nameRoom = in.width() - countdownWidth - 6;
+    c.text(QRectF(in.left(), in.top(), nameRoom, 28), name, PreviewCanvas::latin(20 * f, 700), c.ink(1),
+        Qt::AlignLeft | Qt::AlignVCenter);
+    c.text(QRectF(in.left(), in.top() + 28, nameRoom, 18), c.nextTime(), PreviewCanvas::latin(11), c.ink(0.75));
+    c.text(QRectF(in.right() - countdownWidth, in.top() + 8, countdownWidth, 30), countdown, countdownFont,
         c.countdownBlue(), Qt::AlignRight | Qt::AlignVCenter);
 }
 
