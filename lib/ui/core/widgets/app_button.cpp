@@ -109,7 +109,7 @@ AppButton::Colors AppButton::colorsFor(const AppThemeColors& theme, AppButtonVar
     Colors c;
     switch (variant) {
     case AppButtonVariant::primary:
-        c = {theme.primary, QColor::fromRgba(0xFFFFFFFFu)};
+        c = {theme.primary, ColorUtils::textOn(theme.primary)};
         break;
     case AppButtonVariant::secondary:
         c = {ColorUtils::withAlpha(theme.primary, 0.12), theme.primary};
@@ -144,6 +144,13 @@ AppButton::Metrics AppButton::metricsFor(AppButtonSize size)
         break;
     }
     return {18, 20, 12};
+}
+
+void AppButton::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange)
+        _refresh(isVisible());
 }
 
 AppButton::Colors AppButton::currentColors() const { return {_fill->target(), _content->target()}; }

@@ -542,7 +542,7 @@ void MushafScreen::_rebuildBars()
         today->setObjectName(QStringLiteral("mushaf-today"));
         info->addWidget(today);
     } else {
-        auto* stop = new InfoButton(_markingStop ? QStringLiteral("Tap an ayah") : QStringLiteral("Mark stop"), palette.colors.primary);
+        auto* stop = new InfoButton(_markingStop ? QStringLiteral("Tap an ayah") : QStringLiteral("Mark stop"), palette.accentInk());
         stop->setObjectName(QStringLiteral("mushaf-stop-button"));
         connect(stop, &QAbstractButton::clicked, this, [self] {
             if (self)

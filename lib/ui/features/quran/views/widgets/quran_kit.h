@@ -27,6 +27,8 @@ struct QuranPalette {
     // #A4BEA9 when dark, the theme's primary when light.
     QColor accentInk() const;
     static QColor lightLabel() { return QColor(0xF5, 0xF5, 0xF5); }
+    // The label of a control filled with `fill` (the primary of any theme, light or dark).
+    static QColor labelOn(const QColor& fill);
 };
 
 // Poppins at `size`, weight 500 unless given; `height` is the line height in
