@@ -246,6 +246,8 @@ TEST_F(MushafScreensTest, EveryLookReadsOnATrackedPageAndTheJumpDialog)
         settle();
         auto* dialog = navigator.window()->findChild<AppDialog*>(QStringLiteral("mushaf-jump-dialog"));
         ASSERT_NE(dialog, nullptr);
+        // The typed page is measured, not the highlight of a selection.
+        dialog->findChild<QLineEdit*>(QStringLiteral("mushaf-jump-field"))->deselect();
         EXPECT_THAT(contrast::lowContrastTexts(navigator.window()), testing::IsEmpty()) << look.label << ": jump dialog";
         dialog->finish(false);
         settle();

@@ -92,7 +92,20 @@ QuranPalette QuranPalette::of(const QWidget* context)
 
 QColor QuranPalette::tint() const { return isDark ? QColor(0x14, 0x26, 0x27) : kitAlpha(colors.primary, 0.07); }
 QColor QuranPalette::border() const { return isDark ? QColor(0x30, 0x40, 0x43) : kitAlpha(colors.primary, 0.20); }
-QColor QuranPalette::accentInk() const { return isDark ? QColor(0xA4, 0xBE, 0xA9) : colors.primary; }
+QColor QuranPalette::accentInk() const
+{
+    if (isDark)
+        return QColor(0xA4, 0xBE, 0xA9);
+    // The theme's primary, deepened where it is too light to read as text on the page, its cards and tints.
+    const QColor grounds[] = { colors.background, colors.backgroundCard, ColorUtils::lerp(colors.background, colors.primary, 0.12) };
+    QColor ink = colors.primary;
+    for (int step = 1; step <= 20; ++step) {
+        if (std::all_of(std::begin(grounds), std::end(grounds), [&](const QColor& g) { return ColorUtils::contrast(ink, g) >= 4.6; }))
+            break;
+        ink = ColorUtils::lerp(colors.primary, ColorUtils::black, step / 20.0);
+    }
+    return ink;
+}
 QColor QuranPalette::labelOn(const QColor& fill) { return ColorUtils::textOn(fill); }
 
 TextStyle quranStyle(const QColor& color, double size, std::optional<double> height, int weight)
