@@ -2,6 +2,7 @@
 
 #include "data/services/crash_reporter.h"
 #include "platform/preferences/preferences.h"
+#include "providers/theme_lookup.h"
 #include "ui/core/theme/app_themes.h"
 
 #include <QApplication>
@@ -229,6 +230,8 @@ ThemeProvider* ThemeProvider::of(const QWidget* context)
     }();
     return fallback;
 }
+
+ThemeProvider* providedThemeFor(const QWidget* context) { return providedOn(context); }
 
 void ThemeProvider::provide(QWidget* subtree, ThemeProvider* provider)
 {

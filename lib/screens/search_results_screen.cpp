@@ -61,8 +61,8 @@ void styleEmptyState(QWidget* empty, const AppThemeColors& colors)
             label->setPalette(palette);
         }
     if (auto* clear = empty->findChild<QPushButton*>(QStringLiteral("searchClear")))
-        clear->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 18px;"
-                                            " padding: 8px 20px; font-weight: 600; }")
+        clear->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 14px;"
+                                            " padding: 6px 20px; font-weight: 600; }")
                                  .arg(colors.primary.name(), libraryButtonText(colors.primary).name()));
 }
 
