@@ -2,9 +2,10 @@
 
 #include "data/services/crash_reporter.h"
 #include "platform/preferences/preferences.h"
+#include "providers/theme_lookup.h"
 #include "ui/core/theme/app_themes.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QPalette>
 #include <QWidget>
 
@@ -20,6 +21,8 @@ const char* const kFontScaleKey = "font_scale";
 const char* const kProviderProperty = "_velunorThemeProvider";
 
 QPointer<ThemeProvider> g_appProvider;
+// Windows given a provider, latest last: the look of widgets built before they have a parent.
+QList<QPointer<QWidget>> g_windows;
 std::function<bool()> g_platformDark;
 void logLine(const QString& line) { CrashReporter::log(line); }
 
@@ -180,14 +183,41 @@ void ThemeProvider::cancelPreview()
     notifyListeners();
 }
 
-ThemeProvider* ThemeProvider::of(const QWidget* context)
+namespace {
+
+ThemeProvider* providedOn(const QWidget* widget)
 {
-    for (const QWidget* w = context; w; w = w->parentWidget()) {
+    for (const QWidget* w = widget; w; w = w->parentWidget()) {
         const QVariant value = w->property(kProviderProperty);
         if (value.isValid())
             if (auto* provider = qobject_cast<ThemeProvider*>(value.value<QObject*>()))
                 return provider;
     }
+    return nullptr;
+}
+
+// Sheets, bars and headers are often built before they are placed: they take
+// the look of the window the user is in, else of the window opened last.
+ThemeProvider* windowProvider()
+{
+    if (ThemeProvider* provider = providedOn(QApplication::activeWindow()))
+        return provider;
+    g_windows.removeAll(nullptr);
+    for (auto it = g_windows.crbegin(); it != g_windows.crend(); ++it)
+        if ((*it)->isVisible())
+            if (ThemeProvider* provider = providedOn(*it))
+                return provider;
+    return nullptr;
+}
+
+} // namespace
+
+ThemeProvider* ThemeProvider::of(const QWidget* context)
+{
+    if (ThemeProvider* provider = providedOn(context))
+        return provider;
+    if (ThemeProvider* provider = windowProvider())
+        return provider;
     if (g_appProvider)
         return g_appProvider;
     // Widgets built before the UI root (or in tests) still get a sane theme;
@@ -201,9 +231,15 @@ ThemeProvider* ThemeProvider::of(const QWidget* context)
     return fallback;
 }
 
+ThemeProvider* providedThemeFor(const QWidget* context) { return providedOn(context); }
+
 void ThemeProvider::provide(QWidget* subtree, ThemeProvider* provider)
 {
     subtree->setProperty(kProviderProperty, QVariant::fromValue<QObject*>(provider));
+    if (subtree->isWindow() && !g_windows.contains(subtree)) {
+        g_windows.removeAll(nullptr);
+        g_windows.append(subtree);
+    }
 }
 
 void ThemeProvider::setAppProvider(ThemeProvider* provider) { g_appProvider = provider; }

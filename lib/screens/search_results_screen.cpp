@@ -21,6 +21,7 @@
 #include "ui/features/bookmarks/views/bookmark_navigation.h"
 #include "ui/features/content/view_models/library_search_view_model.h"
 #include "ui/features/content/views/hadith_screens.h"
+#include "ui/features/content/views/library_design.h"
 #include "ui/features/content/views/library_kit.h"
 #include "ui/features/quran/views/quran_navigation.h"
 
@@ -46,6 +47,24 @@ QColor searchHairline(const AppThemeColors& colors)
 }
 
 AppThemeColors searchColors(const QWidget* widget) { return ThemeProvider::of(widget)->colors(); }
+
+// The empty state in the theme's colours; "Clear Search" filled in the primary.
+void styleEmptyState(QWidget* empty, const AppThemeColors& colors)
+{
+    if (auto* icon = empty->findChild<GlyphIcon*>(QStringLiteral("searchEmptyIcon")))
+        icon->setColor(colors.textSecondary);
+    for (const auto& [name, color] : { std::pair { QStringLiteral("searchEmptyTitle"), colors.textPrimary },
+             std::pair { QStringLiteral("searchEmptyText"), colors.textSecondary } })
+        if (auto* label = empty->findChild<QLabel*>(name)) {
+            QPalette palette = label->palette();
+            palette.setColor(QPalette::WindowText, color);
+            label->setPalette(palette);
+        }
+    if (auto* clear = empty->findChild<QPushButton*>(QStringLiteral("searchClear")))
+        clear->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 14px;"
+                                            " padding: 6px 20px; font-weight: 600; }")
+                                 .arg(colors.primary.name(), libraryButtonText(colors.primary).name()));
+}
 
 QLabel* searchText(const QString& value, double size, int weight, const QColor& color, bool wrap = false)
 {
@@ -267,12 +286,14 @@ SearchResultsScreen::SearchResultsScreen(QString initialQuery, LibrarySearchView
     auto* emptyColumn = new QVBoxLayout(_empty);
     emptyColumn->addStretch(1);
     auto* emptyIcon = new GlyphIcon(Glyph::named(QStringLiteral("magnifying-glass")), 40);
+    emptyIcon->setObjectName(QStringLiteral("searchEmptyIcon"));
     emptyColumn->addWidget(emptyIcon, 0, Qt::AlignCenter);
     auto* emptyTitle = searchText(QStringLiteral("No Results Found"), 18, 700, QColor());
     emptyTitle->setObjectName(QStringLiteral("searchEmptyTitle"));
     emptyTitle->setAlignment(Qt::AlignCenter);
     emptyColumn->addWidget(emptyTitle);
     _emptyText = searchText(QString(), 14, 400, QColor(), true);
+    _emptyText->setObjectName(QStringLiteral("searchEmptyText"));
     _emptyText->setAlignment(Qt::AlignCenter);
     emptyColumn->addWidget(_emptyText);
     auto* clearSearch = new QPushButton(QStringLiteral("Clear Search"));
@@ -295,6 +316,7 @@ SearchResultsScreen::SearchResultsScreen(QString initialQuery, LibrarySearchView
 
     connect(_model, &ChangeNotifier::changed, this, &SearchResultsScreen::_rebuild);
     new ThemeBinding(this, [this] {
+        styleEmptyState(_empty, searchColors(this));
         _shownCount = -1;
         _buildStart();
         _rebuild();
@@ -306,6 +328,7 @@ SearchResultsScreen::SearchResultsScreen(QString initialQuery, LibrarySearchView
     // Listening starts after the initial text, which is no typing.
     connect(_field, &QLineEdit::textChanged, this, [this](const QString& value) { _model->onSearchChanged(value); });
     connect(_field, &QLineEdit::cursorPositionChanged, this, [this] { _model->onSearchChanged(_field->text()); });
+    styleEmptyState(_empty, searchColors(this));
     _buildStart();
     _rebuild();
 }
@@ -421,7 +444,7 @@ void SearchResultsScreen::_buildFilters()
         chip->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 16px;"
                                            " padding: 6px 14px; font-weight: %4; }")
                                 .arg(selected ? colors.primary.name() : colors.backgroundCard.name(),
-                                    selected ? QStringLiteral("white") : colors.textPrimary.name(),
+                                    selected ? libraryButtonText(colors.primary).name() : colors.textPrimary.name(),
                                     selected ? colors.primary.name() : searchHairline(colors).name(QColor::HexArgb),
                                     selected ? QStringLiteral("600") : QStringLiteral("500")));
         connect(chip, &QPushButton::clicked, this, [this, i] { _model->selectFilter(i); });

@@ -270,6 +270,25 @@ TEST(AppButtonRules, TheDangerInkReadsOnTheCardInEveryThemeAndLook)
     }
 }
 
+// Every button's label reads where it is drawn, in every theme and mode: on the
+// primary fill, on its own tint over a card, or straight on a dialog's card.
+TEST(AppButtonRules, EveryLabelReadsOnItsFillInEveryThemeAndLook)
+{
+    for (const AppTheme& appTheme : AppThemes::themes()) {
+        for (const AppThemeColors& colors : {appTheme.light, appTheme.dark}) {
+            for (const AppButtonVariant variant :
+                {AppButtonVariant::primary, AppButtonVariant::secondary, AppButtonVariant::text, AppButtonVariant::danger}) {
+                const AppButton::Colors c = AppButton::colorsFor(colors, variant, false);
+                // A warning's faint tint is not counted: its red keeps to the error colour where it can.
+                const double tint = variant == AppButtonVariant::danger ? 0 : c.fill.alphaF();
+                const QColor fill = ColorUtils::lerp(colors.backgroundCard, ColorUtils::withAlpha(c.fill, 1), tint);
+                EXPECT_GE(ColorUtils::contrast(c.content, fill), 4.4)
+                    << appTheme.id.toStdString() << " variant " << static_cast<int>(variant);
+            }
+        }
+    }
+}
+
 TEST_F(BlocksTest, LoadingAppButtonShowsSpinnerOnlyAndIgnoresTaps)
 {
     int presses = 0;

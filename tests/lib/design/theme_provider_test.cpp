@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QSignalSpy>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -223,4 +224,34 @@ TEST_F(ThemeProviderTest, DesktopProviderAnswersTheDerivedSet)
     EXPECT_NE(provider.colors(), amber.dark);
     provider.previewTheme(AppThemes::defaultTheme());
     EXPECT_EQ(provider.colors(), DesktopDesign::palette(true, AppThemes::defaultTheme().dark, QStringLiteral("emerald_teal")));
+}
+
+// Sheets and bars are built before they have a parent: they take the look of the
+// window they will appear in, never a light default beside a dark window.
+TEST_F(ThemeProviderTest, AWidgetWithoutAParentTakesItsWindowsLook)
+{
+    auto dark = loaded();
+    dark->setColorTheme(AppThemes::getThemeById(QStringLiteral("sunset_amber")));
+    dark->setThemeMode(ThemeMode::dark);
+    auto light = loaded();
+    light->setThemeMode(ThemeMode::light);
+
+    QWidget older;
+    ThemeProvider::provide(&older, light.get());
+    older.setAttribute(Qt::WA_DontShowOnScreen);
+    older.show();
+    {
+        QWidget window;
+        ThemeProvider::provide(&window, dark.get());
+        window.setAttribute(Qt::WA_DontShowOnScreen);
+        window.show();
+        QWidget sheet;
+        QWidget child(&sheet);
+        EXPECT_EQ(ThemeProvider::of(&sheet), dark.get());
+        EXPECT_EQ(ThemeProvider::of(&child)->colors().background, dark->colors().background);
+        // A hidden window lends its look to nothing.
+        window.hide();
+        EXPECT_EQ(ThemeProvider::of(&sheet), light.get());
+    }
+    EXPECT_EQ(ThemeProvider::of(nullptr), light.get());
 }

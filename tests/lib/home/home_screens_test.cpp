@@ -560,6 +560,46 @@ TEST_F(HomeScreens, KeysMoveBetweenDaysAfterAClickInside)
     }
 }
 
+// However far the home is scrolled, the floating streak and settings buttons never
+// cover the sheet's words or buttons ("Prayer times", the calendar): the rising sheet pushes them up.
+TEST_F(HomeScreens, TheFloatingButtonsNeverCoverTheSheet)
+{
+    HomeWorld world(QDateTime(homeWednesday, QTime(13, 0), london));
+    Navigator navigator;
+    HomeScreenV2* screen = open(world, navigator);
+    auto* scroll = screen->findChild<QScrollArea*>(QStringLiteral("homeScroll"));
+    ASSERT_TRUE(scroll);
+    QWidget* controls = nullptr;
+    QWidget* sheet = nullptr;
+    for (QWidget* widget : screen->findChildren<QWidget*>()) {
+        if (widget->accessibleName() == QStringLiteral("Streak"))
+            controls = widget->parentWidget();
+        auto* label = qobject_cast<QLabel*>(widget);
+        if (label && label->text() == QStringLiteral("Prayer times"))
+            for (sheet = label; sheet && sheet->parentWidget() != scroll->widget();)
+                sheet = sheet->parentWidget();
+    }
+    ASSERT_TRUE(controls && sheet);
+    ASSERT_GT(scroll->verticalScrollBar()->maximum(), 200);
+    const QRect viewport(scroll->viewport()->mapTo(screen, QPoint(0, 0)), scroll->viewport()->size());
+    for (int value = 0; value <= scroll->verticalScrollBar()->maximum(); value += 15) {
+        scroll->verticalScrollBar()->setValue(value);
+        settlePage();
+        const QRect covered = QRect(controls->mapTo(screen, QPoint(0, 0)), controls->size()) & screen->rect();
+        if (covered.isEmpty())
+            continue;
+        for (QWidget* widget : sheet->findChildren<QWidget*>()) {
+            auto* label = qobject_cast<QLabel*>(widget);
+            const bool shows = (label && !label->text().isEmpty()) || qobject_cast<QAbstractButton*>(widget);
+            if (!shows || !widget->isVisibleTo(screen))
+                continue;
+            const QRect box = QRect(widget->mapTo(screen, QPoint(0, 0)), widget->size()) & viewport;
+            EXPECT_FALSE(box.intersects(covered))
+                << "scrolled " << value << ": " << (label ? label->text() : widget->accessibleName()).toStdString();
+        }
+    }
+}
+
 TEST_F(HomeScreens, AyahOfTheDayFollowsTheLocalDate)
 {
     EXPECT_EQ(todaysWindowAyah(HomeSkyState::fajr, QDate(2026, 1, 1)).reference, "Al-Isra · 17:78");

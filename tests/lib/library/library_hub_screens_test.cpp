@@ -19,6 +19,7 @@
 #include "platform/backend/await_task.h"
 #include "platform/box_store/box_store.h"
 #include "screens/search_results_screen.h"
+#include "support/contrast.h"
 #include "support/fake_clock.h"
 #include "support/screenshot.h"
 #include "support/test_env.h"
@@ -371,6 +372,23 @@ TEST_F(LibraryHubScreens, SearchStartResultsAndAFailedSource)
         for (const QString& text : shown)
             EXPECT_FALSE(text.contains(QStringLiteral("spelling"))) << text.toStdString();
         shoot(navigator, QStringLiteral("search_no_results"), look);
+    }
+}
+
+// Nothing found: the words, the icon and "Clear Search" read in every theme and mode.
+TEST_F(LibraryHubScreens, EveryLookReadsOnTheSearchsEmptyState)
+{
+    for (const Look& look : everyLook()) {
+        Navigator navigator;
+        auto* search = show(navigator, look, new SearchResultsScreen);
+        search->searchNow(QStringLiteral("zzz"));
+        for (int i = 0; i < 50 && search->viewModel()->isLoading(); ++i)
+            settle();
+        clock.advanceMs(10'000);
+        settle();
+        auto* clear = search->findChild<QWidget*>(QStringLiteral("searchClear"));
+        ASSERT_TRUE(clear && clear->isVisibleTo(search)) << look.label;
+        EXPECT_THAT(contrast::lowContrastTexts(&navigator), testing::IsEmpty()) << look.label;
     }
 }
 

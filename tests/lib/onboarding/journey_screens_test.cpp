@@ -21,6 +21,9 @@
 #include <QPainter>
 #include <QVariantAnimation>
 
+#include <algorithm>
+#include <cmath>
+
 #include <vector>
 
 namespace {
@@ -71,6 +74,34 @@ TEST_F(OnboardingJourneyScreens, WelcomeAndIntroPages)
     }
     intro->pager()->jumpToPage(1);
     shoot(QStringLiteral("onboarding_intro_compact"), QSize(400, 640));
+}
+
+// The sun (and later the moon) passes above the intro's text: its disc and glow never
+// lie behind a title, a feature row or "Skip", on any page, tall or compact.
+TEST_F(OnboardingJourneyScreens, TheIntrosSunPassesAboveItsText)
+{
+    auto* intro = open(new OnboardingIntroScreen, QStringLiteral("OnboardingIntroScreen"));
+    auto* sky = intro->findChild<OnboardingSky*>();
+    ASSERT_TRUE(sky);
+    for (const QSize size : {QSize(430, 900), QSize(400, 640)}) {
+        navigator.resize(size);
+        drain();
+        for (int page = 0; page < 5; ++page) {
+            intro->pager()->jumpToPage(page);
+            drain();
+            sky->sweep()->setCurrentTime(OnboardingSky::sweepMs);
+            const QPointF centre = sky->mapTo(intro, sky->orbCentre().toPoint());
+            for (QLabel* label : intro->findChildren<QLabel*>()) {
+                const QRectF box(label->mapTo(intro, QPoint(0, 0)), label->size());
+                if (!label->isVisibleTo(intro) || label->text().isEmpty() || !box.intersects(intro->rect()))
+                    continue;
+                const double dx = std::max({box.left() - centre.x(), 0.0, centre.x() - box.right()});
+                const double dy = std::max({box.top() - centre.y(), 0.0, centre.y() - box.bottom()});
+                EXPECT_GE(std::hypot(dx, dy), OnboardingSky::glowRadius)
+                    << "page " << page << " at " << size.height() << ": \"" << label->text().toStdString() << "\"";
+            }
+        }
+    }
 }
 
 TEST_F(OnboardingJourneyScreens, PermissionsAndTheLocationDialog)

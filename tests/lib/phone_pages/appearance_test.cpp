@@ -162,3 +162,40 @@ TEST_F(AppearanceTest, WhatsNewOpensTheNewestAndKeepsOneCardOpen)
     EXPECT_EQ(screen->expandedIndex(), 4);
     EXPECT_EQ(items(), 10);
 }
+
+// The mode box ends in the app's own caret in its text colour, not a platform
+// arrow in a bevelled square: every pixel of its arrow area is the box's colour,
+// the caret's, or a blend of the two.
+TEST_F(AppearanceTest, TheModeBoxShowsOnlyItsOwnCaret)
+{
+    for (const Look& look : kLightAndDarkLooks) {
+        auto* screen = world.show(new AppearanceSettingsScreen, look);
+        QComboBox* mode = screen->modeField();
+        const QImage image = mode->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QRect arrowArea(image.width() - 34, 4, 30, image.height() - 8);
+        const QColor background = image.pixelColor(arrowArea.left() + 2, arrowArea.top() + 1);
+        // The ink is the pixel farthest from the box colour.
+        QColor ink = background;
+        auto distance = [](const QColor& a, const QColor& b) {
+            return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+        };
+        for (int y = arrowArea.top(); y <= arrowArea.bottom(); ++y)
+            for (int x = arrowArea.left(); x <= arrowArea.right(); ++x)
+                if (distance(image.pixelColor(x, y), background) > distance(ink, background))
+                    ink = image.pixelColor(x, y);
+        ASSERT_GT(distance(ink, background), 60) << look.label << ": no arrow at all";
+        int stray = 0;
+        for (int y = arrowArea.top(); y <= arrowArea.bottom(); ++y) {
+            for (int x = arrowArea.left(); x <= arrowArea.right(); ++x) {
+                const QColor p = image.pixelColor(x, y);
+                // Where p would lie on the line from the box colour to the ink.
+                const double t = std::clamp(double(distance(p, background)) / distance(ink, background), 0.0, 1.0);
+                const QColor blend = QColor::fromRgbF(background.redF() + (ink.redF() - background.redF()) * t,
+                    background.greenF() + (ink.greenF() - background.greenF()) * t,
+                    background.blueF() + (ink.blueF() - background.blueF()) * t);
+                stray += distance(p, blend) > 24;
+            }
+        }
+        EXPECT_EQ(stray, 0) << look.label;
+    }
+}

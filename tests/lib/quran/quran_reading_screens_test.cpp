@@ -16,6 +16,7 @@
 #include "platform/audio/media_audio_player.h"
 #include "platform/audio/scripted_audio_player.h"
 #include "platform/box_store/box_store.h"
+#include "support/contrast.h"
 #include "support/fake_clock.h"
 #include "support/http_server.h"
 #include "support/markup_probe.h"
@@ -325,6 +326,13 @@ TEST_F(QuranReadingScreensTest, FocusViewSizesLongAyahsAndScrollsShortWindows)
             QTest::mouseClick(buttonNamed(view, "Read & next"), Qt::LeftButton);
             EXPECT_EQ(readNext, 1);
             saveScreenshot(&navigator, QStringLiteral("%1_%2").arg(c.name, look.label));
+            EXPECT_THAT(contrast::lowContrastTexts(&navigator), testing::IsEmpty()) << c.name << " " << look.label;
+            // The verse card belongs to the look: no pale card in a dark one.
+            QWidget* card = view->findChild<QWidget*>(QStringLiteral("quran-ayah-card"));
+            ASSERT_NE(card, nullptr);
+            const QRect cardBox(card->mapTo(&navigator, QPoint(0, 0)), card->size());
+            const QRgb cardFill = contrast::measure(contrast::render(&navigator), cardBox)->background;
+            EXPECT_EQ(contrast::luminance(cardFill) < 0.2, look.mode == ThemeMode::dark) << c.name << " " << look.label;
         }
     }
 }

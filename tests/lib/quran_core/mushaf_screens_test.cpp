@@ -16,6 +16,7 @@
 #include "platform/env/dotenv.h"
 #include "platform/paths/app_paths.h"
 #include "platform/preferences/preferences.h"
+#include "support/contrast.h"
 #include "support/fake_clock.h"
 #include "support/http_server.h"
 #include "support/screenshot.h"
@@ -231,6 +232,26 @@ TEST_F(MushafScreensTest, SidewaysPagesTurnLeftForTheNextPageAndFreeLeavingRetur
     ASSERT_TRUE(after.destination.has_value());
     EXPECT_EQ(after.destination->page, 3);
     EXPECT_EQ(after.destination->chapter, 2);
+}
+
+// The header, "Mark stop", the session line and the jump dialog's buttons read in every theme and mode.
+TEST_F(MushafScreensTest, EveryLookReadsOnATrackedPageAndTheJumpDialog)
+{
+    for (const Look& look : everyLook()) {
+        Navigator navigator;
+        auto theme = showPhoneNavigator(navigator, look, { 420, 860 });
+        MushafScreen* screen = open(navigator, { .page = 7, .mode = QuranReadingMode::tracked });
+        EXPECT_THAT(contrast::lowContrastTexts(&navigator), testing::IsEmpty()) << look.label << ": tracked page";
+        detached(screen->jumpToPage());
+        settle();
+        auto* dialog = navigator.window()->findChild<AppDialog*>(QStringLiteral("mushaf-jump-dialog"));
+        ASSERT_NE(dialog, nullptr);
+        // The typed page is measured, not the highlight of a selection.
+        dialog->findChild<QLineEdit*>(QStringLiteral("mushaf-jump-field"))->deselect();
+        EXPECT_THAT(contrast::lowContrastTexts(navigator.window()), testing::IsEmpty()) << look.label << ": jump dialog";
+        dialog->finish(false);
+        settle();
+    }
 }
 
 TEST_F(MushafScreensTest, LayoutsBarsSheetsAndDialog)

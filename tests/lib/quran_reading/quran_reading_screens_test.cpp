@@ -12,6 +12,7 @@
 #include "data/services/quran_tafsir_service.h"
 #include "platform/audio/scripted_audio_player.h"
 #include "platform/box_store/box_store.h"
+#include "support/contrast.h"
 #include "support/screenshot.h"
 #include "ui/core/theme/app_fonts.h"
 #include "ui/core/widgets/motion.h"
@@ -32,6 +33,7 @@
 #include <QNetworkAccessManager>
 #include <QPushButton>
 #include <QTest>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -228,6 +230,7 @@ TEST_F(QuranReadingScreens, BrowserSheetAnswersTheChosenPage)
         EXPECT_EQ(sheet->findChild<QLabel*>(QStringLiteral("quran-browser-title"))->text(), QStringLiteral("Go to a passage"));
         EXPECT_NEAR(sheet->height(), 860 * 0.85, 2);
         saveScreenshot(&navigator, QStringLiteral("quran_browser_sheet_") + look.label);
+        EXPECT_THAT(contrast::lowContrastTexts(&navigator), testing::IsEmpty()) << look.label;
         auto* browser = sheet->findChild<QuranBrowser*>();
         QTest::mouseClick(browser->tabButton(QuranHomeViewModel::pageTab), Qt::LeftButton);
         settle();
@@ -351,6 +354,77 @@ TEST_F(QuranReadingScreensWithoutReciter, WithoutAReciterTheBarSaysSoAndPlayIsOf
         EXPECT_FALSE(play->isEnabled());
         EXPECT_EQ(play->toolTip(), QuranMiniPlayer::unavailableSubtitle);
         saveScreenshot(&navigator, QStringLiteral("quran_free_recitation_no_reciter_") + look.label);
+        EXPECT_THAT(contrast::lowContrastTexts(&navigator), testing::IsEmpty()) << look.label;
+    }
+}
+
+// In every theme and mode the passage browser (its typed search too), the free
+// reader's cards and bar, its footer and a filled Quran button read against what is
+// drawn behind them; an "off" footer button fades where an "on" one keeps its ink.
+TEST_F(QuranReadingScreensWithoutReciter, EveryLookReadsOnThePassageBrowserAndTheFreeReader)
+{
+    for (const Look& look : everyLook()) {
+        Navigator navigator;
+        auto theme = showPhoneNavigator(navigator, look, { 420, 860 });
+        {
+            auto run = [&]() -> QCoro::Task<> { co_await showQuranBrowser(&navigator, QStringLiteral("Start a reading session")); };
+            auto task = run();
+            settle();
+            auto* browser = navigator.currentRoute()->widget()->findChild<QuranBrowser*>();
+            ASSERT_TRUE(browser);
+            QTest::keyClicks(browser->searchField(), QStringLiteral("2:255"));
+            settle();
+            EXPECT_THAT(contrast::lowContrastTexts(&navigator), testing::IsEmpty()) << look.label << ": passage browser";
+            navigator.pop();
+            settle();
+        }
+        QuranFreeRecitationScreen* reader = openReader(navigator, 1, 1);
+        EXPECT_THAT(contrast::lowContrastTexts(&navigator), testing::IsEmpty()) << look.label << ": free reader";
+        reader->list()->jumpTo(reader->list()->count() - 1);
+        settle();
+        EXPECT_THAT(contrast::lowContrastTexts(&navigator), testing::IsEmpty()) << look.label << ": its footer";
+        QAbstractButton* previous = buttonNamed(reader->list(), QStringLiteral("Previous surah"));
+        QAbstractButton* next = buttonNamed(reader->list(), QStringLiteral("Next surah"));
+        ASSERT_TRUE(previous && next);
+        ASSERT_FALSE(previous->isEnabled());
+        EXPECT_LT(contrast::shownRatio(&navigator, previous), 0.7 * contrast::shownRatio(&navigator, next)) << look.label;
+
+        auto* page = new QWidget;
+        auto* column = new QVBoxLayout(page);
+        column->addWidget(new QuranButton(QStringLiteral("Continue session"), [] {}));
+        column->addWidget(new QuranModeTabs(false, [](bool) {}));
+        column->addStretch(1);
+        navigator.push(Route::page(page, { QStringLiteral("Buttons"), {} }));
+        settle();
+        EXPECT_THAT(contrast::lowContrastTexts(&navigator), testing::IsEmpty()) << look.label << ": filled Quran buttons";
+    }
+}
+
+// A kept ayah's ribbon is filled, so it is told apart by its shape, not by a change of colour alone.
+TEST_F(QuranReadingScreens, AKeptAyahShowsAFilledRibbon)
+{
+    finish(bookmarkRepository->addBookmark(QStringLiteral("favorites"), QStringLiteral("Al-Fatihah"), QStringLiteral("1:2"),
+        QStringLiteral("Al-Fatihah 2"), QStringLiteral("quran_ayah")));
+    for (const Look& look : kLightAndDarkLooks) {
+        Navigator navigator;
+        auto theme = showPhoneNavigator(navigator, look, { 420, 860 });
+        QuranFreeRecitationScreen* reader = openReader(navigator, 1, 1);
+        QAbstractButton* kept = buttonNamed(reader->list(), QStringLiteral("Remove bookmark"));
+        QAbstractButton* plain = buttonNamed(reader->list(), QStringLiteral("Bookmark ayah"));
+        ASSERT_TRUE(kept && plain);
+        const QImage shown = contrast::render(&navigator);
+        // Pixels that stand out from the button's own background.
+        auto ink = [&](QAbstractButton* button) {
+            const QRect box(button->mapTo(&navigator, QPoint(0, 0)), button->size());
+            const QRgb background = contrast::measure(shown, box)->background;
+            int count = 0;
+            for (int y = box.top(); y <= box.bottom(); ++y)
+                for (int x = box.left(); x <= box.right(); ++x)
+                    count += contrast::ratio(shown.pixel(x, y), background) > 1.5;
+            return count;
+        };
+        EXPECT_GT(ink(kept), 1.5 * ink(plain)) << look.label;
+        saveScreenshot(&navigator, QStringLiteral("quran_free_recitation_kept_ayah_") + look.label);
     }
 }
 

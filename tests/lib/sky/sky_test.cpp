@@ -340,6 +340,35 @@ TEST(LivingSkyPixels, SilhouetteIsLighterOverALightHorizon)
     }
 }
 
+// The mosque stands in front of the sky: a sun set right behind it does not show through its walls.
+TEST(LivingSkyPixels, TheSunBehindTheMosqueDoesNotShowThroughIt)
+{
+    const QSize size(900, 420);
+    const double s = LivingSky::mosqueScaleFor(size.height());
+    const double left = size.width() * 0.975 - 300 * s;
+    const double top = size.height() + 1 - 110 * s;
+    const auto at = [&](double dx, double dy) { return QPointF(left + dx * s, top + dy * s); };
+    const auto render = [&](const SkyScene& scene, QPointF orb) {
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        const QPointF alignment((orb.x() - size.width() / 2.0) / (size.width() / 2.0),
+            (orb.y() - size.height() / 2.0) / (size.height() / 2.0));
+        LivingSky::paintSky(p, QSizeF(size), scene, 0, alignment);
+        return image;
+    };
+    for (const QString& name : {"Dhuhr", "Maghrib"}) {
+        SCOPED_TRACE(name.toStdString());
+        const QImage behind = render(skySceneFor(name), at(150, 62));
+        const QImage away = render(skySceneFor(name), QPointF(60, 60));
+        // In the dome and in the walls below it.
+        for (const QPointF design : {QPointF(150, 62), QPointF(125, 90), QPointF(175, 90)}) {
+            const QPoint point = at(design.x(), design.y()).toPoint();
+            EXPECT_LE(channelDistance(behind.pixelColor(point), away.pixelColor(point)), 3) << design.x() << "," << design.y();
+        }
+    }
+}
+
 TEST(LivingSkyPixels, RepaintsAreIdentical)
 {
     for (const QString& name : {"Fajr", "Dhuhr", "Isha"}) {

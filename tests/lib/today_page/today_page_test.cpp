@@ -743,6 +743,42 @@ TEST(TodayHeroLayout, TitleAndCountdownFollowTheSkySize)
     EXPECT_EQ(narrow->countdown()->width(), 250);
 }
 
+// The sun or moon never lies behind the hero's words: not behind the title, the
+// "NEXT PRAYER · TOMORROW" line, the facts or the countdown, at any time of day and width.
+TEST(TodayHeroLayout, TheOrbKeepsOffEveryText)
+{
+    struct Moment {
+        int hour;
+        int minute;
+    };
+    for (const QSize size : {QSize(1280, 800), QSize(940, 700), QSize(700, 700)}) {
+        for (const Moment m : {Moment{4, 0}, Moment{5, 20}, Moment{13, 0}, Moment{16, 30}, Moment{18, 30}, Moment{22, 0}}) {
+            TodayPageWorld world;
+            world.loadAt(at(wednesday, m.hour, m.minute));
+            TodayHero* hero = world.show(size).schedule()->hero();
+            settle();
+            const std::optional<LivingSky::OrbPlace> orb = hero->sky()->orbPlace();
+            if (!orb)
+                continue; // no room: no orb, which covers nothing
+            QList<QWidget*> texts{hero->pill(), hero->eyebrow(), hero->nameLine(), hero->begins(), hero->countdown()};
+            for (TodayText* fact : hero->facts())
+                texts << fact;
+            for (QWidget* text : texts) {
+                if (!text->isVisibleTo(hero))
+                    continue;
+                // Lines are drawn from their left edge; their words end at their natural width.
+                const bool line = qobject_cast<TodayText*>(text) != nullptr;
+                const QRectF box(QPointF(text->mapTo(hero->sky(), QPoint(0, 0))),
+                    QSizeF(line ? std::min(text->width(), text->sizeHint().width()) : text->width(), text->height()));
+                const double dx = std::max({box.left() - orb->center.x(), 0.0, orb->center.x() - box.right()});
+                const double dy = std::max({box.top() - orb->center.y(), 0.0, orb->center.y() - box.bottom()});
+                EXPECT_GE(std::hypot(dx, dy), orb->radius)
+                    << m.hour << ":" << m.minute << " at " << size.width() << ": " << text->metaObject()->className();
+            }
+        }
+    }
+}
+
 // ---- 12- and 24-hour clock ----
 
 TEST(TodayClockFormat, TheWholePageFollowsIt)

@@ -13,6 +13,7 @@
 #include "lib/location_doubles.h"
 #include "lib/notifications/notify_test_support.h"
 #include "lib/phone_navigator.h"
+#include "support/contrast.h"
 #include "support/fake_clock.h"
 #include "support/http_server.h"
 #include "support/screenshot.h"
@@ -20,9 +21,11 @@
 #include <QBuffer>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QTest>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -212,5 +215,45 @@ TEST_F(TravelScreens, HomePickerOverLocalTiles)
         EXPECT_EQ(picker->label(), HomeLocationPickerScreen::coordinatesLabel(picker->pinLatitude(), picker->pinLongitude(), 5));
         run(picker->_search("Galle Face"));
         shoot(navigator, QStringLiteral("home_picker_search_failed") + suffix);
+    }
+}
+
+// In every theme and mode the typed search and the bar read; with no point chosen
+// "Confirm Location" is drawn off, and drawn otherwise once it can act.
+TEST_F(TravelScreens, EveryLookReadsOnTheHomePickerAndAnOffConfirmLooksOff)
+{
+    HttpServer tiles; // no tiles: a plain map
+    prefs->setString(SlippyMapView::tileServerKey, tiles.baseUrl());
+    for (const Look& look : everyLook()) {
+        Navigator navigator;
+        useLook(navigator, look);
+        auto* picker = new HomeLocationPickerScreen(std::nullopt, std::nullopt, std::nullopt,
+            HomeLocationPickerScreen::Platform{Geocoder::desktop(), []() -> QCoro::Task<std::optional<CityCoordinates>> {
+                co_return std::nullopt;
+            }});
+        navigator.push(Route::page(picker, {"HomeLocationPickerScreen", {}}));
+        settle();
+        auto* field = picker->findChild<QLineEdit*>();
+        ASSERT_TRUE(field);
+        QTest::keyClicks(field, QStringLiteral("Galle Face"));
+        settle();
+        EXPECT_THAT(contrast::lowContrastTexts(&navigator), testing::IsEmpty()) << look.label;
+
+        QWidget* confirm = nullptr;
+        for (QWidget* widget : picker->findChildren<QWidget*>())
+            if (widget->accessibleName() == QStringLiteral("Confirm Location"))
+                confirm = widget;
+        ASSERT_TRUE(confirm);
+        ASSERT_FALSE(confirm->isEnabled());
+        const QRect box(confirm->mapTo(&navigator, QPoint(0, 0)), confirm->size());
+        const QImage off = contrast::render(&navigator).copy(box);
+        confirm->setEnabled(true);
+        settle();
+        const QImage on = contrast::render(&navigator).copy(box);
+        int changed = 0;
+        for (int y = 0; y < off.height(); ++y)
+            for (int x = 0; x < off.width(); ++x)
+                changed += contrast::ratio(off.pixel(x, y), on.pixel(x, y)) > 1.2;
+        EXPECT_GT(changed, off.width() * off.height() / 3) << look.label;
     }
 }

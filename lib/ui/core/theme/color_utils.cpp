@@ -41,6 +41,8 @@ double luminance(const QColor& color)
     return 0.2126 * linearChannel(qRed(c)) + 0.7152 * linearChannel(qGreen(c)) + 0.0722 * linearChannel(qBlue(c));
 }
 
+QColor textOn(const QColor& background) { return luminance(background) > 0.179 ? black : white; }
+
 double contrast(const QColor& a, const QColor& b)
 {
     const double la = luminance(a);

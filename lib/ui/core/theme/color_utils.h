@@ -24,6 +24,9 @@ double luminance(const QColor& color);
 // WCAG 2.0 contrast ratio, 1..21.
 double contrast(const QColor& a, const QColor& b);
 
+// Black or white, whichever reads on a fill of `background`.
+QColor textOn(const QColor& background);
+
 // Six lower-case hexadecimal digits, red green blue (what the native bridges carry).
 QString hexRgb(const QColor& color);
 // "AARRGGBB" in upper case, for tables and logs.

@@ -104,29 +104,39 @@ void AppButton::setLoading(bool loading)
     _refresh(true);
 }
 
+namespace {
+
+// `colour` lifted toward the card's opposite until it reads on the card under a `tint` of itself
+// (4.5:1): a dark look's deep red or teal would otherwise sink into its dark dialog, a light look's
+// pale one into its white card.
+QColor readableOnCard(const QColor& colour, const AppThemeColors& theme, double tint = 0)
+{
+    const QColor ground = ColorUtils::lerp(theme.backgroundCard, colour, tint);
+    const QColor away = ColorUtils::luminance(ground) < 0.5 ? QColor(Qt::white) : QColor(Qt::black);
+    QColor ink = colour;
+    for (int step = 1; step <= 20 && ColorUtils::contrast(ink, ground) < 4.5; ++step)
+        ink = ColorUtils::lerp(colour, away, step / 20.0);
+    return ink;
+}
+
+} // namespace
+
 AppButton::Colors AppButton::colorsFor(const AppThemeColors& theme, AppButtonVariant variant, bool disabled)
 {
     Colors c;
     switch (variant) {
     case AppButtonVariant::primary:
-        c = {theme.primary, QColor::fromRgba(0xFFFFFFFFu)};
+        c = {theme.primary, ColorUtils::textOn(theme.primary)};
         break;
     case AppButtonVariant::secondary:
-        c = {ColorUtils::withAlpha(theme.primary, 0.12), theme.primary};
+        c = {ColorUtils::withAlpha(theme.primary, 0.12), readableOnCard(theme.primary, theme, 0.12)};
         break;
     case AppButtonVariant::text:
-        c = {QColor::fromRgba(0x00000000u), theme.primary};
+        c = {QColor::fromRgba(0x00000000u), readableOnCard(theme.primary, theme)};
         break;
-    case AppButtonVariant::danger: {
-        // The error colour, lifted toward the card's opposite until it reads on the card (4.5:1): a dark
-        // look's deep red would otherwise sink into its dark dialog and stop looking like a warning.
-        const QColor away = ColorUtils::luminance(theme.backgroundCard) < 0.5 ? QColor(Qt::white) : QColor(Qt::black);
-        QColor ink = theme.error;
-        for (int step = 1; step <= 10 && ColorUtils::contrast(ink, theme.backgroundCard) < 4.5; ++step)
-            ink = ColorUtils::lerp(theme.error, away, step / 10.0);
-        c = {ColorUtils::withAlpha(theme.error, 0.12), ink};
+    case AppButtonVariant::danger:
+        c = {ColorUtils::withAlpha(theme.error, 0.12), readableOnCard(theme.error, theme)};
         break;
-    }
     }
     if (disabled)
         c = {halfOwnOpacity(c.fill), halfOwnOpacity(c.content)};
@@ -144,6 +154,13 @@ AppButton::Metrics AppButton::metricsFor(AppButtonSize size)
         break;
     }
     return {18, 20, 12};
+}
+
+void AppButton::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange)
+        _refresh(isVisible());
 }
 
 AppButton::Colors AppButton::currentColors() const { return {_fill->target(), _content->target()}; }

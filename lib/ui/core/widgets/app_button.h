@@ -40,7 +40,8 @@ public:
 
     QString label() const { return _label; }
     AppButtonVariant variant() const { return _variant; }
-    bool isDisabled() const { return !_onPressed || _loading; }
+    // No action, loading, or turned off with setEnabled(false).
+    bool isDisabled() const { return !_onPressed || _loading || !isEnabled(); }
     bool isLoading() const { return _loading; }
     bool showsLabel() const { return !_loading; }
     // Fill and content as painted now (disabled: each at half its own opacity).
@@ -60,6 +61,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void _refresh(bool animate);

@@ -23,6 +23,25 @@
 
 namespace {
 
+// The mode box with the app's own caret: a styled box otherwise falls back to the platform's square arrow.
+class ModeBox final : public QComboBox {
+public:
+    explicit ModeBox(QColor caret) : _caret(std::move(caret)) {}
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QComboBox::paintEvent(event);
+        QPainter painter(this);
+        constexpr double side = 14;
+        const QRectF box(width() - 14 - side, (height() - side) / 2, side, side);
+        GlyphIcon::paint(painter, box, Glyph::named(QStringLiteral("caret-down")), GlyphStyle::regular, _caret);
+    }
+
+private:
+    QColor _caret;
+};
+
 // Scales land on the slider's steps, so that four taps from 80 % reach exactly 100 %.
 double snapped(double scale) { return std::round(scale / AppearanceSettingsScreen::fontStep) * AppearanceSettingsScreen::fontStep; }
 
@@ -187,7 +206,7 @@ void AppearanceSettingsScreen::build(QVBoxLayout* body, const AppThemeColors& co
     body->addWidget(tile);
 
     body->addWidget(PhonePageKit::sectionLabel(colors, QStringLiteral("Display Mode"), QStringLiteral("إِضَاءَة")));
-    _mode = new QComboBox;
+    _mode = new ModeBox(colors.textSecondary);
     _mode->setObjectName(QStringLiteral("displayMode"));
     const struct {
         const char* label;
@@ -202,6 +221,7 @@ void AppearanceSettingsScreen::build(QVBoxLayout* body, const AppThemeColors& co
     _mode->setMinimumHeight(40);
     _mode->setFont(AppTypography::_base(500, 14).font());
     _mode->setStyleSheet(QStringLiteral("QComboBox { background: %1; color: %2; border: 1px solid %3; border-radius: 10px; padding: 4px 10px; }"
+                                        "QComboBox::drop-down { border: none; width: 36px; } QComboBox::down-arrow { image: none; width: 0; height: 0; }"
                                         "QComboBox QAbstractItemView { background: %1; color: %2; selection-background-color: %3; }")
             .arg(colors.background.name(), colors.textPrimary.name(), ColorUtils::withAlpha(colors.primary, 0.35).name(QColor::HexArgb)));
     connect(_mode, &QComboBox::activated, this, [this](int index) {

@@ -56,7 +56,7 @@ TextStyle libraryText(const QColor& color, double size, int weight)
 
 QColor libraryButtonText(const QColor& background)
 {
-    return ColorUtils::luminance(background) > 0.179 ? ColorUtils::black : ColorUtils::white;
+    return ColorUtils::textOn(background);
 }
 
 namespace {

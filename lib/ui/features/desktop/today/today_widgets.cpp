@@ -211,7 +211,7 @@ void TodayFrost::paint(QPainter& painter, const QRectF& rect, double radius, con
     shape.addRoundedRect(rect, radius, radius);
     if (_sky) {
         const Key key{QRect(_surface->mapTo(_sky.data(), QPoint(0, 0)), _surface->size()), _sky->size(), _sky->scene(),
-                      _sky->rightInset()};
+                      _sky->rightInset(), _sky->keepClear()};
         if (key != _key) {
             _key = key;
             const int pad = int(std::ceil(_blur));
@@ -222,7 +222,7 @@ void TodayFrost::paint(QPainter& painter, const QRectF& rect, double radius, con
                 QPainter sky(&sharp);
                 sky.setRenderHint(QPainter::Antialiasing);
                 sky.translate(-source.topLeft());
-                LivingSky::paintSky(sky, QSizeF(key.skySize), key.scene, key.rightInset, _sky->orbAlignment());
+                LivingSky::paintSky(sky, QSizeF(key.skySize), key.scene, key.rightInset, _sky->orbAlignment(), key.keepClear);
             }
             const QSize small(std::max(1, int(source.width() / kFrostShrink)),
                               std::max(1, int(source.height() / kFrostShrink)));
@@ -473,7 +473,38 @@ TodayHero::TodayHero(const TodayPage::Snapshot& s, QWidget* parent) : QWidget(pa
     column->addStretch(1);
     _row->addWidget(_countdownColumn);
 
+    for (QWidget* text : textWidgets())
+        text->installEventFilter(this);
     apply(s);
+}
+
+QList<QWidget*> TodayHero::textWidgets() const
+{
+    QList<QWidget*> texts{_pill, _eyebrow, _name, _begins, _countdown};
+    for (TodayText* fact : _facts)
+        texts << fact;
+    return texts;
+}
+
+bool TodayHero::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Move || event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)
+        _keepOrbClear();
+    return QWidget::eventFilter(watched, event);
+}
+
+void TodayHero::_keepOrbClear()
+{
+    QList<QRectF> areas;
+    for (QWidget* text : textWidgets()) {
+        if (!text->isVisibleTo(_sky) || text->size().isEmpty())
+            continue;
+        // A line fills the column, its words only the start of it.
+        const bool line = qobject_cast<TodayText*>(text) != nullptr;
+        const double width = line ? std::min(text->width(), text->sizeHint().width()) : text->width();
+        areas << QRectF(QPointF(text->mapTo(_sky, QPoint(0, 0))), QSizeF(width, text->height()));
+    }
+    _sky->setKeepClear(areas);
 }
 
 void TodayHero::apply(const TodayPage::Snapshot& s)

@@ -85,6 +85,7 @@ private:
         QSize skySize;
         SkyScene scene;
         qreal rightInset;
+        QList<QRectF> keepClear;
         bool operator==(const Key&) const = default;
     };
     QRect _source; // the backdrop's area, in the surface's coordinates
@@ -176,9 +177,13 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void _applyArabic();
+    // Tells the sky where its texts are, so the sun or moon is never drawn behind one.
+    void _keepOrbClear();
+    QList<QWidget*> textWidgets() const;
 
     LivingSky* _sky;
     QBoxLayout* _row;

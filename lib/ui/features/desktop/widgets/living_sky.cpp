@@ -133,14 +133,25 @@ void paintMosque(QPainter& p, double w, double h, const SkyScene& scene)
     const double s = LivingSky::mosqueScaleFor(h);
     QColor ink = ColorUtils::lerp(scene.stops[0], Qt::black, 0.45);
     ink = ColorUtils::withAlpha(ink, skyHorizonIsLight(scene) ? 0.38 : 0.78);
-    p.save();
-    p.translate(w - 0.025 * w - mosqueBoxWidth * s, h + 1 - mosqueBoxHeight * s);
-    p.scale(s, s);
-    p.setPen(Qt::NoPen);
-    p.setBrush(ink);
-    p.drawPath(silhouette);
-    p.restore();
+    QTransform place;
+    place.translate(w - 0.025 * w - mosqueBoxWidth * s, h + 1 - mosqueBoxHeight * s);
+    place.scale(s, s);
+    const QPainterPath shape = place.map(silhouette);
+    // The building stands in front of the sky: the bare gradient first, so no sun or cloud shows through its ink.
+    p.fillPath(shape, skyGradient(scene, QRectF(0, 0, w, h)));
+    p.fillPath(shape, ink);
 }
+
+// Shortest distance from `point` to `rect` (0 inside).
+double distanceTo(const QRectF& rect, const QPointF& point)
+{
+    const double dx = std::max({rect.left() - point.x(), 0.0, point.x() - rect.right()});
+    const double dy = std::max({rect.top() - point.y(), 0.0, point.y() - rect.bottom()});
+    return std::hypot(dx, dy);
+}
+
+constexpr double orbClearance = 8;
+constexpr double orbSearchStep = 6;
 
 } // namespace
 
@@ -211,6 +222,51 @@ void LivingSky::setOrbAlignment(std::optional<QPointF> alignment)
 
 QPointF LivingSky::orbCenter() const { return orbCenterFor(size(), _scene, _rightInset, _orbAlignment); }
 
+void LivingSky::setKeepClear(const QList<QRectF>& areas)
+{
+    if (areas == _keepClear)
+        return;
+    _keepClear = areas;
+    update();
+}
+
+std::optional<LivingSky::OrbPlace> LivingSky::orbPlace() const
+{
+    return orbPlaceFor(size(), _scene, _rightInset, _orbAlignment, _keepClear);
+}
+
+std::optional<LivingSky::OrbPlace> LivingSky::orbPlaceFor(const QSizeF& size, const SkyScene& scene, qreal rightInset,
+    std::optional<QPointF> orbAlignment, const QList<QRectF>& keepClear)
+{
+    const QPointF preferred = orbCenterFor(size, scene, rightInset, orbAlignment);
+    const double full = orbRadiusFor(size.height());
+    for (const double scale : {1.0, 0.75, 0.5}) {
+        const double r = full * scale;
+        const auto free = [&](const QPointF& c) {
+            return std::all_of(keepClear.cbegin(), keepClear.cend(),
+                [&](const QRectF& area) { return distanceTo(area, c) >= r + orbClearance; });
+        };
+        if (free(preferred))
+            return OrbPlace{preferred, r};
+        // The nearest free place inside the sky, left of the width kept for content.
+        std::optional<QPointF> best;
+        double bestDistance = 0;
+        for (double y = r; y <= size.height() - r; y += orbSearchStep) {
+            for (double x = r; x <= size.width() - rightInset - r; x += orbSearchStep) {
+                const QPointF c(x, y);
+                const double d = std::hypot(x - preferred.x(), y - preferred.y());
+                if ((!best || d < bestDistance) && free(c)) {
+                    best = c;
+                    bestDistance = d;
+                }
+            }
+        }
+        if (best)
+            return OrbPlace{*best, r};
+    }
+    return std::nullopt;
+}
+
 QPointF LivingSky::orbCenterFor(const QSizeF& size, const SkyScene& scene, qreal rightInset, std::optional<QPointF> orbAlignment)
 {
     const double w = size.width();
@@ -228,7 +284,7 @@ qreal LivingSky::orbRadiusFor(qreal height) { return std::min(0.12 * height, 46.
 qreal LivingSky::mosqueScaleFor(qreal height) { return std::min(0.34 * height, 130.0) / mosqueBoxHeight; }
 
 void LivingSky::paintSky(QPainter& painter, const QSizeF& size, const SkyScene& scene, qreal rightInset,
-    std::optional<QPointF> orbAlignment)
+    std::optional<QPointF> orbAlignment, const QList<QRectF>& keepClear)
 {
     const double w = size.width();
     const double h = size.height();
@@ -237,7 +293,8 @@ void LivingSky::paintSky(QPainter& painter, const QSizeF& size, const SkyScene& 
     painter.fillRect(QRectF(QPointF(0, 0), size), skyGradient(scene, QRectF(QPointF(0, 0), size)));
     paintStars(painter, w, h, scene);
     paintClouds(painter, w, h, scene);
-    paintOrb(painter, orbCenterFor(size, scene, rightInset, orbAlignment), orbRadiusFor(h), scene);
+    if (const std::optional<OrbPlace> orb = orbPlaceFor(size, scene, rightInset, orbAlignment, keepClear))
+        paintOrb(painter, orb->center, orb->radius, scene);
     paintMosque(painter, w, h, scene);
     painter.restore();
 }
@@ -245,7 +302,7 @@ void LivingSky::paintSky(QPainter& painter, const QSizeF& size, const SkyScene& 
 LivingSky::CacheKey LivingSky::_currentKey() const
 {
     const qreal dpr = devicePixelRatioF();
-    return CacheKey{_scene, QSizeF(size()), dpr, _cornerRadius, _rightInset, _orbAlignment};
+    return CacheKey{_scene, QSizeF(size()), dpr, _cornerRadius, _rightInset, _orbAlignment, _keepClear};
 }
 
 // Its first painting waits for a window round trip after the size is known:
@@ -285,7 +342,7 @@ QImage LivingSky::drawCard(const CacheKey& key)
     if (!whole)
         image.fill(Qt::transparent);
     QPainter p(&image);
-    paintSky(p, key.size, key.scene, key.rightInset, key.orbAlignment);
+    paintSky(p, key.size, key.scene, key.rightInset, key.orbAlignment, key.keepClear);
     roundCorners(p, image, key, whole);
     return image;
 }

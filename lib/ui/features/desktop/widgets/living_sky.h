@@ -4,6 +4,8 @@
 #include <QFuture>
 #include <QImage>
 #include <QLinearGradient>
+#include <QList>
+#include <QRectF>
 #include <QWidget>
 
 #include <array>
@@ -52,7 +54,21 @@ public:
     void setOrbAlignment(std::optional<QPointF> alignment);
     std::optional<QPointF> orbAlignment() const { return _orbAlignment; }
 
+    // Areas of text over the sky: the orb moves off them to the nearest free
+    // place, smaller if it must, and is left out where no place is free.
+    void setKeepClear(const QList<QRectF>& areas);
+    const QList<QRectF>& keepClear() const { return _keepClear; }
+
     QPointF orbCenter() const;
+
+    struct OrbPlace {
+        QPointF center;
+        qreal radius;
+    };
+    // Where the orb is drawn; none when the text leaves it no room.
+    std::optional<OrbPlace> orbPlace() const;
+    static std::optional<OrbPlace> orbPlaceFor(const QSizeF& size, const SkyScene& scene, qreal rightInset,
+        std::optional<QPointF> orbAlignment, const QList<QRectF>& keepClear);
 
     static QPointF orbCenterFor(const QSizeF& size, const SkyScene& scene, qreal rightInset, std::optional<QPointF> orbAlignment);
     static qreal orbRadiusFor(qreal height);
@@ -60,7 +76,7 @@ public:
     static qreal mosqueScaleFor(qreal height);
     // Everything behind the children, unclipped, in a card of `size`.
     static void paintSky(QPainter& painter, const QSizeF& size, const SkyScene& scene, qreal rightInset,
-        std::optional<QPointF> orbAlignment);
+        std::optional<QPointF> orbAlignment, const QList<QRectF>& keepClear = {});
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -74,6 +90,7 @@ private:
         qreal cornerRadius;
         qreal rightInset;
         std::optional<QPointF> orbAlignment;
+        QList<QRectF> keepClear;
         bool operator==(const CacheKey&) const = default;
     };
 
@@ -87,6 +104,7 @@ private:
     qreal _cornerRadius = 28;
     qreal _rightInset = 0;
     std::optional<QPointF> _orbAlignment;
+    QList<QRectF> _keepClear;
 
     std::optional<CacheKey> _cacheKey;
     QImage _cache;

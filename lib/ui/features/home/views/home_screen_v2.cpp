@@ -582,6 +582,7 @@ HomeScreenV2::HomeScreenV2(HomeViewModel::Collaborators collaborators, QWidget* 
     _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; } "
                                           "QScrollArea > QWidget > QWidget { background: transparent; }"));
+    connect(_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &HomeScreenV2::_layoutLayers);
 
     _skyTween = new Tween(650, emphasizedCurve(), this, [this] { _updateSky(); });
     _skyTween->setImmediate(1);
@@ -805,7 +806,9 @@ void HomeScreenV2::_layoutLayers()
     _scroll->raise();
     if (_controls) {
         _controls->adjustSize();
-        _controls->move(_contentView->width() - _controls->width() - 16, 16);
+        // They float over the hero only: the rising sheet pushes them up, never slides under them.
+        const int sheetTop = _heroHeight() - _scroll->verticalScrollBar()->value();
+        _controls->move(_contentView->width() - _controls->width() - 16, std::min(16, sheetTop - _controls->height() - 8));
         _controls->raise();
     }
 }

@@ -283,4 +283,8 @@ void OnboardingIntroScreen::resizeEvent(QResizeEvent*)
         _compact = compact;
         _rebuildPages();
     }
+    // The sun and moon pass above the pages' text, never behind a title or a row.
+    _content->layout()->activate();
+    const int textTop = _pager->geometry().top() + (_compact ? 4 : 16);
+    _sky->setOrbCeiling(textTop);
 }

@@ -20,6 +20,7 @@
 #include "ui/core/widgets/app_sheet.h"
 #include "ui/core/widgets/app_switch.h"
 #include "ui/core/widgets/desktop_spinner.h"
+#include "ui/core/widgets/glyph_icon.h"
 #include "ui/core/widgets/page_layout.h"
 #include "ui/core/widgets/positioned_list.h"
 #include "ui/core/widgets/snack_bar.h"
@@ -80,23 +81,31 @@ QToolButton* textButton(char16_t glyph, const QString& label, const QColor& colo
     button->setCursor(Qt::PointingHandCursor);
     button->setAccessibleName(label);
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    QPixmap icon(36, 36);
-    icon.setDevicePixelRatio(2);
-    icon.fill(Qt::transparent);
-    {
+    // Off, the glyph and words fade: the same ink would promise an action there is not.
+    QColor faded = color;
+    faded.setAlphaF(0.38);
+    auto glyphImage = [glyph](const QColor& ink) {
+        QPixmap icon(36, 36);
+        icon.setDevicePixelRatio(2);
+        icon.fill(Qt::transparent);
         QPainter painter(&icon);
         QFont font(AppFonts::materialIconsRound);
         font.setPixelSize(18);
         painter.setFont(font);
-        painter.setPen(color);
+        painter.setPen(ink);
         painter.drawText(QRect(0, 0, 18, 18), Qt::AlignCenter, QString(QChar(glyph)));
-    }
-    button->setIcon(QIcon(icon));
+        return icon;
+    };
+    QIcon icon;
+    icon.addPixmap(glyphImage(color), QIcon::Normal);
+    icon.addPixmap(glyphImage(faded), QIcon::Disabled);
+    button->setIcon(icon);
     button->setIconSize({ 18, 18 });
     button->setText(label);
     button->setFont(quranStyle(color, 13, std::nullopt, 600).font());
     QPalette palette = button->palette();
     palette.setColor(QPalette::ButtonText, color);
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText, faded);
     button->setPalette(palette);
     return button;
 }
@@ -742,7 +751,10 @@ QWidget* QuranFreeRecitationScreen::_card(int index)
             if (self)
                 detached(self->toggleBookmark(verse), QStringLiteral("free recitation bookmark"));
         },
-        { .iconColor = bookmarked ? palette.colors.primary : palette.colors.textSecondary }, card));
+        // Kept: a filled ribbon in the accent, not a change of colour alone.
+        { .iconColor = bookmarked ? palette.accentInk() : palette.colors.textSecondary,
+            .iconFile = bookmarked ? GlyphIcon::assetPath(Glyph::named(QStringLiteral("bookmark-simple")), GlyphStyle::fill) : QString() },
+        card));
     auto* more = new QuranIconButton(QStringLiteral("more"), QStringLiteral("Ayah actions"),
         [self, verse] {
             if (self)

@@ -95,9 +95,9 @@ void QuranSessionCompleteScreen::_build()
     countRow->addWidget(StyledText::label(QStringLiteral("%1 / %2 ayahs").arg(count).arg(_summary.progress.dailyGoal),
         quranStyle(c.textPrimary, 18, 27, 600), {}, QStringLiteral("quran-session-count")));
     countRow->addStretch(1);
-    // The light label of filled controls: the theme's dark text vanished on `primary` in light mode.
+    // Filled controls take black or white, whichever reads on this theme's `primary`.
     auto* state = new QuranPill(goalReached() ? QStringLiteral("Complete") : QStringLiteral("In progress"),
-        QuranPalette::lightLabel(), c.primary, stats);
+        QuranPalette::labelOn(c.primary), c.primary, stats);
     state->setObjectName(QStringLiteral("quran-session-state"));
     countRow->addWidget(state);
     statsColumn->addLayout(countRow);

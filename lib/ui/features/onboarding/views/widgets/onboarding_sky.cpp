@@ -132,7 +132,26 @@ void OnboardingSky::_subscribe() { followEnclosingPageRoute(this, this, _route);
 void OnboardingSky::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    paintFrame(painter, size(), shownProgress());
+    paintFrame(painter, size(), shownProgress(), _orbCeiling);
+}
+
+void OnboardingSky::setOrbCeiling(std::optional<double> y)
+{
+    if (y == _orbCeiling)
+        return;
+    _orbCeiling = y;
+    update();
+}
+
+QPointF OnboardingSky::orbCentre() const { return orbCentreFor(size(), shownProgress(), _orbCeiling); }
+
+QPointF OnboardingSky::orbCentreFor(const QSizeF& size, double progress, std::optional<double> orbCeiling)
+{
+    QSizeF arc = size;
+    // The arc is lowest (0.34 of its height) at its ends: scaled so even there the glow clears the ceiling.
+    if (orbCeiling)
+        arc.setHeight(std::clamp((*orbCeiling - glowRadius) / 0.34, 0.0, size.height()));
+    return arcPoint(arc, progress);
 }
 
 QList<OnboardingSky::Star> OnboardingSky::stars(const QSizeF& size, double amount)
@@ -160,7 +179,7 @@ QPointF OnboardingSky::arcPoint(const QSizeF& size, double t)
     return {r * r * -24 + 2 * r * t * (w / 2) + t * t * (w + 24), r * r * 0.34 * h + 2 * r * t * 0.06 * h + t * t * 0.34 * h};
 }
 
-void OnboardingSky::paintFrame(QPainter& painter, const QSizeF& size, double progress)
+void OnboardingSky::paintFrame(QPainter& painter, const QSizeF& size, double progress, std::optional<double> orbCeiling)
 {
     const JourneyScene scene = JourneyScene::at(progress);
     QLinearGradient gradient(size.width() / 2, 0, size.width() / 2, size.height());
@@ -177,10 +196,10 @@ void OnboardingSky::paintFrame(QPainter& painter, const QSizeF& size, double pro
         painter.drawEllipse(star.centre, star.radius, star.radius);
     }
 
-    const QPointF centre = arcPoint(size, progress);
+    const QPointF centre = orbCentreFor(size, progress, orbCeiling);
     const auto circle = [&centre](double radius) { return QRectF(centre - QPointF(radius, radius), QSizeF(2 * radius, 2 * radius)); };
     SkyPainting::blurredEllipse(painter, circle(36), withAlpha(scene.orb, 0.3), 28);
-    SkyPainting::blurredEllipse(painter, circle(17), withAlpha(scene.orb, 0.55), 10);
+    SkyPainting::blurredEllipse(painter, circle(glowRadius), withAlpha(scene.orb, 0.55), 10);
     painter.setBrush(scene.orb);
     painter.drawEllipse(circle(10));
     if (scene.night) {

@@ -53,8 +53,16 @@ public:
     static std::optional<double> lastTarget();
     static void resetForTesting();
 
-    // One frame at `progress` over `size`.
-    static void paintFrame(QPainter& painter, const QSizeF& size, double progress);
+    // The glow around the disc: text must stay out of this radius.
+    static constexpr double glowRadius = 17;
+
+    // One frame at `progress` over `size`; with a ceiling the orb's glow stays above that line.
+    static void paintFrame(QPainter& painter, const QSizeF& size, double progress, std::optional<double> orbCeiling = std::nullopt);
+    // Keeps the orb's glow above `y` (a screen whose text starts there); none: the full arc.
+    void setOrbCeiling(std::optional<double> y);
+    // The orb's centre this frame.
+    QPointF orbCentre() const;
+    static QPointF orbCentreFor(const QSizeF& size, double progress, std::optional<double> orbCeiling);
 
     struct Star {
         QPointF centre;
@@ -80,4 +88,5 @@ private:
     double _to;
     QVariantAnimation* _sweep;
     Route* _route = nullptr;
+    std::optional<double> _orbCeiling;
 };

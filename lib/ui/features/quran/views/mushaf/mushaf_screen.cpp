@@ -542,7 +542,7 @@ void MushafScreen::_rebuildBars()
         today->setObjectName(QStringLiteral("mushaf-today"));
         info->addWidget(today);
     } else {
-        auto* stop = new InfoButton(_markingStop ? QStringLiteral("Tap an ayah") : QStringLiteral("Mark stop"), palette.colors.primary);
+        auto* stop = new InfoButton(_markingStop ? QStringLiteral("Tap an ayah") : QStringLiteral("Mark stop"), palette.accentInk());
         stop->setObjectName(QStringLiteral("mushaf-stop-button"));
         connect(stop, &QAbstractButton::clicked, this, [self] {
             if (self)
@@ -1144,6 +1144,7 @@ QCoro::Task<> MushafScreen::jumpToPage()
     column->addWidget(plainLabel(QStringLiteral("Page (1–604)"), quranStyle(QuranPalette::of(this).colors.textSecondary, 12)));
     auto* field = new QLineEdit(QString::number(_currentPage), content);
     field->setObjectName(QStringLiteral("mushaf-jump-field"));
+    field->setStyleSheet(quranFieldStyleSheet(QuranPalette::of(this)));
     column->addWidget(field);
     auto* cancel = new AppButton(QStringLiteral("Cancel"));
     cancel->setVariant(AppButtonVariant::text);

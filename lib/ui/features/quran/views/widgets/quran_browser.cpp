@@ -151,6 +151,12 @@ QuranBrowser::QuranBrowser(QuranHomeViewModel* model, OnSelected onSelected, QWi
     _search->setText(_model->query());
     _search->setFont(quranStyle(palette.colors.textPrimary, 14).font());
     _search->setMinimumHeight(36);
+    // The field is the box's own colour, its text the theme's: the platform's white field shows through otherwise.
+    QPalette searchPalette = _search->palette();
+    searchPalette.setColor(QPalette::Base, palette.colors.backgroundCard);
+    searchPalette.setColor(QPalette::Text, palette.colors.textPrimary);
+    searchPalette.setColor(QPalette::PlaceholderText, palette.colors.textSecondary);
+    _search->setPalette(searchPalette);
     fieldRow->addWidget(_search, 1);
     auto* clear = new QToolButton(field);
     clear->setText(QString(QChar(clearGlyph)));
@@ -158,6 +164,9 @@ QuranBrowser::QuranBrowser(QuranHomeViewModel* model, OnSelected onSelected, QWi
     clearFont.setPixelSize(18);
     clear->setFont(clearFont);
     clear->setAutoRaise(true);
+    QPalette clearPalette = clear->palette();
+    clearPalette.setColor(QPalette::ButtonText, palette.colors.textSecondary);
+    clear->setPalette(clearPalette);
     clear->setToolTip(QStringLiteral("Clear search"));
     clear->setAccessibleName(QStringLiteral("Clear search"));
     clear->setCursor(Qt::PointingHandCursor);

@@ -277,19 +277,23 @@ QWidget* QuranFocusView::_ayahContent()
     const QuranPalette palette = QuranPalette::of(this);
     const AppThemeColors& c = palette.colors;
     const bool longAyah = isLongAyah(_state.verse);
+    // The pale card of the light look; a dark look keeps its own card and ink.
+    const QColor cardFill = palette.isDark ? c.backgroundCard : kCardFill;
+    const QColor cardInk = palette.isDark ? c.textPrimary : kCardInk;
+    const QColor accent = palette.accentInk();
     auto* content = new QWidget(this);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(24, 0, 24, 24);
     column->setSpacing(0);
 
-    auto* card = new QuranRoundedPanel(kCardFill, 24, {}, content);
+    auto* card = new QuranRoundedPanel(cardFill, 24, {}, content);
     card->setObjectName(QStringLiteral("quran-ayah-card"));
     auto* cardColumn = new QVBoxLayout(card);
     cardColumn->setContentsMargins(20, 20, 20, 20);
     cardColumn->setSpacing(8);
     auto* head = new QHBoxLayout;
     head->setSpacing(0);
-    _ayahNumber = StyledText::label(ayahNumberText(_state), quranStyle(kCardInk, 10, 16), {}, QStringLiteral("quran-ayah-number"));
+    _ayahNumber = StyledText::label(ayahNumberText(_state), quranStyle(cardInk, 10, 16), {}, QStringLiteral("quran-ayah-number"));
     head->addWidget(_ayahNumber);
     head->addStretch(1);
     head->addWidget(new QuranIconButton(QStringLiteral("flag"), QStringLiteral("Daily reading goal"), _actions.dailyGoal,
@@ -298,7 +302,7 @@ QWidget* QuranFocusView::_ayahContent()
         card));
     head->addWidget(new QuranIconButton(QStringLiteral("bookmark"),
         _state.bookmarked ? QStringLiteral("Edit bookmark") : QStringLiteral("Bookmark ayah"), _actions.bookmark,
-        { .iconColor = _state.bookmarked ? c.primary : kCardInk, .size = 32, .iconSize = 18, .selected = _state.bookmarked },
+        { .iconColor = _state.bookmarked ? accent : cardInk, .size = 32, .iconSize = 18, .selected = _state.bookmarked },
         card));
     cardColumn->addLayout(head);
 
@@ -310,7 +314,7 @@ QWidget* QuranFocusView::_ayahContent()
     _arabic->setLayoutDirection(Qt::RightToLeft);
     _arabic->setFont(arabicFont(_state));
     QPalette ink = _arabic->palette();
-    ink.setColor(QPalette::WindowText, kCardInk);
+    ink.setColor(QPalette::WindowText, cardInk);
     _arabic->setPalette(ink);
     _arabic->setText(arabicHtml(_state.verse));
     _arabic->setMinimumHeight(arabicMinimumHeight(_state.verse));
@@ -328,7 +332,7 @@ QWidget* QuranFocusView::_ayahContent()
     auto* listenRow = new QHBoxLayout(listen);
     listenRow->setContentsMargins(0, 0, 0, 0);
     listenRow->setSpacing(6);
-    const QColor listenInk = listen->isEnabled() ? c.primary : focusAlpha(c.primary, 0.4);
+    const QColor listenInk = listen->isEnabled() ? accent : focusAlpha(accent, 0.4);
     listenRow->addWidget(new QuranIcon(QStringLiteral("play"), 20, listenInk, listen));
     listenRow->addWidget(StyledText::label(QStringLiteral("Listen to ayah"), quranStyle(listenInk, 12, 18)));
     listenRow->addStretch(1);
@@ -336,11 +340,11 @@ QWidget* QuranFocusView::_ayahContent()
     tools->addWidget(new QuranIconButton(QStringLiteral("repeat"),
         _state.repeating ? QStringLiteral("Stop repeating ayah") : QStringLiteral("Repeat ayah"),
         _state.recitationAvailable ? _actions.repeat : nullptr,
-        { .iconColor = c.primary, .background = _state.repeating ? std::optional(focusAlpha(c.primary, 0.12)) : std::nullopt,
+        { .iconColor = accent, .background = _state.repeating ? std::optional(focusAlpha(accent, 0.12)) : std::nullopt,
             .size = 44, .selected = _state.repeating },
         card));
     tools->addWidget(new QuranIconButton(QStringLiteral("more"), QStringLiteral("Ayah actions"), _actions.ayahActions,
-        { .iconColor = kCardInk, .size = 44 }, card));
+        { .iconColor = cardInk, .size = 44 }, card));
     cardColumn->addLayout(tools);
     column->addWidget(card);
 
@@ -348,7 +352,7 @@ QWidget* QuranFocusView::_ayahContent()
     _translation = nullptr;
     if (_state.showTranslation) {
         column->addSpacing(16);
-        _translationCaption = StyledText::label(_state.translationLabel.toUpper(), quranStyle(c.textTertiary, 10, 16), {},
+        _translationCaption = StyledText::label(_state.translationLabel.toUpper(), quranStyle(c.textSecondary, 10, 16), {},
             QStringLiteral("quran-translation-label"));
         column->addWidget(_translationCaption);
         column->addSpacing(8);

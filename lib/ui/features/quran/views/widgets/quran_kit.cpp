@@ -3,6 +3,7 @@
 #include "platform/paths/app_paths.h"
 #include "providers/theme_provider.h"
 #include "ui/core/theme/app_fonts.h"
+#include "ui/core/theme/color_utils.h"
 #include "ui/core/widgets/desktop_spinner.h"
 #include "ui/core/widgets/glyph_icon.h"
 
@@ -91,7 +92,21 @@ QuranPalette QuranPalette::of(const QWidget* context)
 
 QColor QuranPalette::tint() const { return isDark ? QColor(0x14, 0x26, 0x27) : kitAlpha(colors.primary, 0.07); }
 QColor QuranPalette::border() const { return isDark ? QColor(0x30, 0x40, 0x43) : kitAlpha(colors.primary, 0.20); }
-QColor QuranPalette::accentInk() const { return isDark ? QColor(0xA4, 0xBE, 0xA9) : colors.primary; }
+QColor QuranPalette::accentInk() const
+{
+    if (isDark)
+        return QColor(0xA4, 0xBE, 0xA9);
+    // The theme's primary, deepened where it is too light to read as text on the page, its cards and tints.
+    const QColor grounds[] = { colors.background, colors.backgroundCard, ColorUtils::lerp(colors.background, colors.primary, 0.12) };
+    QColor ink = colors.primary;
+    for (int step = 1; step <= 20; ++step) {
+        if (std::all_of(std::begin(grounds), std::end(grounds), [&](const QColor& g) { return ColorUtils::contrast(ink, g) >= 4.6; }))
+            break;
+        ink = ColorUtils::lerp(colors.primary, ColorUtils::black, step / 20.0);
+    }
+    return ink;
+}
+QColor QuranPalette::labelOn(const QColor& fill) { return ColorUtils::textOn(fill); }
 
 TextStyle quranStyle(const QColor& color, double size, std::optional<double> height, int weight)
 {
@@ -122,7 +137,7 @@ QString quranFieldStyleSheet(const QuranPalette& palette)
 QString quranSheetButtonStyleSheet(const QuranPalette& palette, QuranSheetButton kind)
 {
     using K = QuranSheetButton;
-    const QColor ink = kind == K::filled ? QColor(Qt::white)
+    const QColor ink = kind == K::filled ? QuranPalette::labelOn(palette.colors.primary)
         : kind == K::destructive         ? palette.colors.error
         : kind == K::pill                ? palette.accentInk()
                                          : palette.colors.textSecondary;
@@ -265,7 +280,7 @@ void QuranButton::paintEvent(QPaintEvent*)
     if (_busy)
         return;
     const TextStyle style = quranStyle(
-        _secondary ? palette.colors.textSecondary : QuranPalette::lightLabel(), 14, 22, 600);
+        _secondary ? palette.colors.textSecondary : QuranPalette::labelOn(palette.colors.primary), 14, 22, 600);
     painter.setFont(style.font());
     painter.setPen(isEnabled() ? style.color : kitAlpha(style.color, 0.5));
     painter.drawText(rect().adjusted(12, 12, -12, -12), Qt::AlignCenter, text());
@@ -334,7 +349,7 @@ protected:
             painter.drawRoundedRect(QRectF(rect()), 12, 12);
         }
         const TextStyle style
-            = quranStyle(isChecked() ? QuranPalette::lightLabel() : palette.colors.textSecondary, 14, 22, 600);
+            = quranStyle(isChecked() ? QuranPalette::labelOn(palette.colors.primary) : palette.colors.textSecondary, 14, 22, 600);
         painter.setFont(style.font());
         painter.setPen(style.color);
         painter.drawText(rect(), Qt::AlignCenter, text());
@@ -473,13 +488,13 @@ QuranMiniPlayer::QuranMiniPlayer(Options options, QWidget* parent) : QWidget(par
         row->addWidget(box);
     } else if (options.playing) {
         _play = new QuranIconButton(QStringLiteral("pause"), QStringLiteral("Pause recitation"), options.playPause,
-            { .iconColor = Qt::white, .background = palette.colors.primary, .size = 40,
+            { .iconColor = QuranPalette::labelOn(palette.colors.primary), .background = palette.colors.primary, .size = 40,
                 .iconFile = GlyphIcon::assetPath(Glyph::named(QStringLiteral("pause")), GlyphStyle::fill) },
             this);
         row->addWidget(_play);
     } else {
         _play = new QuranIconButton(QStringLiteral("play"), QStringLiteral("Play recitation"), options.playPause,
-            { .iconColor = QuranPalette::lightLabel(), .background = palette.colors.primary, .size = 40 }, this);
+            { .iconColor = QuranPalette::labelOn(palette.colors.primary), .background = palette.colors.primary, .size = 40 }, this);
         if (!options.playPause)
             _play->setToolTip(options.subtitle); // off: the bar's line says why
         row->addWidget(_play);

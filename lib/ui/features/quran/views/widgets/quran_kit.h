@@ -24,9 +24,11 @@ struct QuranPalette {
 
     QColor tint() const;
     QColor border() const;
-    // #A4BEA9 when dark, the theme's primary when light.
+    // #A4BEA9 when dark; when light the theme's primary, deepened until it reads as text.
     QColor accentInk() const;
     static QColor lightLabel() { return QColor(0xF5, 0xF5, 0xF5); }
+    // The label of a control filled with `fill` (the primary of any theme, light or dark).
+    static QColor labelOn(const QColor& fill);
 };
 
 // Poppins at `size`, weight 500 unless given; `height` is the line height in
