@@ -147,11 +147,18 @@ void PageView::keyPressEvent(QKeyEvent* event)
         else if (event->key() == Qt::Key_Right || event->key() == Qt::Key_PageDown)
             step = 1;
     }
+    if (step == 0 || !this->step(step))
+        return QWidget::keyPressEvent(event);
+    event->accept();
+}
+
+bool PageView::step(int delta)
+{
     // From the page being approached, so that a key during a slide goes one further.
     const int from = _slide && _slide->state() == QAbstractAnimation::Running ? _target : _current;
-    const int target = from + step;
-    if (step == 0 || target < 0 || target >= count())
-        return QWidget::keyPressEvent(event);
+    const int target = from + delta;
+    if (delta == 0 || target < 0 || target >= count())
+        return false;
     animateToPage(target, settleMs);
-    event->accept();
+    return true;
 }

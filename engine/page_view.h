@@ -35,6 +35,9 @@ public:
     void animateToPage(int index, int durationMs = 500);
     void nextPage(int durationMs = 500) { animateToPage(_current + 1, durationMs); }
     void previousPage(int durationMs = 500) { animateToPage(_current - 1, durationMs); }
+    // One page on (+1) or back (-1) as the keys turn it: from the page being approached
+    // during a slide. Answers whether there was a page to go to.
+    bool step(int delta);
 
     // The running slide, if any (tests drive it with setCurrentTime).
     QVariantAnimation* animation() const;

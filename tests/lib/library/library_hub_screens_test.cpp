@@ -17,6 +17,7 @@
 #include "lib/notifications/notify_test_support.h"
 #include "lib/phone_navigator.h"
 #include "platform/backend/await_task.h"
+#include "platform/backend/backend_client.h"
 #include "platform/box_store/box_store.h"
 #include "screens/search_results_screen.h"
 #include "support/contrast.h"
@@ -299,6 +300,11 @@ TEST_F(LibraryHubScreens, ATrailRecordsItsStepAndOffersRetryWhenItCannot)
         awaitTask(discovery->saveLastOpened(QStringLiteral("patience"), QStringLiteral("patience-verse")));
         auto* trail = show(navigator, look, new LibraryTrailScreen(QStringLiteral("patience")));
         EXPECT_NE(trail->findChild<QWidget*>(QStringLiteral("trail-step-patience-verse"))->findChild<QLabel*>(QStringLiteral("trailLastOpened")), nullptr);
+        // Without the hosted library the hadith step says it is not set up, not that a connection would help.
+        ASSERT_FALSE(BackendClient::isInitialized());
+        auto* need = trail->findChild<QWidget*>(QStringLiteral("trail-step-patience-hadith"))->findChild<QLabel*>(QStringLiteral("trailStepNeed"));
+        ASSERT_NE(need, nullptr);
+        EXPECT_EQ(need->text(), QStringLiteral("Hadith is not set up on this computer."));
         shoot(navigator, QStringLiteral("library_trail"), look);
 
         trailStorage->refuse = true;

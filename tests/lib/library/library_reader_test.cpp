@@ -10,7 +10,10 @@
 #include "lib/notifications/notify_test_support.h"
 #include "platform/backend/await_task.h"
 #include "platform/box_store/box_store.h"
+#include "support/arabic_ink.h"
+#include "ui/core/theme/app_fonts.h"
 #include "support/fake_clock.h"
+#include "support/test_env.h"
 #include "ui/features/content/view_models/library_reader_view_model.h"
 #include "ui/features/content/view_models/library_share_texts.h"
 
@@ -18,10 +21,13 @@
 #include "ui/core/widgets/motion.h"
 #include "ui/features/content/views/library_reader_screen.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QTest>
+#include <QScrollBar>
 #include <QVariantAnimation>
+#include <QWheelEvent>
 
 namespace {
 
@@ -40,6 +46,10 @@ public:
                        .arg(i)
                        .arg(i == 4 ? QString(61, QChar(0x0639)) + QStringLiteral("\nsecond") : QStringLiteral("ع%1").arg(i));
         sql += QStringLiteral("INSERT INTO duas VALUES (120, 'No Arabic', 'T', NULL, 'E', NULL, NULL, NULL, NULL, NULL, NULL);");
+        sql += QStringLiteral("INSERT INTO feelings_duas VALUES (31, 'Feeling Suicidal', 'Hope', 'ع', 'T', 'Do not despair', 'S',"
+                              " NULL, NULL, NULL, NULL);");
+        sql += QStringLiteral("INSERT INTO feelings_duas VALUES (32, 'Feeling Suicidal', 'Mercy', 'ع', 'T', 'Mercy', 'S',"
+                              " NULL, NULL, NULL, NULL);");
         return sql;
     }
 
@@ -305,6 +315,192 @@ TEST_F(LibraryReaderTest, TheScreenFadesItsPagesInOnceAndItsPagerTakesTheArrowKe
     EXPECT_EQ(screen.viewModel()->currentIndex(), 1);
     EXPECT_EQ(duaReads(), readsBefore + 1);
     EXPECT_EQ(prefs->getInt(QStringLiteral("last_read_dua_1. Morning"), -1), 1);
+}
+
+// A reader for a feeling of despair points to real help, as plain text, once in the list and on each page;
+// other feelings show only their passages.
+TEST_F(LibraryReaderTest, TheSuicidalFeelingPointsToRealHelp)
+{
+    const struct {
+        const char* feeling;
+        bool scroll;
+        int helpLines;
+    } cases[] = { { "Suicidal", false, 1 }, { "Suicidal", true, 1 }, { "Sad", false, 0 }, { "Sad", true, 0 } };
+    for (const auto& c : cases) {
+        prefs->setBool(LibraryReaderKind::feelingDua().scrollModeKey, c.scroll);
+        LibraryReaderScreen screen(LibraryReaderKind::feelingDua(), QString::fromLatin1(c.feeling), std::nullopt, false, services());
+        screen.resize(400, 800);
+        screen.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return screen.viewModel()->load() == LibraryReaderViewModel::Load::loaded; }))
+            << c.feeling;
+        settle();
+        ASSERT_EQ(screen.viewModel()->scrollMode(), c.scroll) << c.feeling;
+        QList<QLabel*> shown;
+        for (QLabel* label : screen.findChildren<QLabel*>(QStringLiteral("readerHelpLine")))
+            if (label->isVisibleTo(&screen))
+                shown << label;
+        ASSERT_EQ(shown.size(), c.helpLines) << c.feeling << (c.scroll ? " list" : " pages");
+        if (!shown.isEmpty()) {
+            EXPECT_EQ(shown.first()->text(), LibraryReaderViewModel::crisisHelpText);
+            EXPECT_EQ(shown.first()->textFormat(), Qt::PlainText);
+            EXPECT_TRUE(shown.first()->wordWrap());
+        }
+    }
+}
+
+// The reading keys and the zoom gestures work after a click on any part of the page, in both layouts.
+TEST_F(LibraryReaderTest, KeysAndZoomWorkWhereverTheReaderWasClicked)
+{
+    Motion::setEnabled(false);
+    const auto press = [](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+        QTest::keyClick(target, key, modifiers);
+    };
+    const auto ctrlWheel = [](QWidget* over, int delta) {
+        const QPointF at = QRectF(over->rect()).center();
+        QWheelEvent wheel(at, over->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::ControlModifier,
+            Qt::NoScrollPhase, false);
+        QApplication::sendEvent(over, &wheel);
+    };
+    for (const bool list : { false, true }) {
+        SCOPED_TRACE(list ? "list" : "pages");
+        prefs->setBool(LibraryReaderKind::dua().scrollModeKey, list);
+        LibraryReaderScreen screen(LibraryReaderKind::dua(), kMorning, std::nullopt, false, services());
+        screen.resize(400, 700);
+        screen.show();
+        screen.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&screen));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return screen.viewModel()->load() == LibraryReaderViewModel::Load::loaded; }));
+        settle();
+        const auto visibleScrollArea = [&]() -> QAbstractScrollArea* {
+            for (QAbstractScrollArea* area : screen.currentBody()->findChildren<QAbstractScrollArea*>())
+                if (area->isVisibleTo(&screen))
+                    return area;
+            return nullptr;
+        };
+        // The parts a reader clicks: the text, the page around it, and the header.
+        const auto parts = [&] {
+            QWidget* body = screen.currentBody();
+            QList<QWidget*> found;
+            for (QLabel* text : body->findChildren<QLabel*>(QStringLiteral("duaTranslation")))
+                if (text->isVisibleTo(&screen)) {
+                    found << text;
+                    break;
+                }
+            for (QAbstractScrollArea* area : body->findChildren<QAbstractScrollArea*>())
+                if (area->isVisibleTo(&screen)) {
+                    found << area->viewport();
+                    break;
+                }
+            found << &screen;
+            return found;
+        };
+        for (int part = 0; part < 3; ++part) {
+            const QList<QWidget*> shown = parts();
+            ASSERT_EQ(shown.size(), 3) << part;
+            QWidget* clicked = shown[part];
+            QTest::mouseClick(clicked, Qt::LeftButton, Qt::NoModifier, QPoint(4, 4));
+            settle();
+            if (!list) {
+                const int before = screen.viewModel()->currentIndex();
+                const auto landed = [&] {
+                    if (QVariantAnimation* slide = screen.pager()->animation())
+                        slide->setCurrentTime(PageView::settleMs);
+                    settle();
+                };
+                press(Qt::Key_PageDown);
+                landed();
+                EXPECT_EQ(screen.pager()->currentPage(), before + 1) << "PageDown after a click on part " << part;
+                press(Qt::Key_Left);
+                landed();
+                EXPECT_EQ(screen.pager()->currentPage(), before) << "Left after a click on part " << part;
+            } else {
+                QAbstractScrollArea* area = visibleScrollArea();
+                ASSERT_NE(area, nullptr);
+                area->verticalScrollBar()->setValue(0);
+                press(Qt::Key_PageDown);
+                EXPECT_EQ(area->verticalScrollBar()->value(), area->verticalScrollBar()->pageStep()) << "part " << part;
+                press(Qt::Key_Up);
+                EXPECT_EQ(area->verticalScrollBar()->value(), area->verticalScrollBar()->pageStep() - area->verticalScrollBar()->singleStep())
+                    << "part " << part;
+            }
+            // Ctrl+wheel over the part, then Ctrl+plus and Ctrl+minus, change the text size, and scroll nothing.
+            const double size = screen.viewModel()->fontSize();
+            QAbstractScrollArea* area = visibleScrollArea();
+            const int scrolled = area ? area->verticalScrollBar()->value() : 0;
+            ctrlWheel(parts()[part], 120);
+            EXPECT_EQ(screen.viewModel()->fontSize(), size + 1) << "Ctrl+wheel over part " << part;
+            press(Qt::Key_Plus, Qt::ControlModifier);
+            EXPECT_EQ(screen.viewModel()->fontSize(), size + 2) << "Ctrl+plus after a click on part " << part;
+            press(Qt::Key_Minus, Qt::ControlModifier);
+            press(Qt::Key_Minus, Qt::ControlModifier);
+            EXPECT_EQ(screen.viewModel()->fontSize(), size) << "Ctrl+minus after a click on part " << part;
+            settle();
+            if (list && area && area == visibleScrollArea())
+                EXPECT_EQ(area->verticalScrollBar()->value(), scrolled) << "Ctrl+wheel does not scroll";
+        }
+    }
+}
+
+// The shipped pack's duas and feelings, in the list at every text size the reader offers: the Arabic
+// text's ink (letters, and the marks above and below them) lies inside its box.
+class ShippedPackReaderTest : public LibraryReaderTest {
+protected:
+    void SetUp() override
+    {
+        LibraryReaderTest::SetUp();
+        AppFonts::registerAll();
+        const QString pack = _dir.file(QStringLiteral("assets/content_packs/duas.sqlite"));
+        QFile::remove(pack);
+        ASSERT_TRUE(QFile::copy(TestEnv::sourceDir() + QStringLiteral("/assets/content_packs/duas.sqlite"), pack));
+        QFile::setPermissions(pack, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        service = std::make_shared<ContentPackService>(ContentPackDescriptor::duas());
+    }
+    QStringList categories(const char* table)
+    {
+        QStringList found;
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(QFile::encodeName(TestEnv::sourceDir() + QStringLiteral("/assets/content_packs/duas.sqlite")).constData(), &db,
+            SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(db, QStringLiteral("SELECT DISTINCT category FROM %1 WHERE arabic_text <> ''").arg(QString::fromLatin1(table)).toUtf8().constData(),
+            -1, &statement, nullptr);
+        while (sqlite3_step(statement) == SQLITE_ROW)
+            found << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+        sqlite3_finalize(statement);
+        sqlite3_close(db);
+        return found;
+    }
+};
+
+TEST_F(ShippedPackReaderTest, EveryArabicMarkOfTheDuasIsDrawnWhole)
+{
+    const struct {
+        LibraryReaderKind kind;
+        const char* table;
+        const char* prefix; // a feeling reader is opened by the bare feeling's name
+    } readers[] = { { LibraryReaderKind::dua(), "duas", "" }, { LibraryReaderKind::feelingDua(), "feelings_duas", "Feeling " } };
+    for (const auto& reader : readers) {
+        prefs->setBool(reader.kind.scrollModeKey, true);
+        prefs->setDouble(reader.kind.fontSizeKey, LibraryReaderViewModel::minFontSize);
+        for (QString category : categories(reader.table)) {
+            if (category.startsWith(QLatin1String(reader.prefix)))
+                category = category.mid(int(qstrlen(reader.prefix)));
+            LibraryReaderScreen screen(reader.kind, category, std::nullopt, false, services());
+            screen.resize(390, 800);
+            screen.show();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return screen.viewModel()->load() == LibraryReaderViewModel::Load::loaded; }))
+                << category.toStdString();
+            // The smallest, the default, and on to the largest the reader offers.
+            for (double size = LibraryReaderViewModel::minFontSize; size <= LibraryReaderViewModel::maxFontSize; size += 4) {
+                screen.viewModel()->setFontSize(size);
+                settle();
+                const QStringList cut = arabicInkCut(&screen, [](const QWidget* w) { return w->objectName() == QLatin1String("duaArabic"); });
+                EXPECT_TRUE(cut.isEmpty()) << category.toStdString() << " at " << size << ": " << cut.join(QLatin1String("; ")).toStdString();
+            }
+            EXPECT_FALSE(screen.findChildren<QLabel*>(QStringLiteral("duaArabic")).isEmpty()) << category.toStdString();
+        }
+    }
 }
 
 } // namespace

@@ -15,7 +15,9 @@
 #include "lib/phone_navigator.h"
 #include "platform/audio/media_audio_player.h"
 #include "platform/audio/scripted_audio_player.h"
+#include "platform/env/dotenv.h"
 #include "platform/box_store/box_store.h"
+#include "support/arabic_ink.h"
 #include "support/contrast.h"
 #include "support/fake_clock.h"
 #include "support/http_server.h"
@@ -440,10 +442,11 @@ TEST_F(QuranReadingScreensTest, SessionCompleteSaysWhatTheSessionLeft)
         const char* state;
         const char* time;
         const char* place;
+        const char* streak;
     };
     const Case cases[] = {
-        { "reached", summary(12, 359, 12, 10, true), "DAILY GOAL REACHED", "Complete", "5 min", "Al-Baqarah · Ayah 13" },
-        { "saved", summary(0, 45, 0, 10, false), "READING SESSION SAVED", "In progress", "45 sec", "Al-Fatihah · Ayah 1" },
+        { "reached", summary(12, 359, 12, 10, true), "DAILY GOAL REACHED", "Complete", "5 min", "Al-Baqarah · Ayah 13", "1 day" },
+        { "saved", summary(0, 45, 0, 10, false), "READING SESSION SAVED", "In progress", "45 sec", "Al-Fatihah · Ayah 1", "0 days" },
     };
     for (const Look& look : kLightAndDarkLooks) {
         for (const Case& c : cases) {
@@ -456,6 +459,7 @@ TEST_F(QuranReadingScreensTest, SessionCompleteSaysWhatTheSessionLeft)
             EXPECT_EQ(pillText(screen, "quran-session-state"), c.state) << c.name;
             EXPECT_EQ(labelText(screen, "quran-session-time"), c.time) << c.name;
             EXPECT_EQ(labelText(screen, "quran-session-place"), c.place) << c.name;
+            EXPECT_EQ(labelText(screen, "quran-session-streak"), c.streak) << c.name;
             EXPECT_EQ(labelText(screen, "quran-session-ayahs"), QString::number(c.summary.ayahsRead)) << c.name;
             saveScreenshot(&navigator, QStringLiteral("quran_session_complete_%1_%2").arg(c.name, look.label));
             QTest::mouseClick(buttonNamed(screen, c.summary.ayahsRead ? "Back to Quran" : "Keep reading"), Qt::LeftButton);
@@ -607,6 +611,8 @@ protected:
         QApplication::setActiveWindow(&navigator);
     }
 
+    bool textServiceSetUp = true;
+
     // The word player is a scripted one unless one is given.
     QuranTranslationScreen* open(int chapter, int ayah, QString name = {}, std::unique_ptr<AudioPlayer> wordPlayer = {})
     {
@@ -616,7 +622,8 @@ protected:
         services.bookmarks = bookmarks;
         services.tafsir = std::make_shared<QuranTafsirService>(QuranServiceSettings {}, std::make_shared<QNetworkAccessManager>());
         QuranServiceSettings online;
-        online.apiUrl = server.url();
+        if (textServiceSetUp)
+            online.apiUrl = server.url();
         services.translations = std::make_shared<QuranTranslationService>(online, std::make_shared<QNetworkAccessManager>());
         recitation = new ScriptedAudioPlayer;
         services.player = std::make_shared<QuranAudioPlayer>(std::unique_ptr<AudioPlayer>(recitation));
@@ -953,6 +960,47 @@ TEST_F(VerseReaderTest, LeavingWhileAWordsAudioLoadsEndsTheLoadAndItsTimeLimit)
     settle();
 }
 
+// Each media player loads the media backend: a reader makes one for words only where a word could be heard.
+TEST_F(VerseReaderTest, TheReaderMakesAWordPlayerOnlyWhereWordAudioIsSetUp)
+{
+    registerMushafServices();
+    sl.registerLazySingleton<BookmarkRepository>([this] { return bookmarks; });
+    sl.registerLazySingleton<QuranTafsirService>(
+        [] { return std::make_shared<QuranTafsirService>(QuranServiceSettings {}, std::make_shared<QNetworkAccessManager>()); });
+    for (const bool wordAudio : { false, true }) {
+        DotEnv::setCurrent(DotEnv::parse(wordAudio ? QStringLiteral("QURAN_WORD_AUDIO_URL=https://words.example/") : QString()));
+        const QuranTranslationScreen::Services services = QuranTranslationScreen::Services::fromRegistry();
+        EXPECT_EQ(services.wordPlayer != nullptr, wordAudio);
+    }
+    DotEnv::setCurrent(DotEnv());
+}
+
+// Without the text service only the translation already here can be chosen; the others are listed after it,
+// off, with the reason.
+TEST_F(VerseReaderTest, WithoutTheTextServiceThePickerOffersOnlyTheTranslationHere)
+{
+    textServiceSetUp = false;
+    QuranTranslationScreen* screen = open(1, 1);
+    auto picking = screen->showTranslationPicker();
+    settle();
+    auto* count = navigator.findChild<QLabel*>(QStringLiteral("quran-translation-count"));
+    ASSERT_NE(count, nullptr);
+    EXPECT_EQ(count->text(), QStringLiteral("1 available"));
+    const QList<QAbstractButton*> rows = navigator.findChildren<QAbstractButton*>(QStringLiteral("quran-translation-row"));
+    ASSERT_GT(rows.size(), 1);
+    EXPECT_EQ(rows.first()->property("translationId").toInt(), 131) << "the usable one comes first";
+    EXPECT_TRUE(rows.first()->isEnabled());
+    EXPECT_EQ(rows.first()->accessibleDescription(), "English • Sahih International");
+    for (QAbstractButton* row : rows.mid(1)) {
+        EXPECT_FALSE(row->isEnabled()) << row->text().toStdString();
+        EXPECT_TRUE(row->accessibleDescription().endsWith(QuranTranslationScreen::translationNotSetUpText)) << row->text().toStdString();
+    }
+    saveScreenshot(&navigator, QStringLiteral("quran_translation_picker_not_set_up"));
+    navigator.maybePop();
+    settle();
+    awaitTask(std::move(picking));
+}
+
 TEST_F(VerseReaderTest, SheetsOfTheReader)
 {
     for (const Look& look : kLightAndDarkLooks) {
@@ -993,7 +1041,17 @@ TEST_F(VerseReaderTest, SheetsOfTheReader)
             ASSERT_NE(sheet, nullptr);
             EXPECT_EQ(sheet->field()->placeholderText(), "Write your thoughts about this ayah...");
         });
-        shot(screen->exploreWords(), QStringLiteral("quran_word_sheet"));
+        shot(screen->exploreWords(), QStringLiteral("quran_word_sheet"), [&] {
+            // Each word whole, marks included, and set from the right as Arabic reads.
+            const QList<QWidget*> rows = navigator.findChildren<QWidget*>(QStringLiteral("quran-word-row"));
+            ASSERT_FALSE(rows.isEmpty());
+            const QWidget* sheet = navigator.currentRoute()->widget();
+            EXPECT_EQ(arabicInkCut(sheet, [](const QWidget* w) { return w->objectName() == QLatin1String("quran-word-row"); }), QStringList());
+            for (const QWidget* row : rows) {
+                const QRect ink = inkBounds(row);
+                EXPECT_GT(ink.center().x(), row->width() / 2) << "a word stands at the right of its row";
+            }
+        });
         const std::pair<const char*, QString> details[] = {
             // The pack writes shadda before the vowel.
             { "ghunna", QString(QChar(0x0625)) + QChar(0x0650) + QChar(0x0646) + QChar(0x0651) + QChar(0x064E) },
@@ -1604,6 +1662,16 @@ TEST_F(VerseReaderTest, TheTopicVersesScreenShowsItsHeaderWordsAndFallbacks)
     for (QLabel* label : header->findChildren<QLabel*>())
         headerTexts << label->text();
     EXPECT_EQ(headerTexts, QStringList({ QStringLiteral("Patience · 2 ayat"), QuranTopicVersesScreen::playHint }));
+
+    // One ayah found: the noun agrees with the count.
+    auto* single = new QuranTopicVersesScreen(QStringLiteral("Gratitude"), { 2, 99 });
+    navigator.push(Route::page(single, { "QuranTopicVersesScreen", {} }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !single->isLoading(); }, 5000));
+    auto* singleHeader = single->findChild<QWidget*>(QStringLiteral("topic-verses-header"));
+    ASSERT_NE(singleHeader, nullptr);
+    EXPECT_EQ(singleHeader->findChildren<QLabel*>().value(0)->text(), QStringLiteral("Gratitude · 1 ayah"));
+    navigator.pop();
+    settle();
 
     auto* card = topic->findChild<QWidget*>(QStringLiteral("topic-ayah-2:3"));
     ASSERT_NE(card, nullptr);

@@ -14,8 +14,10 @@
 #include "platform/audio/scripted_audio_player.h"
 #include "platform/backend/await_task.h"
 #include "platform/env/dotenv.h"
+#include "platform/box_store/box_store.h"
 #include "platform/paths/app_paths.h"
 #include "platform/preferences/preferences.h"
+#include "support/arabic_ink.h"
 #include "support/contrast.h"
 #include "support/fake_clock.h"
 #include "support/http_server.h"
@@ -33,14 +35,19 @@
 #include "ui/features/quran/views/mushaf/mushaf_screen.h"
 #include "ui/features/quran/views/mushaf/mushaf_style.h"
 #include "ui/features/quran/views/mushaf/mushaf_text_page.h"
+#include "ui/features/quran/views/quran_free_recitation_screen.h"
 #include "ui/features/quran/views/study/quran_study_screens.h"
 #include "data/services/quran_reference_service.h"
+#include "data/repositories/bookmark_local_storage.h"
+#include "data/repositories/bookmark_adapters.h"
 #include "ui/features/quran/views/widgets/quran_kit.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QSlider>
+#include <QScopeGuard>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -570,6 +577,77 @@ TEST_F(MushafScreensTest, TheArrowsTurnAsTheKeysDoAndSayWhichPageTheyOpen)
     EXPECT_EQ(screen->currentPage(), 20);
 }
 
+// Up and PageUp go back a page, Down and PageDown on, in both pager layouts and after a click on the page.
+TEST_F(MushafScreensTest, UpAndPageUpTurnTheSameWayWhereverThePageWasClicked)
+{
+    const struct {
+        qint64 stored;
+        const char* layout;
+    } layouts[] = { { 5, "horizontal" }, { 1, "vertical" } };
+    const struct {
+        Qt::Key key;
+        int delta;
+    } keys[] = { { Qt::Key_Up, -1 }, { Qt::Key_PageUp, -1 }, { Qt::Key_Down, 1 }, { Qt::Key_PageDown, 1 } };
+    for (const auto& layout : layouts) {
+        _preferences->setInt(MushafScreen::readModeKey, layout.stored);
+        for (const auto& key : keys) {
+            for (const bool clickFirst : { false, true }) {
+                SCOPED_TRACE(std::string(layout.layout) + " key " + std::to_string(key.key) + (clickFirst ? " after a click" : ""));
+                Navigator navigator;
+                auto theme = showPhoneNavigator(navigator, kLightAndDarkLooks[0], { 420, 860 });
+                MushafScreen* screen = open(navigator, { .page = 20 });
+                auto* pager = screen->findChild<LazyPager*>();
+                ASSERT_NE(pager, nullptr);
+                if (clickFirst)
+                    QTest::mouseClick(pager->pageAt(19) ? pager->pageAt(19) : pager, Qt::LeftButton);
+                settle();
+                QWidget* focused = QApplication::focusWidget() ? QApplication::focusWidget() : navigator.window();
+                QTest::keyClick(focused, key.key);
+                if (pager->animation())
+                    pager->jumpToPage(19 + key.delta);
+                settle();
+                EXPECT_EQ(screen->currentPage(), 20 + key.delta);
+            }
+        }
+    }
+}
+
+// Dense ayat of the shipped pack at every Arabic size the free reader offers, with and without the words'
+// meanings: the ink of every word (the marks above, the vowels below) lies inside the box it is drawn in.
+TEST_F(MushafScreensTest, EveryMarkOfTheAyatIsDrawnWholeAtEverySize)
+{
+    // The reader's cards ask whether an ayah is kept.
+    BoxStore boxes { QString() };
+    BoxStore::setInstanceForTesting(&boxes);
+    boxes.registerAdapter(std::make_shared<BookmarkItemAdapter>());
+    boxes.registerAdapter(std::make_shared<BookmarkCategoryAdapter>());
+    boxes.openBox(BookmarkLocalStorage::boxName);
+    const auto unset = qScopeGuard([] { BoxStore::setInstanceForTesting(nullptr); });
+    Navigator navigator;
+    auto theme = showPhoneNavigator(navigator, kLightAndDarkLooks[0], { 420, 860 });
+    const QList<Surah> surahs = awaitTask(sl.get<QuranRepository>()->fetchSurahList());
+    const std::pair<int, int> ayat[] = { { 113, 2 }, { 2, 282 }, { 2, 201 }, { 24, 35 } };
+    for (const auto& [surah, ayah] : ayat) {
+        auto* reader = new QuranFreeRecitationScreen(surahs.value(surah - 1), ayah);
+        navigator.push(Route::page(reader, { QStringLiteral("QuranFreeRecitationScreen"), {} }));
+        settle();
+        for (const bool meanings : { false, true }) {
+            if (reader->wordByWord() != meanings)
+                reader->setWordByWord(meanings);
+            for (double size = 22; size <= 42; size += 2) {
+                reader->setArabicSize(size);
+                settle();
+                const QStringList cut = arabicInkCut(reader, [](const QWidget* w) { return w->objectName() == QLatin1String("quran-ayah-words"); });
+                EXPECT_FALSE(reader->findChildren<QWidget*>(QStringLiteral("quran-ayah-words")).isEmpty());
+                EXPECT_TRUE(cut.isEmpty()) << surah << ':' << ayah << " at " << size << (meanings ? " with meanings: " : ": ")
+                                           << cut.join(QLatin1String("; ")).toStdString();
+            }
+        }
+        navigator.maybePop();
+        settle();
+    }
+}
+
 TEST_F(MushafScreensTest, APackWithoutGlyphCodesFetchesNoPageFont)
 {
     HttpServer server;
@@ -869,6 +947,21 @@ TEST_F(MushafScreensTest, StopSavedAndTheFullPlayerWithoutAReciter)
         ASSERT_NE(play, nullptr);
         EXPECT_FALSE(play->isEnabled());
         saveScreenshot(&navigator, QStringLiteral("mushaf_full_player_no_reciter_") + label);
+        navigator.maybePop();
+        settle();
+
+        // The reciter sheet says why it lists no one.
+        detached(screen->showReciterSheet());
+        settle();
+        auto* reciters = navigator.window()->findChild<QWidget*>(QStringLiteral("mushaf-reciter-sheet"));
+        ASSERT_NE(reciters, nullptr);
+        auto* none = reciters->findChild<QLabel*>(QStringLiteral("reciter-sheet-empty"));
+        ASSERT_NE(none, nullptr);
+        EXPECT_EQ(none->text(), QuranMiniPlayer::unavailableSubtitle);
+        EXPECT_TRUE(none->isVisible());
+        saveScreenshot(&navigator, QStringLiteral("mushaf_reciter_sheet_empty_") + label);
+        navigator.maybePop();
+        settle();
         EXPECT_TRUE(scripted->calls.empty());
     }
 }

@@ -224,6 +224,11 @@ TEST_F(QuranScreensTest, TafsirSheetStates)
             EXPECT_EQ(texts.contains("internet connection"), c.state != TafsirBodyState::notSetUp);
             EXPECT_TRUE(texts.contains(QStringLiteral("%1 of 7").arg(c.index + 1)));
             EXPECT_EQ(sheet->findChild<QWidget*>("tafsir-note") != nullptr, c.index == 0);
+            // Every commentary comes from the service: without it the source picker is off, with its reason.
+            auto* source = sheet->findChild<QAbstractButton*>("tafsir-source");
+            ASSERT_NE(source, nullptr);
+            EXPECT_EQ(source->isEnabled(), c.setUp);
+            EXPECT_EQ(source->toolTip(), c.setUp ? QString() : QStringLiteral("Tafsir is not set up on this computer."));
             if (!c.setUp) // a stalled request of an earlier case may be retried, but nothing asks for this verse
                 for (const auto& request : server.requests())
                     EXPECT_FALSE(request.path.endsWith("/1:1")) << request.path.toStdString();

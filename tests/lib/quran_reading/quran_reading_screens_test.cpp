@@ -355,6 +355,17 @@ TEST_F(QuranReadingScreensWithoutReciter, WithoutAReciterTheBarSaysSoAndPlayIsOf
         EXPECT_EQ(play->toolTip(), QuranMiniPlayer::unavailableSubtitle);
         saveScreenshot(&navigator, QStringLiteral("quran_free_recitation_no_reciter_") + look.label);
         EXPECT_THAT(contrast::lowContrastTexts(&navigator), testing::IsEmpty()) << look.label;
+
+        // The reciter sheet says why it lists no one, and offers no empty headings.
+        auto showing = reader->showReciters();
+        settle();
+        const QStringList texts = labelTexts(navigator.currentRoute()->widget());
+        EXPECT_TRUE(texts.contains(QuranMiniPlayer::unavailableSubtitle)) << texts.join('|').toStdString();
+        for (const ReciterPlaybackMode mode : { ReciterPlaybackMode::wordByWord, ReciterPlaybackMode::ayahByAyah, ReciterPlaybackMode::continuous })
+            EXPECT_FALSE(texts.contains(playbackModeTitle(mode)));
+        saveScreenshot(&navigator, QStringLiteral("quran_reciter_sheet_empty_") + look.label);
+        navigator.maybePop();
+        finish(std::move(showing));
     }
 }
 

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
+#include <QWheelEvent>
 
 PageKeys::PageKeys(QWidget* page) : QObject(page), _page(page)
 {
@@ -26,6 +27,12 @@ PageKeys::~PageKeys()
 PageKeys& PageKeys::on(Qt::Key key, std::function<void()> action)
 {
     _actions.insert(key, std::move(action));
+    return *this;
+}
+
+PageKeys& PageKeys::onZoom(std::function<void(int)> step)
+{
+    _zoom = std::move(step);
     return *this;
 }
 
@@ -66,9 +73,48 @@ bool PageKeys::_reaches(const QWidget* receiver) const
     return receiver == _page || _page->isAncestorOf(receiver) || receiver == _page->window();
 }
 
+int PageKeys::_zoomStep(const QEvent* event)
+{
+    if (event->type() == QEvent::Wheel) {
+        const auto* wheel = static_cast<const QWheelEvent*>(event);
+        if (!(wheel->modifiers() & Qt::ControlModifier))
+            return 0;
+        const int delta = wheel->angleDelta().y();
+        return delta > 0 ? 1 : delta < 0 ? -1 : 0;
+    }
+    if (event->type() != QEvent::KeyPress)
+        return 0;
+    const auto* key = static_cast<const QKeyEvent*>(event);
+    // Shift is how many layouts reach "+"; the keypad's keys count as well.
+    if ((key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) != Qt::ControlModifier)
+        return 0;
+    switch (key->key()) {
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:
+        return 1;
+    case Qt::Key_Minus:
+        return -1;
+    default:
+        return 0;
+    }
+}
+
 bool PageKeys::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+    if (!watched->isWidgetType())
+        return false;
+    if (_zoom && (event->type() == QEvent::Wheel || event->type() == QEvent::KeyPress)) {
+        if (const int step = _zoomStep(event)) {
+            const auto* receiver = static_cast<const QWidget*>(watched);
+            if (!_isInFront() || !_reaches(receiver))
+                return false;
+            const std::function<void(int)> zoom = _zoom;
+            zoom(step);
+            event->accept();
+            return true;
+        }
+    }
+    if (event->type() != QEvent::KeyPress)
         return false;
     const auto* key = static_cast<QKeyEvent*>(event);
     const auto found = _actions.constFind(key->key());

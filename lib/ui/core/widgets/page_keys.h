@@ -21,6 +21,9 @@ public:
 
     // `key` pressed without a modifier runs `action` while the page is in front.
     PageKeys& on(Qt::Key key, std::function<void()> action);
+    // Ctrl+wheel, Ctrl+plus and Ctrl+minus anywhere on the page run `step` with +1 or -1
+    // (bigger or smaller), before any scroll area can take the wheel for itself.
+    PageKeys& onZoom(std::function<void(int)> step);
 
     // Whether `widget` is a text field the user can type in.
     static bool isEditingText(const QWidget* widget);
@@ -31,7 +34,10 @@ protected:
 private:
     bool _isInFront() const;
     bool _reaches(const QWidget* receiver) const;
+    // +1 or -1 for a zoom gesture (Ctrl+wheel, Ctrl+plus, Ctrl+minus), 0 for anything else.
+    static int _zoomStep(const QEvent* event);
 
     QPointer<QWidget> _page;
     QHash<int, std::function<void()>> _actions;
+    std::function<void(int)> _zoom;
 };

@@ -199,6 +199,11 @@ QString LibraryReaderViewModel::emptyText() const
 
 QRgb LibraryReaderViewModel::tint(QRgb primary) const { return _kind.feeling ? feelingFamilyTint(_name) : primary; }
 
+QString LibraryReaderViewModel::helpLine() const
+{
+    return _kind.feeling && _name.compare(QStringLiteral("Suicidal"), Qt::CaseInsensitive) == 0 ? crisisHelpText : QString();
+}
+
 void LibraryReaderViewModel::pageChanged(int index)
 {
     if (_disposed || index < 0 || index >= _duas.size() || _scrollMode)

@@ -103,6 +103,11 @@ public:
     QString failureText() const;
     QString emptyText() const;
     QRgb tint(QRgb primary) const;
+    // A calm line pointing to real help, for the feelings that call for it; empty otherwise.
+    QString helpLine() const;
+    static inline const QString crisisHelpText = QStringLiteral(
+        "If you are thinking about ending your life, please reach out now: talk to someone you trust, "
+        "call your local emergency number, or contact a crisis helpline in your country. You are not alone.");
 
     // A page the pager settled on: remembered, and counted as one dua read.
     void pageChanged(int index);

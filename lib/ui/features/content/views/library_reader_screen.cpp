@@ -12,10 +12,12 @@
 #include "ui/core/widgets/app_dialog.h"
 #include "ui/core/widgets/app_sheet.h"
 #include "ui/core/widgets/app_switch.h"
+#include "ui/core/widgets/arabic_ink_room.h"
 #include "ui/core/widgets/glyph_icon.h"
 #include "ui/core/widgets/page_layout.h"
 #include "ui/core/widgets/painting.h"
 #include "ui/core/widgets/snack_bar.h"
+#include "ui/core/widgets/styled_text.h"
 #include "ui/features/accounts/views/tap_area.h"
 #include "ui/features/content/views/image_share_service.h"
 #include "ui/features/content/views/library_kit.h"
@@ -41,10 +43,13 @@ QWidget* readerSection(const QString& title, const QString& text, const QColor& 
     column->setContentsMargins(14, 12, 14, 12);
     column->setSpacing(6);
     column->addWidget(LibraryKit::label(title, AppTypography::_base(600, 11, std::nullopt, 1), accent));
-    QLabel* body = LibraryKit::label(text,
-        arabic ? TextStyle::of(AppFonts::tanzilHafs, size) : AppTypography::_base(400, size), color, true);
-    if (arabic)
-        body->setAlignment(Qt::AlignRight | Qt::AlignAbsolute);
+    QLabel* body = nullptr;
+    if (arabic) {
+        body = new ArabicTextLabel(text);
+        StyledText::apply(body, TextStyle::of(AppFonts::tanzilHafs, size), color);
+    } else {
+        body = LibraryKit::label(text, AppTypography::_base(400, size), color, true);
+    }
     column->addWidget(body);
     box->setObjectName(QStringLiteral("readerSection"));
     box->setAccessibleName(title);
@@ -135,6 +140,10 @@ void LibraryReaderScreen::_rebuildBody()
         listLayout->setContentsMargins(22, 18, 22, 24);
         listLayout->setSpacing(0);
         const QList<ReaderDua>& duas = _model->duas();
+        if (!_model->helpLine().isEmpty()) {
+            listLayout->addWidget(_helpLine());
+            listLayout->addSpacing(22);
+        }
         for (int i = 0; i < duas.size(); ++i) {
             if (i > 0) {
                 listLayout->addSpacing(22);
@@ -184,6 +193,14 @@ QWidget* LibraryReaderScreen::_actionBar()
         [this] { detached(toggleBookmark(_model->currentIndex()), QStringLiteral("bookmark dua")); });
 }
 
+QLabel* LibraryReaderScreen::_helpLine() const
+{
+    QLabel* line = LibraryKit::label(_model->helpLine(), AppTypography::_base(500, _model->fontSize() - 1),
+        readerColors(this).textPrimary, true);
+    line->setObjectName(QStringLiteral("readerHelpLine"));
+    return line;
+}
+
 QWidget* LibraryReaderScreen::_content(const ReaderDua& dua) const
 {
     const AppThemeColors colors = readerColors(this);
@@ -194,17 +211,20 @@ QWidget* LibraryReaderScreen::_content(const ReaderDua& dua) const
     auto* column = new QVBoxLayout(block);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    // Each page carries the help line; the list carries it once at its top.
+    if (!_model->scrollMode() && !_model->helpLine().isEmpty()) {
+        column->addWidget(_helpLine());
+        column->addSpacing(16);
+    }
     if (!dua.title.isEmpty()) {
         column->addWidget(LibraryKit::italic(
             LibraryKit::label(dua.title, AppTypography::_base(400, size - 1), colors.textSecondary, true)));
     }
     if (_model->showArabic() && !dua.arabicText.isEmpty()) {
         column->addSpacing(14);
-        QLabel* arabic = LibraryKit::label(LibraryReaderViewModel::formatArabicText(dua.arabicText),
-            TextStyle::of(AppFonts::tanzilHafs, size + 7), colors.textPrimary, true);
+        auto* arabic = new ArabicTextLabel(LibraryReaderViewModel::formatArabicText(dua.arabicText));
+        StyledText::apply(arabic, TextStyle::of(AppFonts::tanzilHafs, size + 7), colors.textPrimary);
         arabic->setObjectName(QStringLiteral("duaArabic"));
-        arabic->setAlignment(Qt::AlignRight | Qt::AlignAbsolute);
-        arabic->setLayoutDirection(Qt::RightToLeft);
         column->addWidget(arabic);
     }
     if (!dua.transliteration.isEmpty()) {

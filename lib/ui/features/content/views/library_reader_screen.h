@@ -10,6 +10,8 @@
 
 // The dua reader and the feeling reader: one dua per page with a floating bar,
 // or all of them in one list; text size by slider or Ctrl+wheel.
+class QLabel;
+
 class LibraryReaderScreen final : public ReaderScreenBase {
     Q_OBJECT
 public:
@@ -33,6 +35,7 @@ private:
     void _onModelChanged();
     void _rebuildBody();
     QWidget* _content(const ReaderDua& dua) const;
+    QLabel* _helpLine() const;
     QWidget* _actionBar();
     QCoro::Task<> _showCategoryPicker(ReaderDua dua);
 

@@ -4,11 +4,13 @@
 #include "data/repositories/library_discovery_repository.h"
 #include "engine/guarded_zone.h"
 #include "engine/navigator.h"
+#include "platform/backend/backend_client.h"
 #include "providers/theme_provider.h"
 #include "ui/core/theme/app_fonts.h"
 #include "ui/core/theme/app_typography.h"
 #include "ui/core/widgets/glyph_icon.h"
 #include "ui/core/widgets/max_width_body.h"
+#include "ui/core/widgets/not_set_up_notice.h"
 #include "ui/core/widgets/page_layout.h"
 #include "ui/core/widgets/snack_bar.h"
 #include "ui/core/widgets/theme_binding.h"
@@ -216,8 +218,14 @@ void LibraryTrailScreen::_rebuild()
         texts->addWidget(trailText(kindLabel(step.type), 12, 600, accent));
         texts->addWidget(trailText(step.title, 16, 500, colors.textPrimary));
         texts->addWidget(trailText(step.reference, 13, 400, colors.textSecondary));
-        if (step.type == LibraryPassageType::Hadith)
-            texts->addWidget(trailText(QStringLiteral("Internet required"), 12, 400, colors.textSecondary));
+        if (step.type == LibraryPassageType::Hadith) {
+            // Hadith come from the hosted library: without it the step says so, not that a connection would help.
+            auto* need = trailText(BackendClient::isInitialized() ? QStringLiteral("Internet required")
+                                                                  : NotSetUp::sentence(QStringLiteral("Hadith")),
+                12, 400, colors.textSecondary);
+            need->setObjectName(QStringLiteral("trailStepNeed"));
+            texts->addWidget(need);
+        }
         if (last) {
             auto* mark = trailText(QStringLiteral("Last opened"), 12, 600, accent);
             mark->setObjectName(QStringLiteral("trailLastOpened"));

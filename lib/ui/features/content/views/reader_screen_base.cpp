@@ -9,18 +9,20 @@
 #include "ui/core/theme/color_utils.h"
 #include "ui/core/widgets/desktop_spinner.h"
 #include "ui/core/widgets/motion.h"
+#include "ui/core/widgets/page_keys.h"
 #include "ui/core/widgets/page_layout.h"
 #include "ui/core/widgets/theme_binding.h"
 #include "ui/features/content/views/library_kit.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStackedLayout>
 #include <QVariantAnimation>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 
 namespace {
 
@@ -101,6 +103,11 @@ ReaderScreenBase::ReaderScreenBase(const QString& objectName, QList<QColor> grad
         _stack->addWidget(state);
     stackUnderHeader(this, { header }, body);
     new ThemeBinding(this, [this] { themeChanged(); });
+    auto& keys = *new PageKeys(this);
+    for (const Qt::Key key : { Qt::Key_Left, Qt::Key_Right, Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_Up, Qt::Key_Down })
+        keys.on(key, [this, key] { _readingKey(key); });
+    // Ctrl+wheel stands in for the two-finger pinch.
+    keys.onZoom([this](int step) { stepFontSize(step); });
     _startFade();
 }
 
@@ -130,16 +137,29 @@ void ReaderScreenBase::paintEvent(QPaintEvent*)
     p.fillRect(rect(), ThemeProvider::of(this)->colors().background);
 }
 
-void ReaderScreenBase::wheelEvent(QWheelEvent* event)
+void ReaderScreenBase::_readingKey(Qt::Key key)
 {
-    // Ctrl+wheel stands in for the two-finger pinch.
-    if (!(event->modifiers() & Qt::ControlModifier)) {
-        QWidget::wheelEvent(event);
+    const bool vertical = key == Qt::Key_Up || key == Qt::Key_Down;
+    QWidget* shown = _stack->currentWidget();
+    if (shown == _pages && _pager && !vertical) {
+        _pager->step(key == Qt::Key_Left || key == Qt::Key_PageUp ? -1 : 1);
         return;
     }
-    if (const int delta = event->angleDelta().y())
-        stepFontSize(delta > 0 ? 1 : -1);
-    event->accept();
+    // Up and Down scroll the page being read; in the list every key but Left and Right scrolls it.
+    QWidget* scrolled = shown == _pages && _pager ? _pager->page(_pager->currentPage()) : shown == _list ? _list : nullptr;
+    auto* area = qobject_cast<QAbstractScrollArea*>(scrolled);
+    // A list built before the last change of size may still wait to be deleted: the shown one counts.
+    if (!area && scrolled)
+        for (QAbstractScrollArea* candidate : scrolled->findChildren<QAbstractScrollArea*>())
+            if (candidate->isVisibleTo(this)) {
+                area = candidate;
+                break;
+            }
+    if (!area || key == Qt::Key_Left || key == Qt::Key_Right)
+        return;
+    const bool back = key == Qt::Key_Up || key == Qt::Key_PageUp;
+    area->verticalScrollBar()->triggerAction(vertical ? (back ? QAbstractSlider::SliderSingleStepSub : QAbstractSlider::SliderSingleStepAdd)
+                                                      : (back ? QAbstractSlider::SliderPageStepSub : QAbstractSlider::SliderPageStepAdd));
 }
 
 void ReaderScreenBase::setTitles(const QString& eyebrow, const QString& count, double progress, bool showProgress)

@@ -19,7 +19,8 @@ class ReaderProgress;
 
 // What the dua, feeling and hadith readers share: a gradient header (back,
 // eyebrow, count, settings, progress), a body showing one of loading, failed,
-// empty, pages and list, Ctrl+wheel for the text size, and the pages' fade-in
+// empty, pages and list, the reading keys and Ctrl+wheel / Ctrl+plus / Ctrl+minus for
+// the text size wherever the page was clicked, and the pages' fade-in
 // when the screen opens.
 class ReaderScreenBase : public QWidget {
     Q_OBJECT
@@ -60,10 +61,11 @@ protected:
 
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    void wheelEvent(QWheelEvent* event) override;
 
 private:
     void _clearBody();
+    // The reading keys, whichever part of the page was clicked last: pages turn, the list scrolls.
+    void _readingKey(Qt::Key key);
     void _startFade();
 
     QLabel* _eyebrow;

@@ -18,6 +18,7 @@
 #include "ui/core/widgets/app_button.h"
 #include "ui/core/widgets/app_dialog.h"
 #include "ui/core/widgets/app_sheet.h"
+#include "ui/core/widgets/arabic_ink_room.h"
 #include "ui/core/widgets/app_switch.h"
 #include "ui/core/widgets/desktop_spinner.h"
 #include "ui/core/widgets/glyph_icon.h"
@@ -186,10 +187,13 @@ public:
     WordRuns(QList<Run> runs, double size, QColor ink, QColor meaningInk, bool meanings, QWidget* parent)
         : QWidget(parent), _runs(std::move(runs)), _ink(ink), _meaningInk(meaningInk), _meanings(meanings)
     {
+        setObjectName(QStringLiteral("quran-ayah-words"));
         _arabic = QFont(AppFonts::tanzilHafs);
         _arabic.setPixelSize(std::max(1, qRound(size)));
         _meaningFont = quranStyle(meaningInk, 9).font();
         _lineHeight = qRound(size * 1.45);
+        double inkTop = 0;
+        double inkBottom = 0;
         for (Run& run : _runs) {
             auto layout = std::make_shared<QTextLayout>(run.text, _arabic);
             QTextOption option;
@@ -207,10 +211,22 @@ public:
             double width = natural;
             if (_meanings && !run.meaning.isEmpty())
                 width = std::max(width, double(QFontMetrics(_meaningFont).horizontalAdvance(run.meaning)));
+            const QRectF ink = glyphInk(_inked.last());
+            // A word's strokes may run past its advance: the lines keep that much off the widget's sides.
+            if (!ink.isEmpty())
+                _side = std::max(_side, std::ceil(std::max({ 0.0, -ink.left(), ink.right() - natural })) + 2);
             if (run.isEnd)
                 width = std::max(width, 48.0);
             _widths << std::ceil(width);
+            if (!ink.isEmpty()) {
+                inkTop = std::min(inkTop, ink.top() - 2); // the antialiased edge
+                inkBottom = std::max(inkBottom, ink.bottom() + 2);
+            }
         }
+        // Marks above the first letters and vowels under the last ones may reach past the
+        // spacing the size gives a line: the line grows to hold them and the words move down.
+        _inkShift = std::ceil(-inkTop);
+        _lineHeight = std::max(_lineHeight, int(std::ceil(inkBottom + _inkShift)) + 1);
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     }
 
@@ -242,7 +258,7 @@ protected:
             const QRectF& box = rects[i];
             const double textWidth = _layouts[i]->lineAt(0).naturalTextWidth();
             painter.setPen(_ink);
-            drawQuranGlyphRuns(painter, QPointF(box.left() + (box.width() - textWidth) / 2, box.top()), _inked[i]);
+            drawQuranGlyphRuns(painter, QPointF(box.left() + (box.width() - textWidth) / 2, box.top() + _inkShift), _inked[i]);
             if (_meanings && !_runs[i].meaning.isEmpty()) {
                 painter.setFont(_meaningFont);
                 painter.setPen(_meaningInk);
@@ -261,14 +277,15 @@ private:
     std::pair<QList<QRectF>, int> _place(int width) const
     {
         QList<QRectF> rects;
-        double x = width;
+        const double right = width - _side;
+        double x = right;
         int y = 0;
         int lineHeight = 0;
         for (int i = 0; i < _runs.size(); ++i) {
-            const double w = std::min<double>(_widths[i], width);
-            if (x - w < 0 && x < width) {
+            const double w = std::min<double>(_widths[i], right - _side);
+            if (x - w < _side && x < right) {
                 y += lineHeight + 14;
-                x = width;
+                x = right;
                 lineHeight = 0;
             }
             rects << QRectF(x - w, y, w, _runHeight(i));
@@ -285,6 +302,8 @@ private:
     QFont _arabic;
     QFont _meaningFont;
     int _lineHeight = 0;
+    double _inkShift = 0;
+    double _side = 0;
     QColor _ink, _meaningInk;
     bool _meanings;
 };
@@ -1181,7 +1200,15 @@ QCoro::Task<> QuranFreeRecitationScreen::showReciters()
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(20, 0, 20, 20);
+    if (_reciters.isEmpty()) {
+        auto* none = readerLabel(QuranMiniPlayer::unavailableSubtitle, quranStyle(palette.colors.textSecondary, 14), content);
+        none->setObjectName(QStringLiteral("reciter-sheet-empty"));
+        none->setWordWrap(true);
+        column->addWidget(none);
+    }
     for (const ReciterPlaybackMode mode : { ReciterPlaybackMode::wordByWord, ReciterPlaybackMode::ayahByAyah, ReciterPlaybackMode::continuous }) {
+        if (_reciters.isEmpty())
+            break;
         column->addWidget(readerLabel(playbackModeTitle(mode), quranStyle(palette.accentInk(), 12, std::nullopt, 600), content));
         for (const Reciter& reciter : _reciters) {
             if (playbackModeOf(reciter) != mode)

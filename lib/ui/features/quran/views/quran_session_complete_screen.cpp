@@ -3,6 +3,7 @@
 #include "engine/navigator.h"
 #include "ui/core/widgets/page_layout.h"
 #include "ui/core/widgets/styled_text.h"
+#include "utils/count_text.h"
 #include "ui/features/quran/views/quran_session_texts.h"
 #include "ui/features/quran/views/widgets/quran_kit.h"
 #include "ui/features/quran/views/widgets/quran_progress_widgets.h"
@@ -113,7 +114,7 @@ void QuranSessionCompleteScreen::_build()
     } cells[] = {
         { QString::number(_summary.ayahsRead), QStringLiteral("This session"), c.textPrimary, "quran-session-ayahs" },
         { quranSessionTimeLabel(_summary.seconds), QStringLiteral("Reading time"), c.textPrimary, "quran-session-time" },
-        { QStringLiteral("%1 days").arg(_summary.progress.streak(_summary.finishedAt)), QStringLiteral("Reading streak"),
+        { countText(_summary.progress.streak(_summary.finishedAt), QStringLiteral("day"), QStringLiteral("days")), QStringLiteral("Reading streak"),
             c.accent, "quran-session-streak" },
     };
     for (const auto& cell : cells) {

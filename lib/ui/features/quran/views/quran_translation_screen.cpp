@@ -17,6 +17,7 @@
 #include "ui/core/theme/app_fonts.h"
 #include "ui/core/widgets/app_sheet.h"
 #include "ui/core/widgets/app_switch.h"
+#include "ui/core/widgets/arabic_ink_room.h"
 #include "ui/core/widgets/desktop_spinner.h"
 #include "ui/core/widgets/front_watch.h"
 #include "ui/core/widgets/glyph_icon.h"
@@ -48,6 +49,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QSet>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -137,10 +139,12 @@ private:
 // "language • author", and a check on the translation in use.
 class TranslationRow final : public QAbstractButton {
 public:
-    TranslationRow(const QuranTranslationEntry& entry, bool selected, const QuranPalette& palette, QColor accent, QWidget* parent)
+    TranslationRow(const QuranTranslationEntry& entry, bool selected, bool available, const QuranPalette& palette, QColor accent,
+        QWidget* parent)
         : QAbstractButton(parent)
         , _entry(entry)
         , _selected(selected)
+        , _available(available)
         , _palette(palette)
         , _accent(accent)
     {
@@ -150,11 +154,16 @@ public:
         setAccessibleName(entry.name);
         setAccessibleDescription(subtitle());
         setFixedHeight(64);
-        setCursor(Qt::PointingHandCursor);
+        setEnabled(available);
+        setCursor(available ? Qt::PointingHandCursor : Qt::ArrowCursor);
         setAttribute(Qt::WA_Hover);
     }
     bool isSelectedEntry() const { return _selected; }
-    QString subtitle() const { return _entry.language + QStringLiteral(" • ") + _entry.author; }
+    QString subtitle() const
+    {
+        const QString line = _entry.language + QStringLiteral(" • ") + _entry.author;
+        return _available ? line : line + QStringLiteral(" • ") + QuranTranslationScreen::translationNotSetUpText;
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -175,7 +184,8 @@ protected:
         painter.drawText(badge, Qt::AlignCenter, quranTranslationBadge(_entry.language));
         const int right = _selected ? 44 : 12;
         const QRect texts = rect().adjusted(68, 10, -right, -10);
-        const TextStyle title = quranStyle(_selected ? _accent : _palette.colors.textPrimary, 15, 22, _selected ? 600 : 500);
+        const QColor titleInk = _selected ? _accent : (_available ? _palette.colors.textPrimary : neutral);
+        const TextStyle title = quranStyle(titleInk, 15, 22, _selected ? 600 : 500);
         painter.setFont(title.font());
         painter.setPen(title.color);
         painter.drawText(texts, Qt::AlignTop | Qt::AlignLeft, QFontMetrics(title.font()).elidedText(text(), Qt::ElideRight, texts.width()));
@@ -192,6 +202,7 @@ protected:
 private:
     QuranTranslationEntry _entry;
     bool _selected;
+    bool _available;
     QuranPalette _palette;
     QColor _accent;
 };
@@ -207,8 +218,10 @@ QuranTranslationScreen::Services QuranTranslationScreen::Services::fromRegistry(
     services.tafsir = sl.get<QuranTafsirService>();
     services.translations = std::make_shared<QuranTranslationService>(QuranServiceSettings::current());
     services.player = sl.get<QuranAudioPlayer>();
-    services.wordPlayer = MediaBackend::createPlayer();
     services.wordAudioUrl = QuranServiceSettings::current().wordAudioUrl;
+    // A player only where a word could be heard: each one loads the media backend.
+    if (!services.wordAudioUrl.isEmpty())
+        services.wordPlayer = MediaBackend::createPlayer();
     return services;
 }
 
@@ -431,6 +444,12 @@ QCoro::Task<> QuranTranslationScreen::changeTranslation(QuranTranslationEntry en
     _loading = wasLoading;
     _rebuild();
     _updateClock();
+}
+
+bool QuranTranslationScreen::_canUseTranslation(int id) const
+{
+    return id == _translation.id || _translationCache.contains(id)
+        || (_services.translations && _services.translations->isSetUp());
 }
 
 QCoro::Task<> QuranTranslationScreen::_fetchCatalog()
@@ -1182,7 +1201,12 @@ QCoro::Task<> QuranTranslationScreen::showTranslationPicker()
     column->addWidget(new SheetDragHandle({ 40, 4 }, palette.border(), 12, card));
     auto* title = new QHBoxLayout;
     title->addWidget(StyledText::label(QStringLiteral("Select Translation"), quranStyle(palette.colors.textPrimary, 18, 27, 600)), 1);
-    title->addWidget(StyledText::label(QStringLiteral("%1 available").arg(_availableTranslations.size()),
+    // Without the text service only the translations already here can be chosen; the rest say why.
+    QSet<int> usable;
+    for (const QuranTranslationEntry& entry : _availableTranslations)
+        if (_canUseTranslation(entry.id))
+            usable.insert(entry.id);
+    title->addWidget(StyledText::label(QStringLiteral("%1 available").arg(usable.size()),
         quranStyle(palette.colors.textSecondary, 12, 18), {}, QStringLiteral("quran-translation-count")));
     column->addLayout(title);
     auto* search = new QLineEdit(card);
@@ -1202,11 +1226,12 @@ QCoro::Task<> QuranTranslationScreen::showTranslationPicker()
     const QList<QuranTranslationEntry> catalogue = _availableTranslations;
     const int selected = _translation.id;
     const QColor accent = palette.colors.primary;
-    auto fill = [rows, list, card, catalogue, selected, palette, accent](const QString& query) {
+    auto fill = [rows, list, card, catalogue, selected, usable, palette, accent](const QString& query) {
         retireLayoutItems(rows);
-        const QList<QuranTranslationEntry> found = filterQuranTranslations(catalogue, query);
+        QList<QuranTranslationEntry> found = filterQuranTranslations(catalogue, query);
+        std::stable_partition(found.begin(), found.end(), [&usable](const QuranTranslationEntry& e) { return usable.contains(e.id); });
         for (const QuranTranslationEntry& entry : found) {
-            auto* row = new TranslationRow(entry, entry.id == selected, palette, accent, list);
+            auto* row = new TranslationRow(entry, entry.id == selected, usable.contains(entry.id), palette, accent, list);
             QObject::connect(row, &QAbstractButton::clicked, card, [card, id = entry.id] { closeSheet(card, id); });
             rows->addWidget(row);
         }
@@ -1257,6 +1282,10 @@ QCoro::Task<> QuranTranslationScreen::exploreWords()
             font.setPointSize(22);
             text->setFont(font);
             text->setLayoutDirection(Qt::RightToLeft);
+            // Set from the right, as Arabic reads, with room for the marks above and below the word.
+            const QMargins room = arabicInkRoom(text->text(), font);
+            text->setStyleSheet(QStringLiteral("text-align:right; padding:%1px 8px %2px 8px;").arg(room.top() + 4).arg(room.bottom() + 4));
+            text->setMinimumHeight(std::max(44, QFontMetrics(font).height() + room.top() + room.bottom() + 8));
             QObject::connect(text, &QPushButton::clicked, card, [card, i] { closeSheet(card, i); });
             row->addWidget(text, 1);
             auto* play = new QuranIconButton(QStringLiteral("play"), hasAudio ? QStringLiteral("Pronounce word") : wordAudioMissingText,

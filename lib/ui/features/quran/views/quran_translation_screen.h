@@ -47,6 +47,7 @@ public:
     };
     static inline const QString loadErrorText = QStringLiteral("Could not load this surah. Tap to retry.");
     static inline const QString translationFailedText = QStringLiteral("Translation unavailable. Keeping the current translation.");
+    static inline const QString translationNotSetUpText = QStringLiteral("Not set up on this computer");
     static inline const QString nextFailedText = QStringLiteral("Could not open the next ayah. Please retry.");
     static inline const QString bookmarkFailedText = QStringLiteral("Could not update the bookmark. Please retry.");
     static inline const QString goalFailedText = QStringLiteral("Could not save your goal. Please retry.");
@@ -129,6 +130,8 @@ protected:
 private:
     QCoro::Task<> _start();
     QCoro::Task<> _fetchCatalog();
+    // Whether choosing this translation can work here: it is loaded, or the text service is set up.
+    bool _canUseTranslation(int id) const;
     QCoro::Task<> _loadNotes();
     QCoro::Task<> _loadReciters();
     QCoro::Task<bool> _ensureAudio();

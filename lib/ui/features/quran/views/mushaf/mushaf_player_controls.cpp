@@ -336,6 +336,12 @@ QWidget* mushafReciterSheet(const QList<Reciter>& reciters, std::optional<int> s
     dim.setAlphaF(0.6);
     column->addWidget(dragHandle(dim, content), 0, Qt::AlignHCenter);
     column->addWidget(controlLabel(QStringLiteral("Select Reciter"), quranStyle(QuranPalette::lightLabel(), 17, std::nullopt, 600), content));
+    if (reciters.isEmpty()) {
+        auto* none = controlLabel(QuranMiniPlayer::unavailableSubtitle, quranStyle(QuranPalette::lightLabel(), 14), content);
+        none->setObjectName(QStringLiteral("reciter-sheet-empty"));
+        none->setWordWrap(true);
+        column->addWidget(none);
+    }
     for (const Reciter& reciter : reciters) {
         const bool selected = selectedId && *selectedId == reciter.id;
         auto* rowArea = new QuranTapArea([choose, reciter] { choose(reciter); }, content);

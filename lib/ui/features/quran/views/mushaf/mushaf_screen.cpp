@@ -17,6 +17,7 @@
 #include "ui/core/widgets/app_sheet.h"
 #include "ui/core/widgets/front_watch.h"
 #include "ui/core/widgets/lazy_pager.h"
+#include "ui/core/widgets/page_keys.h"
 #include "ui/core/widgets/page_layout.h"
 #include "ui/core/widgets/positioned_list.h"
 #include "ui/core/widgets/snack_bar.h"
@@ -201,6 +202,15 @@ MushafScreen::MushafScreen(Args args, QWidget* parent)
     }
     _currentPage = mushaf::clampPage(_args.page);
     _readMode = mushaf::readModeFromPreference(Preferences::instance().getInt(readModeKey));
+    // Up and PageUp go back a page and Down and PageDown on, in every layout, whichever part was clicked;
+    // Left and Right follow the pages' direction.
+    (*new PageKeys(this))
+        .on(Qt::Key_Left, [this] { swipe(-1); })
+        .on(Qt::Key_Right, [this] { swipe(1); })
+        .on(Qt::Key_Up, [this] { _turn(-1); })
+        .on(Qt::Key_PageUp, [this] { _turn(-1); })
+        .on(Qt::Key_Down, [this] { _turn(1); })
+        .on(Qt::Key_PageDown, [this] { _turn(1); });
     _recitationHost = std::make_unique<RecitationHost>(*this);
     _recitation = std::make_unique<MushafRecitation>(*_recitationHost,
         MushafRecitation::Services { _repo, _args.player ? _args.player : sl.get<QuranAudioPlayer>(), Haptics::desktop() });
@@ -685,15 +695,17 @@ void MushafScreen::keyPressEvent(QKeyEvent* event)
 
 void MushafScreen::swipe(int direction)
 {
+    // The shell's arrows: Left brings the next page in the sideways pager.
+    _turn(_readMode == MushafReadMode::horizontalPage || isLandscape() ? -direction : direction);
+}
+
+void MushafScreen::_turn(int delta)
+{
     // A zoomed drawing keeps the page: the drag pans it.
     for (const QPointer<MushafDrawingPage>& view : _spreadDrawings)
         if (view && view->isZoomed())
             return;
-    // The shell's arrows: Left brings the next page in the sideways pager.
-    if (_readMode == MushafReadMode::horizontalPage || isLandscape())
-        goToPage(_currentPage - direction);
-    else
-        goToPage(_currentPage + direction);
+    goToPage(_currentPage + delta);
 }
 
 void MushafScreen::_onPageChanged(int page)

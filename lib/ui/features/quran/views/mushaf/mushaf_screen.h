@@ -121,6 +121,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // One page on (+1) or back (-1), unless a zoomed drawing holds the page.
+    void _turn(int delta);
     void _rebuildBody();
     void _rebuildBars();
     void _onPageChanged(int page);

@@ -21,6 +21,7 @@
 #include "ui/core/widgets/snack_bar.h"
 #include "ui/core/widgets/wrap_layout.h"
 #include "ui/features/quran/views/widgets/quran_kit.h"
+#include "utils/count_text.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -360,7 +361,7 @@ QWidget* QuranReferenceScreen::_topicNode(const QuranTopic& topic, const QString
     auto* texts = new QVBoxLayout;
     texts->setSpacing(0);
     texts->addWidget(studyLabel(topic.name, quranStyle(palette.colors.textPrimary, isRoot ? 16 : 14, std::nullopt, weight), false));
-    texts->addWidget(studyLabel(QString::number(ids.size()) + QStringLiteral(" ayat"), quranStyle(palette.colors.textSecondary, 12, std::nullopt, 400), false));
+    texts->addWidget(studyLabel(countText(ids.size(), QStringLiteral("ayah"), QStringLiteral("ayat")), quranStyle(palette.colors.textSecondary, 12, std::nullopt, 400), false));
     rowLayout->addLayout(texts, 1);
     row->setMinimumHeight(isRoot ? 52 : 46);
     column->addWidget(row);
@@ -618,7 +619,7 @@ void QuranTopicVersesScreen::_showVerses(const QList<QuranVerse>& verses, const 
     auto* headerColumn = new QVBoxLayout(header);
     headerColumn->setContentsMargins(4, 4, 4, 0);
     headerColumn->setSpacing(2);
-    headerColumn->addWidget(studyLabel(_topicName + QStringLiteral(" · %1 ayat").arg(verses.size()),
+    headerColumn->addWidget(studyLabel(_topicName + QStringLiteral(" · ") + countText(verses.size(), QStringLiteral("ayah"), QStringLiteral("ayat")),
         quranStyle(palette.colors.textPrimary, 17, std::nullopt, 600)));
     // Without a recitation address the line says so instead of inviting a tap.
     headerColumn->addWidget(studyLabel(recitation ? playHint : unavailableReason,

@@ -253,7 +253,13 @@ QWidget* QuranTafsirSheet::_header()
     picker->setFont(quranStyle(_accent(), 12, 18, 600).font());
     QPalette pickerPalette = picker->palette();
     pickerPalette.setColor(QPalette::ButtonText, _accent());
+    pickerPalette.setColor(QPalette::Disabled, QPalette::ButtonText, _palette.colors.textSecondary);
     picker->setPalette(pickerPalette);
+    // Every commentary comes from the tafsir service: without it there is nothing to choose between.
+    if (!_service || !_service->isSetUp()) {
+        picker->setEnabled(false);
+        picker->setToolTip(QuranTafsirService::notSetUpMessage);
+    }
     connect(picker, &QPushButton::clicked, this, [this] { detached(chooseSource(), QStringLiteral("tafsir source picker")); });
     row->addWidget(picker);
     return header;
