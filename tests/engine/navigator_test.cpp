@@ -556,7 +556,7 @@ TEST_F(NavigatorTest, MaybePopAsksAPageWithUnsavedEditsFirst)
 
     EXPECT_FALSE(navigator.maybePop());
     edited->answer.complete(true); // discard
-    QTest::qWaitFor([&] { return navigator.routes().size() == 2; }, 1000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return navigator.routes().size() == 2; }, 1000));
     EXPECT_EQ(names(navigator), (QStringList{"home", "settings"}));
     EXPECT_EQ(EditedPage::questions(), (QStringList{"iqamah", "iqamah"}));
 
@@ -590,7 +590,7 @@ TEST_F(NavigatorTest, LeavingEverythingAsksEachPageWithEditsInTurn)
     auto left = UnsavedEdits::confirmLeavingAll();
     QCoreApplication::processEvents();
     first->answer.complete(true);
-    QTest::qWaitFor([] { return EditedPage::questions().size() == 2; }, 1000);
+    EXPECT_TRUE(QTest::qWaitFor([] { return EditedPage::questions().size() == 2; }, 1000));
     second->answer.complete(true);
     EXPECT_EQ(settle(std::move(left)).value, std::optional<bool>(true));
     EXPECT_EQ(EditedPage::questions(), (QStringList{"first", "second"}));
