@@ -2,7 +2,7 @@
 
 #include <QDebug>
 #include <QFileInfo>
-#include <QLibrary>
+#include <QFile>
 
 #include <dlfcn.h>
 
@@ -22,14 +22,24 @@ QString LazyLibrary::folder()
 const void* LazyLibrary::_load(const char* symbol)
 {
     const QString path = folder() + QStringLiteral("/lib") + _baseName + QStringLiteral(".so");
-    _library = std::make_unique<QLibrary>(path);
-    _library->setLoadHints(QLibrary::PreventUnloadHint);
-    if (!_library->load()) {
-        _error = _library->errorString();
+    // dlopen itself, with the whole path: the error then names this file. Never
+    // unloaded: objects it made may outlive this handle.
+    _handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    if (!_handle) {
+        const char* why = dlerror();
+        _error = why ? QString::fromLocal8Bit(why) : QStringLiteral("%1 cannot be loaded").arg(path);
+        if (!_error.contains(path))
+            _error = path + QStringLiteral(": ") + _error;
+        return nullptr;
+    }
+    using Stamp = const char* (*)();
+    const auto stamp = reinterpret_cast<Stamp>(dlsym(_handle, stampSymbol));
+    if (!stamp || qstrcmp(stamp(), buildStamp()) != 0) {
+        _error = QStringLiteral("%1 is from another build of the program").arg(path);
         return nullptr;
     }
     using Entry = const void* (*)();
-    const auto entry = reinterpret_cast<Entry>(_library->resolve(symbol));
+    const auto entry = reinterpret_cast<Entry>(dlsym(_handle, symbol));
     if (!entry) {
         _error = QStringLiteral("%1 has no entry point %2").arg(path, QString::fromLatin1(symbol));
         return nullptr;

@@ -1,6 +1,8 @@
 #include "engine/navigator.h"
 
 #include "engine/animations.h"
+#include "engine/guarded_zone.h"
+#include "engine/unsaved_edits.h"
 
 #include <QChildEvent>
 #include <QEvent>
@@ -414,6 +416,20 @@ bool Navigator::pop(const QVariant& result)
         route->deleteLater();
     emit routesChanged();
     return true;
+}
+
+bool Navigator::maybePop(const QVariant& result)
+{
+    Route* top = currentRoute();
+    UnsavedEditsGuard* guard = canPop() && top ? UnsavedEdits::guardWithin(top->widget()) : nullptr;
+    if (!guard || !guard->hasUnsavedEdits())
+        return pop(result);
+    detached([](QPointer<Navigator> self, QPointer<Route> route, UnsavedEditsGuard* asked, QVariant value) -> QCoro::Task<> {
+        const bool mayLeave = co_await asked->confirmLeave();
+        if (mayLeave && self && route && self->currentRoute() == route)
+            self->pop(value);
+    }(QPointer<Navigator>(this), QPointer<Route>(top), guard, result), QStringLiteral("leaving a page with unsaved edits"));
+    return false;
 }
 
 void Navigator::popUntil(const RoutePredicate& predicate)

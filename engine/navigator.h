@@ -101,7 +101,10 @@ public:
     bool canPop() const { return _routes.size() > 1; }
     // Pops the top route with `result`; the last route is never popped.
     bool pop(const QVariant& result = {});
-    bool maybePop(const QVariant& result = {}) { return pop(result); }
+    // Pops as pop() does, unless the top page has unsaved edits
+    // (engine/unsaved_edits.h): then it is popped only once the page agrees, and
+    // this answers false.
+    bool maybePop(const QVariant& result = {});
     void popUntil(const RoutePredicate& predicate);
     // Takes a route out from anywhere in the stack; it completes with null.
     void removeRoute(Route* route);

@@ -104,7 +104,7 @@ AppDelegate::AppDelegate(Options options, QObject* parent)
     _quit->setShortcutContext(Qt::ApplicationShortcut);
     connect(_quit, &QAction::triggered, this, &AppDelegate::quit);
     // "Quit Velunor" in the library's own pages (Preferences) ends the program the same way.
-    _menubar->setQuitHandler([this] { quit(); });
+    _menubar->setQuitHandler([this] { quitNow(); });
     new EveryWindowActions({_quit}, this);
     connect(_mainWindow, &MainWindow::keptWithoutStatusArea, this, [this] {
         if (!_toldNoStatusArea)
@@ -196,6 +196,23 @@ void AppDelegate::openPreferences()
 }
 
 void AppDelegate::quit()
+{
+    // A second Ctrl+Q while the library asks changes nothing.
+    if (_askingToQuit)
+        return;
+    _askingToQuit = true;
+    detached([](QPointer<AppDelegate> self) -> QCoro::Task<> {
+        QCoro::Task<bool> asking = self->_menubar->askMayQuit();
+        const bool mayQuit = co_await asking;
+        if (!self)
+            co_return;
+        self->_askingToQuit = false;
+        if (mayQuit)
+            self->quitNow();
+    }(QPointer<AppDelegate>(this)), QStringLiteral("quitting"));
+}
+
+void AppDelegate::quitNow()
 {
     _mainWindow->allowClose();
     if (_terminate)

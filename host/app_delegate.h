@@ -47,7 +47,11 @@ public:
 
     void showMainWindow();
     void openPreferences();
+    // Ctrl+Q, the status menu's and the popover's Quit: the library's pages with
+    // unsaved edits are asked first (MenubarEndpoint::askMayQuit), then the program ends.
     void quit();
+    // Ends the program at once (the library's "quit", which asked already).
+    void quitNow();
     void togglePopover();
     // A later copy of the program handed over its arguments (without the program's
     // name): its sign-in links go to the library and the window comes forward;
@@ -97,4 +101,5 @@ private:
     QAction* _quit;
     std::function<void()> _terminate;
     bool _toldNoStatusArea = false;
+    bool _askingToQuit = false;
 };

@@ -199,6 +199,23 @@ void MenubarEndpoint::sendWidgetShown(const QString& kind)
 
 bool MenubarEndpoint::hasAzanSound() const { return _state->azanSound != nullptr; }
 
+QCoro::Task<bool> MenubarEndpoint::askMayQuit()
+{
+    const MethodChannel channel(QString::fromLatin1(channelName), *_messenger);
+    const QString method = QString::fromLatin1(mayQuitMethod);
+    EncodableValue answer;
+    try {
+        QCoro::Task<EncodableValue> asking = channel.invokeMethod(method);
+        answer = co_await asking;
+    } catch (const PlatformException&) {
+        co_return true;
+    } catch (const MissingPluginException&) {
+        co_return true;
+    }
+    const bool* mayQuit = answer.getIf<bool>();
+    co_return !mayQuit || *mayQuit;
+}
+
 void MenubarEndpoint::_send(const QString& method, EncodableValue arguments)
 {
     BinaryMessenger* messenger = _messenger;

@@ -4,6 +4,7 @@
 #include "engine/encodable_value.h"
 #include "host/azan_clip.h"
 
+#include <QCoro/QCoroTask>
 #include <QObject>
 #include <QString>
 
@@ -51,8 +52,14 @@ public:
     static constexpr qint64 linkGiveUpMs = 30'000;
 
     // What "quit" from the library does: the program's one way to end. Without
-    // one, "quit" is not implemented.
+    // one, "quit" is not implemented. The library asks its pages with unsaved
+    // edits before it sends "quit".
     void setQuitHandler(std::function<void()> quit);
+    // "mayQuit" to the library, which asks its pages with unsaved edits: true
+    // when the program may end. A library that does not answer the call (not
+    // loaded, not listening, failing) stands in the way of nothing: true.
+    QCoro::Task<bool> askMayQuit();
+    static constexpr const char* mayQuitMethod = "mayQuit";
 
     // Whether a call-to-prayer clip is loaded (between "playAzan" and "stopAzan").
     bool hasAzanSound() const;

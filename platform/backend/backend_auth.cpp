@@ -16,6 +16,8 @@
 #include <array>
 #include <exception>
 
+AuthSession::AuthSession() = default;
+
 namespace {
 
 QString authJsonText(const nlohmann::json& object, const char* key)

@@ -26,6 +26,9 @@ struct AuthUser {
 };
 
 struct AuthSession {
+    // Not an aggregate: sessions are handed out of coroutines.
+    AuthSession();
+
     QString accessToken;
     QString refreshToken;
     QString tokenType;

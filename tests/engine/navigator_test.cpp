@@ -1,6 +1,8 @@
 #include "engine/animations.h"
+#include "engine/completer.h"
 #include "engine/navigator.h"
 #include "engine/page_transitions.h"
+#include "engine/unsaved_edits.h"
 
 #include "settle.h"
 
@@ -503,3 +505,93 @@ TEST(Curves, EaseInAndOutStayInRangeWhileBackOvershoots)
 }
 
 } // namespace
+
+namespace {
+
+// A page with edits; its questions wait for the test's answer.
+class EditedPage final : public QLabel, public UnsavedEditsGuard {
+public:
+    explicit EditedPage(const QString& name) : QLabel(name)
+    {
+        setObjectName(name);
+        UnsavedEdits::provide(this, this);
+    }
+    bool hasUnsavedEdits() const override { return edits; }
+    QCoro::Task<bool> confirmLeave() override
+    {
+        questions() << objectName();
+        answer = Completer<bool>();
+        QCoro::Task<bool> waiting = answer.future();
+        co_return co_await waiting;
+    }
+    bool edits = true;
+    Completer<bool> answer;
+    static QStringList& questions()
+    {
+        static QStringList all;
+        return all;
+    }
+};
+
+} // namespace
+
+// A way back from a page with unsaved edits pops it only once the page agrees;
+// without edits it pops at once. The page may sit inside the route's widget.
+TEST_F(NavigatorTest, MaybePopAsksAPageWithUnsavedEditsFirst)
+{
+    EditedPage::questions().clear();
+    auto* edited = new EditedPage(QStringLiteral("iqamah"));
+    navigator.push(routeNamed("settings"));
+    auto* wrapper = new QWidget;
+    auto* column = new QVBoxLayout(wrapper);
+    column->addWidget(edited);
+    navigator.push(Route::page(wrapper, RouteSettings{"iqamah", {}}));
+
+    EXPECT_FALSE(navigator.maybePop());
+    EXPECT_EQ(EditedPage::questions(), QStringList{"iqamah"});
+    EXPECT_EQ(names(navigator), (QStringList{"home", "settings", "iqamah"}));
+    edited->answer.complete(false); // keep editing
+    QCoreApplication::processEvents();
+    EXPECT_EQ(names(navigator), (QStringList{"home", "settings", "iqamah"}));
+
+    EXPECT_FALSE(navigator.maybePop());
+    edited->answer.complete(true); // discard
+    EXPECT_TRUE(QTest::qWaitFor([&] { return navigator.routes().size() == 2; }, 1000));
+    EXPECT_EQ(names(navigator), (QStringList{"home", "settings"}));
+    EXPECT_EQ(EditedPage::questions(), (QStringList{"iqamah", "iqamah"}));
+
+    auto* saved = new EditedPage(QStringLiteral("saved"));
+    saved->edits = false;
+    navigator.push(Route::page(saved, RouteSettings{"saved", {}}));
+    EXPECT_TRUE(navigator.maybePop());
+    EXPECT_EQ(names(navigator), (QStringList{"home", "settings"}));
+    EXPECT_EQ(EditedPage::questions().size(), 2);
+}
+
+// Quitting asks each page with unsaved edits in turn; the first that keeps
+// editing stops it, and pages without edits are not asked.
+TEST_F(NavigatorTest, LeavingEverythingAsksEachPageWithEditsInTurn)
+{
+    EditedPage::questions().clear();
+    auto* first = new EditedPage(QStringLiteral("first"));
+    auto* clean = new EditedPage(QStringLiteral("clean"));
+    clean->edits = false;
+    auto* second = new EditedPage(QStringLiteral("second"));
+    for (EditedPage* page : {first, clean, second})
+        navigator.push(Route::page(page, RouteSettings{page->objectName(), {}}));
+
+    auto kept = UnsavedEdits::confirmLeavingAll();
+    QCoreApplication::processEvents();
+    first->answer.complete(false);
+    EXPECT_EQ(settle(std::move(kept)).value, std::optional<bool>(false));
+    EXPECT_EQ(EditedPage::questions(), QStringList{"first"});
+
+    EditedPage::questions().clear();
+    auto left = UnsavedEdits::confirmLeavingAll();
+    QCoreApplication::processEvents();
+    first->answer.complete(true);
+    EXPECT_TRUE(QTest::qWaitFor([] { return EditedPage::questions().size() == 2; }, 1000));
+    second->answer.complete(true);
+    EXPECT_EQ(settle(std::move(left)).value, std::optional<bool>(true));
+    EXPECT_EQ(EditedPage::questions(), (QStringList{"first", "second"}));
+}

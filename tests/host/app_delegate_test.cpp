@@ -5,6 +5,7 @@
 #include "host/menubar_popover_view.h"
 #include "tests/host/host_test_support.h"
 
+#include "engine/completer.h"
 #include "engine/font_files.h"
 #include "engine/method_channel.h"
 #include "platform/preferences/preferences.h"
@@ -220,7 +221,8 @@ TEST_F(AppDelegateTest, CtrlQQuitsFromEitherWindowWithoutAStatusArea)
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window));
         QTest::keyClick(window, Qt::Key_Q, Qt::ControlModifier);
-        EXPECT_EQ(terminations, before + 1);
+        // No library listens here: nothing stands in the way.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return terminations == before + 1; }, 2000));
     }
     // Quitting lets the main window close instead of minimising it.
     root->close();
@@ -239,6 +241,38 @@ TEST_F(AppDelegateTest, QuitFromTheLibraryEndsTheProgramThroughTheSameQuitAsCtrl
     // As with Ctrl+Q, the main window may now close instead of minimising.
     root->close();
     EXPECT_FALSE(root->isVisible());
+}
+
+// Ctrl+Q and the status area's Quit ask the library first, which asks its pages
+// with unsaved edits; the program ends only when it may.
+TEST_F(AppDelegateTest, QuittingAsksTheLibraryAndEndsOnlyWhenItMay)
+{
+    auto delegate = makeDelegate(false);
+    QStringList asked;
+    std::optional<Completer<bool>> answer;
+    MethodChannel(QString::fromLatin1(MenubarEndpoint::channelName), BinaryMessenger::app())
+        .setMethodCallHandler([&](const MethodCall& call) -> QCoro::Task<EncodableValue> {
+            asked << call.method;
+            answer.emplace();
+            QCoro::Task<bool> waiting = answer->future();
+            const bool mayQuit = co_await waiting;
+            co_return EncodableValue(mayQuit);
+        });
+    delegate->quitAction()->trigger();
+    delegate->quit(); // a second request while the library asks is the same one
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 2000));
+    EXPECT_EQ(asked, QStringList{QStringLiteral("mayQuit")});
+    EXPECT_EQ(terminations, 0) << "ended before the library answered";
+    answer->complete(false); // a page kept its edits
+    // Once that answer is in, quitting asks again; the program has not ended meanwhile.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        delegate->quit();
+        return asked.size() == 2;
+    }, 2000));
+    EXPECT_EQ(terminations, 0);
+    answer->complete(true);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return terminations == 1; }, 2000));
+    MethodChannel(QString::fromLatin1(MenubarEndpoint::channelName), BinaryMessenger::app()).setMethodCallHandler(nullptr);
 }
 
 TEST_F(AppDelegateTest, TheStatusMenuHoldsItsThreeItems)

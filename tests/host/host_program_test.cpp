@@ -11,6 +11,7 @@
 #include <QDBusVirtualObject>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -235,6 +236,10 @@ protected:
         ASSERT_TRUE(QFile::copy(QStringLiteral(VELUNOR_HOST_PROGRAM), dir.file("bin/velunor")));
         QFile::setPermissions(dir.file("bin/velunor"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         ASSERT_TRUE(QFile::copy(QStringLiteral(VELUNOR_STAND_IN_APP), dir.file("bin/libApp.so")));
+        // Libraries are looked for only beside the program, as installed.
+        const QString built = QFileInfo(QStringLiteral(VELUNOR_HOST_PROGRAM)).absolutePath();
+        for (const char* library : {"libvelunor_engine.so", "libvelunor_platform.so"})
+            ASSERT_TRUE(QFile::link(built + QLatin1Char('/') + QLatin1String(library), dir.file("bin/") + QLatin1String(library)));
 
         QDir().mkpath(dir.file("run"));
         QFile::setPermissions(dir.file("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);

@@ -72,6 +72,26 @@ std::optional<Json> legacyProgress(const Preferences& store)
     return map;
 }
 
+QString progressRecordName() { return QStringLiteral("Your Quran reading progress"); }
+QString stopsRecordName() { return QStringLiteral("Your record of Quran stopping points"); }
+
+// The record's text. One stored as another type would read as absent and be
+// overwritten at the next save: it is set aside like unreadable text (kept in
+// a file, the user told once) and reads as absent.
+struct StoredRecordText {
+    std::optional<QString> text;
+    bool setAside = false;
+};
+StoredRecordText readQuranRecordText(Preferences& store, const QString& name, const QString& what)
+{
+    try {
+        return {store.getString(name), false};
+    } catch (const PreferenceTypeError&) {
+        setAsideDamagedPreference(store, name, what, QStringLiteral("stored as another type than text"));
+        return {std::nullopt, true};
+    }
+}
+
 bool isRealDayKey(const QString& text)
 {
     static const QRegularExpression pattern(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
@@ -92,14 +112,16 @@ void requireVerseKey(const QString& verseKey)
 QCoro::Task<std::optional<Json>> QuranReadingLocalStorage::read()
 {
     Preferences& store = Preferences::instance();
-    const std::optional<QString> text = readOrNone([&] { return store.getString(key(progressKey)); });
-    if (text) {
+    const StoredRecordText stored = readQuranRecordText(store, key(progressKey), progressRecordName());
+    if (stored.setAside)
+        co_return std::nullopt;
+    if (const std::optional<QString>& text = stored.text) {
         Json parsed;
         const std::optional<QString> damage = progressDamage(text->toStdString(), parsed);
         if (!damage)
             co_return parsed;
         // An unreadable record would fail every read for ever: keep it aside and start empty.
-        setAsideDamagedPreference(store, key(progressKey), QStringLiteral("Your Quran reading progress"), *damage);
+        setAsideDamagedPreference(store, key(progressKey), progressRecordName(), *damage);
         co_return std::nullopt;
     }
     co_return legacyProgress(store);
@@ -116,13 +138,13 @@ QCoro::Task<QMap<QString, QString>> QuranReadingLocalStorage::readStops()
 {
     QMap<QString, QString> stops;
     Preferences& store = Preferences::instance();
-    const std::optional<QString> text = readOrNone([&] { return store.getString(key(stopsKey)); });
+    const std::optional<QString> text = readQuranRecordText(store, key(stopsKey), stopsRecordName()).text;
     if (!text)
         co_return stops;
     const Json parsed = Json::parse(text->toStdString(), nullptr, false);
     if (parsed.is_discarded() || !parsed.is_object()) {
         // The next save would overwrite the unreadable record: keep it aside first and start empty.
-        setAsideDamagedPreference(store, key(stopsKey), QStringLiteral("Your record of Quran stopping points"),
+        setAsideDamagedPreference(store, key(stopsKey), stopsRecordName(),
                                   parsed.is_discarded() ? QStringLiteral("not JSON") : QStringLiteral("not a JSON object"));
         co_return stops;
     }

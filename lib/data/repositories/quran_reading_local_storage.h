@@ -25,14 +25,16 @@ public:
     virtual ~QuranReadingLocalStorage() = default;
 
     // The stored progress as a JSON object, the position migrated from the
-    // legacy keys, or none. A stored text that cannot be read as progress is
-    // kept in a file, removed and reported once; the progress then starts empty.
+    // legacy keys, or none. A stored text that cannot be read as progress, or a
+    // value stored as another type than text, is kept in a file, removed and
+    // reported once; the progress then starts empty.
     virtual QCoro::Task<std::optional<nlohmann::ordered_json>> read();
     // Throws std::runtime_error "Could not save Quran reading progress." when the store refuses.
     virtual QCoro::Task<> write(nlohmann::ordered_json map);
 
     // Day key -> verse key; entries that are not a real day with a verse key are
-    // dropped. A stored text that is not a JSON object is set aside as read() does.
+    // dropped. A stored text that is not a JSON object, or a value of another
+    // type, is set aside as read() does.
     virtual QCoro::Task<QMap<QString, QString>> readStops();
     virtual QCoro::Task<> writeStops(QMap<QString, QString> stops);
 

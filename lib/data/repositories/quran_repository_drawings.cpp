@@ -8,10 +8,12 @@
 #include "platform/network/remote_address.h"
 #include "platform/paths/app_paths.h"
 #include "utils/gzip.h"
+#include "utils/raster_picture.h"
 
 #include <QDir>
 #include <QFile>
 #include <QNetworkAccessManager>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QSvgRenderer>
 #include <QXmlStreamReader>
@@ -30,12 +32,36 @@ QString drawingFolder(const QString& name)
     return folder;
 }
 
-// A url() that is not "#fragment" names something outside the document.
+// CSS with its comments taken out, so that none can hide a url( or an @import.
+QString withoutCssComments(QStringView css)
+{
+    QString plain;
+    plain.reserve(css.size());
+    for (qsizetype at = 0; at < css.size(); ++at) {
+        if (css[at] == QLatin1Char('/') && at + 1 < css.size() && css[at + 1] == QLatin1Char('*')) {
+            const qsizetype close = css.indexOf(QLatin1String("*/"), at + 2);
+            if (close < 0)
+                break;
+            at = close + 1;
+            continue;
+        }
+        plain += css[at];
+    }
+    return plain;
+}
+
+// A url( (with or without space before the bracket) that is not "#fragment"
+// names something outside the document.
 bool urlReachesOutside(QStringView text)
 {
-    for (qsizetype at = text.indexOf(QLatin1String("url("), 0, Qt::CaseInsensitive); at >= 0;
-         at = text.indexOf(QLatin1String("url("), at + 4, Qt::CaseInsensitive)) {
-        qsizetype target = at + 4;
+    for (qsizetype at = text.indexOf(QLatin1String("url"), 0, Qt::CaseInsensitive); at >= 0;
+         at = text.indexOf(QLatin1String("url"), at + 3, Qt::CaseInsensitive)) {
+        qsizetype target = at + 3;
+        while (target < text.size() && text[target].isSpace())
+            ++target;
+        if (target >= text.size() || text[target] != QLatin1Char('('))
+            continue;
+        ++target;
         while (target < text.size() && (text[target].isSpace() || text[target] == QLatin1Char('"') || text[target] == QLatin1Char('\'')))
             ++target;
         if (target >= text.size() || text[target] != QLatin1Char('#'))
@@ -48,8 +74,39 @@ bool urlReachesOutside(QStringView text)
 // escapes that could hide a url().
 bool styleReachesOutside(QStringView css)
 {
-    return css.contains(QLatin1Char('\\')) || css.contains(QLatin1String("@import"), Qt::CaseInsensitive)
-        || urlReachesOutside(css);
+    const QString plain = withoutCssComments(css);
+    return plain.contains(QLatin1Char('\\')) || plain.contains(QLatin1String("@import"), Qt::CaseInsensitive)
+        || urlReachesOutside(plain);
+}
+
+bool isNamed(QStringView name, const char* expected) { return name.compare(QLatin1String(expected), Qt::CaseInsensitive) == 0; }
+
+// "#name": an element of this document, nothing else.
+bool isInnerReference(QStringView value)
+{
+    const QStringView trimmed = value.trimmed();
+    if (trimmed.size() < 2 || trimmed[0] != QLatin1Char('#'))
+        return false;
+    for (const QChar c : trimmed.mid(1))
+        if (!(c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('-') || c == QLatin1Char('.') || c == QLatin1Char(':')))
+            return false;
+    return true;
+}
+
+// Pixels written into the document, in a raster format the renderer decodes by
+// their content: PNG, JPEG or GIF. The renderer opens anything else as a file
+// name (even "#name") or decodes the bytes as whatever they resemble, another
+// drawing included, so only these pass.
+bool isInlineRaster(QStringView value)
+{
+    const QStringView trimmed = value.trimmed();
+    static const QRegularExpression header(QStringLiteral("^data:image/(png|jpeg|jpg|gif);base64,"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    if (!header.match(trimmed.toString()).hasMatch())
+        return false;
+    // The renderer decodes what follows the last "base64,".
+    const qsizetype payload = trimmed.lastIndexOf(QLatin1String("base64,"));
+    return payload >= 0 && isRasterPicture(QByteArray::fromBase64(trimmed.mid(payload + 7).toLatin1()));
 }
 
 // Exported drawings often name the SVG grammar in a document type; one that
@@ -62,11 +119,12 @@ bool isPlainSvgDocumentType(const QXmlStreamReader& reader)
 }
 
 // A drawing must be drawn from its own text alone: the renderer follows
-// references to files and addresses (and then draws them), so every reference
-// must point inside the document. Elements and attributes are matched by local
-// name in any namespace, as the renderer matches them. No document type but the
-// plain SVG one, no processing instruction (xml-stylesheet), and no text the
-// reader cannot read to the end.
+// references to files and addresses (and then draws them), so references must
+// name elements of the document, and pictures must be pixels written into it.
+// Names are matched by local name in any namespace and in any case, at least as
+// loosely as the renderer matches them. No document type but the plain SVG
+// one, no processing instruction (xml-stylesheet), no foreign content, and no
+// text the reader cannot read to the end.
 bool drawingReachesOutside(const QByteArray& svg)
 {
     QXmlStreamReader reader(svg);
@@ -80,17 +138,25 @@ bool drawingReachesOutside(const QByteArray& svg)
         case QXmlStreamReader::EntityReference:
         case QXmlStreamReader::ProcessingInstruction:
             return true;
-        case QXmlStreamReader::StartElement:
-            inStyle = reader.name() == QLatin1String("style");
+        case QXmlStreamReader::StartElement: {
+            const QStringView element = reader.name();
+            if (isNamed(element, "foreignObject"))
+                return true;
+            const bool isPicture = isNamed(element, "image") || isNamed(element, "feImage");
+            inStyle = isNamed(element, "style");
             for (const QXmlStreamAttribute& attribute : reader.attributes()) {
+                const QStringView name = attribute.name();
                 const QStringView value = attribute.value();
-                if (attribute.name() == QLatin1String("href") && !value.trimmed().startsWith(QLatin1Char('#')))
-                    return true;
-                const bool isStyle = attribute.name() == QLatin1String("style");
-                if (isStyle ? styleReachesOutside(value) : urlReachesOutside(value))
+                if (isNamed(name, "href")) {
+                    if (isPicture ? !isInlineRaster(value) : !isInnerReference(value))
+                        return true;
+                    continue;
+                }
+                if (isNamed(name, "style") ? styleReachesOutside(value) : urlReachesOutside(value))
                     return true;
             }
             break;
+        }
         case QXmlStreamReader::Characters:
             if (inStyle && styleReachesOutside(reader.text()))
                 return true;

@@ -3,6 +3,7 @@
 #include "engine/app_clock.h"
 #include "platform/network/remote_address.h"
 #include "platform/paths/app_paths.h"
+#include "utils/raster_picture.h"
 
 #include <QCoro/QCoroNetworkReply>
 #include <QNetworkAccessManager>
@@ -58,9 +59,12 @@ QCoro::Task<std::optional<QImage>> NetworkImageCache::load(QUrl url)
     const bool ok = !*refused && reply->error() == QNetworkReply::NoError;
     const QByteArray bytes = ok ? reply->read(maxPictureBytes + 1) : QByteArray();
     reply->deleteLater();
-    QImage image;
-    if (bytes.isEmpty() || bytes.size() > maxPictureBytes || !image.loadFromData(bytes))
+    if (bytes.isEmpty() || bytes.size() > maxPictureBytes)
         co_return std::nullopt;
+    const std::optional<QImage> decoded = decodeRasterPicture(bytes);
+    if (!decoded)
+        co_return std::nullopt;
+    const QImage& image = *decoded;
     const int costKb = std::max<int>(1, static_cast<int>(image.sizeInBytes() / 1024));
     // A picture larger than the whole budget is shown but not held.
     if (costKb <= memoryBudgetKb)

@@ -30,7 +30,8 @@ public:
     ~NetworkImageCache();
 
     // The picture, from memory, disk or network; none when the address is not
-    // allowed, or the picture cannot be fetched in time, is too large or cannot be decoded.
+    // allowed, or the picture cannot be fetched in time, is too large, or is not
+    // PNG, JPEG or GIF by its content (utils/raster_picture.h).
     QCoro::Task<std::optional<QImage>> load(QUrl url);
 
     QNetworkDiskCache* diskCache() const { return _disk; }

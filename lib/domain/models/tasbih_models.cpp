@@ -1,5 +1,7 @@
 #include "domain/models/tasbih_models.h"
 
+TasbihItem::TasbihItem() = default;
+
 namespace {
 
 using Json = nlohmann::ordered_json;

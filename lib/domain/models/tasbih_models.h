@@ -17,6 +17,9 @@ struct TasbihItem {
     // The category whose items are recited after each of the five prayers.
     static constexpr const char* afterSalahCategoryId = "after_salah";
 
+    // Not an aggregate: items are handed into and out of coroutines.
+    TasbihItem();
+
     QString id;
     QString name;
     QString arabicText;

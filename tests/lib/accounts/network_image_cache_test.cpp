@@ -3,6 +3,7 @@
 #include "platform/backend/await_task.h"
 #include "support/fake_clock.h"
 #include "support/http_server.h"
+#include "support/outside_picture.h"
 #include "support/temp_dir.h"
 
 #include <QBuffer>
@@ -88,4 +89,47 @@ TEST(NetworkImageCache, OnlyAllowedAddressesAreLoaded)
     for (const char* refused : {"http://images.example/a.png", "file:///etc/passwd", "ftp://images.example/a.png",
              "https://user:pw@images.example/a.png"})
         EXPECT_EQ(awaitTask(cache.load(QUrl(QString::fromLatin1(refused)))), std::nullopt) << refused;
+}
+
+// Book covers and avatars come through the cache: only raster pictures are
+// decoded, by their content, whatever the answer says it is; a drawing that
+// names a file of the user's is refused without the file being opened.
+TEST(NetworkImageCache, OnlyRasterPicturesAreDecoded)
+{
+    TempDir dir;
+    const OutsidePicture outside(dir);
+    HttpServer server;
+    const QImage blue = plainPicture(12, Qt::blue);
+    struct Case {
+        const char* name;
+        QByteArray contentType;
+        QByteArray body;
+        QSize size; // empty: refused
+    };
+    const Case cases[] = {
+        { "drawing sent as PNG", "image/png", outside.drawing(), {} },
+        { "drawing sent as a drawing", "image/svg+xml", outside.drawing(), {} },
+        { "drawing with a declaration", "image/jpeg", "<?xml version=\"1.0\"?>\n" + outside.drawing(), {} },
+        { "BMP", "image/bmp", encodedPicture(blue, "BMP"), {} },
+        { "XPM", "image/png", encodedPicture(blue, "XPM"), {} },
+        { "PNG header over a drawing", "image/png", "\x89PNG\r\n\x1a\n" + outside.drawing(), {} },
+        { "PNG", "image/png", encodedPicture(blue, "PNG"), QSize(12, 12) },
+        { "JPEG sent as PNG", "image/png", encodedPicture(blue, "JPEG"), QSize(12, 12) },
+        { "GIF", "image/gif", onePixelGif(), QSize(1, 1) },
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        const QString path = QStringLiteral("/picture-%1").arg(index++);
+        server.on("GET", path, HttpServerResponse{200, {{"Content-Type", c.contentType}}, c.body});
+        FileOpenWatch watch(outside.path);
+        NetworkImageCache cache(dir.file(QStringLiteral("images-%1").arg(index)));
+        const std::optional<QImage> image = awaitTask(cache.load(server.url(path)));
+        if (c.size.isEmpty()) {
+            EXPECT_EQ(image, std::nullopt) << c.name;
+        } else {
+            ASSERT_TRUE(image) << c.name;
+            EXPECT_EQ(image->size(), c.size) << c.name;
+        }
+        EXPECT_FALSE(watch.opened()) << c.name << ": the file the answer names was opened";
+    }
 }

@@ -122,6 +122,49 @@ TEST(HomeLoad, OverlappingLoadsOnlyTheNewestWrites)
     EXPECT_EQ(world.prefs->getString(QStringLiteral("user_city"), QString()), "Second");
 }
 
+// Each rest-day question waits; a home let go meanwhile asks the next one of
+// nothing, since the collaborators it would ask are its own.
+TEST(HomeLoad, AHomeLetGoWhileARestDayQuestionWaitsAsksNothingMore)
+{
+    struct Case {
+        const char* name;
+        int heldQuestion; // which "is tracking on?" waits: the first or the second
+    };
+    for (const Case& c : {Case{"first question", 1}, Case{"second question", 2}}) {
+        Completer<void> gate;
+        QStringList asked;
+        HomeWorld world(QDateTime(wednesday, QTime(10, 0), london));
+        world.tracksCycles = true;
+        HomeViewModel::Collaborators collaborators = world.collaborators();
+        collaborators.isCycleTrackingEnabled = [&]() -> QCoro::Task<bool> {
+            asked << QStringLiteral("tracking");
+            if (asked.count(QStringLiteral("tracking")) == c.heldQuestion) {
+                QCoro::Task<> waiting = gate.future();
+                co_await waiting;
+            }
+            co_return true;
+        };
+        collaborators.isTodayInCycle = [&]() -> QCoro::Task<bool> {
+            asked << QStringLiteral("today");
+            co_return false;
+        };
+        collaborators.allCycleDates = [&]() -> QCoro::Task<QList<QDateTime>> {
+            asked << QStringLiteral("dates");
+            co_return QList<QDateTime>();
+        };
+        world.vm = std::make_unique<HomeViewModel>(std::move(collaborators));
+        auto loading = world.vm->load();
+        settle();
+        const QStringList before = asked;
+        ASSERT_EQ(before.count(QStringLiteral("tracking")), c.heldQuestion) << c.name;
+        world.vm->dispose();
+        gate.complete();
+        finish(std::move(loading));
+        settle();
+        EXPECT_EQ(asked, before) << c.name;
+    }
+}
+
 struct FailureCase {
     const char* name;
     bool loadedBefore;

@@ -1,6 +1,8 @@
 #include "data/repositories/iqamah_repository.h"
 #include "data/services/prayer_settings_signal.h"
+#include "engine/method_channel.h"
 #include "engine/navigator.h"
+#include "engine/unsaved_edits.h"
 #include "platform/box_store/box_store.h"
 #include "ui/core/theme/app_fonts.h"
 #include "ui/core/theme/app_themes.h"
@@ -13,9 +15,11 @@
 #include "ui/core/widgets/snack_bar.h"
 #include "ui/features/iqamah/view_models/iqamah_settings_view_model.h"
 #include "ui/features/iqamah/views/iqamah_settings_screen.h"
+#include "ui/features/desktop/services/menubar_channel.h"
 
 #include "lib/phone_navigator.h"
 #include "lib/text_size.h"
+#include "platform/backend/await_task.h"
 #include "support/fake_clock.h"
 #include "support/screenshot.h"
 #include "support/temp_dir.h"
@@ -249,4 +253,50 @@ TEST_F(IqamahScreens, EverySwitchAndStepperIsReachableAtTheLargestTextSize)
         { const QStringList cut = unreachableControls(&navigator); EXPECT_TRUE(cut.isEmpty()) << cut.join(QLatin1Char('\n')).toStdString(); }
         { const QStringList cut = clippedLabels(&navigator); EXPECT_TRUE(cut.isEmpty()) << cut.join(QLatin1Char('\n')).toStdString(); }
     }
+}
+
+// Quitting (Ctrl+Q and Preferences' Quit alike) asks the same question while
+// edits are unsaved: "Keep editing" keeps the program, "Discard" lets it end.
+TEST_F(IqamahScreens, QuittingWithUnsavedEditsAsksFirst)
+{
+    QStringList hostCalls;
+    MethodChannel(QString::fromLatin1(MenubarChannel::channelName), BinaryMessenger::host())
+        .setMethodCallHandler([&](const MethodCall& call) -> QCoro::Task<EncodableValue> {
+            hostCalls << call.method;
+            co_return EncodableValue();
+        });
+    Navigator navigator;
+    IqamahSettingsScreen* screen = open(navigator, kLightAndDarkLooks[0]);
+    settlePage();
+    const auto dialogShown = [&]() -> AppDialog* {
+        for (AppDialog* dialog : navigator.findChildren<AppDialog*>())
+            if (dialog->isVisible())
+                return dialog;
+        return nullptr;
+    };
+
+    // Nothing changed: nothing is asked.
+    EXPECT_TRUE(awaitTask(UnsavedEdits::confirmLeavingAll()));
+    EXPECT_EQ(dialogShown(), nullptr);
+
+    screen->viewModel()->adjustOffset("Maghrib", 5);
+    settlePage();
+    struct Case {
+        const char* name;
+        bool discard;
+        QStringList hostCalls;
+    };
+    for (const Case& c : {Case{"keep editing", false, {}}, Case{"discard", true, {QStringLiteral("quit")}}}) {
+        hostCalls.clear();
+        auto quitting = MenubarChannel::quit();
+        settlePage();
+        AppDialog* dialog = dialogShown();
+        ASSERT_NE(dialog, nullptr) << c.name;
+        EXPECT_EQ(dialog->titleLabel()->text(), "Discard your changes?");
+        dialog->finish(c.discard);
+        awaitTask(std::move(quitting));
+        EXPECT_EQ(hostCalls, c.hostCalls) << c.name;
+        EXPECT_TRUE(screen->viewModel()->isDirty()) << c.name;
+    }
+    MethodChannel(QString::fromLatin1(MenubarChannel::channelName), BinaryMessenger::host()).setMethodCallHandler(nullptr);
 }

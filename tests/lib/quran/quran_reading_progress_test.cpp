@@ -6,6 +6,7 @@
 #include "platform/paths/damaged_stores.h"
 
 #include <QFile>
+#include <functional>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
@@ -170,6 +171,68 @@ TEST_F(QuranStorage, UnreadableStopsAreKeptAsideOnceAndStartEmpty)
     const QMap<QString, QString> stops{{QStringLiteral("2024-03-01"), QStringLiteral("2:255")}};
     finish(storage.writeStops(stops));
     EXPECT_EQ(finish(storage.readStops()), stops);
+    EXPECT_EQ(notices.size(), 1);
+}
+
+// A record stored as another type, or as text of the wrong kind, reads as none
+// but is never overwritten unread: it is kept in a file and the user told once.
+TEST_F(QuranStorage, RecordsOfTheWrongTypeAreKeptAsideOnce)
+{
+    struct Stored {
+        const char* name;
+        std::function<void(Preferences&, const QString&)> store;
+        QByteArray kept;
+    };
+    auto text = [](const char* value) {
+        return [value](Preferences& p, const QString& key) { p.setString(key, QString::fromLatin1(value)); };
+    };
+    const Stored forms[] = {
+        {"whole number", [](Preferences& p, const QString& key) { p.setInt(key, 42); }, "42"},
+        {"decimal number", [](Preferences& p, const QString& key) { p.setDouble(key, 2.5); }, "2.5"},
+        {"yes or no", [](Preferences& p, const QString& key) { p.setBool(key, true); }, "true"},
+        {"list", [](Preferences& p, const QString& key) { p.setStringList(key, {QStringLiteral("2:255"), QStringLiteral("1:1")}); },
+         "2:255\n1:1"},
+        {"number as text", text("7"), "7"},
+        {"string as text", text(R"("2:255")"), R"("2:255")"},
+        {"list as text", text(R"(["2024-03-01", "2:255"])"), R"(["2024-03-01", "2:255"])"},
+    };
+    struct Record {
+        const char* key;
+        const char* what;
+        std::function<bool()> readsEmpty;
+        std::function<void()> save;
+    };
+    const Record records[] = {
+        {"quran_reading_progress_v1", "Your Quran reading progress", [&] { return !finish(storage.read()).has_value(); },
+         [&] { finish(storage.write(QuranReadingProgress().toJson())); }},
+        {"quran_stops_v1", "Your record of Quran stopping points", [&] { return finish(storage.readStops()).isEmpty(); },
+         [&] { finish(storage.writeStops({{QStringLiteral("2024-03-01"), QStringLiteral("2:255")}})); }},
+    };
+    for (const Record& record : records) {
+        const QString key = QString::fromLatin1(record.key);
+        for (const Stored& form : forms) {
+            const std::string label = std::string(record.key) + " as " + form.name;
+            notices.clear();
+            prefs->remove(key);
+            form.store(*prefs, key);
+            EXPECT_TRUE(record.readsEmpty()) << label;
+            ASSERT_EQ(notices.size(), 1) << label;
+            EXPECT_EQ(notices[0].what, QString::fromLatin1(record.what)) << label;
+            QFile kept(notices[0].keptAt);
+            ASSERT_TRUE(kept.open(QIODevice::ReadOnly)) << label;
+            EXPECT_EQ(kept.readAll(), form.kept) << label;
+            EXPECT_FALSE(prefs->containsKey(key)) << label;
+            // Told once; the next save stores a fresh record.
+            EXPECT_TRUE(record.readsEmpty()) << label;
+            record.save();
+            EXPECT_FALSE(record.readsEmpty()) << label;
+            EXPECT_EQ(notices.size(), 1) << label;
+        }
+    }
+    // An object of the wrong shape, for the progress (the stops keep their readable entries).
+    notices.clear();
+    prefs->setString(QString::fromLatin1(QuranReadingLocalStorage::progressKey), QStringLiteral(R"({"days": [1, 2]})"));
+    EXPECT_FALSE(finish(storage.read()).has_value());
     EXPECT_EQ(notices.size(), 1);
 }
 

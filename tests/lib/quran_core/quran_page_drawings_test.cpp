@@ -8,6 +8,7 @@
 #include "platform/paths/app_paths.h"
 #include "support/fake_clock.h"
 #include "support/http_server.h"
+#include "support/outside_picture.h"
 #include "support/temp_dir.h"
 #include "utils/gzip.h"
 
@@ -214,6 +215,19 @@ TEST_F(QuranPageDrawingsTest, OnlyReferencesInsideTheDrawingAreAccepted)
         { "escaped url()", page(R"svg(<rect width="9" height="9" style="fill: u\72l(other.svg#p)"/>)svg") },
         { "empty reference", page(R"(<use href=""/>)") },
         { "unreadable text", page(R"(<image href="#a")") },
+        // The renderer opens an image's reference as a file, "#name" too.
+        { "image by an inner name", page(R"(<defs><path id="w" d="M1 1h4v4H1z"/></defs><image href="#w" width="9" height="9"/>)") },
+        { "image named in capitals", page(R"(<IMAGE xlink:HREF=")" + file + R"(" width="9" height="9"/>)") },
+        { "reference in capitals", page(R"(<use xlink:HREF="other.svg#glyph"/>)") },
+        { "pixels labelled PNG that are a drawing",
+            page(R"(<image href="data:image/png;base64,)" + nestedSvg.toBase64() + R"(" width="9" height="9"/>)") },
+        { "reference with more than a name", page(R"(<use href="#w/../../other.svg"/>)") },
+        { "foreign content",
+            page(R"(<foreignObject width="9" height="9"><p xmlns="http://www.w3.org/1999/xhtml">x</p></foreignObject>)") },
+        { "url with a space before the bracket", page(R"svg(<rect width="9" height="9" fill="url (other.svg#p)"/>)svg") },
+        { "url split by a comment", page(R"svg(<rect width="9" height="9" style="fill: url/* x */(other.svg#p)"/>)svg") },
+        { "@import split by a comment", page(R"(<style>@im/**/port "file:///tmp/a.css";</style>)") },
+        { "style element in capitals", page(R"(<STYLE>rect { fill: url(/tmp/p.svg#p) }</STYLE><rect width="9" height="9"/>)") },
     };
     for (const Case& c : refused)
         EXPECT_FALSE(QuranRepository::isUsableSvg(c.svg)) << c.name;
@@ -225,6 +239,9 @@ TEST_F(QuranPageDrawingsTest, OnlyReferencesInsideTheDrawingAreAccepted)
                  R"svg(<path id="w" d="M1 1h4v4H1z"/></defs><use xlink:href="#w" fill="url(#g)"/>)svg"
                  R"svg(<use href=" #w" style="fill: url( '#g' )"/><style>path { fill: url(#g) }</style>)svg") },
         { "declaration and comment", R"(<?xml version="1.0" encoding="UTF-8"?><!-- page 7 -->)" + drawingFixture(7) },
+        { "pixels written into the drawing",
+            page(R"(<image href="data:image/png;base64,)" + encodedPicture(plainPicture(1, Qt::black), "PNG").toBase64() + R"(" width="9" height="9"/>)") },
+        { "comments in style", page(R"svg(<rect width="9" height="9" style="/* ink */ fill: url(#g)"/>)svg") },
         { "the SVG document type",
             R"(<!DOCTYPE svg PUBLIC "-//W3C//DTD SVG 1.1//EN" "http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd">)"
                 + drawingFixture(7) },

@@ -5,10 +5,13 @@
 #include "ui/features/tasbih/view_models/tasbih_management_view_model.h"
 
 #include "platform/backend/await_task.h"
+#include "platform/backend/backend_auth.h"
 #include "support/temp_dir.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <type_traits>
 
 namespace {
 
@@ -154,3 +157,11 @@ TEST_F(TasbihSaves, DeletingACategoryTakesItsItemsAndTalliesFollow)
 }
 
 } // namespace
+
+// GCC 12 destroys an aggregate temporary inside a co_await expression twice:
+// the records that coroutines hand back are built by a constructor.
+TEST(TasbihForms, RecordsCoroutinesHandBackAreNotAggregates)
+{
+    EXPECT_FALSE(std::is_aggregate_v<TasbihItem>);
+    EXPECT_FALSE(std::is_aggregate_v<AuthSession>);
+}

@@ -9,6 +9,7 @@
 #include "lib/notifications/notify_test_support.h"
 #include "support/fake_clock.h"
 #include "support/http_server.h"
+#include "support/outside_picture.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -280,16 +281,18 @@ TEST(SlippyMap, TileAddressesAreHttpsOrThisMachineOnly)
 
 namespace {
 
-// Serves one plain green tile at zoom 14 for the columns and rows around Colombo
-// given as offsets from the tile that holds it.
-void serveColomboTiles(HttpServer& server, int fromX, int toX, int fromY, int toY)
+// Serves one plain green tile (or `body`) at zoom 14 for the columns and rows
+// around Colombo given as offsets from the tile that holds it.
+void serveColomboTiles(HttpServer& server, int fromX, int toX, int fromY, int toY, QByteArray body = {})
 {
-    QImage tile(256, 256, QImage::Format_ARGB32);
-    tile.fill(QColor(0xFFB5D0A0));
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    tile.save(&buffer, "PNG");
+    QByteArray png = std::move(body);
+    if (png.isEmpty()) {
+        QImage tile(256, 256, QImage::Format_ARGB32);
+        tile.fill(QColor(0xFFB5D0A0));
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        tile.save(&buffer, "PNG");
+    }
     const int zoom = 14;
     const QPointF centre = SlippyMapView::project(6.9271, 79.8612, zoom);
     for (int x = int(centre.x() / 256) + fromX; x <= int(centre.x() / 256) + toX; ++x)
@@ -320,6 +323,29 @@ TEST(SlippyMap, TilesComeFromTheSetServerWithTheAppsUserAgentAndStayOnDisk)
     EXPECT_EQ(first.header("user-agent"), "VelunorMap/1.0 (com.quillmark.velunor)");
     EXPECT_TRUE(first.path.startsWith("/tiles/14/"));
     EXPECT_GT(map.diskCache()->cacheSize(), 0) << "tiles are kept on disk";
+}
+
+// A tile server that answers with a drawing naming a file of the user's gets no
+// tile drawn, and the file is never opened.
+TEST(SlippyMap, ATileThatIsADrawingIsRefused)
+{
+    TempDir dir;
+    const OutsidePicture outside(dir);
+    FileOpenWatch watch(outside.path);
+    ScopedPreferences prefs;
+    HttpServer server;
+    serveColomboTiles(server, -2, 2, -3, 3, outside.drawing(256));
+    prefs->setString(SlippyMapView::tileServerKey, server.baseUrl() + "/tiles");
+    SlippyMapView map;
+    map.setCamera(6.9271, 79.8612, 14);
+    map.resize(300, 300);
+    map.setAttribute(Qt::WA_DontShowOnScreen);
+    map.show();
+    map.repaint();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.requestCount() >= 4; }, 5000));
+    QTest::qWait(300); // every answer has come back
+    EXPECT_EQ(map.loadedTileCount(), 0);
+    EXPECT_FALSE(watch.opened()) << "the file the tile names was opened";
 }
 
 TEST(SlippyMap, AFailedTileWaitsBeforeItIsAskedForAgain)

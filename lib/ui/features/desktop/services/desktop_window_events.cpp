@@ -11,6 +11,7 @@
 #include "engine/app_clock.h"
 #include "engine/guarded_zone.h"
 #include "engine/method_channel.h"
+#include "engine/unsaved_edits.h"
 #include "ui/features/desktop/services/menubar_channel.h"
 
 namespace {
@@ -57,6 +58,11 @@ void DesktopWindowEvents::listen()
                 PhoneShellWindow::open(route);
             } else if (call.method == QLatin1String(widgetShownMethod)) {
                 detached(countWidgetUse(call.arguments.toString()), QStringLiteral("widget use"));
+            } else if (call.method == QLatin1String(mayQuitMethod)) {
+                // Ctrl+Q or the status area's Quit: pages with unsaved edits are asked first.
+                QCoro::Task<bool> asking = UnsavedEdits::confirmLeavingAll();
+                const bool mayQuit = co_await asking;
+                co_return EncodableValue(mayQuit);
             } else if (call.method == QLatin1String(openLinkMethod)) {
                 // The browser's return from a sign-in, handed over by the host.
                 const QUrl link(call.arguments.toString(), QUrl::StrictMode);

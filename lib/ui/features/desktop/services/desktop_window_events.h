@@ -12,10 +12,12 @@
 // answers at once. "openPhoneShell" with an optional {"route": name} opens or
 // raises the phone layout's window and hands it the route. "widgetShown" with
 // a widget's kind as the string argument counts a widget use (one per kind and
-// day) and answers at once.
+// day) and answers at once. "mayQuit" asks each page with unsaved edits
+// (engine/unsaved_edits.h) and answers whether the program may end.
 class DesktopWindowEvents {
 public:
     static constexpr const char* openLinkMethod = "openLink";
+    static constexpr const char* mayQuitMethod = "mayQuit";
     static constexpr const char* widgetShownMethod = "widgetShown";
     static constexpr const char* backgroundRefreshMethod = "backgroundRefresh";
     static constexpr const char* openPhoneShellMethod = "openPhoneShell";

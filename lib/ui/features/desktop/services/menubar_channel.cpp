@@ -3,6 +3,7 @@
 #include "engine/encodable_value.h"
 
 #include "engine/method_channel.h"
+#include "engine/unsaved_edits.h"
 #include "platform/preferences/preferences.h"
 
 #include <array>
@@ -123,6 +124,10 @@ QCoro::Task<> MenubarChannel::setLaunchAtLogin(bool enabled)
 
 QCoro::Task<> MenubarChannel::quit()
 {
+    // Pages with unsaved edits are asked first; the host then ends the program without asking again.
+    QCoro::Task<bool> asking = UnsavedEdits::confirmLeavingAll();
+    if (!co_await asking)
+        co_return;
     const QString method = QStringLiteral("quit");
     QCoro::Task<EncodableValue> sending = channel().invokeMethod(method);
     co_await sending;

@@ -38,7 +38,8 @@ public:
     static QCoro::Task<std::optional<bool>> launchAtLogin();
     // "setLaunchAtLogin" {"enabled"}; every failure reaches the caller.
     static QCoro::Task<> setLaunchAtLogin(bool enabled);
-    // "quit": asks the host to end the program, the way its own Ctrl+Q does.
+    // Asks the pages with unsaved edits (engine/unsaved_edits.h), then, unless
+    // one keeps editing, "quit": the host ends the program without asking again.
     // Every failure reaches the caller.
     static QCoro::Task<> quit();
     // Reads the stored format; a store failure reaches the caller.

@@ -268,6 +268,8 @@ QCoro::Task<> HomeViewModel::_load(quint64 generation)
 
         try {
             const bool tracking = co_await _c.isCycleTrackingEnabled();
+            if (!current())
+                co_return;
             bool inCycle = false;
             if (tracking)
                 inCycle = co_await _c.isTodayInCycle();
@@ -275,6 +277,8 @@ QCoro::Task<> HomeViewModel::_load(quint64 generation)
                 co_return;
             isTodayInCycle = inCycle;
             const bool stillTracking = co_await _c.isCycleTrackingEnabled();
+            if (!current())
+                co_return;
             if (stillTracking) {
                 const QList<QDateTime> dates = co_await _c.allCycleDates();
                 if (!current())

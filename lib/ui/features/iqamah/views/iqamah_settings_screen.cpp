@@ -201,8 +201,11 @@ IqamahSettingsScreen::IqamahSettingsScreen(std::shared_ptr<IqamahRepository> rep
     column->addWidget(_scroll, 1);
     connect(_viewModel, &ChangeNotifier::changed, this, &IqamahSettingsScreen::_rebuild);
     new ThemeBinding(this, [this] { _rebuild(); });
+    UnsavedEdits::provide(this, this);
     _rebuild();
 }
+
+bool IqamahSettingsScreen::hasUnsavedEdits() const { return _viewModel->isDirty(); }
 
 void IqamahSettingsScreen::showEvent(QShowEvent* event)
 {
@@ -227,10 +230,7 @@ void IqamahSettingsScreen::goBack()
     Navigator* navigator = Navigator::of(this);
     if (!navigator)
         return;
-    if (_viewModel->isDirty())
-        detached(confirmLeave(), QStringLiteral("iqamah unsaved changes"));
-    else
-        navigator->maybePop();
+    navigator->maybePop();
 }
 
 bool IqamahSettingsScreen::eventFilter(QObject* watched, QEvent* event)
@@ -248,21 +248,19 @@ bool IqamahSettingsScreen::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-QCoro::Task<> IqamahSettingsScreen::confirmLeave()
+QCoro::Task<bool> IqamahSettingsScreen::confirmLeave()
 {
     if (_askingToLeave)
-        co_return;
+        co_return false;
     _askingToLeave = true;
     const QPointer<IqamahSettingsScreen> self(this);
     const bool discard = co_await AppDialog::confirm(this, QStringLiteral("Discard your changes?"),
         QStringLiteral("Your iqamah changes are not saved yet. Save them first, or discard them and leave."),
         QStringLiteral("Discard"), QStringLiteral("Keep editing"), true);
     if (!self)
-        co_return;
+        co_return discard;
     _askingToLeave = false;
-    Navigator* navigator = Navigator::of(this);
-    if (discard && navigator && navigator->currentRoute() && navigator->currentRoute()->widget() == this)
-        navigator->pop();
+    co_return discard;
 }
 
 void IqamahSettingsScreen::resizeEvent(QResizeEvent* event)

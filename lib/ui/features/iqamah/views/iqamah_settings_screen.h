@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/unsaved_edits.h"
+
 #include <QCoro/QCoroTask>
 #include <QString>
 #include <QWidget>
@@ -13,8 +15,9 @@ class QScrollArea;
 class QVBoxLayout;
 
 // The iqamah settings page: the master switch, the alert and lock-screen
-// switches and per-prayer offsets, written only when the user saves.
-class IqamahSettingsScreen final : public QWidget {
+// switches and per-prayer offsets, written only when the user saves. While
+// edits are unsaved, leaving it (a way back, quitting) asks first.
+class IqamahSettingsScreen final : public QWidget, public UnsavedEditsGuard {
     Q_OBJECT
 public:
     static constexpr qint64 savedSnackMs = 2000;
@@ -31,8 +34,10 @@ public:
     QWidget* floatingSaveButton() const { return _floatingSave; }
 
     QCoro::Task<> _save();
-    // Unsaved edits and a way back taken: discard and leave, or keep editing.
-    QCoro::Task<> confirmLeave();
+    bool hasUnsavedEdits() const override;
+    // "Discard your changes?": true for discard, false for keep editing (or
+    // while the question is already asked).
+    QCoro::Task<bool> confirmLeave() override;
     // The header's arrow and the back keys: leaves at once, or asks first while edits are unsaved.
     void goBack();
 

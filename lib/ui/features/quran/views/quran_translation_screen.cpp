@@ -348,12 +348,16 @@ QCoro::Task<> QuranTranslationScreen::_start()
 QCoro::Task<> QuranTranslationScreen::fetchData()
 {
     QPointer<QuranTranslationScreen> self(this);
+    // Named for the failure line, which may come after the screen is gone.
+    const int chapter = _chapter;
     _loading = true;
     _error.reset();
     _rebuild();
     detached(_reading->pause(), QStringLiteral("verse reader pause"));
     try {
         const QList<QuranVerse> verses = co_await _services.quran->fetchSurahWithTranslation(_chapter);
+        if (!self)
+            co_return;
         const QList<Surah> surahs = co_await _services.quran->fetchSurahList();
         if (!self)
             co_return;
@@ -383,7 +387,7 @@ QCoro::Task<> QuranTranslationScreen::fetchData()
                 co_return;
         }
     } catch (...) {
-        consolePrint(QStringLiteral("Could not load surah %1: ").arg(_chapter) + GuardedZone::describe(std::current_exception()));
+        consolePrint(QStringLiteral("Could not load surah %1: ").arg(chapter) + GuardedZone::describe(std::current_exception()));
         if (self) {
             _loading = false;
             _error = loadErrorText;

@@ -4,6 +4,7 @@
 #include "platform/network/remote_address.h"
 #include "platform/paths/app_paths.h"
 #include "platform/preferences/preferences.h"
+#include "utils/raster_picture.h"
 
 #include <QMouseEvent>
 #include <QNetworkAccessManager>
@@ -136,8 +137,9 @@ void SlippyMapView::_requestTile(int zoom, int x, int y)
             return;
         _pending.remove(key);
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        QImage tile;
-        if (reply->error() != QNetworkReply::NoError || status != 200 || !tile.loadFromData(reply->readAll())) {
+        const std::optional<QImage> decoded =
+            reply->error() == QNetworkReply::NoError && status == 200 ? decodeRasterPicture(reply->readAll()) : std::nullopt;
+        if (!decoded) {
             Failure& failure = _failed[key];
             failure.backoffMs = failure.backoffMs == 0 ? firstRetryMs : std::min(failure.backoffMs * 2, maxRetryMs);
             failure.retryAtMs = AppClock::nowMs() + failure.backoffMs;
@@ -146,7 +148,7 @@ void SlippyMapView::_requestTile(int zoom, int x, int y)
             return;
         }
         _failed.remove(key);
-        _keepTile(key, tile);
+        _keepTile(key, *decoded);
         update();
         emit tileLoaded();
     });
