@@ -86,13 +86,16 @@ public:
     SettingsServices services()
     {
         SettingsServices s;
+        // The answers below may outlive the page that asked (and the closure with it): after a wait
+        // they read the world through a pointer kept in the coroutine, never through the capture.
         s.requestNotificationPermission = [this]() -> QCoro::Task<bool> {
-            log << QStringLiteral("notification permission");
-            if (gate) {
-                QCoro::Task<> wait = gate->future();
+            SettingsWorld* world = this;
+            world->log << QStringLiteral("notification permission");
+            if (world->gate) {
+                QCoro::Task<> wait = world->gate->future();
                 co_await std::move(wait);
             }
-            co_return notificationPermission;
+            co_return world->notificationPermission;
         };
         s.requestLocationPermission = [this]() -> QCoro::Task<bool> {
             log << QStringLiteral("location permission");
@@ -150,46 +153,49 @@ public:
         };
         s.account = WindowsAccountService([this] { return userId; },
                                           [this]() -> QCoro::Task<> {
-                                              accountLog << QStringLiteral("sign out");
-                                              if (accountGate) {
-                                                  QCoro::Task<> wait = accountGate->future();
+                                              SettingsWorld* world = this;
+                                              world->accountLog << QStringLiteral("sign out");
+                                              if (world->accountGate) {
+                                                  QCoro::Task<> wait = world->accountGate->future();
                                                   co_await std::move(wait);
                                               }
                                               // As the backend does: signed out locally before the revocation.
-                                              userId.reset();
-                                              email.reset();
-                                              profile.reset();
-                                              emitAuth(AuthChangeEvent::signedOut);
-                                              if (revocationFails)
+                                              world->userId.reset();
+                                              world->email.reset();
+                                              world->profile.reset();
+                                              world->emitAuth(AuthChangeEvent::signedOut);
+                                              if (world->revocationFails)
                                                   throw std::runtime_error("revocation answered 500");
                                           });
         s.accountEmail = [this] { return email; };
         s.currentProfile = [this] { return profile; };
         s.refreshProfile = [this]() -> QCoro::Task<std::optional<DesktopProfile>> {
-            accountLog << QStringLiteral("refresh profile");
-            if (refreshGate) {
-                QCoro::Task<> wait = refreshGate->future();
+            SettingsWorld* world = this;
+            world->accountLog << QStringLiteral("refresh profile");
+            if (world->refreshGate) {
+                QCoro::Task<> wait = world->refreshGate->future();
                 co_await std::move(wait);
             }
-            if (refreshFails)
+            if (world->refreshFails)
                 throw std::runtime_error("network down");
-            if (refreshedProfile)
-                profile = refreshedProfile;
+            if (world->refreshedProfile)
+                world->profile = world->refreshedProfile;
             // A copy: GCC 12 moves from a member named in co_return.
-            const std::optional<DesktopProfile> answer = profile;
+            const std::optional<DesktopProfile> answer = world->profile;
             co_return answer;
         };
         s.signIn = [this](SignInProvider provider) -> QCoro::Task<bool> {
-            accountLog << QStringLiteral("sign in %1").arg(signInProviderName(provider));
-            if (accountGate) {
-                QCoro::Task<> wait = accountGate->future();
+            SettingsWorld* world = this;
+            world->accountLog << QStringLiteral("sign in %1").arg(signInProviderName(provider));
+            if (world->accountGate) {
+                QCoro::Task<> wait = world->accountGate->future();
                 co_await std::move(wait);
             }
-            if (signInNotConfigured)
+            if (world->signInNotConfigured)
                 throw BackendException::notConfigured();
-            if (signInFailure)
-                throw AccountError(*signInFailure);
-            co_return browserOpens;
+            if (world->signInFailure)
+                throw AccountError(*world->signInFailure);
+            co_return world->browserOpens;
         };
         s.signInSetUp = [this] { return signInSetUp; };
         s.onAuthStateChange = [this](QObject* context, std::function<void(const AuthState&)> listener) {
