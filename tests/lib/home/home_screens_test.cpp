@@ -5,9 +5,12 @@
 #include "data/services/refresh_service.h"
 #include "engine/navigator.h"
 #include "lib/phone_navigator.h"
+#include "lib/text_size.h"
 #include "providers/app_mode_provider.h"
+#include "providers/theme_provider.h"
 #include "screens/main_screen.h"
 #include "support/screenshot.h"
+#include "support/text_fit.h"
 #include "ui/core/theme/app_fonts.h"
 #include "ui/core/theme/app_themes.h"
 #include "ui/core/theme/color_utils.h"
@@ -506,6 +509,22 @@ TEST_F(HomeScreens, MarkingFromTheCardShowsTheResultAsAToast)
     EXPECT_EQ(screen->entryStateOf(1), "done");
     EXPECT_EQ(button(screen, QStringLiteral("Mark Dhuhr")), nullptr);
     EXPECT_EQ(world.calls.first().prayer, "Dhuhr");
+}
+
+// At the largest text size, with the "Mark" pill beside it, the day card's Hijri date
+// wraps instead of losing its last digits.
+TEST_F(HomeScreens, TheDayCardShowsEveryWordAtTheLargestTextSize)
+{
+    const TextScaleForTest largest(ThemeProvider::maxFontScale / ThemeProvider::minFontScale);
+    HomeWorld world(QDateTime(homeWednesday, QTime(13, 0), london));
+    Navigator navigator;
+    HomeScreenV2* screen = open(world, navigator);
+    ASSERT_NE(button(screen, QStringLiteral("Mark Dhuhr")), nullptr);
+    auto* card = screen->findChild<QWidget*>(QStringLiteral("homeDayCard"));
+    ASSERT_NE(card, nullptr);
+    const QStringList cut = clippedLabels(card);
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(QLatin1Char('\n')).toStdString();
+    shoot(&navigator, QStringLiteral("largest_text_home_day_card"));
 }
 
 TEST_F(HomeScreens, TheSelectedDayStaysInsideWhatAReloadBrings)

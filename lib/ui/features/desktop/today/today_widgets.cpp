@@ -140,10 +140,12 @@ void TodayText::_measure()
     double height = 0;
     int shown = 0;
     for (const Run& run : _runs) {
-        height = std::max(height, run.style.lineHeight());
+        const QFontMetricsF metrics(run.style.font());
+        // A line set closer than its font's ascent and descent would cut the descenders ("begins").
+        height = std::max({ height, run.style.lineHeight(), metrics.ascent() + metrics.descent() });
         if (run.text.isEmpty())
             continue;
-        width += QFontMetricsF(run.style.font()).horizontalAdvance(run.text);
+        width += metrics.horizontalAdvance(run.text);
         ++shown;
     }
     _natural = width + std::max(0, shown - 1) * _runGap;
@@ -172,7 +174,7 @@ void TodayText::paintEvent(QPaintEvent*)
         if (run.text.isEmpty())
             continue;
         const QFontMetricsF metrics(run.style.font());
-        const double own = run.style.lineHeight();
+        const double own = std::max(run.style.lineHeight(), metrics.ascent() + metrics.descent());
         lineHeight = std::max(lineHeight, own);
         baseline = std::max(baseline, (own - metrics.ascent() - metrics.descent()) / 2 + metrics.ascent());
         ++shown;

@@ -1158,7 +1158,10 @@ QWidget* HomeScreenV2::_buildDayCard()
         title = QLocale(QLocale::English).toString(day.date.date(), QStringLiteral("dddd, d MMM"));
     }
     titles->addWidget(label(title, homeFont(17, QFont::Bold), colors.textPrimary));
-    titles->addWidget(label(day.hijri, homeFont(12), colors.textTertiary));
+    // Beside the "Mark" pill at large text sizes the date wraps rather than losing its year.
+    QLabel* hijri = label(day.hijri, homeFont(12), colors.textTertiary);
+    hijri->setWordWrap(true);
+    titles->addWidget(hijri);
     head->addLayout(titles, 1);
 
     const bool markButton = isToday && !vm.isTodayInCycle && vm.currentIndex >= 0 && vm.currentWindowOpen
