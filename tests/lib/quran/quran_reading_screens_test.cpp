@@ -302,7 +302,7 @@ TEST_F(QuranReadingScreensTest, AGoalTypedAfterAnyKeysIsStoredAndEscClosesOnlyTh
             continue; // Return saved what was there
         QTest::keyClick(field, Qt::Key_Escape);
         settle();
-        EXPECT_EQ(shownDialog(), nullptr);
+        ASSERT_EQ(shownDialog(), nullptr);
         EXPECT_EQ(navigator.currentRoute()->widget(), screen);
         EXPECT_TRUE(task.isReady());
     }

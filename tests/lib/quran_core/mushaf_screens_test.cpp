@@ -255,7 +255,7 @@ TEST_F(MushafScreensTest, EscClosesWhatCoversThePageAndTheTitleOpensThePassagePi
     settle();
     EXPECT_EQ(shownDialog(), nullptr);
     EXPECT_TRUE(jumping.isReady());
-    EXPECT_EQ(navigator.currentRoute()->widget(), screen);
+    ASSERT_EQ(navigator.currentRoute()->widget(), screen) << "the page stays";
 
     // A sheet over the page: Esc is not the page's to take (it would leave under the sheet).
     screen->readingSettings();
