@@ -30,6 +30,7 @@
 #include "support/temp_dir.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QTest>
