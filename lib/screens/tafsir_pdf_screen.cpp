@@ -297,7 +297,7 @@ void TafsirPdfScreen::showGoToPageDialog()
     cancel->setVariant(AppButtonVariant::text);
     auto* go = new AppButton(QStringLiteral("Go"));
     go->setObjectName(QStringLiteral("pdfGoToGo"));
-    QPointer<AppDialog> dialog = new AppDialog(QStringLiteral("Go to Page"), field, { cancel, go }, window());
+    QPointer<AppDialog> dialog = new AppDialog(QStringLiteral("Go to Page"), field, { cancel, go }, this);
     dialog->setObjectName(QStringLiteral("pdfGoToDialog"));
     const QPointer<TafsirPdfScreen> self(this);
     cancel->setOnPressed([dialog] {

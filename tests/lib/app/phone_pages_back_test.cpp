@@ -1,4 +1,5 @@
 #include "app/phone_routes.h"
+#include "app/phone_shell_window.h"
 
 #include "app/service_locator.h"
 #include "data/services/content_pack_service.h"
@@ -18,6 +19,10 @@
 #include "providers/theme_provider.h"
 #include "ui/core/theme/app_fonts.h"
 #include "ui/core/widgets/motion.h"
+#include "ui/core/widgets/app_dialog.h"
+#include "ui/core/widgets/text_prompt.h"
+#include "ui/features/desktop/desktop_design.h"
+#include "ui/features/quran/views/widgets/quran_goal_dialog.h"
 #include "ui/features/home/home_variant.h"
 
 #include "lib/phone_navigator.h"
@@ -25,7 +30,9 @@
 #include "support/temp_dir.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -152,4 +159,68 @@ TEST_F(PhonePagesBackTest, EveryPushedPageHasABackControlThatReturns)
         EXPECT_TRUE(QTest::qWaitFor([&] { return navigator.routes().size() == 1; }, 2000))
             << name.toStdString() << " stays after its back control was clicked";
     }
+}
+
+namespace {
+
+QCoro::Task<> askAndForget(QWidget* page, int which)
+{
+    const QPointer<QWidget> context(page);
+    if (which == 0)
+        co_await AppDialog::confirm(context, QStringLiteral("Delete \"Work\"?"), QStringLiteral("It cannot be undone."),
+            QStringLiteral("Delete"), QStringLiteral("Cancel"), true);
+    else if (which == 1)
+        co_await showQuranGoalDialog(context, 3);
+    else
+        co_await askForText(context, QStringLiteral("Rename"), QStringLiteral("Work"), QStringLiteral("Name"),
+            QStringLiteral("Save"));
+}
+
+} // namespace
+
+// A long session: a deep stack of real pages, dialogs dismissed with Esc
+// between them, then the text size and the look changed back and forth.
+TEST_F(PhonePagesBackTest, ADeepStackWithDialogsSurvivesTextSizeAndLookChanges)
+{
+    prefs.setInt(QStringLiteral("onboarding_step"), 6);
+    DesktopThemeProvider appearance;
+    QCoreApplication::sendPostedEvents(&appearance);
+    PhoneShellWindow window(&appearance);
+    window.setAttribute(Qt::WA_DontShowOnScreen);
+    window.resize(430, 900);
+    window.show();
+    settlePage();
+    Navigator* navigator = window.navigator();
+
+    QStringList names;
+    for (const QString& name : PhoneRoutes::names())
+        if (!kRootPages.contains(name))
+            names << sampleName(name);
+    names = names.mid(0, 20);
+    int dialogs = 0;
+    for (const QString& name : std::as_const(names)) {
+        detached(navigator->push(PhoneRoutes::route(name)), QStringLiteral("long run"));
+        settlePage();
+        if (names.indexOf(name) % 6 == 5) {
+            QWidget* page = navigator->currentRoute()->widget();
+            detached(askAndForget(page, dialogs++ % 3), QStringLiteral("long run dialog"));
+            settlePage();
+            QTest::keyClick(&window, Qt::Key_Escape);
+            settlePage();
+        }
+    }
+    ASSERT_EQ(dialogs, 3);
+    for (int round = 0; round < 4; ++round) {
+        appearance.setFontScale(round % 2 ? ThemeProvider::maxFontScale : ThemeProvider::minFontScale);
+        settlePage();
+        appearance.setThemeMode(round % 2 ? ThemeMode::light : ThemeMode::dark);
+        settlePage();
+    }
+    for (AppDialog* dialog : window.findChildren<AppDialog*>())
+        EXPECT_FALSE(dialog->isVisible()) << dialog->titleLabel()->text().toStdString() << " is left over the pages";
+    while (navigator->canPop()) {
+        navigator->pop();
+        settlePage();
+    }
+    EXPECT_EQ(navigator->routes().size(), 1);
 }

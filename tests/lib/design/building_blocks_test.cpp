@@ -12,6 +12,8 @@
 
 #include <QAccessible>
 #include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
 #include <QTest>
 #include <QVariantAnimation>
 
@@ -372,6 +374,7 @@ TEST_F(BlocksTest, DialogConfirmAnswers)
         bool expected;
     } cases[] = {
         {"tap outside", [](AppDialog* d) { QTest::mouseClick(d, Qt::LeftButton, {}, QPoint(2, 2)); }, false},
+        {"Esc", [](AppDialog* d) { QTest::keyClick(d, Qt::Key_Escape); }, false},
         {"confirm", [](AppDialog* d) {
              for (AppButton* b : d->findChildren<AppButton*>())
                  if (b->label() == QStringLiteral("Delete"))
@@ -399,6 +402,53 @@ TEST_F(BlocksTest, DialogConfirmAnswers)
         QCoreApplication::processEvents();
         ASSERT_TRUE(answer.has_value()) << c.name;
         EXPECT_EQ(*answer, c.expected) << c.name;
+    }
+}
+
+TEST_F(BlocksTest, DialogMakesRoomForAMessageAndGivesItBack)
+{
+    _root.show();
+    const struct {
+        const char* name;
+        QString message;
+    } cases[] = {
+        {"one line", QStringLiteral("Enter a number from 1 to 100.")},
+        {"several lines", QStringLiteral("Enter a name for the category. It may hold letters, digits and spaces, "
+                                         "and it must not be the name of a category you already have.")},
+    };
+    // The content lays itself out first, then the panel follows on the next turn.
+    const auto settle = [] {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* content = new QWidget;
+        auto* column = new QVBoxLayout(content);
+        column->setContentsMargins(0, 0, 0, 0);
+        auto* field = new QLineEdit(content);
+        field->setMinimumHeight(44);
+        column->addWidget(field);
+        auto* message = new QLabel(c.message, content);
+        message->setWordWrap(true);
+        message->hide();
+        column->addWidget(message);
+        AppDialog dialog(QStringLiteral("Daily reading goal"), content, {new AppButton(QStringLiteral("Save"))}, &_root);
+        dialog.show();
+        QCoreApplication::processEvents();
+        const int closedHeight = dialog.panel()->height();
+        const int fieldHeight = field->height();
+
+        message->show();
+        settle();
+        EXPECT_EQ(field->height(), fieldHeight) << "the field keeps its height";
+        EXPECT_GT(message->geometry().top(), field->geometry().bottom()) << "the message sits below the field";
+        EXPECT_GE(message->height(), message->heightForWidth(message->width()));
+        EXPECT_GE(dialog.panel()->height(), closedHeight + message->height());
+
+        message->hide();
+        settle();
+        EXPECT_EQ(dialog.panel()->height(), closedHeight) << "the room goes with the message";
     }
 }
 

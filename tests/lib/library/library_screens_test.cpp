@@ -350,6 +350,14 @@ TEST_F(LibraryScreens, SavedFoldersKeepLongAndBlankNamesInHand)
     EXPECT_TRUE(why->isVisible());
     EXPECT_EQ(why->text(), BookmarksScreen::blankNameText);
     EXPECT_EQ(bookmarks->getCategories().size(), 2);
+    // The dialog grows for the message: the field keeps its height and the message its own line.
+    EXPECT_GE(field->height(), field->sizeHint().height());
+    EXPECT_GT(why->geometry().top(), field->geometry().bottom());
+    // More blanks leave it; a real letter takes it away.
+    QTest::keyClicks(field, QStringLiteral(" "));
+    EXPECT_TRUE(why->isVisible());
+    QTest::keyClicks(field, QStringLiteral("A"));
+    EXPECT_FALSE(why->isVisible());
     field->setText(QStringLiteral("  ") + longName + QStringLiteral(" "));
     QTest::keyClick(field, Qt::Key_Return);
     awaitTask(std::move(creating));

@@ -271,6 +271,58 @@ TEST_F(QuranReadingScreensTest, GoalDialogKeepsBadEntriesOpenAndSavesTheGoal)
     }
 }
 
+TEST_F(QuranReadingScreensTest, AGoalTypedAfterAnyKeysIsStoredAndEscClosesOnlyTheDialog)
+{
+    Navigator navigator;
+    auto theme = showPhoneNavigator(navigator, kLightAndDarkLooks[0], { 420, 800 });
+    auto* screen = new QuranProgressScreen(quran, reading);
+    navigator.push(Route::page(screen, { "QuranProgressScreen", {} }));
+    settle();
+    const auto shownDialog = [&navigator]() -> QWidget* {
+        for (QWidget* dialog : navigator.window()->findChildren<QWidget*>("quran-goal-dialog"))
+            if (dialog->isVisible())
+                return dialog;
+        return nullptr;
+    };
+    // Keys typed into the field before Esc; each time the dialog closes as Cancel does.
+    const QStringList sequences[] = { {}, { "1", "2" }, { "Backspace", "x" }, { "Return" } };
+    for (const QStringList& keys : sequences) {
+        SCOPED_TRACE(keys.join(' ').toStdString());
+        auto task = screen->editGoal();
+        settle();
+        QWidget* dialog = shownDialog();
+        ASSERT_NE(dialog, nullptr);
+        QLineEdit* field = dialog->findChild<QLineEdit*>("quran-goal-field");
+        for (const QString& key : keys) {
+            if (key == "Backspace")
+                QTest::keyClick(field, Qt::Key_Backspace);
+            else if (key == "Return")
+                QTest::keyClick(field, Qt::Key_Return);
+            else
+                QTest::keyClicks(field, key);
+        }
+        if (!shownDialog())
+            continue; // Return saved what was there
+        QTest::keyClick(field, Qt::Key_Escape);
+        settle();
+        ASSERT_EQ(shownDialog(), nullptr);
+        EXPECT_EQ(navigator.currentRoute()->widget(), screen);
+        EXPECT_TRUE(task.isReady());
+    }
+    auto task = screen->editGoal();
+    settle();
+    QWidget* dialog = shownDialog();
+    ASSERT_NE(dialog, nullptr);
+    QLineEdit* field = dialog->findChild<QLineEdit*>("quran-goal-field");
+    field->selectAll();
+    QTest::keyClicks(field, "7");
+    QTest::keyClick(field, Qt::Key_Return);
+    awaitTask(std::move(task));
+    settle();
+    EXPECT_EQ(awaitTask(reading->load()).dailyGoal, 7);
+    EXPECT_EQ(labelText(screen, "quran-goal"), "of 7 ayahs");
+}
+
 TEST_F(QuranReadingScreensTest, FocusViewSizesLongAyahsAndScrollsShortWindows)
 {
     for (const Look& look : kLightAndDarkLooks) {

@@ -261,6 +261,63 @@ TEST_F(MushafScreensTest, EveryLookReadsOnATrackedPageAndTheJumpDialog)
     }
 }
 
+TEST_F(MushafScreensTest, EscClosesWhatCoversThePageAndTheTitleOpensThePassagePicker)
+{
+    Navigator navigator;
+    auto theme = showPhoneNavigator(navigator, kLightAndDarkLooks[0], { 420, 860 });
+    MushafScreen* screen = open(navigator, { .page = 50 });
+    const auto shownDialog = [&navigator]() -> AppDialog* {
+        for (AppDialog* dialog : navigator.window()->findChildren<AppDialog*>())
+            if (dialog->isVisible())
+                return dialog;
+        return nullptr;
+    };
+    bool left = false;
+    QObject::connect(screen, &MushafScreen::left, [&left](const QuranMushafResult&) { left = true; });
+
+    // The focus stays on the page while the dialog is open: Esc still closes only the dialog.
+    auto jumping = screen->jumpToPage();
+    settle();
+    ASSERT_NE(shownDialog(), nullptr);
+    QTest::keyClick(screen, Qt::Key_Escape);
+    settle();
+    EXPECT_EQ(shownDialog(), nullptr);
+    EXPECT_TRUE(jumping.isReady());
+    ASSERT_EQ(navigator.currentRoute()->widget(), screen) << "the page stays";
+
+    // A sheet over the page: Esc is not the page's to take (it would leave under the sheet).
+    screen->readingSettings();
+    settle();
+    ASSERT_FALSE(navigator.currentRoute()->isPageRoute());
+    QTest::keyClick(screen, Qt::Key_Escape);
+    settle();
+    navigator.pop();
+    settle();
+    EXPECT_FALSE(left);
+
+    // The title and its chevron open the passage picker over the mushaf, not the verse reader.
+    for (const bool chevron : { false, true }) {
+        SCOPED_TRACE(chevron ? "chevron" : "title");
+        auto* header = screen->findChild<QuranHeader*>();
+        ASSERT_NE(header, nullptr);
+        ASSERT_TRUE(header->hasChevron());
+        QWidget* target = chevron ? header->chevron() : header->titleLabel();
+        QTest::mouseClick(target, Qt::LeftButton, {}, target->rect().center());
+        settle();
+        ASSERT_EQ(navigator.routes().size(), 3);
+        EXPECT_FALSE(navigator.currentRoute()->isPageRoute()) << "a sheet, not another reader";
+        EXPECT_EQ(navigator.routes().at(1)->widget(), screen);
+        navigator.pop();
+        settle();
+        EXPECT_EQ(navigator.currentRoute()->widget(), screen);
+    }
+
+    // The page's own Esc still leaves once nothing covers it.
+    QTest::keyClick(screen, Qt::Key_Escape);
+    settle();
+    EXPECT_TRUE(left);
+}
+
 TEST_F(MushafScreensTest, LayoutsBarsSheetsAndDialog)
 {
     for (const Look& look : kLightAndDarkLooks) {
@@ -313,12 +370,24 @@ TEST_F(MushafScreensTest, LayoutsBarsSheetsAndDialog)
             auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("mushaf-jump-field"));
             auto* go = dialog->findChild<QWidget*>(QStringLiteral("mushaf-jump-go"));
             ASSERT_TRUE(field && go);
+            auto* why = dialog->findChild<QLabel*>(QStringLiteral("mushaf-jump-error"));
+            ASSERT_NE(why, nullptr);
             for (const char* refused : { "0", "605", "12a" }) {
                 field->setText(QString::fromLatin1(refused));
                 QTest::mouseClick(go, Qt::LeftButton, {}, go->rect().center());
                 settlePage();
                 EXPECT_TRUE(dialog->isVisible()) << refused;
+                EXPECT_TRUE(why->isVisible()) << refused;
+                EXPECT_EQ(why->text(), QStringLiteral("Enter a page from 1 to 604.")) << refused;
+                // The message has a place of its own below the field.
+                EXPECT_GE(why->geometry().top(), field->geometry().bottom()) << refused;
+                EXPECT_GE(field->height(), field->sizeHint().height()) << refused;
+                EXPECT_LE(why->mapTo(dialog->panel(), QPoint(0, why->height())).y(), dialog->panel()->height()) << refused;
             }
+            saveScreenshot(&navigator, QStringLiteral("mushaf_jump_dialog_refused_") + label);
+            field->selectAll();
+            QTest::keyClicks(field, QStringLiteral("1"));
+            EXPECT_FALSE(why->isVisible()) << "typing takes the message away";
             field->setText(QStringLiteral("12"));
             QTest::mouseClick(go, Qt::LeftButton, {}, go->rect().center());
             settle();

@@ -9,7 +9,9 @@
 
 #include <QCoro/QCoroSignal>
 
+#include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -38,11 +40,13 @@ protected:
 
 } // namespace
 
-AppDialog::AppDialog(const QString& title, QWidget* content, const QList<QWidget*>& actions, QWidget* window)
-    : QWidget(window)
+AppDialog::AppDialog(const QString& title, QWidget* content, const QList<QWidget*>& actions, QWidget* context)
+    : QWidget(context ? context->window() : nullptr)
+    , _page(context && !context->isWindow() ? context : nullptr)
     , _panel(new DialogPanel(this))
     , _title(new QLabel(title))
 {
+    QWidget* window = parentWidget();
     _title->setWordWrap(true);
     _panel->setAccessibleName(title);
     auto* column = new QVBoxLayout(_panel);
@@ -74,8 +78,22 @@ AppDialog::AppDialog(const QString& title, QWidget* content, const QList<QWidget
     new ThemeBinding(this);
     if (window)
         window->installEventFilter(this);
+    // The panel follows its content: a message shown or hidden in it changes its height.
+    _panel->installEventFilter(this);
+    if (_page) {
+        _page->installEventFilter(this);
+        connect(_page, &QObject::destroyed, this, &AppDialog::_dismissLater);
+    }
     setGeometry(window ? window->rect() : QRect(0, 0, 400, 300));
     _layoutPanel();
+}
+
+void AppDialog::_dismissLater()
+{
+    if (_done)
+        return;
+    hide();
+    QMetaObject::invokeMethod(this, [this] { finish(false); }, Qt::QueuedConnection);
 }
 
 void AppDialog::finish(bool result)
@@ -104,7 +122,7 @@ QCoro::Task<bool> AppDialog::ask(QWidget* context, QString title, QWidget* conte
     cancel->setVariant(AppButtonVariant::text);
     auto* accept = new AppButton(confirmLabel);
     accept->setVariant(destructive ? AppButtonVariant::danger : AppButtonVariant::primary);
-    QPointer<AppDialog> dialog = new AppDialog(title, content, {cancel, accept}, context->window());
+    QPointer<AppDialog> dialog = new AppDialog(title, content, {cancel, accept}, context);
     cancel->setOnPressed([dialog] {
         if (dialog)
             dialog->finish(false);
@@ -134,10 +152,46 @@ void AppDialog::_layoutPanel()
 
 void AppDialog::resizeEvent(QResizeEvent*) { _layoutPanel(); }
 
+void AppDialog::showEvent(QShowEvent* event)
+{
+    // Esc reaches the focused widget first, which may sit on the page below (or
+    // be the page itself, which would leave on Esc): the dialog looks at it before anyone.
+    qApp->installEventFilter(this);
+    QWidget::showEvent(event);
+}
+
+void AppDialog::hideEvent(QHideEvent* event)
+{
+    qApp->removeEventFilter(this);
+    QWidget::hideEvent(event);
+}
+
+bool AppDialog::_isEscape(QObject* receiver, QEvent* event) const
+{
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
+        return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() != Qt::Key_Escape || key->modifiers() != Qt::NoModifier)
+        return false;
+    const auto* widget = qobject_cast<const QWidget*>(receiver);
+    return widget && widget->window() == window() && isVisible() && !_done;
+}
+
 bool AppDialog::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == parentWidget() && event->type() == QEvent::Resize)
         setGeometry(parentWidget()->rect());
+    else if (watched == _panel && event->type() == QEvent::LayoutRequest)
+        _layoutPanel();
+    else if (watched == _page && event->type() == QEvent::Hide && !event->spontaneous())
+        _dismissLater();
+    else if (_isEscape(watched, event)) {
+        // Accepting the override keeps Esc shortcuts from firing; the press itself cancels.
+        event->accept();
+        if (event->type() == QEvent::KeyPress)
+            finish(false);
+        return true;
+    }
     return QWidget::eventFilter(watched, event);
 }
 

@@ -3,16 +3,18 @@
 #include <QCoro/QCoroTask>
 
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 
 class QLabel;
 
-// A phone-style dialog shown over its window behind a dimming barrier. A tap
-// on the barrier dismisses it.
+// A phone-style dialog shown over the window of `context` (the page that opens
+// it) behind a dimming barrier. A tap on the barrier or Esc dismisses it, as
+// does the page leaving the screen: a dialog never outlives its page.
 class AppDialog final : public QWidget {
     Q_OBJECT
 public:
-    AppDialog(const QString& title, QWidget* content, const QList<QWidget*>& actions, QWidget* window);
+    AppDialog(const QString& title, QWidget* content, const QList<QWidget*>& actions, QWidget* context);
 
     QLabel* titleLabel() const { return _title; }
     QWidget* panel() const { return _panel; }
@@ -35,11 +37,18 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void _layoutPanel();
+    // Hides at once and answers "dismissed" from the event loop, outside whatever
+    // (a navigator's pop, a page's destruction) took the page away.
+    void _dismissLater();
+    bool _isEscape(QObject* receiver, QEvent* event) const;
 
+    QPointer<QWidget> _page;
     QWidget* _panel;
     QLabel* _title;
     QWidget* _actionRow = nullptr;

@@ -191,7 +191,7 @@ QCoro::Task<> BookmarksScreen::showNewCategoryDialog()
     auto* cancel = new AppButton(QStringLiteral("Cancel"));
     cancel->setVariant(AppButtonVariant::text);
     auto* create = new AppButton(QStringLiteral("Create"));
-    QPointer<AppDialog> dialog = new AppDialog(QStringLiteral("New Category"), content, { cancel, create }, window());
+    QPointer<AppDialog> dialog = new AppDialog(QStringLiteral("New Category"), content, { cancel, create }, this);
     StyledText::apply(blank, AppTypography::bodySmall(), ThemeProvider::of(this)->colors().error);
     cancel->setOnPressed([dialog] {
         if (dialog)
@@ -209,6 +209,10 @@ QCoro::Task<> BookmarksScreen::showNewCategoryDialog()
     };
     create->setOnPressed(submit);
     connect(field, &QLineEdit::returnPressed, dialog, submit);
+    connect(field, &QLineEdit::textChanged, blank, [blank](const QString& text) {
+        if (!text.trimmed().isEmpty())
+            blank->hide();
+    });
     dialog->show();
     dialog->raise();
     field->setFocus();

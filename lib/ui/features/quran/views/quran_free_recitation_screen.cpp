@@ -1146,7 +1146,7 @@ QCoro::Task<> QuranFreeRecitationScreen::askForAyah()
     auto* cancel = new AppButton(QStringLiteral("Cancel"));
     cancel->setVariant(AppButtonVariant::text);
     auto* go = new AppButton(QStringLiteral("Go"));
-    QPointer<AppDialog> dialog = new AppDialog(QStringLiteral("Go to ayah"), content, { cancel, go }, window());
+    QPointer<AppDialog> dialog = new AppDialog(QStringLiteral("Go to ayah"), content, { cancel, go }, this);
     auto chosen = std::make_shared<std::optional<int>>();
     cancel->setOnPressed([dialog] {
         if (dialog)

@@ -94,7 +94,7 @@ public:
         _cancel = new AppButton(QStringLiteral("Cancel"));
         _cancel->setVariant(AppButtonVariant::text);
         _save = new AppButton(_saveLabel);
-        _dialog = new AppDialog(_title, scroll, {_cancel, _save}, _context.screen->window());
+        _dialog = new AppDialog(_title, scroll, {_cancel, _save}, _context.screen);
         setParent(_dialog);
         _setSaving(false);
         for (QLabel* error : std::as_const(_errors))

@@ -21,6 +21,7 @@
 #include "ui/core/widgets/page_layout.h"
 #include "ui/core/widgets/positioned_list.h"
 #include "ui/core/widgets/snack_bar.h"
+#include "ui/core/widgets/styled_text.h"
 #include "ui/features/quran/view_models/quran_free_reading_view_model.h"
 #include "ui/features/quran/views/mushaf/mushaf_drawing_page.h"
 #include "ui/features/quran/views/mushaf/mushaf_player_controls.h"
@@ -28,6 +29,7 @@
 #include "ui/features/quran/views/mushaf/mushaf_text_page.h"
 #include "ui/features/quran/views/quran_navigation.h"
 #include "ui/features/quran/views/quran_session_complete_screen.h"
+#include "ui/features/quran/views/widgets/quran_browser.h"
 #include "ui/features/quran/views/widgets/quran_kit.h"
 
 #include <QHBoxLayout>
@@ -529,7 +531,7 @@ void MushafScreen::_rebuildBars()
     if (!tracked)
         header.titleTap = [self] {
             if (self)
-                detached(self->_switchToVerse(), QStringLiteral("mushaf browse"));
+                detached(self->_browseFree(), QStringLiteral("mushaf browse"));
         };
     top->addWidget(new QuranHeader(titleText(), [self] {
         if (self)
@@ -687,6 +689,12 @@ void MushafScreen::showEvent(QShowEvent* event)
 void MushafScreen::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape) {
+        // A sheet over the page is the one Esc closes: the key goes on to the navigator's window.
+        Navigator* navigator = Navigator::of(this);
+        if (navigator && navigator->currentRoute() && navigator->currentRoute()->widget() != this) {
+            event->ignore();
+            return;
+        }
         detached(leave(), QStringLiteral("mushaf back"));
         return;
     }
@@ -1147,6 +1155,25 @@ QCoro::Task<> MushafScreen::_switchToVerse()
     }
 }
 
+QCoro::Task<> MushafScreen::_browseFree()
+{
+    QPointer<MushafScreen> self(this);
+    auto asking = showQuranBrowser(this);
+    const std::optional<QuranBrowserChoice> choice = co_await asking;
+    if (!self || !choice)
+        co_return;
+    _recitation->pause();
+    if (choice->mushaf) {
+        _freeVerseKey = choice->position.verseKey();
+        _freePage = mushaf::clampPage(choice->position.page);
+        goToPage(*_freePage);
+    } else if (_args.fromVerseReader) {
+        co_await leave(choice->position);
+    } else {
+        co_await openQuranReader(self, choice->position, QuranReadingMode::free, false, true);
+    }
+}
+
 QCoro::Task<> MushafScreen::jumpToPage()
 {
     QPointer<MushafScreen> self(this);
@@ -1158,28 +1185,43 @@ QCoro::Task<> MushafScreen::jumpToPage()
     field->setObjectName(QStringLiteral("mushaf-jump-field"));
     field->setStyleSheet(quranFieldStyleSheet(QuranPalette::of(this)));
     column->addWidget(field);
+    // Anything else than a page of the mushaf keeps the dialog open and says why.
+    auto* problem = new QLabel(QStringLiteral("Enter a page from 1 to %1.").arg(mushaf::lastPage), content);
+    problem->setTextFormat(Qt::PlainText);
+    problem->setObjectName(QStringLiteral("mushaf-jump-error"));
+    problem->setWordWrap(true);
+    problem->hide();
+    column->addWidget(problem);
     auto* cancel = new AppButton(QStringLiteral("Cancel"));
     cancel->setVariant(AppButtonVariant::text);
     auto* go = new AppButton(QStringLiteral("Go"));
     go->setObjectName(QStringLiteral("mushaf-jump-go"));
-    QPointer<AppDialog> dialog = new AppDialog(QStringLiteral("Jump to page"), content, { cancel, go }, window());
+    QPointer<AppDialog> dialog = new AppDialog(QStringLiteral("Jump to page"), content, { cancel, go }, this);
     dialog->setObjectName(QStringLiteral("mushaf-jump-dialog"));
-    std::optional<int> chosen;
+    // In the error colour, over the dialog's own text style.
+    const QColor error = QuranPalette::of(this).colors.error;
+    StyledText::apply(problem, quranStyle(error, 12, 18), error);
+    auto chosen = std::make_shared<std::optional<int>>();
     cancel->setOnPressed([dialog] {
         if (dialog)
             dialog->finish(false);
     });
-    auto accept = [dialog, field, &chosen] {
+    auto accept = [dialog, field, problem, chosen] {
         // Only a whole number from 1 to 604 closes the dialog.
         bool ok = false;
         const int page = field->text().trimmed().toInt(&ok);
-        if (dialog && ok && page >= 1 && page <= mushaf::lastPage) {
-            chosen = page;
+        if (!dialog)
+            return;
+        if (ok && page >= 1 && page <= mushaf::lastPage) {
+            *chosen = page;
             dialog->finish(true);
+            return;
         }
+        problem->show();
     };
     go->setOnPressed(accept);
     connect(field, &QLineEdit::returnPressed, field, accept);
+    connect(field, &QLineEdit::textEdited, problem, &QWidget::hide);
     dialog->show();
     dialog->raise();
     field->setFocus();
@@ -1187,8 +1229,8 @@ QCoro::Task<> MushafScreen::jumpToPage()
     const bool accepted = co_await qCoro(dialog.data(), &AppDialog::finished);
     if (dialog)
         dialog->deleteLater();
-    if (accepted && self && chosen)
-        goToPage(*chosen);
+    if (accepted && self && *chosen)
+        goToPage(**chosen);
 }
 
 void MushafScreen::readingSettings()

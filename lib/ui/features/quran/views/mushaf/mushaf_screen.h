@@ -130,6 +130,7 @@ private:
     QCoro::Task<> _saveLastPage(int page);
     QCoro::Task<> _loadSurahs();
     QCoro::Task<> _switchToVerse();
+    QCoro::Task<> _browseFree();
     MushafTextPage* _buildPage(int page, bool continuous);
     void _refreshPages();
     std::optional<QString> _highlightVerse() const;

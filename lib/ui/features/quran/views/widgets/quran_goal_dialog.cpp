@@ -42,7 +42,7 @@ QCoro::Task<std::optional<int>> showQuranGoalDialog(QWidget* context, int curren
     cancel->setVariant(AppButtonVariant::text);
     auto* save = new AppButton(QStringLiteral("Save"));
     save->setVariant(AppButtonVariant::primary);
-    QPointer<AppDialog> dialog = new AppDialog(QStringLiteral("Daily reading goal"), content, { cancel, save }, context->window());
+    QPointer<AppDialog> dialog = new AppDialog(QStringLiteral("Daily reading goal"), content, { cancel, save }, context);
     dialog->setObjectName(QStringLiteral("quran-goal-dialog"));
     StyledText::apply(refusal, quranStyle(palette.colors.error, 13, 18), palette.colors.error);
     auto answer = std::make_shared<std::optional<int>>();

@@ -298,10 +298,15 @@ QuranHeader::QuranHeader(QString title, std::function<void()> back, Options opti
     row->addWidget(new QuranIconButton(QStringLiteral("back"), QStringLiteral("Back"), std::move(back), { .size = 44 }, this));
     row->addSpacing(8);
 
+    // The chevron belongs to the tap area: it promises what a tap on it does.
     auto* block = new QuranTapArea(options.titleTap, this);
-    auto* texts = new QVBoxLayout(block);
+    auto* blockRow = new QHBoxLayout(block);
+    blockRow->setContentsMargins(0, 0, 0, 0);
+    blockRow->setSpacing(0);
+    auto* texts = new QVBoxLayout;
     texts->setContentsMargins(0, options.titleTap ? 6 : 0, 0, options.titleTap ? 6 : 0);
     texts->setSpacing(0);
+    blockRow->addLayout(texts, 1);
     _title = new KitElidedLabel(title,
         options.large ? quranStyle(palette.colors.textPrimary, 24, 32, 600) : quranStyle(palette.colors.textPrimary, 18, 27, 600),
         block);
@@ -310,11 +315,11 @@ QuranHeader::QuranHeader(QString title, std::function<void()> back, Options opti
         _subtitle = new KitElidedLabel(options.subtitle, quranStyle(palette.colors.textSecondary, 12, 18), block);
         texts->addWidget(_subtitle);
     }
-    row->addWidget(block, 1);
     if (options.titleTap) {
-        _chevron = new KitDownChevron(palette.colors.textSecondary, this);
-        row->addWidget(_chevron);
+        _chevron = new KitDownChevron(palette.colors.textSecondary, block);
+        blockRow->addWidget(_chevron);
     }
+    row->addWidget(block, 1);
     if (options.trailing) {
         row->addSpacing(8);
         row->addWidget(options.trailing);

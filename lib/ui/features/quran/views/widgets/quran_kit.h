@@ -138,6 +138,7 @@ public:
     QLabel* titleLabel() const { return _title; }
     QLabel* subtitleLabel() const { return _subtitle; }
     bool hasChevron() const { return _chevron != nullptr; }
+    QWidget* chevron() const { return _chevron; }
 
 private:
     QLabel* _title;
