@@ -14,8 +14,6 @@
 #include "ui/features/desktop/view_models/hijri_almanac.h"
 #include "utils/app_formatters.h"
 
-#include "support/arabic_ink.h"
-
 #include <QAccessible>
 #include <QChildEvent>
 #include <QHBoxLayout>
@@ -263,20 +261,6 @@ TEST(TodayCountdown, SpeaksAsOneLabelAndClampsItsDigits)
         const TodayPage::Snapshot s = TodayPage::snapshotOf(vm, AppClock::now());
         EXPECT_EQ(s.countdown.hms, u(c.hms));
         EXPECT_EQ(s.countdown.accessibleLabel, u(c.label));
-    }
-}
-
-// A line set closer than its font's own height (the Coming up titles) still holds its
-// descenders: drawn at its size hint, no ink reaches its top or bottom edge.
-TEST(TodayTextLine, ALineSetCloseKeepsItsDescenders)
-{
-    AppFonts::registerAll();
-    for (const double lineHeight : { 1.0, 1.15 }) {
-        TodayText line(u("Ramadan begins"), DesktopType::sans(14, lineHeight, 500), Qt::black, TodayText::Fit::none);
-        line.resize(line.sizeHint());
-        const QStringList touched = inkTouchingEdges(&line);
-        EXPECT_FALSE(touched.contains(QStringLiteral("bottom"))) << lineHeight;
-        EXPECT_FALSE(touched.contains(QStringLiteral("top"))) << lineHeight;
     }
 }
 

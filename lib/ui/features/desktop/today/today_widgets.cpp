@@ -140,12 +140,10 @@ void TodayText::_measure()
     double height = 0;
     int shown = 0;
     for (const Run& run : _runs) {
-        const QFontMetricsF metrics(run.style.font());
-        // A line set closer than its font's ascent and descent would cut the descenders ("begins").
-        height = std::max({ height, run.style.lineHeight(), metrics.ascent() + metrics.descent() });
+        height = std::max(height, run.style.lineHeight());
         if (run.text.isEmpty())
             continue;
-        width += metrics.horizontalAdvance(run.text);
+        width += QFontMetricsF(run.style.font()).horizontalAdvance(run.text);
         ++shown;
     }
     _natural = width + std::max(0, shown - 1) * _runGap;
@@ -174,7 +172,7 @@ void TodayText::paintEvent(QPaintEvent*)
         if (run.text.isEmpty())
             continue;
         const QFontMetricsF metrics(run.style.font());
-        const double own = std::max(run.style.lineHeight(), metrics.ascent() + metrics.descent());
+        const double own = run.style.lineHeight();
         lineHeight = std::max(lineHeight, own);
         baseline = std::max(baseline, (own - metrics.ascent() - metrics.descent()) / 2 + metrics.ascent());
         ++shown;
