@@ -559,6 +559,20 @@ TEST(TodayStates, APageNotShownYetBuildsWhenItsViewIsAskedFor)
     EXPECT_TRUE(schedule->isVisible());
 }
 
+// At the default size no line of the Today page is squeezed shorter than it is set
+// (the Coming up titles were, which cut their descenders: "… begins").
+TEST(TodayStates, NoLineIsSqueezedAtTheDefaultSize)
+{
+    TodayPageWorld world;
+    world.loadAt(at(wednesday, 16, 0));
+    TodayScreen& screen = world.show(QSize(1280, 800));
+    QStringList squeezed;
+    for (const TodayText* text : screen.findChildren<TodayText*>())
+        if (text->isVisibleTo(&screen) && !text->text().trimmed().isEmpty() && text->height() < text->sizeHint().height())
+            squeezed << QStringLiteral("\"%1\": %2 high for %3").arg(text->text()).arg(text->height()).arg(text->sizeHint().height());
+    EXPECT_TRUE(squeezed.isEmpty()) << squeezed.join(QLatin1String("; ")).toStdString();
+}
+
 // A new text size (Preferences sets the scale, then tells the theme's
 // listeners) lays the page out as if it had been built at that size.
 TEST(TodayStates, ANewTextSizeLaysThePageOutAsIfBuiltAtIt)
@@ -680,9 +694,13 @@ TEST_P(TodayLayoutAt, PlacesThePartsByTheAvailableArea)
         }
         ASSERT_EQ(shown.size(), a.sunriseCard ? 3 : 2);
         const double expectedWidth = double(a.rowWidth - 14 * (shown.size() - 1)) / double(shown.size());
+        // 108 high, or as high as the fullest card's lines need, all alike.
+        const int height = shown.first()->height();
+        EXPECT_GE(height, 108);
         for (QWidget* card : shown) {
             EXPECT_NEAR(card->width(), expectedWidth, 1.0);
-            EXPECT_EQ(card->height(), 108);
+            EXPECT_EQ(card->height(), height);
+            EXPECT_GE(card->height(), card->minimumSizeHint().height());
         }
         EXPECT_EQ(info->geometry().bottom(), schedule->column()->height() - 1);
     }

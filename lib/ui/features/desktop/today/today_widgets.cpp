@@ -746,6 +746,16 @@ TodayInfoRow::TodayInfoRow(const TodayPage::Snapshot& s, const DesktopPalette& p
         _comingUp = infoCard(QStringLiteral("sparkle"), QStringLiteral("COMING UP"), body, p);
         row->addWidget(_comingUp, 1);
     }
+    // The coming days' lines need more than the set height at some sizes: the row grows to
+    // its fullest card rather than squeezing their lines (which cut "begins" below).
+    int height = grownWithText(kInfoCardHeight);
+    for (QWidget* card : { _sunrise, _moon, _comingUp })
+        if (card)
+            height = std::max(height, card->minimumSizeHint().height());
+    for (QWidget* card : { _sunrise, _moon, _comingUp })
+        if (card)
+            card->setFixedHeight(height);
+    setFixedHeight(kInfoGap + height);
 }
 
 void TodayInfoRow::apply(const TodayPage::Snapshot& s)
