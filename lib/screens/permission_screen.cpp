@@ -5,7 +5,6 @@
 #include "data/repositories/permission_repository.h"
 #include "data/services/app_log.h"
 #include "data/services/fcm_notification_service.h"
-#include "data/services/prayer_settings_signal.h"
 #include "data/services/user_profile_service.h"
 #include "data/services/windows_prayer_notification_service.h"
 #include "engine/app_clock.h"
@@ -229,7 +228,6 @@ QCoro::Task<> PermissionScreen::requestPermission(QString key)
         if (granted) {
             try {
                 WindowsPrayerNotificationService::setAlertsEnabled(true);
-                PrayerSettingsSignal::instance().raise();
             } catch (...) {
                 consolePrint(QStringLiteral("Could not turn prayer alerts on: ") + GuardedZone::describe(std::current_exception()));
             }

@@ -416,7 +416,6 @@ QCoro::Task<> SettingsScreen::setAlerts(bool on)
     if (granted) {
         try {
             WindowsPrayerNotificationService::setAlertsEnabled(on);
-            PrayerSettingsSignal::instance().raise();
         } catch (...) {
             consolePrint(QStringLiteral("Could not change prayer alerts: ") + GuardedZone::describe(std::current_exception()));
         }

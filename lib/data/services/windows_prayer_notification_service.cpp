@@ -1,6 +1,7 @@
 #include "data/services/windows_prayer_notification_service.h"
 
 #include "data/repositories/notification_settings_repository.h"
+#include "data/services/prayer_settings_signal.h"
 #include "domain/models/prayer_names.h"
 #include "platform/preferences/preferences.h"
 
@@ -65,6 +66,7 @@ bool WindowsPrayerNotificationService::alertsEnabled()
 void WindowsPrayerNotificationService::setAlertsEnabled(bool enabled)
 {
     Preferences::instance().setBool(QStringLiteral("notifications_enabled"), enabled);
+    PrayerSettingsSignal::instance().raise();
 }
 
 WindowsAlertSound WindowsPrayerNotificationService::savedSound()

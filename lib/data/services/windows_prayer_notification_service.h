@@ -43,6 +43,8 @@ public:
     // This computer's alerts as a whole (`notifications_enabled`): the one
     // switch of Preferences › Reminders, the onboarding and the phone layout.
     static bool alertsEnabled();
+    // Stores the switch and tells the windows the prayer settings changed, so the
+    // desktop window plans (or withdraws) this computer's alerts.
     static void setAlertsEnabled(bool enabled);
 
     static WindowsAlertSound savedSound();
